@@ -1,0 +1,31 @@
+# Helpers shared by every folder.
+#
+#   corvane_library(app_logging SOURCES a.cpp b.cpp DEPS ui_foundation app_core)
+#   corvane_tests(app_logging SOURCES a_test.cpp DEPS tools_fake_x)
+#
+# A library is static, its include root is the repository root (so headers
+# are included as "app/logging/app_log.h"), and its tests are one binary
+# named <library>_test registered with CTest.
+
+function(corvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(corvane_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name}_test ${ARG_SOURCES})
+  target_link_libraries(${name}_test PRIVATE ${name} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name}_test PRIVATE
+    CORVANE_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/testdata")
+  gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "CORVANE_UNDER_TEST=1")
+endfunction()
+
+function(corvane_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
