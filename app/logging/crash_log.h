@@ -60,7 +60,8 @@ class CrashLog {
   // current one when none is given) and two line feeds. Both redacted.
   void record(std::string_view error, const std::optional<std::string>& stackTrace, std::string_view source);
   // A framework-error handler that reports and records the error, then calls
-  // `previous` (if any).
+  // `previous` (if any). It refers to this log, which must outlive it (an
+  // installed log lives as long as the process).
   FrameworkErrorHandler frameworkHandler(FrameworkErrorHandler previous);
 
  private:
