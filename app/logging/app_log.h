@@ -1,6 +1,7 @@
 // The application log: every subsystem writes diagnostic lines through the
-// global `appLog()`. Until file logging is installed at start-up it drops
-// everything; afterwards it writes the daily `app` log file.
+// global `appLog()`. Until file logging is installed at start-up
+// (installFileLogs in install_file_logs.h) it drops everything; afterwards it
+// writes the daily `app` log file, with secrets redacted.
 //
 //   appLog().info("ws", "connected machine=" + id);
 //   appLog().warn("api", "request failed", describe(e));
