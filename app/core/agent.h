@@ -153,11 +153,11 @@ struct RuntimeModelDetails {
 
 // The changes `Agent::copyWith` makes; an absent member keeps the field.
 struct AgentChanges {
-  std::optional<std::string> name;
-  std::optional<std::string> status;
-  std::optional<bool> terminalAvailable;
-  std::optional<AgentGitContext> gitContext;
-  std::optional<WallTime> lastOpenedAt;
+  std::optional<std::string> name = std::nullopt;
+  std::optional<std::string> status = std::nullopt;
+  std::optional<bool> terminalAvailable = std::nullopt;
+  std::optional<AgentGitContext> gitContext = std::nullopt;
+  std::optional<WallTime> lastOpenedAt = std::nullopt;
   bool clearClosePlan = false;
 };
 
