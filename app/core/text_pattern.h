@@ -1,13 +1,9 @@
-// A regular expression (ICU syntax) compiled once and matched against UTF-8
-// text. One pattern may be shared by threads; each match uses its own
-// matcher. A match that runs past the time limit, or out of backtracking
-// room, counts as no match, so outside input cannot stall the caller.
+// A regular expression (ICU syntax) compiled once, shared freely between
+// threads, and matched against UTF-8 text. A match that runs past its time
+// limit or out of backtracking room counts as no match.
 //
-//   static const TextPattern kEngine("[a-zA-Z0-9._-]+");
-//   if (kEngine.matches(text)) ...
+//   static const TextPattern kEngine("[a-zA-Z0-9._\\-]+");
 //   if (auto m = kModel.match(text)) std::string_view family = *m->group(1);
-//
-// Write [0-9] rather than \d: ICU's \d also matches other scripts' digits.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +38,8 @@ class TextMatch {
 
 class TextPattern {
  public:
-  // Throws std::invalid_argument when `pattern` does not compile.
+  // Throws std::invalid_argument when `pattern` does not compile. Write
+  // [0-9] rather than \d, which in ICU also matches other scripts' digits.
   // `timeLimit` is in ICU match-engine ticks (roughly milliseconds).
   explicit TextPattern(std::string_view pattern, int32_t timeLimit = kDefaultTimeLimit);
   ~TextPattern();

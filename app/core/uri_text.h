@@ -2,13 +2,8 @@
 // components, without changing the text (no normalisation).
 //
 //   auto uri = parseAbsoluteUri(text);
-//   if (uri && (uri->scheme == "https" || uri->scheme == "http")) ...
+//   if (uri && uri->hasAuthority) ...
 //   std::optional<std::string> id = decodeUriComponent("a%2Fb");  // "a/b"
-//
-// The syntax is the generic one (scheme ":" ["//" authority] path ["?"
-// query] ["#" fragment]); characters outside ASCII are allowed in every
-// part after the scheme, ASCII white space, controls and the characters
-// `<>"{}|\^` and backquote are not, and every "%" must begin two hex digits.
 #pragma once
 
 #include <optional>
@@ -29,7 +24,11 @@ struct UriParts {
   std::optional<std::string_view> fragment;
 };
 
-// The parts of `text` when it is an absolute URI, else none.
+// The parts of `text` when it is an absolute URI, else none. The syntax is
+// the generic one: scheme ":" ["//" authority] path ["?" query] ["#"
+// fragment]. Characters outside ASCII are allowed after the scheme; ASCII
+// white space, controls, `<>"{}|\^` and backquote are not; every "%" must
+// begin two hex digits.
 std::optional<UriParts> parseAbsoluteUri(std::string_view text);
 
 // Percent-decodes `text` ("+" stays "+"); none when an escape is malformed
