@@ -1,0 +1,94 @@
+#include "app/core/json_print.h"
+
+namespace corvane {
+
+namespace {
+
+void printString(std::string& out, boost::json::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xf];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void newline(std::string& out, int indent, int depth) {
+  out += '\n';
+  out.append(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
+}
+
+void print(std::string& out, const boost::json::value& v, int indent, int depth) {
+  switch (v.kind()) {
+    case boost::json::kind::object: {
+      const auto& o = v.get_object();
+      if (o.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const auto& member : o) {
+        if (!first) out += ',';
+        first = false;
+        newline(out, indent, depth + 1);
+        printString(out, member.key());
+        out += ": ";
+        print(out, member.value(), indent, depth + 1);
+      }
+      newline(out, indent, depth);
+      out += '}';
+      return;
+    }
+    case boost::json::kind::array: {
+      const auto& a = v.get_array();
+      if (a.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& element : a) {
+        if (!first) out += ',';
+        first = false;
+        newline(out, indent, depth + 1);
+        print(out, element, indent, depth + 1);
+      }
+      newline(out, indent, depth);
+      out += ']';
+      return;
+    }
+    case boost::json::kind::string:
+      printString(out, v.get_string());
+      return;
+    default:
+      out += boost::json::serialize(v);  // numbers, booleans and null
+  }
+}
+
+}  // namespace
+
+std::string printIndentedJson(const boost::json::value& value, int indent) {
+  std::string out;
+  print(out, value, indent, 0);
+  return out;
+}
+
+}  // namespace corvane
