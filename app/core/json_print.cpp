@@ -1,5 +1,9 @@
 #include "app/core/json_print.h"
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 namespace corvane {
 
 namespace {
@@ -28,6 +32,20 @@ void printString(std::string& out, boost::json::string_view s) {
     }
   }
   out += '"';
+}
+
+// Shortest text that reads back as the same number, with ".0" on whole
+// numbers so they stay fractions; JSON has no NaN or infinities.
+void printDouble(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  std::string_view text(buf, static_cast<size_t>(end - buf));
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
 void newline(std::string& out, int indent, int depth) {
@@ -78,8 +96,11 @@ void print(std::string& out, const boost::json::value& v, int indent, int depth)
     case boost::json::kind::string:
       printString(out, v.get_string());
       return;
+    case boost::json::kind::double_:
+      printDouble(out, v.get_double());
+      return;
     default:
-      out += boost::json::serialize(v);  // numbers, booleans and null
+      out += boost::json::serialize(v);  // integers, booleans and null
   }
 }
 
