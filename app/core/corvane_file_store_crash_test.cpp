@@ -33,7 +33,8 @@ int64_t numberOf(const std::string& value) {
   return value == record(n) ? n : -1;
 }
 
-[[noreturn]] void writeForever(const std::string& dir) {
+// Continues from the stored record; tells `done` after every rewrite.
+[[noreturn]] void writeForever(const std::string& dir, int done) {
   FakeLoop loop;
   CorvaneFileStore store(dir);
   auto stored = store.read("record");
@@ -44,25 +45,54 @@ int64_t numberOf(const std::string& value) {
     auto f = store.write("record", record(++n));
     loop.runUntilIdle();
     if (f.hasError()) ::_exit(3);
+    char b = 'w';
+    if (::write(done, &b, 1) != 1) ::_exit(4);
   }
 }
 
+bool hasTemporaryFile(const std::string& dir) {
+  for (const auto& name : LocalFileSystem::instance().list(dir)) {
+    if (name.ends_with(".tmp")) return true;
+  }
+  return false;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Half the kills come at a random moment of a rewrite cycle (measured on
+// this machine, so a slow build still gets hit mid-write), half just after a
+// temporary file shows up.
 TEST(StoreCrashSafety, KilledWritersLeaveTheOldOrTheNewDocument) {
   TempDir tmp;
   const std::string dir = tmp / "state";
   const std::string stateFile = dir + "/state.json";
   std::mt19937 random(20260115);
-  std::uniform_int_distribution<int> pause(1000, 30000);  // microseconds
   auto& fs = LocalFileSystem::instance();
   int64_t seen = 0;
   int rounds = 0;
   int interrupted = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < deadline) {
+  auto deadline = SteadyClock::now() + std::chrono::seconds(2);
+  while (SteadyClock::now() < deadline) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) writeForever(dir);
-    ::usleep(static_cast<useconds_t>(pause(random)));
+    if (child == 0) writeForever(dir, done[1]);
+    char b = 0;
+    bool wrote = ::read(done[0], &b, 1) == 1;
+    auto first = SteadyClock::now();
+    wrote = wrote && ::read(done[0], &b, 1) == 1;
+    auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - first).count();
+    ::close(done[0]);
+    ::close(done[1]);
+    ASSERT_TRUE(wrote) << "the writer did not write";
+    if (rounds % 2 == 0) {
+      ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int64_t>(0, cycle)(random)));
+    } else {
+      auto giveUp = SteadyClock::now() + std::chrono::seconds(1);
+      while (!hasTemporaryFile(dir) && SteadyClock::now() < giveUp) ::usleep(50);
+      ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 300)(random)));
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -77,10 +107,7 @@ TEST(StoreCrashSafety, KilledWritersLeaveTheOldOrTheNewDocument) {
       }
     }
     auto text = fs.readFile(stateFile);
-    if (!text) {
-      ASSERT_EQ(seen, 0) << "the document vanished";
-      continue;
-    }
+    ASSERT_TRUE(text) << "the document vanished";
     boost::system::error_code ec;
     boost::json::value doc = boost::json::parse(*text, ec);
     ASSERT_FALSE(ec) << "torn document after round " << rounds;
@@ -89,7 +116,6 @@ TEST(StoreCrashSafety, KilledWritersLeaveTheOldOrTheNewDocument) {
     ASSERT_GE(n, seen) << "torn or older record after round " << rounds;
     seen = n;
   }
-  EXPECT_GT(seen, 0);
   // Otherwise the run proved nothing.
   EXPECT_GT(interrupted, 0) << "none of " << rounds << " kills landed in the middle of a rewrite";
 }
