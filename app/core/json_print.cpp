@@ -53,46 +53,41 @@ void newline(std::string& out, int indent, int depth) {
   out.append(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
 }
 
+void print(std::string& out, const boost::json::value& v, int indent, int depth);
+
+// An object or array: `open`, one element a line, `close`; `{}`/`[]` when empty.
+template <class Range, class PrintOne>
+void printBlock(std::string& out, const Range& range, char open, char close, int indent, int depth,
+                PrintOne printOne) {
+  out += open;
+  if (range.empty()) {
+    out += close;
+    return;
+  }
+  bool first = true;
+  for (const auto& element : range) {
+    if (!first) out += ',';
+    first = false;
+    newline(out, indent, depth + 1);
+    printOne(element);
+  }
+  newline(out, indent, depth);
+  out += close;
+}
+
 void print(std::string& out, const boost::json::value& v, int indent, int depth) {
   switch (v.kind()) {
-    case boost::json::kind::object: {
-      const auto& o = v.get_object();
-      if (o.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (const auto& member : o) {
-        if (!first) out += ',';
-        first = false;
-        newline(out, indent, depth + 1);
+    case boost::json::kind::object:
+      printBlock(out, v.get_object(), '{', '}', indent, depth, [&](const boost::json::key_value_pair& member) {
         printString(out, member.key());
         out += ": ";
         print(out, member.value(), indent, depth + 1);
-      }
-      newline(out, indent, depth);
-      out += '}';
+      });
       return;
-    }
-    case boost::json::kind::array: {
-      const auto& a = v.get_array();
-      if (a.empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const auto& element : a) {
-        if (!first) out += ',';
-        first = false;
-        newline(out, indent, depth + 1);
-        print(out, element, indent, depth + 1);
-      }
-      newline(out, indent, depth);
-      out += ']';
+    case boost::json::kind::array:
+      printBlock(out, v.get_array(), '[', ']', indent, depth,
+                 [&](const boost::json::value& element) { print(out, element, indent, depth + 1); });
       return;
-    }
     case boost::json::kind::string:
       printString(out, v.get_string());
       return;

@@ -51,24 +51,17 @@ Future<void> OnOffPreference::set(bool on) {
   return write;
 }
 
-AlertSoundStore& alertSoundStore() {
-  static AlertSoundStore store;
-  return store;
+namespace {
+template <class T>
+T& processWide() {
+  static T instance;
+  return instance;
 }
+}  // namespace
 
-ScreenAlertStore& screenAlertStore() {
-  static ScreenAlertStore store;
-  return store;
-}
-
-DesktopNotificationStore& desktopNotificationStore() {
-  static DesktopNotificationStore store;
-  return store;
-}
-
-NotificationOfferStore& notificationOfferStore() {
-  static NotificationOfferStore store;
-  return store;
-}
+AlertSoundStore& alertSoundStore() { return processWide<AlertSoundStore>(); }
+ScreenAlertStore& screenAlertStore() { return processWide<ScreenAlertStore>(); }
+DesktopNotificationStore& desktopNotificationStore() { return processWide<DesktopNotificationStore>(); }
+NotificationOfferStore& notificationOfferStore() { return processWide<NotificationOfferStore>(); }
 
 }  // namespace corvane

@@ -43,36 +43,30 @@ class OnOffPreference : public ChangeNotifier {
   std::optional<Future<void>> pending_;
 };
 
+// A preference whose key is fixed by its type.
+template <const char* Key>
+class KeyedOnOffPreference final : public OnOffPreference {
+ public:
+  explicit KeyedOnOffPreference(LocalKeyValueStore& store = CorvaneFileStore::shared())
+      : OnOffPreference(Key, store) {}
+};
+
+inline constexpr char kTrayNoticeShownKey[] = "app_tray_notice_shown";
+inline constexpr char kAlertSoundsKey[] = "app_alert_sounds";
+inline constexpr char kScreenAlertsKey[] = "app_screen_alerts";
+inline constexpr char kDesktopNotificationsKey[] = "app_desktop_notifications";
+inline constexpr char kNotificationsOfferedKey[] = "app_notifications_offered";
+
 // The "still running in the tray" notice has been shown.
-class TrayNoticeStore final : public OnOffPreference {
- public:
-  explicit TrayNoticeStore(LocalKeyValueStore& store = CorvaneFileStore::shared())
-      : OnOffPreference("app_tray_notice_shown", store) {}
-};
+using TrayNoticeStore = KeyedOnOffPreference<kTrayNoticeShownKey>;
 // Play alert sounds.
-class AlertSoundStore final : public OnOffPreference {
- public:
-  explicit AlertSoundStore(LocalKeyValueStore& store = CorvaneFileStore::shared())
-      : OnOffPreference("app_alert_sounds", store) {}
-};
+using AlertSoundStore = KeyedOnOffPreference<kAlertSoundsKey>;
 // Show in-window agent alerts.
-class ScreenAlertStore final : public OnOffPreference {
- public:
-  explicit ScreenAlertStore(LocalKeyValueStore& store = CorvaneFileStore::shared())
-      : OnOffPreference("app_screen_alerts", store) {}
-};
+using ScreenAlertStore = KeyedOnOffPreference<kScreenAlertsKey>;
 // Show system notifications.
-class DesktopNotificationStore final : public OnOffPreference {
- public:
-  explicit DesktopNotificationStore(LocalKeyValueStore& store = CorvaneFileStore::shared())
-      : OnOffPreference("app_desktop_notifications", store) {}
-};
+using DesktopNotificationStore = KeyedOnOffPreference<kDesktopNotificationsKey>;
 // The offer to turn on system notifications has been made.
-class NotificationOfferStore final : public OnOffPreference {
- public:
-  explicit NotificationOfferStore(LocalKeyValueStore& store = CorvaneFileStore::shared())
-      : OnOffPreference("app_notifications_offered", store) {}
-};
+using NotificationOfferStore = KeyedOnOffPreference<kNotificationsOfferedKey>;
 
 // The process-wide instances on the shared store, made on first use.
 AlertSoundStore& alertSoundStore();
