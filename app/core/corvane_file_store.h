@@ -75,7 +75,9 @@ Future<StoredValues> readMany(LocalKeyValueStore& store, std::vector<std::string
 // store without that capability it just runs it. Bodies must not nest.
 template <class F>
 auto synchronized(LocalKeyValueStore& store, F body) -> decltype(body()) {
-  if (auto* s = dynamic_cast<SynchronizedLocalKeyValueStore*>(&store)) return s->synchronizedBodies().run(std::move(body));
+  if (auto* s = dynamic_cast<SynchronizedLocalKeyValueStore*>(&store)) {
+    return s->synchronizedBodies().run(std::move(body));
+  }
   return body();
 }
 
