@@ -1,0 +1,136 @@
+#include "app/settings/config_store.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cctype>
+
+namespace corvane {
+
+namespace {
+
+bool isTrimmed(UChar32 c) { return c >= 0 && (u_isUWhiteSpace(c) || c == 0xFEFF); }
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct Authority {
+  std::string scheme;
+  std::string host;
+  std::optional<std::string> port;
+};
+
+// Splits an address into its scheme, host and explicit port. Anything it
+// cannot make out stays empty.
+Authority splitAddress(std::string_view url) {
+  Authority out;
+  size_t colon = url.find(':');
+  bool hasScheme = colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0]));
+  for (size_t i = 0; hasScheme && i < colon; ++i) {
+    char c = url[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') hasScheme = false;
+  }
+  if (hasScheme) {
+    out.scheme = lowerAscii(url.substr(0, colon));
+    url.remove_prefix(colon + 1);
+  }
+  if (url.substr(0, 2) != "//") return out;
+  url.remove_prefix(2);
+  std::string_view authority = url.substr(0, url.find_first_of("/?#"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view portText;
+  if (!authority.empty() && authority.front() == '[') {
+    size_t close = authority.find(']');
+    size_t hostEnd = close == std::string_view::npos ? authority.size() : close + 1;
+    out.host = std::string(authority.substr(0, hostEnd));
+    if (hostEnd < authority.size() && authority[hostEnd] == ':') portText = authority.substr(hostEnd + 1);
+  } else {
+    size_t c = authority.find(':');
+    out.host = lowerAscii(authority.substr(0, c));
+    if (c != std::string_view::npos) portText = authority.substr(c + 1);
+  }
+  bool digits = !portText.empty();
+  for (char c : portText) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (digits) {
+    size_t first = portText.find_first_not_of('0');
+    out.port = first == std::string_view::npos ? "0" : std::string(portText.substr(first));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string trimWhiteSpace(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(text.size());
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    UChar32 c;
+    U8_NEXT(s, next, length, c);
+    if (!isTrimmed(c)) break;
+    start = next;
+  }
+  int32_t end = length;
+  while (end > start) {
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV(s, start, previous, c);
+    if (!isTrimmed(c)) break;
+    end = previous;
+  }
+  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
+std::string AppConfig::wsBaseUrl() const {
+  Authority a = splitAddress(apiBaseUrl);
+  std::string out = std::string(a.scheme == "https" ? "wss" : "ws") + "://" + a.host;
+  if (a.port) out += ":" + *a.port;
+  if (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+ConfigStore::ConfigStore(LocalKeyValueStore& store) : store_(store) {}
+
+ConfigStore::~ConfigStore() { *alive_ = false; }
+
+Future<AppConfig> ConfigStore::load() {
+  auto alive = alive_;
+  LocalKeyValueStore& store = store_;
+  std::optional<std::string> api = co_await store.read(kApiBaseUrlKey);
+  if (!*alive) co_return AppConfig{};
+  std::optional<std::string> env = co_await store.read(kOmbrixEnvironmentKey);
+  if (!*alive) co_return AppConfig{};
+  std::optional<std::string> skipped = co_await store.read(kSkippedDesktopUpdateVersionKey);
+  if (!*alive) co_return AppConfig{};
+  apiBaseUrl_ = api ? *api : std::string(kBuiltInApiBaseUrl);
+  ombrixEnv_ = env && *env == "stag" ? "stag" : "prod";
+  skipped_ = std::nullopt;
+  if (skipped) {
+    std::string trimmed = trimWhiteSpace(*skipped);
+    if (!trimmed.empty()) skipped_ = trimmed;
+  }
+  co_return config();
+}
+
+AppConfig ConfigStore::config() const {
+  AppConfig c;
+  if (apiBaseUrl_) c.apiBaseUrl = *apiBaseUrl_;
+  if (ombrixEnv_) c.ombrixEnv = *ombrixEnv_;
+  return c;
+}
+
+Future<void> ConfigStore::saveSkippedDesktopUpdateVersion(std::string version) {
+  std::string trimmed = trimWhiteSpace(version);
+  if (trimmed.empty()) {
+    skipped_ = std::nullopt;
+    return store_.deleteKey(kSkippedDesktopUpdateVersionKey);
+  }
+  skipped_ = trimmed;
+  return store_.write(kSkippedDesktopUpdateVersionKey, trimmed);
+}
+
+}  // namespace corvane
