@@ -128,39 +128,36 @@ TEST(PipeIoExports, BusyPipeThenFree) {
   EXPECT_EQ(third.err, 0u);
 }
 
-TEST(PipeIoExports, ReadSeesThePeerClosing) {
-  TestPipeServer server;
-  Client client(server.path());
-  ASSERT_NE(client.h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(server.accept());
+// A connected client with a read pending on an empty pipe.
+class PendingRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(client.h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(server.accept());
+    auto [ok, err] = startRead(client.h, op, buf);
+    ASSERT_FALSE(ok);
+    ASSERT_EQ(err, static_cast<uint32_t>(ERROR_IO_PENDING));
+  }
 
+  TestPipeServer server;
+  Client client{server.path()};
   Op op;
-  std::vector<uint8_t> buf(kChunk);
-  auto [ok, err] = startRead(client.h, op, buf);
-  ASSERT_FALSE(ok);
-  ASSERT_EQ(err, static_cast<uint32_t>(ERROR_IO_PENDING));
+  std::vector<uint8_t> buf = std::vector<uint8_t>(kChunk);
+};
+
+TEST_F(PendingRead, SeesThePeerClosing) {
   server.close();
   // Pipe disconnected or end of file, depending on timing.
   uint32_t status = op.finish(true);
   EXPECT_TRUE(status == 0xC00000B0u || status == 0xC0000011u || status == 0xC000014Bu) << std::hex << status;
 
   // The next read fails at once with broken pipe.
-  auto [ok2, err2] = startRead(client.h, op, buf);
-  EXPECT_FALSE(ok2);
-  EXPECT_EQ(err2, static_cast<uint32_t>(ERROR_BROKEN_PIPE));
+  auto [ok, err] = startRead(client.h, op, buf);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, static_cast<uint32_t>(ERROR_BROKEN_PIPE));
 }
 
-TEST(PipeIoExports, CancelEndsAPendingRead) {
-  TestPipeServer server;
-  Client client(server.path());
-  ASSERT_TRUE(server.accept());
-
-  Op op;
-  std::vector<uint8_t> buf(kChunk);
-  auto [ok, err] = startRead(client.h, op, buf);
-  ASSERT_FALSE(ok);
-  ASSERT_EQ(err, static_cast<uint32_t>(ERROR_IO_PENDING));
-  // Cancelled from another thread, as the UI thread does.
+TEST_F(PendingRead, EndsWhenCancelledFromAnotherThread) {
   std::thread([h = client.h] { CancelIoEx(h, nullptr); }).join();
   EXPECT_EQ(op.finish(true), 0xC0000120u);
 }

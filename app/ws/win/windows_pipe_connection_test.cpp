@@ -29,8 +29,7 @@ struct FakeKernel {
   std::deque<int> writeCodes;  // codes of the next writes (0: success)
   std::string written;
   bool cancelPending = false;  // kept for a read not yet blocked
-  int cancelGeneration = 0;    // wakes blocked writes
-  bool blockWrites = false;
+  bool blockWrites = false;    // writes block until the first cancel
   int cancels = 0;
   std::vector<intptr_t> closed;
   int factoryCalls = 0;
@@ -73,8 +72,7 @@ class FakePipeIo final : public PipeIo {
   std::pair<size_t, int> write(intptr_t, const std::string& data, size_t offset) override {
     std::unique_lock lock(k_->mutex);
     if (k_->blockWrites) {
-      int seen = k_->cancelGeneration;
-      k_->changed.wait(lock, [&] { return k_->cancelGeneration != seen; });
+      k_->changed.wait(lock, [&] { return k_->cancels > 0; });
       return {0, 995};
     }
     int code = 0;
@@ -91,7 +89,6 @@ class FakePipeIo final : public PipeIo {
   bool cancel(intptr_t) override {
     std::lock_guard lock(k_->mutex);
     ++k_->cancels;
-    ++k_->cancelGeneration;
     k_->cancelPending = true;
     k_->changed.notify_all();
     return true;
