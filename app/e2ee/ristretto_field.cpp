@@ -20,6 +20,24 @@ FieldElement carried(FieldElement r) {
   return r;
 }
 
+// Five 128-bit column sums back to limbs below 2^52.
+FieldElement reduceWide(u128 r0, u128 r1, u128 r2, u128 r3, u128 r4) {
+  FieldElement r;
+  r1 += (uint64_t)(r0 >> 51);
+  r.limb[0] = (uint64_t)r0 & kMask;
+  r2 += (uint64_t)(r1 >> 51);
+  r.limb[1] = (uint64_t)r1 & kMask;
+  r3 += (uint64_t)(r2 >> 51);
+  r.limb[2] = (uint64_t)r2 & kMask;
+  r4 += (uint64_t)(r3 >> 51);
+  r.limb[3] = (uint64_t)r3 & kMask;
+  r.limb[0] += (uint64_t)(r4 >> 51) * 19;
+  r.limb[4] = (uint64_t)r4 & kMask;
+  r.limb[1] += r.limb[0] >> 51;
+  r.limb[0] &= kMask;
+  return r;
+}
+
 FieldElement squareTimes(FieldElement a, int n) {
   for (int i = 0; i < n; ++i) a = feSquare(a);
   return a;
@@ -65,20 +83,7 @@ FieldElement feMul(const FieldElement& a, const FieldElement& b) {
   u128 r2 = (u128)x[0] * y[2] + (u128)x[1] * y[1] + (u128)x[2] * y[0] + (u128)x[3] * y4 + (u128)x[4] * y3;
   u128 r3 = (u128)x[0] * y[3] + (u128)x[1] * y[2] + (u128)x[2] * y[1] + (u128)x[3] * y[0] + (u128)x[4] * y4;
   u128 r4 = (u128)x[0] * y[4] + (u128)x[1] * y[3] + (u128)x[2] * y[2] + (u128)x[3] * y[1] + (u128)x[4] * y[0];
-  FieldElement r;
-  r1 += (uint64_t)(r0 >> 51);
-  r.limb[0] = (uint64_t)r0 & kMask;
-  r2 += (uint64_t)(r1 >> 51);
-  r.limb[1] = (uint64_t)r1 & kMask;
-  r3 += (uint64_t)(r2 >> 51);
-  r.limb[2] = (uint64_t)r2 & kMask;
-  r4 += (uint64_t)(r3 >> 51);
-  r.limb[3] = (uint64_t)r3 & kMask;
-  r.limb[0] += (uint64_t)(r4 >> 51) * 19;
-  r.limb[4] = (uint64_t)r4 & kMask;
-  r.limb[1] += r.limb[0] >> 51;
-  r.limb[0] &= kMask;
-  return r;
+  return reduceWide(r0, r1, r2, r3, r4);
 }
 
 FieldElement feSquare(const FieldElement& a) {
@@ -89,20 +94,7 @@ FieldElement feSquare(const FieldElement& a) {
   u128 r2 = (u128)d0 * x[2] + (u128)x[1] * x[1] + (u128)d4 * (x[3] * 2);
   u128 r3 = (u128)d0 * x[3] + (u128)d1 * x[2] + (u128)d4 * x[4];
   u128 r4 = (u128)d0 * x[4] + (u128)d1 * x[3] + (u128)x[2] * x[2];
-  FieldElement r;
-  r1 += (uint64_t)(r0 >> 51);
-  r.limb[0] = (uint64_t)r0 & kMask;
-  r2 += (uint64_t)(r1 >> 51);
-  r.limb[1] = (uint64_t)r1 & kMask;
-  r3 += (uint64_t)(r2 >> 51);
-  r.limb[2] = (uint64_t)r2 & kMask;
-  r4 += (uint64_t)(r3 >> 51);
-  r.limb[3] = (uint64_t)r3 & kMask;
-  r.limb[0] += (uint64_t)(r4 >> 51) * 19;
-  r.limb[4] = (uint64_t)r4 & kMask;
-  r.limb[1] += r.limb[0] >> 51;
-  r.limb[0] &= kMask;
-  return r;
+  return reduceWide(r0, r1, r2, r3, r4);
 }
 
 FieldElement feNeg(const FieldElement& a) { return feSub(FieldElement::zero(), a); }
