@@ -13,6 +13,10 @@
 namespace corvane {
 
 std::string base64Encode(ByteView bytes);
+// Length of the encoding of `n` bytes, and the encoding written to `out`
+// (which has room for it), for callers that own the buffer.
+constexpr size_t base64EncodedSize(size_t n) { return (n + 2) / 3 * 4; }
+void base64EncodeInto(ByteView bytes, char* out);
 // None unless the text is canonical padded base64 of the standard alphabet
 // (length a multiple of 4, no whitespace, zero pad bits).
 std::optional<Bytes> base64Decode(std::string_view text);

@@ -91,7 +91,11 @@ json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, c
   e["v"] = 1;
   e["k"] = "p";
   e["n"] = counter;
-  e["ct"] = base64Encode(sealed);
+  // Encoded straight into the JSON text: payloads can be large.
+  json::string ct;
+  ct.resize(base64EncodedSize(sealed.size()));
+  base64EncodeInto(sealed, ct.data());
+  e["ct"] = std::move(ct);
   json::object out;
   out["__e2e"] = std::move(e);
   return out;
