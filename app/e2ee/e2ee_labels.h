@@ -26,8 +26,8 @@ inline constexpr std::string_view kPairKeyLabel = "cvpake-pk";                  
 inline constexpr std::string_view kIdentityEnvelopeLabel = "cv-idn";                          // AAD of identity messages
 inline constexpr std::string_view kPairBindingLabel = "cv-pair-bind1";                        // prefix of the binding signature
 inline constexpr std::string_view kPasswordSaltLabel = "cv-pake-scrypt-salt-machine:";        // prefix of the scrypt salt
-inline constexpr std::string_view kPairingContextPrefix = "cv-pake-context-v1|machine-id";  // first piece of ci
-inline constexpr std::string_view kPairingContextSuffix = "|roles:daemon,viewer";             // last piece of ci
+inline constexpr std::string_view kPairingContextPrefix = "cv-pake-context-v1|machine-id";  // start of the pairing context ci
+inline constexpr std::string_view kPairingContextSuffix = "|roles:daemon,viewer";             // end of ci; names the two roles
 
 // One-byte tags paired with each party's share: A is the daemon, B the client.
 inline constexpr uint8_t kPartyTagA = 0x41;

@@ -40,7 +40,8 @@ std::string nfkcPassword(std::string_view password) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status)) throw std::runtime_error("NFKC normaliser unavailable");
-  const icu::UnicodeString in = icu::UnicodeString::fromUTF8(icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
+  const icu::UnicodeString in =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(password.data(), static_cast<int32_t>(password.size())));
   const icu::UnicodeString out = nfkc->normalize(in, status);
   if (U_FAILURE(status)) throw std::runtime_error("NFKC normalisation failed");
   std::string utf8;

@@ -119,8 +119,11 @@ TEST(Scrypt, RandomInputsAgreeWithIndependentLibrary) {
     const uint32_t p = 1 + seed[3] / 128;
     const size_t length = 16 + seed[0] % 50;
     Bytes theirs(length);
-    ASSERT_EQ(crypto_pwhash_scryptsalsa208sha256_ll(password.data(), password.size(), salt.data(), salt.size(), n, r,
-                                                    p, theirs.data(), theirs.size()),
+    // The other library wants non-null pointers even for empty inputs.
+    static const uint8_t kNone = 0;
+    ASSERT_EQ(crypto_pwhash_scryptsalsa208sha256_ll(password.empty() ? &kNone : password.data(), password.size(),
+                                                    salt.empty() ? &kNone : salt.data(), salt.size(), n, r, p,
+                                                    theirs.data(), theirs.size()),
               0);
     ASSERT_EQ(internal::scryptWith(password, salt, n, r, p, length), theirs);
   }
