@@ -26,8 +26,14 @@ EdwardsPoint EdwardsPoint::add(const EdwardsPoint& o) const {
   return {feMul(e, f), feMul(g, h), feMul(f, g), feMul(e, h)};
 }
 
-EdwardsPoint EdwardsPoint::twice() const {
-  // Doubling for a = -1 (dbl-2008-hwcd).
+namespace {
+
+// Doubling for a = -1 (dbl-2008-hwcd). It reads only X, Y and Z, so a
+// doubling that feeds another doubling can skip T.
+EdwardsPoint doubled(const EdwardsPoint& p, bool withT) {
+  const FieldElement& x = p.x;
+  const FieldElement& y = p.y;
+  const FieldElement& z = p.z;
   const FieldElement a = feSquare(x);
   const FieldElement b = feSquare(y);
   const FieldElement zz = feSquare(z);
@@ -35,8 +41,12 @@ EdwardsPoint EdwardsPoint::twice() const {
   const FieldElement d = feNeg(a);
   const FieldElement e = feSub(feSub(feSquare(feAdd(x, y)), a), b);
   const FieldElement g = feAdd(d, b), f = feSub(g, c), h = feSub(d, b);
-  return {feMul(e, f), feMul(g, h), feMul(f, g), feMul(e, h)};
+  return {feMul(e, f), feMul(g, h), feMul(f, g), withT ? feMul(e, h) : FieldElement::zero()};
 }
+
+}  // namespace
+
+EdwardsPoint EdwardsPoint::twice() const { return doubled(*this, true); }
 
 EdwardsPoint EdwardsPoint::negate() const { return {feNeg(x), y, z, feNeg(t)}; }
 
@@ -47,7 +57,7 @@ EdwardsPoint EdwardsPoint::multiply(const Scalar& scalar) const {
   for (size_t i = 2; i < 16; ++i) table[i] = (i % 2 == 0) ? table[i / 2].twice() : table[i - 1].add(*this);
   EdwardsPoint acc = zero();
   for (int i = 63; i >= 0; --i) {
-    if (i != 63) acc = acc.twice().twice().twice().twice();
+    if (i != 63) acc = doubled(doubled(doubled(doubled(acc, false), false), false), true);
     const unsigned nibble = (scalar[static_cast<size_t>(i / 2)] >> (4 * (i % 2))) & 15;
     EdwardsPoint pick = zero();
     for (unsigned k = 1; k < 16; ++k) pick = selectPoint(pick, table[k], k == nibble);
