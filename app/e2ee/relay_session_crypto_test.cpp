@@ -201,24 +201,27 @@ TEST_F(RelaySessionTest, RekeyChecks) {
     const char* name;
     json::object payload;
   };
-  // A rekey sealed correctly whose content has an empty group key.
-  const int64_t next = daemon.rekey(secureRandomBytes(32), "unused").at("n").as_int64() + 1;
-  const std::string emptyContent = json::serialize(json::object{{"groupKey", ""}, {"epoch", "e3"}});
-  json::object emptyKey{{"n", next}, {"enc", "x"}};
-  emptyKey["enc"] = json::string(base64Encode(
-      aeadSeal(Bytes(32, 0), next, bytesOf(e2ee_labels::kRekeyLabel), bytesOf(emptyContent))));
+  const json::object emptyKey = daemon.rekeyWithContent({{"groupKey", ""}, {"epoch", "e3"}});
+  const json::object noEpoch = daemon.rekeyWithContent({{"groupKey", base64Encode(Bytes(32, 1))}});
+  json::object otherKey = daemon.rekey(secureRandomBytes(32), "e4");
+  otherKey["enc"] = json::string(base64Encode(aeadSeal(Bytes(32, 0), otherKey.at("n").as_int64(),
+                                                       bytesOf(e2ee_labels::kRekeyLabel), bytesOf("{}"))));
   const Case cases[] = {
       {"n not integer", {{"n", "3"}, {"enc", rk.at("enc")}}},
       {"enc empty", {{"n", 9}, {"enc", ""}}},
       {"enc not base64", {{"n", 9}, {"enc", "%%"}}},
       {"wrong counter", {{"n", 9}, {"enc", rk.at("enc")}}},
-      {"sealed with another key", emptyKey},
+      {"empty group key", emptyKey},
+      {"no epoch", noEpoch},
+      {"sealed with another key", otherKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(s->handleRekey(c.payload));
     EXPECT_EQ(s->epoch(), "e2");
   }
+  // Refused rekeys left the window usable for the next one.
+  EXPECT_TRUE(s->handleRekey(daemon.rekey(secureRandomBytes(32), "e5")));
 }
 
 TEST_F(RelaySessionTest, IncomingRefusals) {

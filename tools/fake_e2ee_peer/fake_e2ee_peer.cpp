@@ -72,7 +72,11 @@ std::optional<json::object> FakeE2eePeer::welcome(const json::object& helloPaylo
 json::object FakeE2eePeer::rekey(ByteView groupKey, std::string epoch) {
   groupKey_.assign(groupKey.begin(), groupKey.end());
   epoch_ = std::move(epoch);
-  const std::string plain = json::serialize(welcomeContent(groupKey_, epoch_));
+  return rekeyWithContent(welcomeContent(groupKey_, epoch_));
+}
+
+json::object FakeE2eePeer::rekeyWithContent(const json::object& content) {
+  const std::string plain = json::serialize(content);
   json::object payload;
   payload["n"] = fromDaemonCounter_;
   payload["enc"] = base64Encode(

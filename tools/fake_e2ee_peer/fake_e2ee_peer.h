@@ -39,6 +39,8 @@ class FakeE2eePeer {
 
   // A rekey payload {n, enc} with the next from-daemon counter.
   boost::json::object rekey(ByteView groupKey, std::string epoch);
+  // The same with `content` sealed as given (the peer keeps its group key).
+  boost::json::object rekeyWithContent(const boost::json::object& content);
   // The identity key of the accepted hello.
   const Bytes& clientIdentity() const { return clientIdentity_; }
   const Bytes& groupKey() const { return groupKey_; }
