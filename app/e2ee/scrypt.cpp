@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include "app/e2ee/primitives.h"
@@ -55,11 +56,15 @@ void roMixWords(uint32_t* x, uint64_t n, uint32_t r) {
     std::memcpy(vi, x, words * sizeof(uint32_t));
     blockMixXor(vi, nullptr, x, r);
   }
+  // Alternate between x and y instead of copying back after each mix.
+  uint32_t* cur = x;
+  uint32_t* next = y.get();
   for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t j = x[words - 16] & (n - 1);
-    blockMixXor(x, v.get() + words * j, y.get(), r);
-    std::memcpy(x, y.get(), words * sizeof(uint32_t));
+    const uint64_t j = cur[words - 16] & (n - 1);
+    blockMixXor(cur, v.get() + words * j, next, r);
+    std::swap(cur, next);
   }
+  if (cur != x) std::memcpy(x, cur, words * sizeof(uint32_t));
   OPENSSL_cleanse(v.get(), words * n * sizeof(uint32_t));
   OPENSSL_cleanse(y.get(), words * sizeof(uint32_t));
 }
