@@ -1,0 +1,24 @@
+// Standard base64 with padding, as the end-to-end frames carry bytes.
+//
+//   std::string text = base64Encode(bytes);
+//   std::optional<Bytes> back = base64Decode(text);   // none for bad text
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/e2ee/bytes.h"
+
+namespace corvane {
+
+std::string base64Encode(ByteView bytes);
+// Length of the encoding of `n` bytes, and the encoding written to `out`
+// (which has room for it), for callers that own the buffer.
+constexpr size_t base64EncodedSize(size_t n) { return (n + 2) / 3 * 4; }
+void base64EncodeInto(ByteView bytes, char* out);
+// None unless the text is canonical padded base64 of the standard alphabet
+// (length a multiple of 4, no whitespace, zero pad bits).
+std::optional<Bytes> base64Decode(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,110 @@
+// Envelope sealing against the bare cipher, group multiplication against an
+// independent library, and scrypt at the stretching cost against the
+// platform library's.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <malloc.h>
+#include <sodium.h>
+
+#include <string>
+
+#include "app/e2ee/envelope.h"
+#include "app/e2ee/primitives.h"
+#include "app/e2ee/ristretto.h"
+#include "app/e2ee/scrypt.h"
+
+namespace corvane {
+namespace {
+
+namespace json = boost::json;
+
+json::value payloadOf(size_t bytes) {
+  return json::object{{"text", std::string(bytes, 'a')}};
+}
+
+void BM_EnvelopeSealOpen(benchmark::State& state) {
+  const Bytes key = secureRandomBytes(32);
+  const json::value payload = payloadOf(static_cast<size_t>(state.range(0)));
+  int64_t n = 0;
+  for (auto _ : state) {
+    const json::object sealed = wrapPayload(key, n++, "agents_list", std::nullopt, payload);
+    auto opened = unwrapPayload(key, sealed.at("__e2e").as_object(), "agents_list", std::nullopt);
+    benchmark::DoNotOptimize(opened);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_EnvelopeSealOpen)->Arg(1024)->Arg(64 * 1024);
+
+void BM_RawAeadSealOpen(benchmark::State& state) {
+  const Bytes key = secureRandomBytes(32);
+  const std::string plain = json::serialize(payloadOf(static_cast<size_t>(state.range(0))));
+  const Bytes aad = utf8Bytes("1|agents_list||p|");
+  int64_t n = 0;
+  for (auto _ : state) {
+    const Bytes sealed = aeadSeal(key, n, aad, bytesOf(plain));
+    auto opened = aeadOpen(key, n++, aad, sealed);
+    benchmark::DoNotOptimize(opened);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_RawAeadSealOpen)->Arg(1024)->Arg(64 * 1024);
+
+void BM_RistrettoMultiply(benchmark::State& state) {
+  const RistrettoPoint p = hashToRistretto255(bytesOf("bench"), bytesOf("dst"));
+  Scalar s{};
+  crypto_core_ristretto255_scalar_random(s.data());
+  for (auto _ : state) {
+    Bytes out = p.multiply(s).toBytes();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RistrettoMultiply);
+
+void BM_RistrettoMultiplyIndependent(benchmark::State& state) {
+  const Bytes point = hashToRistretto255(bytesOf("bench"), bytesOf("dst")).toBytes();
+  uint8_t s[32], out[32];
+  crypto_core_ristretto255_scalar_random(s);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(crypto_scalarmult_ristretto255(out, s, point.data()));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RistrettoMultiplyIndependent);
+
+void BM_Scrypt(benchmark::State& state) {
+  const Bytes password = utf8Bytes("correct horse battery staple");
+  const Bytes salt = sha256(bytesOf("machine"));
+  for (auto _ : state) {
+    Bytes out = scrypt(password, salt);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_Scrypt)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ScryptPlatform(benchmark::State& state) {
+  const Bytes password = utf8Bytes("correct horse battery staple");
+  const Bytes salt = sha256(bytesOf("machine"));
+  Bytes out(32);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EVP_PBE_scrypt(reinterpret_cast<const char*>(password.data()), password.size(),
+                                            salt.data(), salt.size(), kScryptN, kScryptR, 1, 256ull * 1024 * 1024,
+                                            out.data(), out.size()));
+  }
+}
+BENCHMARK(BM_ScryptPlatform)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+  if (sodium_init() < 0) return 1;
+  // Keep freed memory in the process: otherwise every iteration of the large
+  // payloads pays for fresh pages from the kernel, which swamps what is
+  // measured here.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

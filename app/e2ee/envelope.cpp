@@ -1,0 +1,127 @@
+#include "app/e2ee/envelope.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/e2ee/base64.h"
+#include "app/e2ee/primitives.h"
+
+namespace corvane {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr std::array<std::string_view, 108> kSealedTypes = {
+    "corvane_devices_list", "corvane_device_settings", "agent_messages", "corvane_share_list",
+    "corvane_share_invite", "corvane_share_remove", "corvane_share_link", "corvane_share_comments",
+    "corvane_share_comment_post", "corvane_share_comment_remove", "grid_fleet_capabilities", "grid_fleet_run",
+    "grid_fleet_cancel", "machine_resources", "agent_close", "phone_pair", "viewer_surface", "api_connections",
+    "connectors", "shared_machines", "guest_folders", "super_tabs", "orchestrator", "route_task", "route_send",
+    "grid_fleet_models_list", "grid_fleet_model_start", "grid_fleet_model_download", "grid_fleet_model_stop",
+    "message", "question_response", "agents_list", "sessions_list", "session_get", "models_list", "agent_create",
+    "agent_create_status", "agent_create_cancel", "agent_delete", "agent_restart", "agent_resume", "agent_fork",
+    "agent_recent", "agent_handoff_prepare", "agent_handoff_complete", "agent_update", "agent_files",
+    "agent_read_file", "agent_instructions_read", "agent_instructions_write", "fs_list_dir", "project_preview",
+    "git_project_info", "git_pull_request", "git_pull_requests_status", "memory_snapshot", "memory_about_put",
+    "memory_deliver", "cloud_transcript", "cloud_send", "cloud_agents", "group_sync", "codex_profiles_list",
+    "codex_profile_link", "usage_read", "theme_set", "session_search", "session_tail", "device_e2ee_pair",
+    "e2ee_pairings_list", "e2ee_pairing_unpair", "e2ee_pairings_unpair_all", "e2ee_browser_link_create",
+    "terminal_capabilities", "terminal_open", "terminal_alive", "terminal_ack", "terminal_input", "terminal_resize",
+    "terminal_resync", "terminal_close", "terminal_scroll", "terminal_chunked_upload_begin",
+    "terminal_chunked_upload_cancel", "p2p_offer", "p2p_answer", "p2p_ice_candidate", "p2p_abort", "p2p_promote",
+    "agent_purge", "agent_worktree_delete", "agents_cleanup_preview", "viewer_request", "viewer_data", "viewer_ack",
+    "viewer_end", "viewer_close", "pair_watch", "pair_journal", "pair_read", "pair_list", "pair_answer",
+    "pair_send", "pair_stop", "pair_start", "pair_pause", "pair_resume", "pair_plate_get",
+};
+
+constexpr std::array<std::string_view, 10> kStrictTypes = {
+    "wyl_install", "wyl_update",  "wyl_remove", "wyl_list",           "agent_retarget",
+    "engines_probe", "grid_models_list", "cancel", "claude_login_status", "speaking",
+};
+
+template <size_t N>
+bool contains(const std::array<std::string_view, N>& set, std::string_view type) {
+  return std::find(set.begin(), set.end(), type) != set.end();
+}
+
+const json::string* textMember(const json::object& o, std::string_view key) {
+  const json::value* v = o.if_contains(key);
+  return v ? v->if_string() : nullptr;
+}
+
+std::optional<int64_t> integerMember(const json::object& o, std::string_view key) {
+  const json::value* v = o.if_contains(key);
+  if (!v) return std::nullopt;
+  if (v->is_int64()) return v->get_int64();
+  if (v->is_uint64() && v->get_uint64() <= static_cast<uint64_t>(INT64_MAX)) {
+    return static_cast<int64_t>(v->get_uint64());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<json::object> jsonObjectOf(ByteView bytes) {
+  // The parser checks UTF-8 strictly and refuses anything malformed.
+  json::error_code ec;
+  json::value v = json::parse(
+      json::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ec);
+  if (ec || !v.is_object()) return std::nullopt;
+  return std::move(v.as_object());
+}
+
+Bytes envelopeAad(int64_t version, std::string_view type, std::string_view session, std::string_view keyKind,
+                  std::string_view epoch) {
+  std::string text = std::to_string(version);
+  text.reserve(text.size() + type.size() + session.size() + keyKind.size() + epoch.size() + 4);
+  for (std::string_view part : {type, session, keyKind, epoch}) {
+    text += '|';
+    text += part;
+  }
+  return utf8Bytes(text);
+}
+
+json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
+                         const json::value& payload) {
+  const Bytes aad = envelopeAad(1, type, session.value_or(""), "p", "");
+  const std::string plain = json::serialize(payload);
+  const Bytes sealed = aeadSeal(key, counter, aad, bytesOf(plain));
+  json::object e;
+  e["v"] = 1;
+  e["k"] = "p";
+  e["n"] = counter;
+  // Encoded straight into the JSON text: payloads can be large.
+  json::string ct;
+  ct.resize(base64EncodedSize(sealed.size()));
+  base64EncodeInto(sealed, ct.data());
+  e["ct"] = std::move(ct);
+  json::object out;
+  out["__e2e"] = std::move(e);
+  return out;
+}
+
+std::optional<json::object> unwrapPayload(ByteView key, const json::object& envelope, std::string_view type,
+                                          const std::optional<std::string>& session) {
+  const auto v = integerMember(envelope, "v");
+  const auto n = integerMember(envelope, "n");
+  const json::string* k = textMember(envelope, "k");
+  const json::string* ct = textMember(envelope, "ct");
+  const json::value* epochValue = envelope.if_contains("epoch");
+  const json::string* epoch = epochValue ? epochValue->if_string() : nullptr;
+  if (!v || !n || !k || !ct || (epochValue && !epoch)) return std::nullopt;
+  const std::optional<Bytes> sealed = base64Decode(*ct);
+  if (!sealed) return std::nullopt;
+  const Bytes aad = envelopeAad(*v, type, session.value_or(""), *k, epoch ? std::string_view(*epoch) : "");
+  const std::optional<Bytes> plain = aeadOpen(key, *n, aad, *sealed);
+  if (!plain) return std::nullopt;
+  return jsonObjectOf(*plain);
+}
+
+bool isWrapped(const json::value& value) { return value.is_object() && value.as_object().contains("__e2e"); }
+
+bool sealsDown(std::string_view type, bool strict) {
+  return contains(kSealedTypes, type) || (strict && contains(kStrictTypes, type));
+}
+
+}  // namespace corvane

@@ -1,0 +1,135 @@
+#include "app/e2ee/envelope.h"
+
+#include <gtest/gtest.h>
+
+#include "app/e2ee/base64.h"
+#include "app/e2ee/e2ee_test_util.h"
+#include "app/e2ee/primitives.h"
+
+namespace corvane {
+namespace {
+
+namespace json = boost::json;
+
+TEST(Base64, RoundTripAndRefusals) {
+  struct Case {
+    Bytes bytes;
+    const char* text;
+  };
+  const Case cases[] = {{{}, ""}, {{'f'}, "Zg=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
+                        {{0xfb, 0xff}, "+/8="}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(base64Encode(c.bytes), c.text);
+    EXPECT_EQ(base64Decode(c.text), c.bytes);
+  }
+  for (const char* bad : {"Zg", "Zg=", "Z===", "Zh==", "Zm9=", "Zm 9v", "Zm9v\n", "-_8=", "Zg==Zg==", "=Zg="}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(base64Decode(bad).has_value());
+  }
+}
+
+TEST(Envelope, JsonObjectOf) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool object;
+  };
+  const Case cases[] = {
+      {"object", utf8Bytes("{\"a\":1}"), true},
+      {"list", utf8Bytes("[1]"), false},
+      {"number", utf8Bytes("1"), false},
+      {"text", utf8Bytes("\"x\""), false},
+      {"malformed", utf8Bytes("{\"a\":"), false},
+      {"invalid utf-8", Bytes{'{', '"', 0xc3, 0x28, '"', ':', '1', '}'}, false},
+      {"empty", Bytes{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jsonObjectOf(c.bytes).has_value(), c.object);
+  }
+}
+
+TEST(Envelope, AadLayout) {
+  EXPECT_EQ(envelopeAad(1, "agents_list", "", "p", ""), utf8Bytes("1|agents_list||p|"));
+  EXPECT_EQ(envelopeAad(1, "message", "s9", "g", "e2"), utf8Bytes("1|message|s9|g|e2"));
+}
+
+class EnvelopeTest : public ::testing::Test {
+ protected:
+  const Bytes key = secureRandomBytes(32);
+  const json::value payload = json::parse(R"({"agents":[1,2,"three"],"note":"é"})");
+  const json::object sealed = wrapPayload(key, 7, "agents_list", std::string("s1"), payload);
+  const json::object& inner() const { return sealed.at("__e2e").as_object(); }
+};
+
+TEST_F(EnvelopeTest, WritesExactlyFourMembers) {
+  ASSERT_EQ(sealed.size(), 1u);
+  std::vector<std::string> keys;
+  for (const auto& kv : inner()) keys.emplace_back(kv.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"v", "k", "n", "ct"}));
+  EXPECT_EQ(inner().at("v"), 1);
+  EXPECT_EQ(inner().at("k"), "p");
+  EXPECT_EQ(inner().at("n"), 7);
+  EXPECT_TRUE(isWrapped(sealed));
+  EXPECT_FALSE(isWrapped(payload));
+  EXPECT_EQ(unwrapPayload(key, inner(), "agents_list", std::string("s1")), payload.as_object());
+}
+
+TEST_F(EnvelopeTest, AssociatedDataBindsEveryField) {
+  auto with = [&](const char* member, json::value v) {
+    json::object e = inner();
+    e[member] = std::move(v);
+    return e;
+  };
+  struct Case {
+    const char* name;
+    json::object envelope;
+    const char* type;
+    std::optional<std::string> session;
+  };
+  const Case cases[] = {
+      {"type changed", inner(), "sessions_list", std::string("s1")},
+      {"session moved", inner(), "agents_list", std::string("s2")},
+      {"session dropped", inner(), "agents_list", std::nullopt},
+      {"kind turned group", with("k", "g"), "agents_list", std::string("s1")},
+      {"epoch added", with("epoch", "e1"), "agents_list", std::string("s1")},
+      {"version changed", with("v", 2), "agents_list", std::string("s1")},
+      {"counter changed", with("n", 8), "agents_list", std::string("s1")},
+      {"ct not base64", with("ct", "***"), "agents_list", std::string("s1")},
+      {"n not integer", with("n", "7"), "agents_list", std::string("s1")},
+      {"n fractional", with("n", 7.0), "agents_list", std::string("s1")},
+      {"epoch not text", with("epoch", 3), "agents_list", std::string("s1")},
+      {"k missing", [&] { json::object e = inner(); e.erase("k"); return e; }(), "agents_list", std::string("s1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(unwrapPayload(key, c.envelope, c.type, c.session).has_value());
+  }
+}
+
+TEST_F(EnvelopeTest, OpensOnlyObjects) {
+  const json::object list = wrapPayload(key, 1, "agents_list", std::nullopt, json::array{1, 2});
+  EXPECT_FALSE(unwrapPayload(key, list.at("__e2e").as_object(), "agents_list", std::nullopt).has_value());
+}
+
+TEST(Envelope, SealedSets) {
+  struct Case {
+    const char* type;
+    bool plain;
+    bool strict;
+  };
+  const Case cases[] = {
+      {"agents_list", true, true},   {"corvane_devices_list", true, true}, {"pair_plate_get", true, true},
+      {"wyl_list", false, true},     {"speaking", false, true},            {"machine_select", false, false},
+      {"Agents_list", false, false}, {"", false, false},                   {"e2e_hello", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(sealsDown(c.type, false), c.plain);
+    EXPECT_EQ(sealsDown(c.type, true), c.strict);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
