@@ -30,7 +30,8 @@ Future<LogExportResult> exportLogs(const CorvaneCliRunner& runner) {
   std::string failure;
   try {
     flushAppLog(false);
-    ProcessResult r = co_await runner.run({"logs", "export", "--json"});
+    std::vector<std::string> args{"logs", "export", "--json"};
+    ProcessResult r = co_await runner.run(std::move(args));
     std::string out = trim(r.stdoutText);
     if (r.exitCode == 0 && !out.empty()) {
       size_t nl = out.find_last_of('\n');

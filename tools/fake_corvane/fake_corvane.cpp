@@ -93,20 +93,20 @@ json::object defaultScript(const std::string& key) {
       ask["yes"] = json::array{outJson({{"type", "result"}, {"status", "success"}})};
       ask["no"] = json::array{outJson({{"type", "result"}, {"status", "error"}, {"code", "DECLINED"},
                                        {"message", "Sign-in was declined."}})};
-      steps.push_back({{"ask", ask}});
+      steps.push_back(json::object{{"ask", ask}});
     } else {
       steps.push_back(outJson({{"type", "result"}, {"status", "success"}}));
     }
   } else if (key == "auth status") {
     steps.push_back(outJson({{"loggedIn", true}, {"machineId", "machine-local"}}));
   } else if (key == "link connect") {
-    steps.push_back({{"readLine", true}});
+    steps.push_back(json::object{{"readLine", true}});
     steps.push_back(outJson({{"stage", "connecting"}}));
     steps.push_back(outJson({{"ok", true}, {"machineId", gArgs.size() > 2 ? gArgs[2] : ""}}));
   } else if (key == "remote-password status") {
     steps.push_back(outJson({{"hasPassword", false}}));
   } else if (key == "remote-password set") {
-    steps.push_back({{"readLine", true}});
+    steps.push_back(json::object{{"readLine", true}});
     steps.push_back(outJson({{"ok", true}, {"fingerprint", "ab:cd:ef"}}));
   } else if (key == "remote-password clear") {
     steps.push_back(outJson({{"ok", true}}));
