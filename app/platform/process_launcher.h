@@ -41,8 +41,8 @@ struct ProcessSpec {
   std::string executable;
   std::vector<std::string> arguments;
   // Laid over this process's environment.
-  std::map<std::string, std::string> environment;
-  std::optional<std::string> workingDirectory;
+  std::map<std::string, std::string> environment{};
+  std::optional<std::string> workingDirectory{};
 };
 
 struct ProcessResult {
