@@ -139,7 +139,9 @@ Future<void> signIn(std::shared_ptr<CliLogin::Inner> in, std::vector<std::string
 }
 
 Future<void> drain(LineQueue& lines) {
-  while (co_await lines.next()) {
+  for (;;) {
+    auto line = co_await lines.next();
+    if (!line) break;
   }
 }
 
@@ -165,8 +167,9 @@ Future<void> runLogout(const CorvaneCliRunner& runner) {
   if (!proc) throw CliNotAvailableException("Could not run the corvane CLI: " + startError);
   bool timedOut = false;
   int code = 0;
+  Future<int> bounded = withTimeout(finishLogout(proc), runner.runTimeout());
   try {
-    code = co_await withTimeout(finishLogout(proc), runner.runTimeout());
+    code = co_await bounded;
   } catch (const TimeoutError&) {
     timedOut = true;
   }

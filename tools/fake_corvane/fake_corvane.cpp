@@ -143,7 +143,10 @@ void runSteps(const json::array& steps) {
       e["eof"] = true;
       record(e);
     }
-    if (s.contains("ignoreTerm")) ::signal(SIGTERM, SIG_IGN);
+    if (s.contains("ignoreTerm")) {
+      ::signal(SIGTERM, SIG_IGN);
+      record({{"ignoringTerm", true}});
+    }
     if (auto* p = s.if_contains("ask")) {
       std::string answer = readLine();
       const json::object& branches = p->as_object();
