@@ -31,29 +31,56 @@ void fallBack(State& s, const std::string& reason) {
                 reason);
 }
 
-// Runs `call` on the backend off the UI thread; on SecretServiceUnavailable
-// falls over to memory and answers `onMemory` instead.
-template <class T, class Call, class OnMemory>
-Future<T> attempt(std::shared_ptr<State> s, Call call, OnMemory onMemory) {
+// Background calls are built outside the coroutines below: lambdas made
+// inside a coroutine frame are avoided on purpose.
+Future<std::optional<std::string>> lookupInBackground(std::shared_ptr<SecretServiceBackend> b, std::string key) {
+  return runInBackground([b, key] { return b->lookup(key); });
+}
+
+Future<void> changeInBackground(std::shared_ptr<SecretServiceBackend> b, std::string key,
+                                std::optional<std::string> value) {
+  return runInBackground([b, key, value] {
+    if (value) {
+      b->store(key, *value);
+    } else {
+      b->clear(key);
+    }
+  });
+}
+
+Future<std::optional<std::string>> readOp(std::shared_ptr<State> s, std::string key) {
   if (!s->fallenBack) {
-    std::optional<std::string> failure;
-    auto backend = s->backend;
+    Future<std::optional<std::string>> f = lookupInBackground(s->backend, key);
+    std::string failure;
     try {
-      if constexpr (std::is_void_v<T>) {
-        co_await runInBackground([backend, call] { call(*backend); });
-        co_return;
-      } else {
-        co_return co_await runInBackground([backend, call] { return call(*backend); });
-      }
+      co_return co_await f;
     } catch (const SecretServiceUnavailable& e) {
       failure = e.what();
     }
-    fallBack(*s, *failure);
+    fallBack(*s, failure);
   }
-  if constexpr (std::is_void_v<T>) {
-    co_await onMemory(s->memory);
+  co_return co_await s->memory.read(key);
+}
+
+// Stores `value` under `key`, or removes `key` when there is no value.
+Future<void> changeOp(std::shared_ptr<State> s, std::string key, std::optional<std::string> value) {
+  if (!s->fallenBack) {
+    Future<void> f = changeInBackground(s->backend, key, value);
+    std::string failure;
+    bool failed = false;
+    try {
+      co_await f;
+    } catch (const SecretServiceUnavailable& e) {
+      failure = e.what();
+      failed = true;
+    }
+    if (!failed) co_return;
+    fallBack(*s, failure);
+  }
+  if (value) {
+    co_await s->memory.write(key, *value);
   } else {
-    co_return co_await onMemory(s->memory);
+    co_await s->memory.remove(key);
   }
 }
 
@@ -66,28 +93,17 @@ FailoverSecureStore::FailoverSecureStore(std::shared_ptr<SecretServiceBackend> b
 
 Future<std::optional<std::string>> FailoverSecureStore::read(std::string key) {
   auto s = state_;
-  return s->queue.run([s, key]() {
-    return attempt<std::optional<std::string>>(
-        s, [key](SecretServiceBackend& b) { return b.lookup(key); },
-        [key](MemorySecureStore& m) { return m.read(key); });
-  });
+  return s->queue.run([s, key]() { return readOp(s, key); });
 }
 
 Future<void> FailoverSecureStore::write(std::string key, std::string value) {
   auto s = state_;
-  return s->queue.run([s, key, value]() {
-    return attempt<void>(
-        s, [key, value](SecretServiceBackend& b) { b.store(key, value); },
-        [key, value](MemorySecureStore& m) { return m.write(key, value); });
-  });
+  return s->queue.run([s, key, value]() { return changeOp(s, key, value); });
 }
 
 Future<void> FailoverSecureStore::remove(std::string key) {
   auto s = state_;
-  return s->queue.run([s, key]() {
-    return attempt<void>(
-        s, [key](SecretServiceBackend& b) { b.clear(key); }, [key](MemorySecureStore& m) { return m.remove(key); });
-  });
+  return s->queue.run([s, key]() { return changeOp(s, key, std::nullopt); });
 }
 
 std::shared_ptr<SecureStore> makePlatformSecureStore() {
