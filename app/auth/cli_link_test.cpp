@@ -207,6 +207,8 @@ TEST(CliLink, RunTimeoutIsAnErrorText) {
   ASSERT_TRUE(loop.runUntil([&] { return tool.recorded("argv"); }));
   loop.advance(5s);
   EXPECT_EQ(settled(loop, f).error, "Could not run the Corvane CLI: did not finish within 5s");
+  // The tool that outlived its time-out was stopped, not left running.
+  EXPECT_TRUE(loop.runUntil([&] { return tool.allExited(); }));
 }
 
 TEST(HumanizeLinkError, Texts) {

@@ -7,6 +7,7 @@
 //   ... tool.argvs(), tool.stdinText() ...
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <boost/json.hpp>
@@ -62,6 +63,13 @@ class FakeCorvaneHome {
       if (r.contains("stdin")) all += std::string(r.at("stdin").as_string());
     }
     return all;
+  }
+  // True once every run of the tool has ended and been reaped.
+  bool allExited() const {
+    for (const auto& r : records()) {
+      if (r.contains("argv") && ::kill(static_cast<pid_t>(r.at("pid").as_int64()), 0) == 0) return false;
+    }
+    return true;
   }
   bool recorded(const char* key) const {
     for (const auto& r : records()) {
