@@ -208,7 +208,8 @@ TEST(CliLink, RunTimeoutIsAnErrorText) {
   loop.advance(5s);
   EXPECT_EQ(settled(loop, f).error, "Could not run the Corvane CLI: did not finish within 5s");
   // The tool that outlived its time-out was stopped, not left running.
-  EXPECT_TRUE(loop.runUntil([&] { return tool.allExited(); }));
+  ASSERT_TRUE(loop.runUntil([&] { return tool.allExited(); }));
+  EXPECT_EQ(tool.children().at(0)->exitCode().value(), -15);
 }
 
 TEST(HumanizeLinkError, Texts) {

@@ -269,6 +269,8 @@ TEST(CliLogin, LogoutThatHangsIsKilled) {
   loop.advance(1s);
   settle(loop, f);
   EXPECT_EQ(outcomeOf(f), (Outcome{"State", "", "Sign-out took too long. Try again."}));
+  ASSERT_TRUE(loop.runUntil([&] { return tool.allExited(); }));
+  EXPECT_EQ(tool.children().at(0)->exitCode().value(), -9);
 }
 
 TEST(CliLogin, CheckStatus) {

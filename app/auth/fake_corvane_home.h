@@ -7,7 +7,6 @@
 //   ... tool.argvs(), tool.stdinText() ...
 #pragma once
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <boost/json.hpp>
@@ -32,7 +31,7 @@ class FakeCorvaneHome {
 
   void script(const std::string& json) { LocalFileSystem::instance().writeFile(scriptPath(), json); }
   CorvaneCliRunner runner(Duration timeout = std::chrono::seconds(30)) const {
-    return CorvaneCliRunner({.runTimeout = timeout, .environment = &env_, .launcher = &ProcessLauncher::system()});
+    return CorvaneCliRunner({.runTimeout = timeout, .environment = &env_, .launcher = &launcher_});
   }
   FakeEnvironment& environment() { return env_; }
 
@@ -64,13 +63,15 @@ class FakeCorvaneHome {
     }
     return all;
   }
-  // True once every run of the tool has ended and been reaped.
+  // True once every started tool has exited and its output has ended, as
+  // seen on the loop.
   bool allExited() const {
-    for (const auto& r : records()) {
-      if (r.contains("argv") && ::kill(static_cast<pid_t>(r.at("pid").as_int64()), 0) == 0) return false;
+    for (const auto& c : launcher_.children) {
+      if (!c->exitCode().isComplete() || !c->stdoutLines().ended() || !c->stderrLines().ended()) return false;
     }
     return true;
   }
+  const std::vector<std::shared_ptr<ChildProcess>>& children() const { return launcher_.children; }
   bool recorded(const char* key) const {
     for (const auto& r : records()) {
       if (r.contains(key)) return true;
@@ -82,8 +83,18 @@ class FakeCorvaneHome {
   std::string scriptPath() const { return home_ / "script.json"; }
   std::string recordPath() const { return home_ / "record.ndjson"; }
 
+  // This computer's processes, keeping a handle on each child.
+  struct KeepingLauncher final : ProcessLauncher {
+    std::shared_ptr<ChildProcess> start(const ProcessSpec& spec) override {
+      children.push_back(ProcessLauncher::system().start(spec));
+      return children.back();
+    }
+    std::vector<std::shared_ptr<ChildProcess>> children;
+  };
+
   TempDir home_;
   FakeEnvironment env_;
+  mutable KeepingLauncher launcher_;
 };
 
 }  // namespace corvane
