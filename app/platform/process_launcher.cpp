@@ -440,6 +440,9 @@ class SystemLauncher final : public ProcessLauncher {
     posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    // Only the three standard streams reach the child, whatever other code
+    // left open without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (spec.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory->c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -96,7 +96,8 @@ class ChildProcess {
 class ProcessLauncher {
  public:
   virtual ~ProcessLauncher() = default;
-  // Starts the program; throws ProcessFailure when it cannot be started.
+  // Starts the program (UI thread: its output is handed to the current
+  // loop); throws ProcessFailure when it cannot be started.
   virtual std::shared_ptr<ChildProcess> start(const ProcessSpec& spec) = 0;
 
   // Runs to completion: both outputs (invalid UTF-8 replaced by U+FFFD) and
@@ -112,8 +113,8 @@ class ProcessLauncher {
 // exited within `grace` (on the current loop's clock). Completes at its exit.
 Future<int> stopChild(std::shared_ptr<ChildProcess> child, Duration grace = std::chrono::seconds(1));
 
-// Collects a stream's lines, joined with LF, as UTF-8 with invalid sequences
-// replaced by U+FFFD.
+// Collects a stream's lines, each ended by LF, as UTF-8 with invalid
+// sequences replaced by U+FFFD.
 Future<std::string> readAllLines(LineQueue& lines);
 
 // UTF-8 helpers for tool output.

@@ -1,6 +1,7 @@
 #include "app/platform/process_launcher.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -37,6 +38,18 @@ TEST(ProcessLauncher, EnvironmentIsLaidOverOursAndWorkingFolderApplies) {
   EXPECT_NE(env.find("CORVANE_LAUNCHER_TEST_EXTRA=added\n"), std::string::npos);
   auto pwd = waitFor(loop, real().run({"/bin/pwd", {}, {}, dir.path()}));
   EXPECT_EQ(pwd.stdoutText, dir.path() + "\n");
+}
+
+TEST(ProcessLauncher, OnlyTheStandardStreamsAreInherited) {
+  FakeLoop loop;
+  int stray = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(stray, 0);
+  ASSERT_EQ(::dup2(stray, 100), 100);
+  auto r = waitFor(loop, real().run({"/bin/ls", {"/proc/self/fd"}}));
+  ::close(100);
+  ::close(stray);
+  EXPECT_EQ(r.stdoutText.find("100\n"), std::string::npos) << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find("2\n"), std::string::npos);
 }
 
 TEST(ProcessLauncher, InputIsWrittenInOrderAndClosed) {
