@@ -28,12 +28,15 @@ struct Callbacks {
 
 constexpr const char* kCancelled = "Sign-in was cancelled.";
 
-// Clears the attempt's process slot and waiting message however it ends.
+// Clears the attempt's process slot and waiting message however it ends. An
+// attempt that fails early (a callback raised, the output was not UTF-8)
+// stops its tool too: with the slot cleared nothing else could.
 struct AttemptCleanup {
   std::shared_ptr<CliLogin::Inner> inner;
   int64_t attempt;
   std::shared_ptr<ChildProcess> process;
   ~AttemptCleanup() {
+    if (process && !process->hasExited()) process->terminate();
     if (process && inner->process == process) inner->process.reset();
     if (inner->attempt == attempt) inner->waiting.setValue("");
   }

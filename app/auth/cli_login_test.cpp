@@ -234,6 +234,33 @@ TEST(CliLogin, ConfirmAnsweredAfterCancelWritesNothing) {
   EXPECT_EQ(child.input, "");
 }
 
+TEST(CliLogin, FailedAttemptStopsItsTool) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"callback raised", "", "boom"},
+      {"output not UTF-8", loginScript(R"({"outHex": "ff0a"}, {"sleepMs": 20000})", 0),
+       "The corvane CLI wrote output that is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLoop loop;
+    FakeCorvaneHome tool;
+    if (!c.script.empty()) tool.script(c.script);
+    auto runner = tool.runner();
+    CliLogin login(runner);
+    auto f = login.loginWithCode([](const std::string&, int64_t) { throw std::runtime_error("boom"); },
+                                 [](const std::string&) { return Future<bool>::ready(true); });
+    settle(loop, f);
+    EXPECT_EQ(outcomeOf(f), (Outcome{"other", "", c.message}));
+    EXPECT_EQ(login.waiting().value(), "");
+    ASSERT_TRUE(loop.runUntil([&] { return tool.allExited(); }));
+    EXPECT_EQ(tool.children().at(0)->exitCode().value(), -15);
+  }
+}
+
 TEST(CliLogin, Logout) {
   struct Case {
     const char* name;

@@ -67,7 +67,7 @@ class FakeCorvaneHome {
   // seen on the loop.
   bool allExited() const {
     for (const auto& c : launcher_.children) {
-      if (!c->exitCode().isComplete() || !c->stdoutLines().ended() || !c->stderrLines().ended()) return false;
+      if (!c->exitCode().isComplete() || !c->stdoutLines().closed() || !c->stderrLines().closed()) return false;
     }
     return true;
   }

@@ -60,7 +60,10 @@ class LineQueue {
   Future<std::optional<std::string>> next();
   // Drops buffered and later lines; next() then answers the end at once.
   void discard();
+  // True once the stream has ended and every line has been taken.
   bool ended() const { return ended_ && lines_.empty(); }
+  // True once the stream has ended (lines may still be buffered).
+  bool closed() const { return ended_; }
 
   // Producer side.
   void push(std::string line);
