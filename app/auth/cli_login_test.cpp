@@ -217,7 +217,7 @@ TEST(CliLogin, ConfirmAnsweredAfterCancelWritesNothing) {
   TempDir home;
   FakeEnvironment env({{"HOME", home.path()}});
   FakeProcessLauncher launcher;
-  launcher.script = [](const ProcessSpec&) { return FakeChild::running(); };
+  launcher.script = [](const ProcessCommand&) { return FakeChild::running(); };
   CorvaneCliRunner runner({.environment = &env, .launcher = &launcher});
   CliLogin login(runner);
   Completer<bool> answer;

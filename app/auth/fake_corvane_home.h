@@ -85,8 +85,8 @@ class FakeCorvaneHome {
 
   // This computer's processes, keeping a handle on each child.
   struct KeepingLauncher final : ProcessLauncher {
-    std::shared_ptr<ChildProcess> start(const ProcessSpec& spec) override {
-      children.push_back(ProcessLauncher::system().start(spec));
+    std::shared_ptr<ChildProcess> start(const ProcessCommand& command) override {
+      children.push_back(ProcessLauncher::system().start(command));
       return children.back();
     }
     std::vector<std::shared_ptr<ChildProcess>> children;

@@ -42,19 +42,19 @@ std::exception_ptr timeoutFailure(const std::vector<std::string>& args, Duration
       ProcessFailure("corvane", args, "did not finish within " + std::to_string(secs) + "s"));
 }
 
-Future<ProcessResult> runInvocation(ProcessLauncher& launcher, ProcessSpec spec, Duration timeout,
+Future<ProcessResult> runInvocation(ProcessLauncher& launcher, ProcessCommand command, Duration timeout,
                                     std::vector<std::string> args) {
   std::exception_ptr failure;
   try {
-    co_return co_await launcher.run(std::move(spec), timeout);
+    co_return co_await launcher.run(std::move(command), timeout);
   } catch (const TimeoutError&) {
     failure = timeoutFailure(args, timeout);
   }
   std::rethrow_exception(failure);
 }
 
-ProcessSpec specOf(const CorvaneCliInvocation& inv) {
-  return ProcessSpec{inv.executable, inv.arguments, inv.environment, std::nullopt};
+ProcessCommand commandOf(const CorvaneCliInvocation& inv) {
+  return ProcessCommand{inv.executable, inv.arguments, inv.environment, std::nullopt};
 }
 
 }  // namespace
@@ -144,26 +144,26 @@ std::optional<std::exception_ptr> CorvaneCliRunner::refusal(const std::vector<st
 
 Future<ProcessResult> CorvaneCliRunner::run(std::vector<std::string> args) const {
   if (auto refused = refusal(args)) return Future<ProcessResult>::failedWith(*refused);
-  ProcessSpec spec = specOf(resolve(args));
+  ProcessCommand command = commandOf(resolve(args));
   ProcessLauncher* launcher = launcher_;
   Duration timeout = runTimeout_;
   CliTranscript& transcript = transcript_ ? *transcript_ : cliTranscript();
-  return transcript.logProcessRun(cliDisplayLine(args), [launcher, spec, timeout, args]() {
-    return runInvocation(*launcher, spec, timeout, args);
+  return transcript.logProcessRun(cliDisplayLine(args), [launcher, command, timeout, args]() {
+    return runInvocation(*launcher, command, timeout, args);
   });
 }
 
 Future<std::shared_ptr<ChildProcess>> CorvaneCliRunner::start(std::vector<std::string> args) const {
   if (auto refused = refusal(args)) return Future<std::shared_ptr<ChildProcess>>::failedWith(*refused);
-  ProcessSpec spec = specOf(resolve(args));
+  ProcessCommand command = commandOf(resolve(args));
   ProcessLauncher* launcher = launcher_;
   CliTranscript& transcript = transcript_ ? *transcript_ : cliTranscript();
-  return transcript.logProcessStart(cliDisplayLine(args), [launcher, spec]() { return launcher->start(spec); });
+  return transcript.logProcessStart(cliDisplayLine(args), [launcher, command]() { return launcher->start(command); });
 }
 
 Future<ProcessResult> runHidden(std::string executable, std::vector<std::string> args, HiddenProcessOptions options) {
   ProcessLauncher& launcher = options.launcher ? *options.launcher : ProcessLauncher::system();
-  return launcher.run(ProcessSpec{std::move(executable), std::move(args), std::move(options.environment),
+  return launcher.run(ProcessCommand{std::move(executable), std::move(args), std::move(options.environment),
                                   std::move(options.workingDirectory)});
 }
 
@@ -172,7 +172,7 @@ Future<std::shared_ptr<ChildProcess>> startHidden(std::string executable, std::v
   ProcessLauncher& launcher = options.launcher ? *options.launcher : ProcessLauncher::system();
   try {
     return Future<std::shared_ptr<ChildProcess>>::ready(
-        launcher.start(ProcessSpec{std::move(executable), std::move(args), std::move(options.environment),
+        launcher.start(ProcessCommand{std::move(executable), std::move(args), std::move(options.environment),
                                    std::move(options.workingDirectory)}));
   } catch (...) {
     return Future<std::shared_ptr<ChildProcess>>::failedWith(std::current_exception());

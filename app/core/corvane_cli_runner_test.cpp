@@ -164,7 +164,7 @@ TEST(CorvaneCliRunner, RunOutlivingTheTimeoutFailsAndStopsTheTool) {
   home.managed();
   FakeEnvironment env({{"HOME", home.dir.path()}});
   FakeProcessLauncher launcher;
-  launcher.script = [](const ProcessSpec&) { return FakeChild::running(false); };
+  launcher.script = [](const ProcessCommand&) { return FakeChild::running(false); };
   RecordingTranscript transcript;
   CorvaneCliRunner runner({.environment = &env, .launcher = &launcher, .transcript = &transcript});
   auto run = runner.run({"auth", "status", "--json"});
@@ -191,7 +191,7 @@ TEST(CorvaneCliRunner, RunAndStartHandTheInvocationToTheLauncher) {
   Home home;
   FakeEnvironment env({{"HOME", home.dir.path()}, {"PATH", "/usr/bin"}});
   FakeProcessLauncher launcher;
-  launcher.script = [](const ProcessSpec&) { return FakeChild::finished(2, {"out"}, {"err"}); };
+  launcher.script = [](const ProcessCommand&) { return FakeChild::finished(2, {"out"}, {"err"}); };
   CorvaneCliRunner runner({.environment = &env, .launcher = &launcher});
   auto run = runner.run({"logs"});
   loop.runUntilIdle();

@@ -48,7 +48,7 @@ TEST(LogExport, RunsTheToolAndNeverFails) {
     SCOPED_TRACE(c.name);
     FakeLoop loop;
     FakeProcessLauncher launcher;
-    launcher.script = [&](const ProcessSpec&) { return c.child(); };
+    launcher.script = [&](const ProcessCommand&) { return c.child(); };
     CorvaneCliRunner runner({.environment = &env, .launcher = &launcher});
     auto f = exportLogs(runner);
     loop.runUntilIdle();

@@ -31,7 +31,7 @@ bool resolvesInside(const std::string& folder, const std::string& path);
 // Not empty, not ".", no "..", and none of '\', '/', ':' or NUL.
 bool isSingleSegment(const std::string& name);
 
-// The managed tool under the root folder, or none when any piece is missing
+// The managed tool under the root folder, or none when anything is missing
 // or points outside its folder.
 std::optional<ManagedWindowsCli> managedWindowsCli(const std::string& root,
                                                    const FileSystem& fs = LocalFileSystem::instance());

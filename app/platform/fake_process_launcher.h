@@ -2,7 +2,7 @@
 // to start and hands out scripted children that finish when the test says.
 //
 //   FakeProcessLauncher launcher;
-//   launcher.script = [](const ProcessSpec&) { return FakeChild::finished(0, {"{\"ok\":true}"}); };
+//   launcher.script = [](const ProcessCommand&) { return FakeChild::finished(0, {"{\"ok\":true}"}); };
 //   ... code under test starts a process ...
 //   EXPECT_EQ(launcher.started[0].arguments[0], "auth");
 #pragma once
@@ -80,16 +80,16 @@ class FakeChild final : public ChildProcess {
 
 class FakeProcessLauncher final : public ProcessLauncher {
  public:
-  std::shared_ptr<ChildProcess> start(const ProcessSpec& spec) override {
-    started.push_back(spec);
-    auto child = script ? script(spec) : FakeChild::finished(0);
+  std::shared_ptr<ChildProcess> start(const ProcessCommand& command) override {
+    started.push_back(command);
+    auto child = script ? script(command) : FakeChild::finished(0);
     children.push_back(child);
     return child;
   }
 
   // Decides each child; may throw ProcessFailure to refuse the start.
-  std::function<std::shared_ptr<FakeChild>(const ProcessSpec&)> script;
-  std::vector<ProcessSpec> started;
+  std::function<std::shared_ptr<FakeChild>(const ProcessCommand&)> script;
+  std::vector<ProcessCommand> started;
   std::vector<std::shared_ptr<FakeChild>> children;
 };
 

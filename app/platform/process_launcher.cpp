@@ -180,8 +180,8 @@ Future<ProcessResult> collect(std::shared_ptr<ChildProcess> child) {
 
 }  // namespace
 
-Future<ProcessResult> ProcessLauncher::run(ProcessSpec spec, std::optional<Duration> timeout) {
-  std::shared_ptr<ChildProcess> child = start(spec);
+Future<ProcessResult> ProcessLauncher::run(ProcessCommand command, std::optional<Duration> timeout) {
+  std::shared_ptr<ChildProcess> child = start(command);
   // Nothing is written to a program that is run to completion.
   child->closeInput().ignore();
   Future<ProcessResult> all = collect(child);
@@ -396,8 +396,8 @@ struct Pipe {
 
 class SystemLauncher final : public ProcessLauncher {
  public:
-  std::shared_ptr<ChildProcess> start(const ProcessSpec& spec) override {
-    auto fail = [&](const std::string& why) { return ProcessFailure(spec.executable, spec.arguments, why); };
+  std::shared_ptr<ChildProcess> start(const ProcessCommand& command) override {
+    auto fail = [&](const std::string& why) { return ProcessFailure(command.executable, command.arguments, why); };
 
     std::map<std::string, std::string> env;
     for (char** e = environ; e && *e; ++e) {
@@ -405,9 +405,9 @@ class SystemLauncher final : public ProcessLauncher {
       size_t eq = kv.find('=');
       if (eq != std::string_view::npos) env[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
     }
-    for (const auto& [k, v] : spec.environment) env[k] = v;
+    for (const auto& [k, v] : command.environment) env[k] = v;
 
-    std::string path = spec.executable;
+    std::string path = command.executable;
     if (path.empty()) throw fail("No program given");
     if (path.find('/') == std::string::npos) {
       auto it = env.find("PATH");
@@ -419,8 +419,8 @@ class SystemLauncher final : public ProcessLauncher {
     }
 
     std::vector<std::string> argStore;
-    argStore.push_back(spec.executable);
-    argStore.insert(argStore.end(), spec.arguments.begin(), spec.arguments.end());
+    argStore.push_back(command.executable);
+    argStore.insert(argStore.end(), command.arguments.begin(), command.arguments.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -443,7 +443,7 @@ class SystemLauncher final : public ProcessLauncher {
     // Only the three standard streams reach the child, whatever other code
     // left open without close-on-exec.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (spec.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory->c_str());
+    if (command.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, command.workingDirectory->c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // The UI process blocks its stop signals; the child must not inherit that.
@@ -458,7 +458,7 @@ class SystemLauncher final : public ProcessLauncher {
     int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) throw fail("Could not start " + spec.executable + ": " + std::strerror(rc));
+    if (rc != 0) throw fail("Could not start " + command.executable + ": " + std::strerror(rc));
 
     ::close(in.take(0));
     ::close(out.take(1));

@@ -35,7 +35,7 @@ class ProcessFailure : public std::runtime_error {
   std::vector<std::string> arguments_;
 };
 
-struct ProcessSpec {
+struct ProcessCommand {
   // An absolute path, or a bare name looked up along the absolute entries of
   // the child's PATH (never the current folder).
   std::string executable;
@@ -101,12 +101,12 @@ class ProcessLauncher {
   virtual ~ProcessLauncher() = default;
   // Starts the program (UI thread: its output is handed to the current
   // loop); throws ProcessFailure when it cannot be started.
-  virtual std::shared_ptr<ChildProcess> start(const ProcessSpec& spec) = 0;
+  virtual std::shared_ptr<ChildProcess> start(const ProcessCommand& command) = 0;
 
   // Runs to completion: both outputs (invalid UTF-8 replaced by U+FFFD) and
   // the exit code. With a time-out the child is terminated, then killed 1 s
   // later if still running, and the run fails with TimeoutError.
-  Future<ProcessResult> run(ProcessSpec spec, std::optional<Duration> timeout = std::nullopt);
+  Future<ProcessResult> run(ProcessCommand command, std::optional<Duration> timeout = std::nullopt);
 
   // Processes of this computer.
   static ProcessLauncher& system();

@@ -32,8 +32,8 @@ TEST(ProcessLauncher, EnvironmentIsLaidOverOursAndWorkingFolderApplies) {
   FakeLoop loop;
   TempDir dir;
   ::setenv("CORVANE_LAUNCHER_TEST_BASE", "kept", 1);
-  ProcessSpec spec{"/usr/bin/env", {}, {{"CORVANE_LAUNCHER_TEST_EXTRA", "added"}}, std::nullopt};
-  auto env = waitFor(loop, real().run(spec)).stdoutText;
+  ProcessCommand command{"/usr/bin/env", {}, {{"CORVANE_LAUNCHER_TEST_EXTRA", "added"}}, std::nullopt};
+  auto env = waitFor(loop, real().run(command)).stdoutText;
   EXPECT_NE(env.find("CORVANE_LAUNCHER_TEST_BASE=kept\n"), std::string::npos);
   EXPECT_NE(env.find("CORVANE_LAUNCHER_TEST_EXTRA=added\n"), std::string::npos);
   auto pwd = waitFor(loop, real().run({"/bin/pwd", {}, {}, dir.path()}));
@@ -91,7 +91,7 @@ TEST(ProcessLauncher, UnstartableProgramsFail) {
   LocalFileSystem::instance().setMode(local, 0700);
   struct Case {
     const char* name;
-    ProcessSpec spec;
+    ProcessCommand command;
   } cases[] = {
       {"missing absolute path", {"/nonexistent/tool", {}}},
       {"relative path", {"./tool", {}}},
@@ -100,7 +100,7 @@ TEST(ProcessLauncher, UnstartableProgramsFail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_THROW(real().start(c.spec), ProcessFailure);
+    EXPECT_THROW(real().start(c.command), ProcessFailure);
   }
 }
 
@@ -136,7 +136,7 @@ TEST(ProcessLauncher, RunThatOutlivesItsTimeoutIsTerminatedThenKilled) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeProcessLauncher launcher;
-    launcher.script = [&](const ProcessSpec&) { return FakeChild::running(c.exitsOnTerminate); };
+    launcher.script = [&](const ProcessCommand&) { return FakeChild::running(c.exitsOnTerminate); };
     auto run = launcher.run({"/bin/tool", {}}, 30s);
     loop.advance(29s);
     EXPECT_FALSE(run.isComplete());
@@ -155,7 +155,7 @@ TEST(ProcessLauncher, RunThatOutlivesItsTimeoutIsTerminatedThenKilled) {
 TEST(ProcessLauncher, RunDecodesInvalidUtf8WithReplacement) {
   FakeLoop loop;
   FakeProcessLauncher launcher;
-  launcher.script = [](const ProcessSpec&) { return FakeChild::finished(3, {"ok \xff", "line"}, {"bad \xc3"}); };
+  launcher.script = [](const ProcessCommand&) { return FakeChild::finished(3, {"ok \xff", "line"}, {"bad \xc3"}); };
   auto r = waitFor(loop, launcher.run({"/bin/tool", {}}));
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.stdoutText, "ok \xEF\xBF\xBD\nline\n");
