@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/core/cli_log_bridge.h"
 #include "app/core/corvane_file_store.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
@@ -38,6 +39,7 @@ Future<void> startUp(Loop& loop, ConfigStore& config) {
   const std::string stateFolder = CorvaneFileStore::defaultDirectoryPath();
   installFileLogs(stateFolder, loop);
   installCrashLog(stateFolder, kUnderTest(), loop);
+  installCliTranscript();
   appLog().info("app", "launched");
   try {
     AppConfig loaded = co_await withTimeout(config.load(), 5s);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/core/state_error.h"
 #include "app/platform/environment.h"
 
 namespace corvane {
@@ -18,9 +19,9 @@ inline constexpr bool kHostIsWindows = true;
 inline constexpr bool kHostIsWindows = false;
 #endif
 
-class HomeDirError : public std::runtime_error {
+class HomeDirError : public StateError {
  public:
-  HomeDirError() : std::runtime_error("Could not resolve the current user home directory") {}
+  HomeDirError() : StateError("Could not resolve the current user home directory") {}
 };
 
 // With Windows rules: USERPROFILE, else HOMEDRIVE followed directly by
