@@ -1,0 +1,68 @@
+// The application binding: one per process, created before anything else
+// touches the view layer. It owns the build owner, the pipeline owner, the
+// window's render view, the root element and the platform messenger, and
+// runs each frame as build → layout → paint → semantics, then the
+// post-frame callbacks (see SchedulerBinding).
+//
+//   WidgetsBinding binding; binding.initInstances();
+//   binding.runApp(make<StateScope>({.child = root}));
+//   co_await binding.firstFrameRasterized();
+//
+// A subclass adds behaviour by overriding initInstances() (calling the base
+// first) and the semantics update-builder hook.
+#pragma once
+
+#include <memory>
+
+#include "ui/rendering/pipeline_owner.h"
+#include "ui/scheduler/scheduler_binding.h"
+#include "ui/services/binary_messenger.h"
+#include "ui/widgets/framework.h"
+
+namespace corvane::ui {
+
+class WidgetsBinding : public SchedulerBinding {
+ public:
+  WidgetsBinding();
+  ~WidgetsBinding() override;
+  // The binding of the process; fails when none exists.
+  static WidgetsBinding& instance();
+  static WidgetsBinding* instanceOrNull();
+
+  // Runs once after construction (virtual calls are not made from a constructor).
+  virtual void initInstances();
+  bool initialized() const { return initialized_; }
+
+  // Mounts `root` (under the platform's media data) and schedules a frame.
+  void runApp(ViewPtr root);
+  // The whole frame body: build, layout, paint, semantics.
+  void drawFrame();
+
+  BuildOwner& buildOwner() { return *buildOwner_; }
+  PipelineOwner& pipelineOwner() { return *pipeline_; }
+  RenderView& renderView() { return *renderView_; }
+  // Every render view of the application (one window: one view).
+  std::vector<RenderView*> renderViews() { return {renderView_.get()}; }
+  Element* rootElement() const { return root_.get(); }
+  PlatformMessenger& messenger() { return messenger_; }
+
+  // The toolkit's hook for the builder each semantics update is written to.
+  virtual std::unique_ptr<SemanticsUpdateBuilder> createSemanticsUpdateBuilder();
+  // Sends an accessibility announcement through the platform.
+  void announce(const std::string& message);
+
+ private:
+  void refreshRoot();
+
+  std::unique_ptr<BuildOwner> buildOwner_;
+  std::unique_ptr<PipelineOwner> pipeline_;
+  std::unique_ptr<RenderView> renderView_;
+  std::unique_ptr<Element> root_;
+  ViewPtr app_;
+  PlatformMessenger messenger_;
+  BinaryMessenger* previousMessenger_ = nullptr;
+  bool initialized_ = false;
+  bool drawing_ = false;
+};
+
+}  // namespace corvane::ui
