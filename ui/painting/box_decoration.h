@@ -34,7 +34,7 @@ struct Border {
 
 struct BoxShadow {
   Color color = kBlack;
-  Offset offset;
+  Offset offset{};
   double blurRadius = 0;
   double spreadRadius = 0;
   // The mask-blur sigma the shadow is drawn with.
@@ -45,8 +45,8 @@ struct BoxShadow {
 // A gradient given in alignments of the painted rectangle.
 struct LinearGradient {
   Alignment begin = Alignment::centerLeft(), end = Alignment::centerRight();
-  std::vector<Color> colors;
-  std::vector<double> stops;
+  std::vector<Color> colors{};
+  std::vector<double> stops{};
   LinearGradientShader shaderFor(const Rect& r) const { return {begin.withinRect(r), end.withinRect(r), colors, stops}; }
   bool operator==(const LinearGradient&) const = default;
 };
@@ -54,13 +54,13 @@ struct LinearGradient {
 enum class BoxShape { rectangle, circle, stadium };
 
 struct BoxDecoration {
-  std::optional<Color> color;
-  std::optional<LinearGradient> gradient;
-  std::optional<Border> border;
-  std::optional<BorderRadius> borderRadius;  // rectangles only
+  std::optional<Color> color{};
+  std::optional<LinearGradient> gradient{};
+  std::optional<Border> border{};
+  std::optional<BorderRadius> borderRadius{};  // rectangles only
   BoxShape shape = BoxShape::rectangle;
-  std::vector<BoxShadow> boxShadow;
-  std::optional<ImageRef> image;
+  std::vector<BoxShadow> boxShadow{};
+  std::optional<ImageRef> image{};
   BoxFit imageFit = BoxFit::cover;
   // The room the border takes on each side.
   EdgeInsets padding() const { return border ? border->dimensions() : EdgeInsets{}; }

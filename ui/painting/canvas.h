@@ -22,9 +22,9 @@ enum class BlendMode { clear, src, dst, srcOver, dstOver, srcIn, dstIn, srcOut, 
 
 // A linear gradient in the coordinates of the shape it fills.
 struct LinearGradientShader {
-  Offset from, to;
-  std::vector<Color> colors;
-  std::vector<double> stops;  // empty: evenly spread
+  Offset from{}, to{};
+  std::vector<Color> colors{};
+  std::vector<double> stops{};  // empty: evenly spread
   bool operator==(const LinearGradientShader&) const = default;
 };
 
@@ -35,15 +35,15 @@ struct Paint {
   StrokeCap strokeCap = StrokeCap::butt;
   StrokeJoin strokeJoin = StrokeJoin::miter;
   BlendMode blendMode = BlendMode::srcOver;
-  std::optional<LinearGradientShader> shader;
+  std::optional<LinearGradientShader> shader{};
   double blurSigma = 0;  // a normal mask blur; 0 draws sharp
   static Paint fill(Color c) {
-    Paint p;
+    Paint p{};
     p.color = c;
     return p;
   }
   static Paint stroke(Color c, double width) {
-    Paint p;
+    Paint p{};
     p.color = c;
     p.style = PaintStyle::stroke;
     p.strokeWidth = width;
@@ -57,7 +57,7 @@ class Path {
  public:
   enum class Verb { move, line, quad, close };
   struct Segment {
-    Verb verb;
+    Verb verb{};
     Offset p1, p2;  // p1: the point (or the control point of a quad); p2: a quad's end
     bool operator==(const Segment&) const = default;
   };
@@ -79,7 +79,7 @@ class Path {
 
 // An image the backend can draw, known by its source id and pixel size.
 struct ImageRef {
-  std::string id;
+  std::string id{};
   int width = 0, height = 0;
   bool operator==(const ImageRef&) const = default;
 };
@@ -123,7 +123,7 @@ void paintImage(Canvas& canvas, const Rect& dst, const ImageRef& image, BoxFit f
 
 // The source and destination rectangles `paintImage` uses.
 struct FittedRects {
-  Rect source, destination;
+  Rect source{}, destination{};
 };
 FittedRects applyBoxFit(BoxFit fit, Size input, const Rect& output, Alignment alignment);
 

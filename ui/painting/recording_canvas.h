@@ -17,17 +17,17 @@ namespace corvane::ui {
 struct PaintOp {
   enum class Kind { save, saveLayer, restore, clipRect, clipRRect, clipPath, rect, rrect, circle, line, path, image,
                     paragraph };
-  Kind kind;
-  Rect rect;        // rect, clipRect, saveLayer bounds, image destination, paragraph box, circle bounds
-  RRect rrect;      // rrect, clipRRect
-  Path path;        // path, clipPath
-  Paint paint;
-  Rect source;      // image source
-  ImageRef image;
-  std::string text; // paragraph text
-  Offset a, b;      // line ends; circle centre in a
+  Kind kind{};
+  Rect rect{};        // rect, clipRect, saveLayer bounds, image destination, paragraph box, circle bounds
+  RRect rrect{};      // rrect, clipRRect
+  Path path{};        // path, clipPath
+  Paint paint{};
+  Rect source{};      // image source
+  ImageRef image{};
+  std::string text{}; // paragraph text
+  Offset a{}, b{};      // line ends; circle centre in a
   double radius = 0;
-  Transform2D transform;  // from the op's coordinates to the canvas's
+  Transform2D transform{};  // from the op's coordinates to the canvas's
   double opacity = 1;     // product of the enclosing layers' alphas
   // The op's bounds in canvas coordinates.
   Rect globalBounds() const { return transform.applyRect(rect); }
@@ -58,7 +58,7 @@ class RecordingCanvas final : public Canvas {
 
  private:
   struct StackState {
-    Transform2D transform;
+    Transform2D transform{};
     double opacity = 1;
   };
   PaintOp& push(PaintOp::Kind k);

@@ -50,13 +50,13 @@ struct BoxConstraints {
 // Per-child data a parent keeps on its child (offset, flex, position).
 struct ParentData {
   virtual ~ParentData() = default;
-  Offset offset;
+  Offset offset{};
 };
 
 // One layout problem found while laying out (an overflow, an unbounded flex).
 struct LayoutDiagnostic {
-  std::string renderObject;
-  std::string message;
+  std::string renderObject{};
+  std::string message{};
   double overflow = 0;  // logical pixels, 0 when not an overflow
 };
 

@@ -11,7 +11,7 @@ namespace corvane::ui {
 enum class StackFit { loose, expand, passthrough };
 
 struct StackParentData : ParentData {
-  std::optional<double> left, top, right, bottom, width, height;
+  std::optional<double> left{}, top{}, right{}, bottom{}, width{}, height{};
   bool positioned() const { return left || top || right || bottom || width || height; }
 };
 

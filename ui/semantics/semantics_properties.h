@@ -16,7 +16,7 @@
 namespace corvane::ui {
 
 struct SemanticsProperties {
-  std::optional<std::string> label, value, hint, increasedValue, decreasedValue, tooltip, identifier;
+  std::optional<std::string> label{}, value{}, hint{}, increasedValue{}, decreasedValue{}, tooltip{}, identifier{};
   uint64_t flags = 0;          // bits of SemanticsFlag
   std::map<uint64_t, std::function<void()>> actions;  // SemanticsAction bit -> handler
   std::vector<std::pair<CustomSemanticsAction, std::function<void()>>> customActions;
@@ -25,7 +25,7 @@ struct SemanticsProperties {
   bool mergeDescendants = false;
   bool blockPrevious = false;
   bool liveRegion = false;
-  std::optional<std::string> traversalParentIdentifier, traversalChildIdentifier;
+  std::optional<std::string> traversalParentIdentifier{}, traversalChildIdentifier{};
   int headingLevel = 0;
   bool annotated() const {
     return label || value || hint || increasedValue || decreasedValue || tooltip || flags || !actions.empty() ||

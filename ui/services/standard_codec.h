@@ -39,8 +39,8 @@ class StandardMessageCodec {
 };
 
 struct MethodCall {
-  std::string method;
-  EncodableValue arguments;
+  std::string method{};
+  EncodableValue arguments{};
   bool operator==(const MethodCall&) const = default;
 };
 
@@ -64,10 +64,10 @@ class PlatformException : public std::runtime_error {
 // One reply: a value or an error.
 struct MethodResult {
   bool success = true;
-  EncodableValue value;           // when success
-  std::string errorCode;          // otherwise
-  std::optional<std::string> errorMessage;
-  EncodableValue errorDetails;
+  EncodableValue value{};           // when success
+  std::string errorCode{};          // otherwise
+  std::optional<std::string> errorMessage{};
+  EncodableValue errorDetails{};
 };
 
 class StandardMethodCodec {

@@ -18,9 +18,9 @@
 namespace corvane::ui {
 
 struct RecordedCall {
-  std::string channel;
-  std::string method;
-  EncodableValue arguments;
+  std::string channel{};
+  std::string method{};
+  EncodableValue arguments{};
 };
 
 class FakeMessenger {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/foundation/fake_loop.h"
+#include "ui/testing/printers.h"
 #include "ui/testing/fake_messenger.h"
 #include "ui/text/test_text_shaper.h"
 #include "ui/widgets/basic.h"

@@ -18,11 +18,11 @@ namespace corvane::ui {
 
 struct ParagraphStyle {
   TextAlign textAlign = TextAlign::start;
-  std::optional<int> maxLines;
-  std::optional<std::string> ellipsis;  // shown at the cut of the last line
+  std::optional<int> maxLines{};
+  std::optional<std::string> ellipsis{};  // shown at the cut of the last line
   bool softWrap = true;
   double textScale = 1;
-  std::optional<StrutStyle> strut;
+  std::optional<StrutStyle> strut{};
 };
 
 struct LineMetrics {
@@ -67,14 +67,14 @@ class Paragraph final : public TextLayout {
 
  private:
   struct Grapheme {
-    size_t start, end;  // UTF-16
-    double advance;
-    int run;
-    bool space, hardBreak, breakBefore;
+    size_t start{}, end{};  // UTF-16
+    double advance{};
+    int run{};
+    bool space{}, hardBreak{}, breakBefore{};
   };
   struct Run {
-    size_t start, end;
-    ResolvedTextStyle style;
+    size_t start{}, end{};
+    ResolvedTextStyle style{};
   };
   void shape();
   void flatten(const TextSpan& span, const TextStyle& inherited);

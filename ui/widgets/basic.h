@@ -45,8 +45,8 @@ class Flex : public MultiChildView {
     MainAxisSize mainAxisSize = MainAxisSize::max;
     CrossAxisAlignment crossAxisAlignment = CrossAxisAlignment::center;
     double spacing = 0;
-    std::vector<ViewPtr> children;
-    Key key;
+    std::vector<ViewPtr> children{};
+    Key key{};
   };
   explicit Flex(Args a) : MultiChildView(std::move(a.children), a.key), a_(a) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
@@ -81,8 +81,8 @@ class Flexible : public ParentDataView {
   struct Args {
     int flex = 1;
     FlexFit fit = FlexFit::loose;
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit Flexible(Args a) : ParentDataView(a.child, a.key), flex_(a.flex), fit_(a.fit) {}
   void applyParentData(RenderBox& box) const override;
@@ -97,8 +97,8 @@ class Expanded final : public Flexible {
  public:
   struct Args {
     int flex = 1;
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit Expanded(Args a) : Flexible({a.flex, FlexFit::tight, std::move(a.child), a.key}) {}
 };
@@ -108,7 +108,7 @@ class Spacer final : public StatelessView {
  public:
   struct Args {
     int flex = 1;
-    Key key;
+    Key key{};
   };
   explicit Spacer(Args a) : StatelessView(a.key), flex_(a.flex) {}
   ViewPtr build(BuildContext&) const override;
@@ -120,9 +120,9 @@ class Spacer final : public StatelessView {
 class Padding final : public SingleChildView {
  public:
   struct Args {
-    EdgeInsets padding;
-    ViewPtr child;
-    Key key;
+    EdgeInsets padding{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit Padding(Args a) : SingleChildView(a.child, a.key), padding_(a.padding) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -138,9 +138,9 @@ class Align : public SingleChildView {
  public:
   struct Args {
     Alignment alignment = Alignment::center();
-    std::optional<double> widthFactor, heightFactor;
-    ViewPtr child;
-    Key key;
+    std::optional<double> widthFactor{}, heightFactor{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit Align(Args a) : SingleChildView(a.child, a.key), a_(a) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -157,9 +157,9 @@ class Align : public SingleChildView {
 class Center final : public Align {
  public:
   struct Args {
-    std::optional<double> widthFactor, heightFactor;
-    ViewPtr child;
-    Key key;
+    std::optional<double> widthFactor{}, heightFactor{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit Center(Args a) : Align({Alignment::center(), a.widthFactor, a.heightFactor, a.child, a.key}) {}
 };
@@ -167,9 +167,9 @@ class Center final : public Align {
 class ConstrainedBox : public SingleChildView {
  public:
   struct Args {
-    BoxConstraints constraints;
-    ViewPtr child;
-    Key key;
+    BoxConstraints constraints{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit ConstrainedBox(Args a) : SingleChildView(a.child, a.key), c_(a.constraints) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -185,9 +185,9 @@ class ConstrainedBox : public SingleChildView {
 class SizedBox final : public ConstrainedBox {
  public:
   struct Args {
-    std::optional<double> width, height;
-    ViewPtr child;
-    Key key;
+    std::optional<double> width{}, height{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit SizedBox(Args a) : ConstrainedBox({BoxConstraints::tightFor(a.width, a.height), a.child, a.key}) {}
   static ViewPtr shrink() { return make<SizedBox>({0.0, 0.0}); }
@@ -196,10 +196,10 @@ class SizedBox final : public ConstrainedBox {
 class FractionallySizedBox final : public SingleChildView {
  public:
   struct Args {
-    std::optional<double> widthFactor, heightFactor;
+    std::optional<double> widthFactor{}, heightFactor{};
     Alignment alignment = Alignment::center();
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit FractionallySizedBox(Args a) : SingleChildView(a.child, a.key), a_(a) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -216,8 +216,8 @@ class FractionallySizedBox final : public SingleChildView {
 class IntrinsicWidth final : public SingleChildView {
  public:
   struct Args {
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit IntrinsicWidth(Args a) : SingleChildView(a.child, a.key) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -231,8 +231,8 @@ class Stack final : public MultiChildView {
     Alignment alignment = Alignment::topLeft();
     StackFit fit = StackFit::loose;
     bool clip = true;
-    std::vector<ViewPtr> children;
-    Key key;
+    std::vector<ViewPtr> children{};
+    Key key{};
   };
   explicit Stack(Args a) : MultiChildView(std::move(a.children), a.key), alignment_(a.alignment), fit_(a.fit), clip_(a.clip) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -252,9 +252,9 @@ class Stack final : public MultiChildView {
 class Positioned final : public ParentDataView {
  public:
   struct Args {
-    std::optional<double> left, top, right, bottom, width, height;
-    ViewPtr child;
-    Key key;
+    std::optional<double> left{}, top{}, right{}, bottom{}, width{}, height{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit Positioned(Args a) : ParentDataView(a.child, a.key), a_(a) {}
   static ViewPtr fill(ViewPtr child) { return make<Positioned>({0.0, 0.0, 0.0, 0.0, {}, {}, std::move(child)}); }
@@ -271,8 +271,8 @@ class Wrap final : public MultiChildView {
     double spacing = 0;
     double runSpacing = 0;
     WrapAlignment alignment = WrapAlignment::start;
-    std::vector<ViewPtr> children;
-    Key key;
+    std::vector<ViewPtr> children{};
+    Key key{};
   };
   explicit Wrap(Args a)
       : MultiChildView(std::move(a.children), a.key), c_{a.direction, a.spacing, a.runSpacing, a.alignment} {}
@@ -289,8 +289,8 @@ class LayoutBuilder final : public RenderObjectView {
  public:
   using Builder = std::function<ViewPtr(BuildContext&, const BoxConstraints&)>;
   struct Args {
-    Builder builder;
-    Key key;
+    Builder builder{};
+    Key key{};
   };
   explicit LayoutBuilder(Args a) : RenderObjectView(a.key), builder_(std::move(a.builder)) {}
   const Builder& builder() const { return builder_; }
@@ -307,8 +307,8 @@ class TickerMode final : public StatelessView {
  public:
   struct Args {
     bool enabled = true;
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit TickerMode(Args a) : StatelessView(a.key), a_(std::move(a)) {}
   ViewPtr build(BuildContext& context) const override;
@@ -324,8 +324,8 @@ class Offstage final : public StatelessView {
  public:
   struct Args {
     bool offstage = true;
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit Offstage(Args a) : StatelessView(a.key), a_(a) {}
   ViewPtr build(BuildContext&) const override;
@@ -338,8 +338,8 @@ class Opacity final : public SingleChildView {
  public:
   struct Args {
     double opacity = 1;
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit Opacity(Args a) : SingleChildView(a.child, a.key), opacity_(a.opacity) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderOpacity>(opacity_); }
@@ -352,10 +352,10 @@ class Opacity final : public SingleChildView {
 class Transform final : public SingleChildView {
  public:
   struct Args {
-    Transform2D transform;
+    Transform2D transform{};
     Alignment origin = Alignment::topLeft();
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit Transform(Args a) : SingleChildView(a.child, a.key), m_(a.transform), origin_(a.origin) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -372,9 +372,9 @@ class Transform final : public SingleChildView {
 class Clip final : public SingleChildView {
  public:
   struct Args {
-    std::optional<BorderRadius> borderRadius;
-    ViewPtr child;
-    Key key;
+    std::optional<BorderRadius> borderRadius{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit Clip(Args a) : SingleChildView(a.child, a.key), r_(a.borderRadius) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderClip>(r_); }
@@ -387,10 +387,10 @@ class Clip final : public SingleChildView {
 class DecoratedBox final : public SingleChildView {
  public:
   struct Args {
-    BoxDecoration decoration;
+    BoxDecoration decoration{};
     bool foreground = false;
-    ViewPtr child;
-    Key key;
+    ViewPtr child{};
+    Key key{};
   };
   explicit DecoratedBox(Args a) : SingleChildView(a.child, a.key), d_(std::move(a.decoration)), fg_(a.foreground) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -413,11 +413,11 @@ inline ViewPtr coloredBox(Color c, ViewPtr child = nullptr, Key key = {}) {
 class CustomPaint final : public SingleChildView {
  public:
   struct Args {
-    std::shared_ptr<CustomPainter> painter;
-    std::shared_ptr<CustomPainter> foregroundPainter;
-    Size size;  // preferred size without a child
-    ViewPtr child;
-    Key key;
+    std::shared_ptr<CustomPainter> painter{};
+    std::shared_ptr<CustomPainter> foregroundPainter{};
+    Size size{};  // preferred size without a child
+    ViewPtr child{};
+    Key key{};
   };
   explicit CustomPaint(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
@@ -435,9 +435,9 @@ class CustomPaint final : public SingleChildView {
 class Semantics : public SingleChildView {
  public:
   struct Args {
-    SemanticsProperties properties;
-    ViewPtr child;
-    Key key;
+    SemanticsProperties properties{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit Semantics(Args a) : SingleChildView(a.child, a.key), p_(std::move(a.properties)) {}
   const SemanticsProperties& properties() const { return p_; }
@@ -478,7 +478,7 @@ class Builder final : public StatelessView {
  public:
   struct Args {
     std::function<ViewPtr(BuildContext&)> builder;
-    Key key;
+    Key key{};
   };
   explicit Builder(Args a) : StatelessView(a.key), builder_(std::move(a.builder)) {}
   ViewPtr build(BuildContext& c) const override { return builder_(c); }
@@ -493,8 +493,8 @@ class ListenableBuilder final : public StatefulView {
   struct Args {
     Listenable* listenable = nullptr;
     std::function<ViewPtr(BuildContext&, const ViewPtr& child)> builder;
-    ViewPtr child;  // built once, handed to every call of builder
-    Key key;
+    ViewPtr child{};  // built once, handed to every call of builder
+    Key key{};
   };
   explicit ListenableBuilder(Args a) : StatefulView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }

@@ -25,7 +25,7 @@ struct SharedObject {
 
 struct StateOverride {
   const void* object;
-  std::shared_ptr<void> value;
+  std::shared_ptr<void> value{};
 };
 
 template <class T>
@@ -54,7 +54,7 @@ class StateScopeContainer {
 
  private:
   struct Made {
-    std::shared_ptr<void> value;
+    std::shared_ptr<void> value{};
     ChangeNotifier* notifier;
   };
   void* obtain(const void* key, const std::function<Made()>& make);
@@ -66,9 +66,9 @@ class StateScopeContainer {
 class StateScope final : public StatefulView {
  public:
   struct Args {
-    std::vector<StateOverride> overrides;
-    ViewPtr child;
-    Key key;
+    std::vector<StateOverride> overrides{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit StateScope(Args a) : StatefulView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }

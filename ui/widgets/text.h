@@ -15,7 +15,7 @@
 namespace corvane::ui {
 
 struct MediaQueryData {
-  Size size;
+  Size size{};
   double devicePixelRatio = 1;
   double textScaleFactor = 1;
   Brightness platformBrightness = Brightness::light;
@@ -27,9 +27,9 @@ struct MediaQueryData {
 class MediaQuery final : public InheritedView {
  public:
   struct Args {
-    MediaQueryData data;
-    ViewPtr child;
-    Key key;
+    MediaQueryData data{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit MediaQuery(Args a) : InheritedView(a.child, a.key), data_(a.data) {}
   const MediaQueryData& data() const { return data_; }
@@ -47,13 +47,13 @@ class MediaQuery final : public InheritedView {
 class DefaultTextStyle final : public InheritedView {
  public:
   struct Args {
-    TextStyle style;
+    TextStyle style{};
     TextAlign textAlign = TextAlign::start;
     bool softWrap = true;
     TextOverflow overflow = TextOverflow::clip;
-    std::optional<int> maxLines;
-    ViewPtr child;
-    Key key;
+    std::optional<int> maxLines{};
+    ViewPtr child{};
+    Key key{};
   };
   explicit DefaultTextStyle(Args a) : InheritedView(a.child, a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
@@ -70,14 +70,14 @@ class DefaultTextStyle final : public InheritedView {
 class RichText final : public RenderObjectView {
  public:
   struct Args {
-    TextSpan text;
+    TextSpan text{};
     TextAlign textAlign = TextAlign::start;
     bool softWrap = true;
     TextOverflow overflow = TextOverflow::clip;
-    std::optional<int> maxLines;
+    std::optional<int> maxLines{};
     double textScaleFactor = 1;
-    std::optional<StrutStyle> strutStyle;
-    Key key;
+    std::optional<StrutStyle> strutStyle{};
+    Key key{};
   };
   explicit RichText(Args a) : RenderObjectView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
@@ -93,17 +93,17 @@ class RichText final : public RenderObjectView {
 class Text final : public StatelessView {
  public:
   struct Args {
-    std::string data;
-    TextStyle style;
-    std::optional<TextSpan> span;  // rich text instead of `data`
-    std::optional<TextAlign> textAlign;
-    std::optional<bool> softWrap;
-    std::optional<TextOverflow> overflow;
-    std::optional<int> maxLines;
-    std::optional<double> textScaleFactor;
-    std::optional<StrutStyle> strutStyle;
-    std::optional<std::string> semanticsLabel;
-    Key key;
+    std::string data{};
+    TextStyle style{};
+    std::optional<TextSpan> span{};  // rich text instead of `data`
+    std::optional<TextAlign> textAlign{};
+    std::optional<bool> softWrap{};
+    std::optional<TextOverflow> overflow{};
+    std::optional<int> maxLines{};
+    std::optional<double> textScaleFactor{};
+    std::optional<StrutStyle> strutStyle{};
+    std::optional<std::string> semanticsLabel{};
+    Key key{};
   };
   explicit Text(Args a) : StatelessView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
