@@ -170,11 +170,14 @@ void PipelineOwner::flushSemantics() {
   std::unique_ptr<SemanticsUpdateBuilder> builder =
       createSemanticsUpdateBuilder ? createSemanticsUpdateBuilder() : std::make_unique<EngineSemanticsUpdateBuilder>();
   bool any = false;
-  std::map<int32_t, SemanticsNodeUpdate> now;
+  std::map<int32_t, SentNode> now;
   for (const SemanticsNode* n : semantics_->walk()) {
-    now[n->id()] = n->data();
+    SentNode sn{n->data(), n->traversalParentIdentifier(), n->traversalChildIdentifier(),
+                n->mergeAllDescendantsIntoThisNode()};
     auto it = sent_.find(n->id());
-    if (it != sent_.end() && it->second == n->data()) continue;
+    bool same = it != sent_.end() && it->second == sn;
+    now[n->id()] = std::move(sn);
+    if (same) continue;
     for (int32_t a : n->data().additionalActions) {
       if (sentActions_.insert(a).second) {
         std::optional<CustomSemanticsAction> ca = CustomSemanticsAction::forId(a);

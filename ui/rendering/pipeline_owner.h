@@ -63,7 +63,13 @@ class PipelineOwner {
   bool needsPaint_ = true;
   bool needsSemantics_ = true;
   std::unique_ptr<SemanticsOwner> semantics_;
-  std::map<int32_t, SemanticsNodeUpdate> sent_;
+  struct SentNode {
+    SemanticsNodeUpdate data;
+    std::optional<std::string> traversalParent, traversalChild;
+    bool mergeAll = false;
+    bool operator==(const SentNode&) const = default;
+  };
+  std::map<int32_t, SentNode> sent_;
   std::set<int32_t> sentActions_;
   std::vector<LayoutDiagnostic> diagnostics_;
 };
