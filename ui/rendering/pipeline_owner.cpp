@@ -85,30 +85,34 @@ Compiled compile(RenderBox& box, bool isRoot) {
   box.describeSemantics(self.config);
   std::vector<Fragment> children;
   bool blocks = self.config.blockPrevious;
+  bool childBlocked = false;  // reaches up to the nearest node
   for (RenderBox* c : box.children()) {
     Compiled cc = compile(*c, false);
-    if (cc.blocks) children.clear();
+    if (cc.blocks) {
+      children.clear();
+      childBlocked = true;
+    }
     for (Fragment& f : cc.fragments) children.push_back(std::move(f));
   }
   const SemanticsProperties& cfg = self.config;
   self.rect = box.transformTo().applyRect(Rect::fromOffsetSize({}, box.size()));
-  if (isRoot || cfg.container || cfg.mergeDescendants || (cfg.annotated() && cfg.explicitChildNodes)) {
-    self.node = true;
+  bool node = isRoot || cfg.container || cfg.mergeDescendants;
+  if (!node && !cfg.annotated()) return {std::move(children), blocks || childBlocked};
+  self.node = node || cfg.explicitChildNodes;
+  if (isRoot || cfg.explicitChildNodes) {
     self.children = std::move(children);
-    return {{std::move(self)}, blocks};
+    return {{std::move(self)}, blocks || (!self.node && childBlocked)};
   }
-  if (cfg.annotated()) {
-    for (Fragment& f : children) {
-      if (f.node) {
-        self.children.push_back(std::move(f));
-      } else {
-        absorb(self.config, f.config);
-        for (Fragment& g : f.children) self.children.push_back(std::move(g));
-      }
+  // Fragments that are not nodes of their own add to this one.
+  for (Fragment& f : children) {
+    if (f.node) {
+      self.children.push_back(std::move(f));
+    } else {
+      absorb(self.config, f.config);
+      for (Fragment& g : f.children) self.children.push_back(std::move(g));
     }
-    return {{std::move(self)}, blocks};
   }
-  return {std::move(children), blocks};
+  return {{std::move(self)}, blocks || (!self.node && childBlocked)};
 }
 
 void collectMerged(const Fragment& f, SemanticsProperties& into) {
