@@ -59,16 +59,18 @@ class OffstageBox final : public SingleChildView {
 
 class AnnotatedSemantics final : public SingleChildView {
  public:
-  AnnotatedSemantics(ViewPtr child, SemanticsProperties p) : SingleChildView(std::move(child), {}), p_(std::move(p)) {}
+  AnnotatedSemantics(ViewPtr child, SemanticsProperties p, bool exclude = false)
+      : SingleChildView(std::move(child), {}), p_(std::move(p)), exclude_(exclude) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderSemanticsAnnotations>(p_, false);
+    return std::make_unique<RenderSemanticsAnnotations>(p_, exclude_);
   }
   void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderSemanticsAnnotations&>(b).configure(p_, false);
+    static_cast<RenderSemanticsAnnotations&>(b).configure(p_, exclude_);
   }
 
  private:
   SemanticsProperties p_;
+  bool exclude_;
 };
 
 class LayoutBuilderElement final : public RenderObjectElement {
@@ -168,7 +170,7 @@ ViewPtr mergeSemantics(ViewPtr child) {
 }
 
 ViewPtr excludeSemantics(ViewPtr child, bool excluding) {
-  return std::make_shared<ExcludeSemanticsView>(std::move(child), excluding);
+  return std::make_shared<AnnotatedSemantics>(std::move(child), SemanticsProperties{}, excluding);
 }
 
 ViewPtr blockSemantics(ViewPtr child, bool blocking) {

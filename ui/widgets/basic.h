@@ -459,20 +459,6 @@ ViewPtr excludeSemantics(ViewPtr child, bool excluding = true);
 // Hides what was painted before this subtree (under an overlay).
 ViewPtr blockSemantics(ViewPtr child, bool blocking = true);
 
-class ExcludeSemanticsView final : public SingleChildView {
- public:
-  ExcludeSemanticsView(ViewPtr child, bool excluding) : SingleChildView(std::move(child), {}), excluding_(excluding) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderSemanticsAnnotations>(SemanticsProperties{}, excluding_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderSemanticsAnnotations&>(b).configure({}, excluding_);
-  }
-
- private:
-  bool excluding_;
-};
-
 // Builds from a callback (a context below its parent).
 class Builder final : public StatelessView {
  public:

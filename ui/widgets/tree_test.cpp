@@ -73,9 +73,9 @@ TEST(Keys, StatesFollowTheirKeysAcrossReorders) {
 }
 
 TEST(Keys, GlobalKeyKeepsStateWhenMovedToAnotherParent) {
+  std::vector<std::string> log;  // outlives the tester, which disposes the tile
   ViewTester t({300, 300});
   GlobalKey g;
-  std::vector<std::string> log;
   t.mount(make<Row>({.children = {column({tile("x", g, &log)}), column({})}}));
   TileState* before = g.currentState<TileState>();
   ASSERT_NE(before, nullptr);
@@ -89,8 +89,8 @@ TEST(Keys, GlobalKeyKeepsStateWhenMovedToAnotherParent) {
 }
 
 TEST(Keys, RemovedStateIsDisposedAtTheEndOfTheFrame) {
-  ViewTester t({300, 300});
   std::vector<std::string> log;
+  ViewTester t({300, 300});
   t.mount(column({tile("a", "a", &log)}));
   t.binding().runApp(column({}));
   t.pump();
