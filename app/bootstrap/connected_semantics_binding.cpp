@@ -140,7 +140,7 @@ void ConnectedSemanticsBinding::collect(std::set<int32_t>& connected, std::set<i
 }
 
 std::unique_ptr<SemanticsUpdateBuilder> ConnectedSemanticsBinding::createSemanticsUpdateBuilder() {
-  std::unique_ptr<SemanticsUpdateBuilder> engine = ui::WidgetsBinding::createSemanticsUpdateBuilder();
+  std::unique_ptr<SemanticsUpdateBuilder> engine = ui::ViewBinding::createSemanticsUpdateBuilder();
   std::set<int32_t> connected, present;
   collect(connected, present);
   std::erase_if(memory_.records, [&](const auto& kv) { return !present.count(kv.first); });
@@ -150,7 +150,7 @@ std::unique_ptr<SemanticsUpdateBuilder> ConnectedSemanticsBinding::createSemanti
 
 void ConnectedSemanticsBinding::initInstances() {
   if (initialized()) return;
-  ui::WidgetsBinding::initInstances();
+  ui::ViewBinding::initInstances();
   auto before = platform().onSemanticsEnabledChanged;
   platform().onSemanticsEnabledChanged = [this, before] {
     bool enabled = platform().semanticsEnabled();

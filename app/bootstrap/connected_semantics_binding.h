@@ -13,11 +13,11 @@
 #include <memory>
 #include <set>
 
-#include "ui/widgets/widgets_binding.h"
+#include "ui/widgets/view_binding.h"
 
 namespace corvane {
 
-class ConnectedSemanticsBinding : public ui::WidgetsBinding {
+class ConnectedSemanticsBinding : public ui::ViewBinding {
  public:
   void initInstances() override;
   std::unique_ptr<ui::SemanticsUpdateBuilder> createSemanticsUpdateBuilder() override;

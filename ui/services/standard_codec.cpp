@@ -21,6 +21,8 @@ const EncodableValue* EncodableValue::find(const EncodableValue& key) const {
 
 namespace {
 
+constexpr int kMaxNesting = 256;
+
 enum Type : uint8_t {
   kNull = 0, kTrue = 1, kFalse = 2, kInt32 = 3, kInt64 = 4, kFloat64 = 6, kString = 7, kUint8List = 8,
   kInt32List = 9, kInt64List = 10, kFloat64List = 11, kList = 12, kMap = 13, kFloat32List = 14,
@@ -155,6 +157,17 @@ void StandardMessageCodec::write(ByteData& out, const EncodableValue& value) {
 }
 
 EncodableValue StandardMessageCodec::read(const ByteData& in, size_t& pos) {
+  // Nesting is bounded so a hostile message cannot exhaust the stack.
+  thread_local int depth = 0;
+  struct Nest {
+    Nest() {
+      if (++depth > kMaxNesting) {
+        --depth;
+        throw CodecError("values nested too deeply");
+      }
+    }
+    ~Nest() { --depth; }
+  } nest;
   Reader r(in, pos);
   uint8_t type = r.byte();
   switch (type) {

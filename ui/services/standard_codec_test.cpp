@@ -83,7 +83,12 @@ TEST(StandardMessageCodec, MalformedInputIsACodecError) {
                                          {"string longer than message", bytes({7, 10, 'a'})},
                                          {"huge list count", bytes({12, 255, 0xff, 0xff, 0xff, 0x7f})},
                                          {"typed list past the end", bytes({9, 200, 0, 0})},
-                                         {"trailing bytes", bytes({0, 0})}}) {
+                                         {"trailing bytes", bytes({0, 0})},
+                                         {"nesting too deep", [] {
+                                            ByteData b(100000, 12);
+                                            for (size_t i = 1; i < b.size(); i += 2) b[i] = 1;
+                                            return b;
+                                          }()}}) {
     SCOPED_TRACE(c.name);
     EXPECT_THROW(StandardMessageCodec::decode(c.input), CodecError);
   }

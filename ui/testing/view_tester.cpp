@@ -2,9 +2,9 @@
 
 namespace corvane::ui {
 
-ViewTester::ViewTester(Size size, std::function<std::unique_ptr<WidgetsBinding>()> makeBinding)
+ViewTester::ViewTester(Size size, std::function<std::unique_ptr<ViewBinding>()> makeBinding)
     : loop_(std::make_unique<FakeLoop>()), previousShaper_(setTextShaper(std::make_shared<TestTextShaper>())) {
-  binding_ = makeBinding ? makeBinding() : std::make_unique<WidgetsBinding>();
+  binding_ = makeBinding ? makeBinding() : std::make_unique<ViewBinding>();
   binding_->requestVsync = [] {};  // frames come from pump()
   binding_->platform().setMetrics({size, 1});
   binding_->initInstances();

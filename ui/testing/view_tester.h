@@ -21,22 +21,22 @@
 #include "ui/text/test_text_shaper.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/text.h"
-#include "ui/widgets/widgets_binding.h"
+#include "ui/widgets/view_binding.h"
 
 namespace corvane::ui {
 
 class ViewTester {
  public:
-  // `binding` null: a plain WidgetsBinding. It must be made after the
+  // `binding` null: a plain ViewBinding. It must be made after the
   // tester's loop exists, so it is given as a factory.
   explicit ViewTester(Size size = {800, 600},
-                      std::function<std::unique_ptr<WidgetsBinding>()> makeBinding = nullptr);
+                      std::function<std::unique_ptr<ViewBinding>()> makeBinding = nullptr);
   ViewTester(const ViewTester&) = delete;
   ViewTester& operator=(const ViewTester&) = delete;
   ~ViewTester();
 
   FakeLoop& loop() { return *loop_; }
-  WidgetsBinding& binding() { return *binding_; }
+  ViewBinding& binding() { return *binding_; }
   PlatformDispatcher& platform() { return binding_->platform(); }
   FakeMessenger& messenger() { return *messenger_; }
 
@@ -96,7 +96,7 @@ class ViewTester {
   void settleUntil(const std::function<bool()>& done, Duration limit);
   std::unique_ptr<FakeLoop> loop_;
   std::shared_ptr<TextShaper> previousShaper_;
-  std::unique_ptr<WidgetsBinding> binding_;
+  std::unique_ptr<ViewBinding> binding_;
   std::unique_ptr<FakeMessenger> messenger_;
   std::vector<SemanticsUpdate> semanticsUpdates_;
   std::vector<std::string> announcements_;

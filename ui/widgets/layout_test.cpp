@@ -162,5 +162,28 @@ TEST(OffstageView, KeepsLayoutButPaintsNothing) {
   EXPECT_EQ(t.bySemanticsLabel("shown").size(), 1u);
 }
 
+// A render object written against the public box API: half the room, one rect.
+class RenderHalf final : public RenderBox {
+ protected:
+  void performLayout() override { setSize(constraints().constrain({constraints().maxWidth / 2, constraints().maxHeight / 2})); }
+
+ public:
+  void paint(Canvas& c, Offset o) override { c.drawRect(Rect::fromOffsetSize(o, size()), Paint::fill(kWhite)); }
+};
+
+class Half final : public RenderObjectView {
+ public:
+  using RenderObjectView::RenderObjectView;
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderHalf>(); }
+};
+
+TEST(CustomRenderObjects, LayOutAndPaintThroughTheBoxApi) {
+  ViewTester t({400, 200});
+  t.mount(make<Align>({Alignment::topLeft(), {}, {}, make<Padding>({EdgeInsets::all(10), std::make_shared<Half>(Key("half"))})}));
+  EXPECT_EQ(t.rectOf(t.one(t.byKey("half"))), Rect::fromLTWH(10, 10, 190, 90));
+  ASSERT_EQ(t.drawOps().size(), 1u);
+  EXPECT_EQ(t.drawOps()[0].globalBounds(), Rect::fromLTWH(10, 10, 190, 90));
+}
+
 }  // namespace
 }  // namespace corvane::ui

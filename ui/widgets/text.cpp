@@ -2,9 +2,9 @@
 
 namespace corvane::ui {
 
-MediaQueryData MediaQuery::of(BuildContext& context) {
-  const MediaQuery* m = context.dependOn<MediaQuery>();
-  return m ? m->data() : MediaQueryData{};
+MediaData MediaScope::of(BuildContext& context) {
+  const MediaScope* m = context.dependOn<MediaScope>();
+  return m ? m->data() : MediaData{};
 }
 
 bool DefaultTextStyle::updateShouldNotify(const InheritedView& old) const {
@@ -48,7 +48,7 @@ ViewPtr Text::build(BuildContext& context) const {
   r.softWrap = a_.softWrap.value_or(d ? d->args().softWrap : true);
   r.overflow = a_.overflow.value_or(d ? d->args().overflow : TextOverflow::clip);
   r.maxLines = a_.maxLines ? a_.maxLines : d ? d->args().maxLines : std::nullopt;
-  r.textScaleFactor = a_.textScaleFactor.value_or(MediaQuery::textScaleOf(context));
+  r.textScaleFactor = a_.textScaleFactor.value_or(MediaScope::textScaleOf(context));
   r.strutStyle = a_.strutStyle;
   return make<RichText>(std::move(r));
 }

@@ -3,7 +3,7 @@
 //
 //   make<Text>({.data = "Open", .style = {.fontWeight = 600}, .maxLines = 1,
 //               .overflow = TextOverflow::ellipsis})
-//   double scale = MediaQuery::textScaleOf(context);
+//   double scale = MediaScope::textScaleOf(context);
 #pragma once
 
 #include <optional>
@@ -14,34 +14,34 @@
 
 namespace corvane::ui {
 
-struct MediaQueryData {
+struct MediaData {
   Size size{};
   double devicePixelRatio = 1;
   double textScaleFactor = 1;
   Brightness platformBrightness = Brightness::light;
   bool highContrast = false;
   bool disableAnimations = false;
-  bool operator==(const MediaQueryData&) const = default;
+  bool operator==(const MediaData&) const = default;
 };
 
-class MediaQuery final : public InheritedView {
+class MediaScope final : public InheritedView {
  public:
   struct Args {
-    MediaQueryData data{};
+    MediaData data{};
     ViewPtr child{};
     Key key{};
   };
-  explicit MediaQuery(Args a) : InheritedView(a.child, a.key), data_(a.data) {}
-  const MediaQueryData& data() const { return data_; }
+  explicit MediaScope(Args a) : InheritedView(a.child, a.key), data_(a.data) {}
+  const MediaData& data() const { return data_; }
   bool updateShouldNotify(const InheritedView& old) const override {
-    return !(static_cast<const MediaQuery&>(old).data_ == data_);
+    return !(static_cast<const MediaScope&>(old).data_ == data_);
   }
-  // The nearest data (defaults without a MediaQuery); the context depends on it.
-  static MediaQueryData of(BuildContext& context);
+  // The nearest data (defaults without a MediaScope); the context depends on it.
+  static MediaData of(BuildContext& context);
   static double textScaleOf(BuildContext& context) { return of(context).textScaleFactor; }
 
  private:
-  MediaQueryData data_;
+  MediaData data_;
 };
 
 class DefaultTextStyle final : public InheritedView {

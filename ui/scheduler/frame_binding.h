@@ -39,12 +39,12 @@ class BindingObserver {
   virtual void didChangeMetrics() {}
 };
 
-class SchedulerBinding {
+class FrameBinding {
  public:
-  SchedulerBinding();
-  SchedulerBinding(const SchedulerBinding&) = delete;
-  SchedulerBinding& operator=(const SchedulerBinding&) = delete;
-  virtual ~SchedulerBinding();
+  FrameBinding();
+  FrameBinding(const FrameBinding&) = delete;
+  FrameBinding& operator=(const FrameBinding&) = delete;
+  virtual ~FrameBinding();
 
   PlatformDispatcher& platform() { return platform_; }
   SchedulerPhase phase() const { return phase_; }

@@ -1,10 +1,10 @@
-#include "ui/scheduler/scheduler_binding.h"
+#include "ui/scheduler/frame_binding.h"
 
 #include <algorithm>
 
 namespace corvane::ui {
 
-SchedulerBinding::SchedulerBinding() {
+FrameBinding::FrameBinding() {
   requestVsync = [this] { vsyncTimer_ = Loop::current().startTimer(16ms, [this] { handleFrame(); }); };
   platform_.onPlatformBrightnessChanged = [this] {
     for (BindingObserver* o : observersSnapshot()) o->didChangePlatformBrightness();
@@ -23,45 +23,45 @@ SchedulerBinding::SchedulerBinding() {
   };
 }
 
-SchedulerBinding::~SchedulerBinding() = default;
+FrameBinding::~FrameBinding() = default;
 
-void SchedulerBinding::scheduleFrame() {
+void FrameBinding::scheduleFrame() {
   if (frameScheduled_) return;
   frameScheduled_ = true;
   if (requestVsync) requestVsync();
 }
 
-void SchedulerBinding::ensureVisualUpdate() {
+void FrameBinding::ensureVisualUpdate() {
   if (phase_ == SchedulerPhase::idle || phase_ == SchedulerPhase::postFrameCallbacks) scheduleFrame();
 }
 
-int SchedulerBinding::scheduleFrameCallback(std::function<void(Duration)> cb) {
+int FrameBinding::scheduleFrameCallback(std::function<void(Duration)> cb) {
   int id = ++nextCallbackId_;
   transient_[id] = std::move(cb);
   scheduleFrame();
   return id;
 }
 
-void SchedulerBinding::cancelFrameCallback(int id) { transient_.erase(id); }
+void FrameBinding::cancelFrameCallback(int id) { transient_.erase(id); }
 
-void SchedulerBinding::addPersistentFrameCallback(std::function<void(Duration)> cb) { persistent_.push_back(std::move(cb)); }
+void FrameBinding::addPersistentFrameCallback(std::function<void(Duration)> cb) { persistent_.push_back(std::move(cb)); }
 
-void SchedulerBinding::addPostFrameCallback(std::function<void()> cb) { postFrame_.push_back(std::move(cb)); }
+void FrameBinding::addPostFrameCallback(std::function<void()> cb) { postFrame_.push_back(std::move(cb)); }
 
-Future<void> SchedulerBinding::endOfFrame() {
+Future<void> FrameBinding::endOfFrame() {
   Completer<void> done;
   addPostFrameCallback([done]() mutable { done.complete(); });
   scheduleFrame();
   return done.future();
 }
 
-void SchedulerBinding::markFirstFrameRasterized() {
+void FrameBinding::markFirstFrameRasterized() {
   if (firstFrameDone_) return;
   firstFrameDone_ = true;
   firstFrame_.complete();
 }
 
-void SchedulerBinding::handleFrame() {
+void FrameBinding::handleFrame() {
   frameScheduled_ = false;
   vsyncTimer_.cancel();
   MonoTime now = Loop::current().now();
@@ -80,21 +80,21 @@ void SchedulerBinding::handleFrame() {
   phase_ = SchedulerPhase::idle;
 }
 
-void SchedulerBinding::handleAppLifecycleStateChanged(AppLifecycleState s) {
+void FrameBinding::handleAppLifecycleStateChanged(AppLifecycleState s) {
   if (lifecycle_ == s) return;
   lifecycle_ = s;
   for (BindingObserver* o : observersSnapshot()) o->didChangeAppLifecycleState(s);
 }
 
-void SchedulerBinding::addObserver(BindingObserver* o) {
+void FrameBinding::addObserver(BindingObserver* o) {
   if (std::find(observers_.begin(), observers_.end(), o) == observers_.end()) observers_.push_back(o);
 }
 
-void SchedulerBinding::removeObserver(BindingObserver* o) { std::erase(observers_, o); }
+void FrameBinding::removeObserver(BindingObserver* o) { std::erase(observers_, o); }
 
-std::vector<BindingObserver*> SchedulerBinding::observersSnapshot() const { return observers_; }
+std::vector<BindingObserver*> FrameBinding::observersSnapshot() const { return observers_; }
 
-Future<AppExitResponse> SchedulerBinding::handleRequestAppExit() {
+Future<AppExitResponse> FrameBinding::handleRequestAppExit() {
   std::vector<Future<AppExitResponse>> answers;
   for (BindingObserver* o : observersSnapshot()) answers.push_back(o->didRequestAppExit());
   AppExitResponse result = AppExitResponse::exit;

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/fake_loop.h"
-#include "ui/scheduler/scheduler_binding.h"
+#include "ui/scheduler/frame_binding.h"
 
 namespace corvane::ui {
 namespace {
 
 TEST(Frames, PhasesAndPostFrameOrder) {
   FakeLoop loop;
-  SchedulerBinding b;
+  FrameBinding b;
   std::vector<std::string> log;
   b.addPersistentFrameCallback([&](Duration) {
     log.push_back("draw");
@@ -33,7 +33,7 @@ TEST(Frames, PhasesAndPostFrameOrder) {
 
 TEST(Frames, EndOfFrameAndFirstFrame) {
   FakeLoop loop;
-  SchedulerBinding b;
+  FrameBinding b;
   Future<void> next = b.endOfFrame();
   Future<void> first = b.firstFrameRasterized();
   EXPECT_TRUE(b.hasScheduledFrame());
@@ -51,7 +51,7 @@ TEST(Frames, EndOfFrameAndFirstFrame) {
 
 TEST(Frames, TransientCallbacksGetTheFrameTime) {
   FakeLoop loop;
-  SchedulerBinding b;
+  FrameBinding b;
   std::vector<Duration> stamps;
   b.scheduleFrameCallback([&](Duration d) { stamps.push_back(d); });
   loop.advance(16ms);
@@ -76,7 +76,7 @@ struct Observer : BindingObserver {
 
 TEST(Lifecycle, ObserversSeeEachChangeOnce) {
   FakeLoop loop;
-  SchedulerBinding b;
+  FrameBinding b;
   Observer o;
   EXPECT_FALSE(b.lifecycleState().has_value());
   b.addObserver(&o);
@@ -99,7 +99,7 @@ TEST(Lifecycle, ExitNeedsEveryObserversAgreement) {
                                          {"one cancels", AppExitResponse::exit, AppExitResponse::cancel, AppExitResponse::cancel}}) {
     SCOPED_TRACE(c.name);
     FakeLoop loop;
-    SchedulerBinding b;
+    FrameBinding b;
     Observer a, z;
     b.addObserver(&a);
     b.addObserver(&z);
@@ -117,7 +117,7 @@ TEST(Lifecycle, ExitNeedsEveryObserversAgreement) {
 
 TEST(Lifecycle, AFailingObserverIsPassedOnAfterTheOthers) {
   FakeLoop loop;
-  SchedulerBinding b;
+  FrameBinding b;
   Observer a, z;
   b.addObserver(&a);
   b.addObserver(&z);
@@ -132,7 +132,7 @@ TEST(Lifecycle, AFailingObserverIsPassedOnAfterTheOthers) {
 
 TEST(PlatformSettings, ChangesReachObserversOnlyWhenTheyDiffer) {
   FakeLoop loop;
-  SchedulerBinding b;
+  FrameBinding b;
   struct Settings : BindingObserver {
     int brightness = 0, scale = 0, features = 0, metrics = 0;
     void didChangePlatformBrightness() override { ++brightness; }

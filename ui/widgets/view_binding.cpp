@@ -1,4 +1,4 @@
-#include "ui/widgets/widgets_binding.h"
+#include "ui/widgets/view_binding.h"
 
 #include <stdexcept>
 
@@ -7,11 +7,11 @@
 namespace corvane::ui {
 namespace {
 
-WidgetsBinding* g_instance = nullptr;
+ViewBinding* g_instance = nullptr;
 
 }  // namespace
 
-WidgetsBinding::WidgetsBinding()
+ViewBinding::ViewBinding()
     : buildOwner_(std::make_unique<BuildOwner>()), pipeline_(std::make_unique<PipelineOwner>()),
       renderView_(std::make_unique<RenderView>(platform().metrics().size)) {
   if (g_instance) throw std::logic_error("a view binding already exists");
@@ -19,7 +19,7 @@ WidgetsBinding::WidgetsBinding()
   previousMessenger_ = setDefaultBinaryMessenger(&messenger_);
 }
 
-WidgetsBinding::~WidgetsBinding() {
+ViewBinding::~ViewBinding() {
   if (root_) root_->unmount();
   buildOwner_->finalizeTree();
   root_.reset();
@@ -28,14 +28,14 @@ WidgetsBinding::~WidgetsBinding() {
   g_instance = nullptr;
 }
 
-WidgetsBinding& WidgetsBinding::instance() {
+ViewBinding& ViewBinding::instance() {
   if (!g_instance) throw std::logic_error("no view binding");
   return *g_instance;
 }
 
-WidgetsBinding* WidgetsBinding::instanceOrNull() { return g_instance; }
+ViewBinding* ViewBinding::instanceOrNull() { return g_instance; }
 
-void WidgetsBinding::initInstances() {
+void ViewBinding::initInstances() {
   if (initialized_) return;
   initialized_ = true;
   buildOwner_->onBuildScheduled = [this] { ensureVisualUpdate(); };
@@ -64,26 +64,26 @@ void WidgetsBinding::initInstances() {
   pipeline_->setSemanticsEnabled(platform().semanticsEnabled());
 }
 
-std::unique_ptr<SemanticsUpdateBuilder> WidgetsBinding::createSemanticsUpdateBuilder() {
+std::unique_ptr<SemanticsUpdateBuilder> ViewBinding::createSemanticsUpdateBuilder() {
   return std::make_unique<EngineSemanticsUpdateBuilder>();
 }
 
-void WidgetsBinding::announce(const std::string& message) {
+void ViewBinding::announce(const std::string& message) {
   if (platform().onAnnounce) platform().onAnnounce(message);
 }
 
-void WidgetsBinding::runApp(ViewPtr root) {
+void ViewBinding::runApp(ViewPtr root) {
   if (!initialized_) initInstances();
   app_ = std::move(root);
   refreshRoot();
 }
 
-void WidgetsBinding::refreshRoot() {
+void ViewBinding::refreshRoot() {
   if (!app_) return;
   const PlatformDispatcher& p = platform();
-  MediaQueryData d{p.metrics().size, p.metrics().devicePixelRatio, p.textScaleFactor(), p.platformBrightness(),
+  MediaData d{p.metrics().size, p.metrics().devicePixelRatio, p.textScaleFactor(), p.platformBrightness(),
                    p.highContrast(), p.reduceMotion()};
-  auto rootView = std::make_shared<RootView>(make<MediaQuery>({d, app_}), renderView_.get());
+  auto rootView = std::make_shared<RootView>(make<MediaScope>({d, app_}), renderView_.get());
   if (!root_) {
     root_ = rootView->createElement();
     root_->mountAsRoot(buildOwner_.get());
@@ -94,7 +94,7 @@ void WidgetsBinding::refreshRoot() {
   ensureVisualUpdate();
 }
 
-void WidgetsBinding::drawFrame() {
+void ViewBinding::drawFrame() {
   drawing_ = true;
   setPhase(SchedulerPhase::build);
   buildOwner_->buildScope();

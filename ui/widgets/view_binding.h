@@ -2,9 +2,9 @@
 // touches the view layer. It owns the build owner, the pipeline owner, the
 // window's render view, the root element and the platform messenger, and
 // runs each frame as build → layout → paint → semantics, then the
-// post-frame callbacks (see SchedulerBinding).
+// post-frame callbacks (see FrameBinding).
 //
-//   WidgetsBinding binding; binding.initInstances();
+//   ViewBinding binding; binding.initInstances();
 //   binding.runApp(make<StateScope>({.child = root}));
 //   co_await binding.firstFrameRasterized();
 //
@@ -15,19 +15,19 @@
 #include <memory>
 
 #include "ui/rendering/pipeline_owner.h"
-#include "ui/scheduler/scheduler_binding.h"
+#include "ui/scheduler/frame_binding.h"
 #include "ui/services/binary_messenger.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane::ui {
 
-class WidgetsBinding : public SchedulerBinding {
+class ViewBinding : public FrameBinding {
  public:
-  WidgetsBinding();
-  ~WidgetsBinding() override;
+  ViewBinding();
+  ~ViewBinding() override;
   // The binding of the process; fails when none exists.
-  static WidgetsBinding& instance();
-  static WidgetsBinding* instanceOrNull();
+  static ViewBinding& instance();
+  static ViewBinding* instanceOrNull();
 
   // Runs once after construction (virtual calls are not made from a constructor).
   virtual void initInstances();
