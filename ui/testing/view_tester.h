@@ -3,8 +3,8 @@
 // accessibility and sent on channels.
 //
 //   ViewTester t({400, 300});
-//   t.mount(make<Text>({.data = "Hello"}));
-//   EXPECT_EQ(t.rectOf(t.one(t.byText("Hello"))), Rect::fromLTWH(0, 0, 42, 16.8));
+//   t.mount(make<Align>({.alignment = Alignment::topLeft(), .child = text("Hello", {.fontSize = 10})}));
+//   EXPECT_EQ(t.rectOf(t.one(t.byText("Hello"))), Rect::fromLTWH(0, 0, 30, 12));
 //   t.pump(100ms); t.pumpAndSettle();
 //   int v = t.drive(someFuture);
 #pragma once

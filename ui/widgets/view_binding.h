@@ -1,8 +1,17 @@
 // The application binding: one per process, created before anything else
-// touches the view layer. It owns the build owner, the pipeline owner, the
-// window's render view, the root element and the platform messenger, and
-// runs each frame as build → layout → paint → semantics, then the
-// post-frame callbacks (see FrameBinding).
+// touches the view layer.
+//
+// Who owns what: the binding owns the build owner (dirty and departed
+// elements), the pipeline owner (layout, paint, semantics, diagnostics), the
+// window's render view, the root element and the platform messenger.
+// Elements own their children, their State and the render box they
+// configure; render boxes only point at their children.
+//
+// How a frame runs: a change (setState, an inherited scope, a render box
+// needing layout or paint) asks for a frame; at the vsync the binding runs
+// the transient callbacks, then build (dirty elements, shallowest first) →
+// unmount of departed elements → layout from the root → paint into the
+// recorded scene → semantics update, then the post-frame callbacks.
 //
 //   ViewBinding binding; binding.initInstances();
 //   binding.runApp(make<StateScope>({.child = root}));
