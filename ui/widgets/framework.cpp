@@ -268,12 +268,9 @@ void BuildOwner::buildScope() {
     batch.swap(dirty_);
     std::stable_sort(batch.begin(), batch.end(), [](Element* a, Element* b) { return a->depth_ < b->depth_; });
     for (Element* e : batch) e->inDirtyList_ = false;
-    for (size_t i = 0; i < batch.size(); ++i) {
-      Element* e = batch[i];
-      // An element unmounted by an earlier rebuild of this batch was forgotten.
-      if (std::find(batch.begin() + long(i) + 1, batch.end(), e) != batch.end()) continue;
-      e->rebuild();
-    }
+    // Elements that leave the tree meanwhile stay alive (inactive) until
+    // finalizeTree(), and rebuild() skips them.
+    for (Element* e : batch) e->rebuild();
     if (++guard > 1000) break;  // a view that dirties itself on every build
   }
   building_ = false;

@@ -162,6 +162,19 @@ TEST(OffstageView, KeepsLayoutButPaintsNothing) {
   EXPECT_EQ(t.bySemanticsLabel("shown").size(), 1u);
 }
 
+TEST(TextViews, DefaultStylesMergeAndTextScaleApplies) {
+  ViewTester t({400, 200});
+  t.platform().setTextScaleFactor(2);
+  t.mount(make<Align>({Alignment::topLeft(), {}, {},
+                       make<DefaultTextStyle>({.style = {.fontSize = 10, .fontWeight = 600},
+                                               .child = make<Builder>({[](BuildContext& c) {
+                                                 return DefaultTextStyle::merge(c, {.color = kWhite},
+                                                                                make<Text>({.data = "ab", .key = "t"}));
+                                               }})})}));
+  // Size 10 at weight 600, scaled by 2: 13 per grapheme, lines of 24.
+  EXPECT_EQ(t.rectOf(t.one(t.byKey("t"))), Rect::fromLTWH(0, 0, 26, 24));
+}
+
 // A render object written against the public box API: half the room, one rect.
 class RenderHalf final : public RenderBox {
  protected:

@@ -13,6 +13,15 @@ bool DefaultTextStyle::updateShouldNotify(const InheritedView& old) const {
          o.overflow != a_.overflow || o.maxLines != a_.maxLines;
 }
 
+ViewPtr DefaultTextStyle::merge(BuildContext& context, const TextStyle& style, ViewPtr child) {
+  const DefaultTextStyle* outer = of(context);
+  Args a = outer ? outer->args() : Args{};
+  a.style = a.style.merge(style);
+  a.child = std::move(child);
+  a.key = Key();
+  return make<DefaultTextStyle>(std::move(a));
+}
+
 ParagraphStyle RichText::style() const {
   ParagraphStyle s;
   s.textAlign = a_.textAlign;

@@ -58,9 +58,10 @@ class DefaultTextStyle final : public InheritedView {
   explicit DefaultTextStyle(Args a) : InheritedView(a.child, a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
   bool updateShouldNotify(const InheritedView& old) const override;
-  // The nearest default style, merged over the enclosing ones by the
-  // scopes themselves; the context depends on it.
+  // The nearest default style; the context depends on it.
   static const DefaultTextStyle* of(BuildContext& context) { return context.dependOn<DefaultTextStyle>(); }
+  // A scope whose style is `style` laid over the enclosing default style.
+  static ViewPtr merge(BuildContext& context, const TextStyle& style, ViewPtr child);
 
  private:
   Args a_;
