@@ -240,6 +240,32 @@ TEST(SideTables, CompanionLivesAsLongAsItsOwner) {
   EXPECT_TRUE(table.has(b));
 }
 
+class SwitchWatcher final : public StatefulView {
+ public:
+  explicit SwitchWatcher(std::vector<bool>* seen) : seen(seen) {}
+  std::unique_ptr<State> createState() const override;
+  std::vector<bool>* seen;
+};
+class SwitchWatcherState final : public ViewState<SwitchWatcher> {
+ public:
+  void didChangeDependencies() override { view().seen->push_back(TickerMode::of(context())); }
+  ViewPtr build(BuildContext&) override { return text("w"); }
+};
+std::unique_ptr<State> SwitchWatcher::createState() const { return std::make_unique<SwitchWatcherState>(); }
+
+TEST(AnimationSwitch, ReadingItSubscribesToItsChanges) {
+  std::vector<bool> seen;
+  ViewTester t({300, 300});
+  ViewPtr watcher = std::make_shared<SwitchWatcher>(&seen);
+  auto tree = [&](bool hidden) { return make<Offstage>({hidden, make<TickerMode>({true, watcher})}); };
+  t.mount(tree(true));
+  t.binding().runApp(tree(false));
+  t.pump();
+  t.binding().runApp(tree(false));
+  t.pump();
+  EXPECT_EQ(seen, (std::vector<bool>{false, true})) << "an enclosing off wins; no call without a change";
+}
+
 TEST(BuildFailures, AreRecordedAndBuildNothing) {
   ViewTester t({300, 300});
   t.mount(column({make<Builder>({[](BuildContext&) -> ViewPtr { throw std::runtime_error("boom"); }}), text("ok")}));
