@@ -184,6 +184,7 @@ void Paragraph::finishLine(size_t first, size_t last, bool hard, double top) {
 }
 
 void Paragraph::layout(double maxWidth, double minWidth) {
+  displayed_.reset();
   lines_.clear();
   lineGraphemes_.clear();
   exceeded_ = overflowWidth_ = false;
@@ -317,6 +318,7 @@ std::vector<Rect> Paragraph::boxesForRange(size_t start, size_t end) const {
 }
 
 std::string Paragraph::displayedText() const {
+  if (displayed_) return *displayed_;
   std::u16string out;
   for (size_t li = 0; li < lines_.size(); ++li) {
     if (li) out += u'\n';
@@ -326,7 +328,8 @@ std::string Paragraph::displayedText() const {
     out += text_.substr(s, e - s);
     if (lines_[li].ellipsized) out += toUtf16(*style_.ellipsis);
   }
-  return toUtf8(out);
+  displayed_ = toUtf8(out);
+  return *displayed_;
 }
 
 }  // namespace corvane::ui

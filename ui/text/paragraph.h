@@ -93,6 +93,7 @@ class Paragraph final : public TextLayout {
   double width_ = 0, height_ = 0, minIntrinsic_ = 0, maxIntrinsic_ = 0, longestLine_ = 0;
   double layoutWidth_ = 0;
   bool exceeded_ = false, overflowWidth_ = false;
+  mutable std::optional<std::string> displayed_;  // made on first use after each layout
 };
 
 // UTF-8 to UTF-16 (invalid bytes become U+FFFD) and back.
