@@ -1,0 +1,113 @@
+#include "ui/painting/recording_canvas.h"
+
+namespace corvane::ui {
+
+PaintOp& RecordingCanvas::push(PaintOp::Kind k) {
+  PaintOp op{};
+  op.kind = k;
+  op.transform = state_.transform;
+  op.opacity = state_.opacity;
+  ops_.push_back(std::move(op));
+  return ops_.back();
+}
+
+void RecordingCanvas::save() {
+  push(PaintOp::Kind::save);
+  stack_.push_back(state_);
+}
+
+void RecordingCanvas::saveLayer(const Rect& bounds, const Paint& paint) {
+  PaintOp& op = push(PaintOp::Kind::saveLayer);
+  op.rect = bounds;
+  op.paint = paint;
+  stack_.push_back(state_);
+  state_.opacity *= paint.color.opacity();
+}
+
+void RecordingCanvas::restore() {
+  if (stack_.empty()) return;  // unbalanced restore: ignored like the backends do
+  push(PaintOp::Kind::restore);
+  state_ = stack_.back();
+  stack_.pop_back();
+}
+
+void RecordingCanvas::clipRect(const Rect& r) { push(PaintOp::Kind::clipRect).rect = r; }
+void RecordingCanvas::clipRRect(const RRect& r) {
+  PaintOp& op = push(PaintOp::Kind::clipRRect);
+  op.rrect = r;
+  op.rect = r.rect;
+}
+void RecordingCanvas::clipPath(const Path& p) {
+  PaintOp& op = push(PaintOp::Kind::clipPath);
+  op.path = p;
+  op.rect = p.bounds();
+}
+void RecordingCanvas::drawRect(const Rect& r, const Paint& p) {
+  PaintOp& op = push(PaintOp::Kind::rect);
+  op.rect = r;
+  op.paint = p;
+}
+void RecordingCanvas::drawRRect(const RRect& r, const Paint& p) {
+  PaintOp& op = push(PaintOp::Kind::rrect);
+  op.rrect = r;
+  op.rect = r.rect;
+  op.paint = p;
+}
+void RecordingCanvas::drawCircle(Offset c, double radius, const Paint& p) {
+  PaintOp& op = push(PaintOp::Kind::circle);
+  op.a = c;
+  op.radius = radius;
+  op.rect = {c.dx - radius, c.dy - radius, c.dx + radius, c.dy + radius};
+  op.paint = p;
+}
+void RecordingCanvas::drawLine(Offset a, Offset b, const Paint& p) {
+  PaintOp& op = push(PaintOp::Kind::line);
+  op.a = a;
+  op.b = b;
+  op.rect = Rect{a.dx, a.dy, a.dx, a.dy}.expandToInclude({b.dx, b.dy, b.dx, b.dy});
+  op.paint = p;
+}
+void RecordingCanvas::drawPath(const Path& path, const Paint& p) {
+  PaintOp& op = push(PaintOp::Kind::path);
+  op.path = path;
+  op.rect = path.bounds();
+  op.paint = p;
+}
+void RecordingCanvas::drawImageRect(const ImageRef& image, const Rect& src, const Rect& dst, const Paint& p) {
+  PaintOp& op = push(PaintOp::Kind::image);
+  op.image = image;
+  op.source = src;
+  op.rect = dst;
+  op.paint = p;
+}
+void RecordingCanvas::drawParagraph(const TextLayout& paragraph, Offset at) {
+  PaintOp& op = push(PaintOp::Kind::paragraph);
+  op.text = paragraph.plainText();
+  op.rect = Rect::fromOffsetSize(at, paragraph.layoutSize());
+}
+
+std::vector<PaintOp> RecordingCanvas::drawOps() const {
+  std::vector<PaintOp> out;
+  for (const PaintOp& op : ops_) {
+    switch (op.kind) {
+      case PaintOp::Kind::save:
+      case PaintOp::Kind::saveLayer:
+      case PaintOp::Kind::restore:
+      case PaintOp::Kind::clipRect:
+      case PaintOp::Kind::clipRRect:
+      case PaintOp::Kind::clipPath:
+        break;
+      default:
+        out.push_back(op);
+    }
+  }
+  return out;
+}
+
+void RecordingCanvas::clear() {
+  ops_.clear();
+  stack_.clear();
+  state_ = {};
+}
+
+}  // namespace corvane::ui

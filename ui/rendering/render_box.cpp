@@ -1,0 +1,179 @@
+#include "ui/rendering/render_box.h"
+
+#include <algorithm>
+
+#include "ui/rendering/pipeline_owner.h"
+
+namespace corvane::ui {
+
+BoxConstraints BoxConstraints::tightFor(std::optional<double> width, std::optional<double> height) {
+  BoxConstraints c;
+  if (width) c.minWidth = c.maxWidth = *width;
+  if (height) c.minHeight = c.maxHeight = *height;
+  return c;
+}
+
+BoxConstraints BoxConstraints::deflate(const EdgeInsets& e) const {
+  double h = e.horizontal(), v = e.vertical();
+  double minW = std::max(0.0, minWidth - h), minH = std::max(0.0, minHeight - v);
+  return {minW, std::max(minW, maxWidth - h), minH, std::max(minH, maxHeight - v)};
+}
+
+BoxConstraints BoxConstraints::enforce(const BoxConstraints& o) const {
+  auto cl = [](double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); };
+  return {cl(minWidth, o.minWidth, o.maxWidth), cl(maxWidth, o.minWidth, o.maxWidth),
+          cl(minHeight, o.minHeight, o.maxHeight), cl(maxHeight, o.minHeight, o.maxHeight)};
+}
+
+BoxConstraints BoxConstraints::tighten(std::optional<double> width, std::optional<double> height) const {
+  BoxConstraints c = *this;
+  if (width) c.minWidth = c.maxWidth = std::max(minWidth, std::min(maxWidth, *width));
+  if (height) c.minHeight = c.maxHeight = std::max(minHeight, std::min(maxHeight, *height));
+  return c;
+}
+
+RenderBox::RenderBox() = default;
+
+RenderBox::~RenderBox() {
+  for (RenderBox* c : children_) {
+    if (c->parent_ == this) c->parent_ = nullptr;
+  }
+  if (parent_) parent_->removeChild(this);
+}
+
+void RenderBox::setChildren(std::vector<RenderBox*> children) {
+  if (children == children_) return;
+  for (RenderBox* c : children_) {
+    if (std::find(children.begin(), children.end(), c) == children.end() && c->parent_ == this) {
+      c->parent_ = nullptr;
+      if (c->owner_) c->detach();
+    }
+  }
+  children_ = std::move(children);
+  for (RenderBox* c : children_) {
+    if (c->parent_ && c->parent_ != this) c->parent_->removeChild(c);
+    c->parent_ = this;
+    if (owner_ && c->owner_ != owner_) c->attach(owner_);
+  }
+  markNeedsLayout();
+}
+
+void RenderBox::setChild(RenderBox* child) { setChildren(child ? std::vector<RenderBox*>{child} : std::vector<RenderBox*>{}); }
+
+void RenderBox::removeChild(RenderBox* child) {
+  auto it = std::find(children_.begin(), children_.end(), child);
+  if (it == children_.end()) return;
+  children_.erase(it);
+  child->parent_ = nullptr;
+  if (child->owner_) child->detach();
+  markNeedsLayout();
+}
+
+void RenderBox::attach(PipelineOwner* owner) {
+  owner_ = owner;
+  for (RenderBox* c : children_) c->attach(owner);
+  if (needsLayout_ && parent_) parent_->markNeedsLayout();
+}
+
+void RenderBox::detach() {
+  owner_ = nullptr;
+  for (RenderBox* c : children_) c->detach();
+}
+
+void RenderBox::layout(const BoxConstraints& c) {
+  if (!needsLayout_ && hasSize_ && c == constraints_) return;
+  constraints_ = c;
+  performLayout();
+  needsLayout_ = false;
+  if (owner_) owner_->requestPaint();
+}
+
+void RenderBox::markNeedsLayout() {
+  if (needsLayout_ && hasSize_) return;
+  needsLayout_ = true;
+  if (parent_) {
+    parent_->markNeedsLayout();
+  } else if (owner_) {
+    owner_->requestVisualUpdate();
+  }
+}
+
+void RenderBox::markNeedsPaint() {
+  if (owner_) {
+    owner_->requestPaint();
+    owner_->requestVisualUpdate();
+  }
+}
+
+void RenderBox::markNeedsSemanticsUpdate() {
+  if (owner_) {
+    owner_->requestSemantics();
+    owner_->requestVisualUpdate();
+  }
+}
+
+void RenderBox::performLayout() {
+  if (RenderBox* c = child()) {
+    setSize(layoutChild(*c, constraints_));
+  } else {
+    setSize(constraints_.smallest());
+  }
+}
+
+double RenderBox::computeMinIntrinsicWidth(double h) const { return child() ? child()->minIntrinsicWidth(h) : 0; }
+double RenderBox::computeMaxIntrinsicWidth(double h) const { return child() ? child()->maxIntrinsicWidth(h) : 0; }
+double RenderBox::computeMinIntrinsicHeight(double w) const { return child() ? child()->minIntrinsicHeight(w) : 0; }
+double RenderBox::computeMaxIntrinsicHeight(double w) const { return child() ? child()->maxIntrinsicHeight(w) : 0; }
+
+void RenderBox::paint(Canvas& canvas, Offset offset) { paintChildren(canvas, offset); }
+
+void RenderBox::paintChildren(Canvas& canvas, Offset offset) {
+  for (RenderBox* c : children_) c->paint(canvas, offset + c->offset());
+}
+
+void RenderBox::applyPaintTransform(const RenderBox& child, Transform2D& m) const {
+  m = Transform2D::translation(child.offset().dx, child.offset().dy) * m;
+}
+
+Transform2D RenderBox::transformTo(const RenderBox* ancestor) const {
+  Transform2D m;
+  const RenderBox* b = this;
+  while (b->parent_ && b != ancestor) {
+    Transform2D step;
+    b->parent_->applyPaintTransform(*b, step);
+    m = step * m;
+    b = b->parent_;
+  }
+  return m;
+}
+
+bool RenderBox::hitTest(std::vector<RenderBox*>& result, Offset p) {
+  if (!(p.dx >= 0 && p.dy >= 0 && p.dx < size_.width && p.dy < size_.height)) return false;
+  if (hitTestChildren(result, p) || hitTestSelf(p)) {
+    result.push_back(this);
+    return true;
+  }
+  return false;
+}
+
+bool RenderBox::hitTestChildren(std::vector<RenderBox*>& result, Offset p) {
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    Transform2D m;
+    applyPaintTransform(**it, m);
+    // Inverse of a translation-only step; transforms override this.
+    if ((*it)->hitTest(result, {p.dx - m.tx, p.dy - m.ty})) return true;
+  }
+  return false;
+}
+
+int32_t RenderBox::semanticsId() {
+  static int32_t next = 1;
+  if (semanticsId_ < 0) semanticsId_ = next++;
+  return semanticsId_;
+}
+
+void RenderBox::reportDiagnostic(std::string message, double overflow) {
+  if (owner_) owner_->addDiagnostic({debugName(), std::move(message), overflow});
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,135 @@
+#include "ui/testing/view_tester.h"
+
+namespace corvane::ui {
+
+ViewTester::ViewTester(Size size, std::function<std::unique_ptr<ViewBinding>()> makeBinding)
+    : loop_(std::make_unique<FakeLoop>()), previousShaper_(setTextShaper(std::make_shared<TestTextShaper>())) {
+  binding_ = makeBinding ? makeBinding() : std::make_unique<ViewBinding>();
+  binding_->requestVsync = [] {};  // frames come from pump()
+  binding_->platform().setMetrics({size, 1});
+  binding_->initInstances();
+  binding_->renderView().setConfiguration(size);
+  binding_->renderView().onSemanticsUpdate = [this](SemanticsUpdate u) { semanticsUpdates_.push_back(std::move(u)); };
+  binding_->platform().onAnnounce = [this](const std::string& m) { announcements_.push_back(m); };
+  messenger_ = std::make_unique<FakeMessenger>(binding_->messenger());
+}
+
+ViewTester::~ViewTester() {
+  messenger_.reset();
+  binding_.reset();
+  loop_->runUntilIdle();
+  setTextShaper(previousShaper_);
+}
+
+void ViewTester::mount(ViewPtr root) {
+  binding_->runApp(std::move(root));
+  pump();
+}
+
+void ViewTester::setSurfaceSize(Size size) { binding_->platform().setMetrics({size, 1}); }
+
+void ViewTester::pump(Duration d) {
+  if (d > Duration::zero()) {
+    loop_->advance(d);
+  } else {
+    loop_->runUntilIdle();
+  }
+  binding_->handleFrame();
+  loop_->runUntilIdle();
+}
+
+int ViewTester::pumpAndSettle(Duration step, Duration limit) {
+  int frames = 0;
+  Duration spent{};
+  do {
+    pump(step);
+    ++frames;
+    spent += step;
+    if (spent > limit) throw std::runtime_error("pumpAndSettle: frames still requested after the limit");
+  } while (binding_->hasScheduledFrame());
+  return frames;
+}
+
+void ViewTester::settleUntil(const std::function<bool()>& done, Duration limit) {
+  loop_->runUntilIdle();
+  Duration spent{};
+  while (!done()) {
+    if (spent > limit) throw std::runtime_error("drive: the future did not complete in time");
+    pump(16ms);
+    spent += 16ms;
+  }
+}
+
+std::vector<Element*> ViewTester::where(const std::function<bool(const Element&)>& test) const {
+  std::vector<Element*> out;
+  std::function<void(Element&)> walk = [&](Element& e) {
+    if (test(e)) out.push_back(&e);
+    e.visitChildren(walk);
+  };
+  if (Element* r = binding_->rootElement()) walk(*r);
+  return out;
+}
+
+std::vector<Element*> ViewTester::byKey(const Key& key) const {
+  return where([&](const Element& e) { return e.view().key() == key; });
+}
+
+std::vector<Element*> ViewTester::byText(const std::string& s, bool substring) const {
+  auto matches = [&](const std::string& t) { return substring ? t.find(s) != std::string::npos : t == s; };
+  return where([&](const Element& e) {
+    if (auto* t = dynamic_cast<const Text*>(&e.view())) {
+      return matches(t->args().span ? t->args().span->toPlainText() : t->args().data);
+    }
+    if (auto* r = dynamic_cast<const RichText*>(&e.view())) {
+      bool fromText = e.parent() && dynamic_cast<const Text*>(&e.parent()->view());
+      return !fromText && matches(r->args().text.toPlainText());
+    }
+    return false;
+  });
+}
+
+std::vector<Element*> ViewTester::byTooltip(const std::string& tooltip) const {
+  return where([&](const Element& e) {
+    auto* s = dynamic_cast<const Semantics*>(&e.view());
+    return s && s->properties().tooltip == tooltip;
+  });
+}
+
+Element& ViewTester::one(const std::vector<Element*>& found) const {
+  if (found.size() != 1) throw std::runtime_error("expected one element, found " + std::to_string(found.size()));
+  return *found.front();
+}
+
+Rect ViewTester::rectOf(const Element& e) const {
+  RenderBox* b = e.findRenderObject();
+  if (!b) throw std::runtime_error("element has no render box");
+  return b->globalRect();
+}
+
+std::vector<std::string> ViewTester::texts() const {
+  std::vector<std::string> out;
+  std::function<void(RenderBox&)> walk = [&](RenderBox& b) {
+    if (auto* p = dynamic_cast<RenderParagraph*>(&b)) out.push_back(p->text().toPlainText());
+    for (RenderBox* c : b.children()) walk(*c);
+  };
+  walk(binding_->renderView());
+  return out;
+}
+
+SemanticsOwner& ViewTester::semantics() {
+  if (!binding_->pipelineOwner().semanticsOwner()) {
+    platform().setSemanticsEnabled(true);
+    pump();
+  }
+  return *binding_->pipelineOwner().semanticsOwner();
+}
+
+std::vector<const SemanticsNode*> ViewTester::bySemanticsLabel(const std::string& label) {
+  std::vector<const SemanticsNode*> out;
+  for (const SemanticsNode* n : semantics().walk()) {
+    if (n->data().label == label) out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,105 @@
+// The headless tester: mounts a view at a size on a fake clock, pumps frames,
+// drives futures, finds views and reads what was laid out, painted, said for
+// accessibility and sent on channels.
+//
+//   ViewTester t({400, 300});
+//   t.mount(make<Align>({.alignment = Alignment::topLeft(), .child = text("Hello", {.fontSize = 10})}));
+//   EXPECT_EQ(t.rectOf(t.one(t.byText("Hello"))), Rect::fromLTWH(0, 0, 30, 12));
+//   t.pump(100ms); t.pumpAndSettle();
+//   int v = t.drive(someFuture);
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ui/foundation/fake_loop.h"
+#include "ui/testing/printers.h"
+#include "ui/testing/fake_messenger.h"
+#include "ui/text/test_text_shaper.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/view_binding.h"
+
+namespace corvane::ui {
+
+class ViewTester {
+ public:
+  // `binding` null: a plain ViewBinding. It must be made after the
+  // tester's loop exists, so it is given as a factory.
+  explicit ViewTester(Size size = {800, 600},
+                      std::function<std::unique_ptr<ViewBinding>()> makeBinding = nullptr);
+  ViewTester(const ViewTester&) = delete;
+  ViewTester& operator=(const ViewTester&) = delete;
+  ~ViewTester();
+
+  FakeLoop& loop() { return *loop_; }
+  ViewBinding& binding() { return *binding_; }
+  PlatformDispatcher& platform() { return binding_->platform(); }
+  FakeMessenger& messenger() { return *messenger_; }
+
+  // Runs `root` as the application and pumps the first frame.
+  void mount(ViewPtr root);
+  void setSurfaceSize(Size size);
+  // Moves the fake clock by `d` (firing timers), then draws a frame.
+  void pump(Duration d = Duration::zero());
+  // Pumps `step` by `step` while frames keep being requested; throws
+  // std::runtime_error when still busy after `limit`. Returns the frames pumped.
+  int pumpAndSettle(Duration step = 100ms, Duration limit = minutes(10));
+  // Runs the loop and frames until `f` completes (at most `limit` of fake
+  // time); its value or its failure.
+  template <class T>
+  T drive(Future<T> f, Duration limit = minutes(1)) {
+    settleUntil([&] { return f.isComplete(); }, limit);
+    if constexpr (std::is_void_v<T>) {
+      f.value();
+    } else {
+      return f.value();
+    }
+  }
+
+  // Finders: elements in tree order.
+  std::vector<Element*> byKey(const Key& key) const;
+  std::vector<Element*> byText(const std::string& text, bool substring = false) const;
+  std::vector<Element*> byTooltip(const std::string& tooltip) const;
+  template <class V>
+  std::vector<Element*> byType() const {
+    return where([](const Element& e) { return typeid(e.view()) == typeid(V); });
+  }
+  std::vector<Element*> where(const std::function<bool(const Element&)>& test) const;
+  // The only element found; throws std::runtime_error unless exactly one.
+  Element& one(const std::vector<Element*>& found) const;
+  template <class S>
+  S& stateOf(Element& e) const {
+    S* s = dynamic_cast<S*>(e.stateOrNull());
+    if (!s) throw std::runtime_error("element has no state of that type");
+    return *s;
+  }
+
+  // Reading what the frame produced.
+  Rect rectOf(const Element& e) const;
+  std::vector<std::string> texts() const;
+  const std::vector<PaintOp>& paintOps() const { return binding_->renderView().scene().ops(); }
+  std::vector<PaintOp> drawOps() const { return binding_->renderView().scene().drawOps(); }
+  const std::vector<LayoutDiagnostic>& diagnostics() { return binding_->pipelineOwner().diagnostics(); }
+  const std::vector<std::string>& buildErrors() { return binding_->buildOwner().buildErrors(); }
+
+  // Accessibility: switches semantics on (and pumps) on first use.
+  SemanticsOwner& semantics();
+  std::vector<const SemanticsNode*> bySemanticsLabel(const std::string& label);
+  const std::vector<SemanticsUpdate>& semanticsUpdates() const { return semanticsUpdates_; }
+  const std::vector<std::string>& announcements() const { return announcements_; }
+
+ private:
+  void settleUntil(const std::function<bool()>& done, Duration limit);
+  std::unique_ptr<FakeLoop> loop_;
+  std::shared_ptr<TextShaper> previousShaper_;
+  std::unique_ptr<ViewBinding> binding_;
+  std::unique_ptr<FakeMessenger> messenger_;
+  std::vector<SemanticsUpdate> semanticsUpdates_;
+  std::vector<std::string> announcements_;
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,77 @@
+// The application binding: one per process, created before anything else
+// touches the view layer.
+//
+// Who owns what: the binding owns the build owner (dirty and departed
+// elements), the pipeline owner (layout, paint, semantics, diagnostics), the
+// window's render view, the root element and the platform messenger.
+// Elements own their children, their State and the render box they
+// configure; render boxes only point at their children.
+//
+// How a frame runs: a change (setState, an inherited scope, a render box
+// needing layout or paint) asks for a frame; at the vsync the binding runs
+// the transient callbacks, then build (dirty elements, shallowest first) →
+// unmount of departed elements → layout from the root → paint into the
+// recorded scene → semantics update, then the post-frame callbacks.
+//
+//   ViewBinding binding; binding.initInstances();
+//   binding.runApp(make<StateScope>({.child = root}));
+//   co_await binding.firstFrameRasterized();
+//
+// A subclass adds behaviour by overriding initInstances() (calling the base
+// first) and the semantics update-builder hook.
+#pragma once
+
+#include <memory>
+
+#include "ui/rendering/pipeline_owner.h"
+#include "ui/scheduler/frame_binding.h"
+#include "ui/services/binary_messenger.h"
+#include "ui/widgets/framework.h"
+
+namespace corvane::ui {
+
+class ViewBinding : public FrameBinding {
+ public:
+  ViewBinding();
+  ~ViewBinding() override;
+  // The binding of the process; fails when none exists.
+  static ViewBinding& instance();
+  static ViewBinding* instanceOrNull();
+
+  // Runs once after construction (virtual calls are not made from a constructor).
+  virtual void initInstances();
+  bool initialized() const { return initialized_; }
+
+  // Mounts `root` (under the platform's media data) and schedules a frame.
+  void runApp(ViewPtr root);
+  // The whole frame body: build, layout, paint, semantics.
+  void drawFrame();
+
+  BuildOwner& buildOwner() { return *buildOwner_; }
+  PipelineOwner& pipelineOwner() { return *pipeline_; }
+  RenderView& renderView() { return *renderView_; }
+  // Every render view of the application (one window: one view).
+  std::vector<RenderView*> renderViews() { return {renderView_.get()}; }
+  Element* rootElement() const { return root_.get(); }
+  PlatformMessenger& messenger() { return messenger_; }
+
+  // The toolkit's hook for the builder each semantics update is written to.
+  virtual std::unique_ptr<SemanticsUpdateBuilder> createSemanticsUpdateBuilder();
+  // Sends an accessibility announcement through the platform.
+  void announce(const std::string& message);
+
+ private:
+  void refreshRoot();
+
+  std::unique_ptr<BuildOwner> buildOwner_;
+  std::unique_ptr<PipelineOwner> pipeline_;
+  std::unique_ptr<RenderView> renderView_;
+  std::unique_ptr<Element> root_;
+  ViewPtr app_;
+  PlatformMessenger messenger_;
+  BinaryMessenger* previousMessenger_ = nullptr;
+  bool initialized_ = false;
+  bool drawing_ = false;
+};
+
+}  // namespace corvane::ui
