@@ -34,17 +34,11 @@ class FakeLoop final : public Loop {
   // Sets wall time alone (day changes, clock corrections).
   void setWall(WallTime w) { clock_.setWall(w); }
 
-  void postFromAnyThread(Task task) override;
   const Clock& clock() const override { return clock_; }
   FakeClock& fakeClock() { return clock_; }
 
  private:
-  void takeExternal() override;
-
   FakeClock clock_;
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<Task> external_;
 };
 
 }  // namespace corvane

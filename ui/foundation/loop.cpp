@@ -148,39 +148,41 @@ void Loop::clearAll() {
   }
 }
 
-// ---------------------------------------------------------------- RealLoop
+void Loop::postFromAnyThread(Task task) {
+  {
+    std::lock_guard lock(externalMutex_);
+    external_.push_back(std::move(task));
+  }
+  externalPosted_.notify_all();
+}
 
-RealLoop::~RealLoop() {
+void Loop::takeExternal() {
+  std::lock_guard lock(externalMutex_);
+  while (!external_.empty()) {
+    tasks_.push_back(std::move(external_.front()));
+    external_.pop_front();
+  }
+}
+
+void Loop::shutDown() {
   closeMailbox();
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(externalMutex_);
     external_.clear();
   }
   clearAll();
 }
 
-void RealLoop::postFromAnyThread(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    external_.push_back(std::move(task));
-  }
-  wake_.notify_one();
-}
+// ---------------------------------------------------------------- RealLoop
+
+RealLoop::~RealLoop() { shutDown(); }
 
 void RealLoop::stop() {
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(externalMutex_);
     stopRequested_ = true;
   }
-  wake_.notify_one();
-}
-
-void RealLoop::takeExternal() {
-  std::lock_guard lock(mutex_);
-  while (!external_.empty()) {
-    tasks_.push_back(std::move(external_.front()));
-    external_.pop_front();
-  }
+  externalPosted_.notify_all();
 }
 
 void RealLoop::run() {
@@ -188,7 +190,7 @@ void RealLoop::run() {
   struct Rearm {
     RealLoop* self;
     ~Rearm() {
-      std::lock_guard lock(self->mutex_);
+      std::lock_guard lock(self->externalMutex_);
       self->stopRequested_ = false;
     }
   } rearm{this};
@@ -201,17 +203,17 @@ void RealLoop::run() {
     for (size_t i = 0; i < n && !stopRequested_.load(std::memory_order_relaxed) && runOneReady(); ++i) {
     }
     drainMicrotasks();
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(externalMutex_);
     if (stopRequested_) return;
     if (!external_.empty() || !tasks_.empty()) continue;
     MonoTime due;
     if (nextTimerDue(due)) {
       Duration wait = due - now();
       if (wait > Duration::zero()) {
-        wake_.wait_for(lock, wait, [this] { return stopRequested_ || !external_.empty(); });
+        externalPosted_.wait_for(lock, wait, [this] { return stopRequested_ || !external_.empty(); });
       }
     } else {
-      wake_.wait(lock, [this] { return stopRequested_ || !external_.empty(); });
+      externalPosted_.wait(lock, [this] { return stopRequested_ || !external_.empty(); });
     }
     if (stopRequested_) return;
   }
@@ -219,40 +221,18 @@ void RealLoop::run() {
 
 // ---------------------------------------------------------------- FakeLoop
 
-FakeLoop::~FakeLoop() {
-  closeMailbox();
-  {
-    std::lock_guard lock(mutex_);
-    external_.clear();
-  }
-  clearAll();
-}
-
-void FakeLoop::postFromAnyThread(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    external_.push_back(std::move(task));
-  }
-  posted_.notify_all();
-}
+FakeLoop::~FakeLoop() { shutDown(); }
 
 bool FakeLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) {
   auto deadline = std::chrono::steady_clock::now() + realTimeout;
   for (;;) {
     runUntilIdle();
     if (done()) return true;
-    std::unique_lock lock(mutex_);
-    if (!posted_.wait_until(lock, deadline, [this] { return !external_.empty(); })) return done();
+    std::unique_lock lock(externalMutex_);
+    if (!externalPosted_.wait_until(lock, deadline, [this] { return !external_.empty(); })) return done();
   }
 }
 
-void FakeLoop::takeExternal() {
-  std::lock_guard lock(mutex_);
-  while (!external_.empty()) {
-    tasks_.push_back(std::move(external_.front()));
-    external_.pop_front();
-  }
-}
 
 void FakeLoop::runUntilIdle() {
   for (;;) {

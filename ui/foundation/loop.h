@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <queue>
 #include <vector>
@@ -107,7 +108,7 @@ class Loop {
   Timer startPeriodic(Duration period, std::function<void(int64_t periods)> fn);
 
   // Any thread.
-  virtual void postFromAnyThread(Task task) = 0;
+  void postFromAnyThread(Task task);
 
   // A poster that outlives the loop safely.
   LoopPoster poster() const { return LoopPoster(mailbox_); }
@@ -127,11 +128,16 @@ class Loop {
   // Earliest pending timer, if any.
   bool nextTimerDue(MonoTime& due);
   bool hasReadyTasks() const { return !tasks_.empty(); }
-  // Moves externally posted tasks to the task queue (subclass decides how).
-  virtual void takeExternal() {}
-  void clearAll();
-  // Called first by subclass destructors: later posts are dropped.
-  void closeMailbox();
+  // Moves tasks posted from other threads to the task queue.
+  void takeExternal();
+  // Called first by subclass destructors: later posts are dropped, and queued
+  // work (and the coroutines it holds) is destroyed.
+  void shutDown();
+
+  // Guards `external_`; `externalPosted_` wakes a waiting loop.
+  std::mutex externalMutex_;
+  std::condition_variable externalPosted_;
+  std::deque<Task> external_;
 
   std::deque<Task> tasks_;
 
@@ -143,6 +149,8 @@ class Loop {
       return a->seq > b->seq;
     }
   };
+  void clearAll();
+  void closeMailbox();
   void schedule(const std::shared_ptr<internal::TimerState>& t);
   void fire(const std::shared_ptr<internal::TimerState>& t);
 

@@ -20,16 +20,10 @@ class RealLoop final : public Loop {
   void run();
   // Any thread.
   void stop();
-  void postFromAnyThread(Task task) override;
   const Clock& clock() const override { return clock_; }
 
  private:
-  void takeExternal() override;
-
   const Clock& clock_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> external_;
   std::atomic<bool> stopRequested_{false};
 };
 
