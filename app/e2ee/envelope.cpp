@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "app/e2ee/base64.h"
 #include "app/e2ee/primitives.h"
@@ -85,16 +86,21 @@ Bytes envelopeAad(int64_t version, std::string_view type, std::string_view sessi
 json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
                          const json::value& payload) {
   const Bytes aad = envelopeAad(1, type, session.value_or(""), "p", "");
-  const std::string plain = json::serialize(payload);
-  const Bytes sealed = aeadSeal(key, counter, aad, bytesOf(plain));
+  // Sealed in place: the JSON text's buffer ends up holding the ciphertext
+  // and tag, so the plaintext is not copied again.
+  std::string text = json::serialize(payload);
+  const size_t plainSize = text.size();
+  text.resize(plainSize + kAeadTagSize);
+  auto* buffer = reinterpret_cast<uint8_t*>(text.data());
+  aeadSealInto(key, counter, aad, ByteView(buffer, plainSize), buffer);
   json::object e;
   e["v"] = 1;
   e["k"] = "p";
   e["n"] = counter;
   // Encoded straight into the JSON text: payloads can be large.
   json::string ct;
-  ct.resize(base64EncodedSize(sealed.size()));
-  base64EncodeInto(sealed, ct.data());
+  ct.resize(base64EncodedSize(text.size()));
+  base64EncodePublicInto(bytesOf(text), ct.data());
   e["ct"] = std::move(ct);
   json::object out;
   out["__e2e"] = std::move(e);
@@ -110,12 +116,14 @@ std::optional<json::object> unwrapPayload(ByteView key, const json::object& enve
   const json::value* epochValue = envelope.if_contains("epoch");
   const json::string* epoch = epochValue ? epochValue->if_string() : nullptr;
   if (!v || !n || !k || !ct || (epochValue && !epoch)) return std::nullopt;
-  const std::optional<Bytes> sealed = base64Decode(*ct);
-  if (!sealed) return std::nullopt;
+  // One buffer takes the decoded bytes and is then opened in place.
+  const std::optional<size_t> sealedSize = base64DecodedSize(*ct);
+  if (!sealedSize) return std::nullopt;
+  const auto sealed = std::make_unique_for_overwrite<uint8_t[]>(*sealedSize);
+  if (!base64DecodePublicInto(*ct, sealed.get())) return std::nullopt;
   const Bytes aad = envelopeAad(*v, type, session.value_or(""), *k, epoch ? std::string_view(*epoch) : "");
-  const std::optional<Bytes> plain = aeadOpen(key, *n, aad, *sealed);
-  if (!plain) return std::nullopt;
-  return jsonObjectOf(*plain);
+  if (!aeadOpenInPlace(key, *n, aad, std::span(sealed.get(), *sealedSize))) return std::nullopt;
+  return jsonObjectOf(ByteView(sealed.get(), *sealedSize - kAeadTagSize));
 }
 
 bool isWrapped(const json::value& value) { return value.is_object() && value.as_object().contains("__e2e"); }

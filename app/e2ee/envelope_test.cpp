@@ -29,6 +29,46 @@ TEST(Base64, RoundTripAndRefusals) {
   }
 }
 
+// The public forms work in blocks with a scalar remainder: every length
+// around the block sizes must give the general forms' results, writing
+// exactly the bytes they own.
+TEST(Base64, PublicFormsAgreeWithTheGeneralOnes) {
+  for (size_t length = 0; length <= 100; ++length) {
+    SCOPED_TRACE(length);
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 167 + 13);
+    const std::string expected = base64Encode(bytes);
+    std::string text(expected.size() + 1, '#');
+    base64EncodePublicInto(bytes, text.data());
+    EXPECT_EQ(text, expected + '#');
+
+    ASSERT_EQ(base64DecodedSize(expected), length);
+    Bytes decoded(length + 1, 0x5a);
+    ASSERT_TRUE(base64DecodePublicInto(expected, decoded.data()));
+    EXPECT_EQ(Bytes(decoded.begin(), decoded.end() - 1), bytes);
+    EXPECT_EQ(decoded.back(), 0x5a);
+  }
+  EXPECT_FALSE(base64DecodedSize("Zg=").has_value());
+}
+
+TEST(Base64, PublicDecodeRefusesEveryForeignByteAnywhere) {
+  const std::string good = base64Encode(Bytes(48, 0xc3));
+  ASSERT_EQ(good.size(), 64u);
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes out(48);
+  // Inside the blocks, in the scalar groups after them, and in the last group.
+  for (size_t at : {0u, 17u, 47u, 50u, 58u, 61u}) {
+    for (int c = 0; c < 256; ++c) {
+      if (kAlphabet.find(static_cast<char>(c)) != std::string_view::npos) continue;
+      std::string bad = good;
+      bad[at] = static_cast<char>(c);
+      SCOPED_TRACE(::testing::Message() << "byte " << c << " at " << at);
+      EXPECT_FALSE(base64DecodePublicInto(bad, out.data()));
+      EXPECT_FALSE(base64Decode(bad).has_value());
+    }
+  }
+}
+
 TEST(Envelope, JsonObjectOf) {
   struct Case {
     const char* name;
