@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 #include <memory>
 
 #include "app/e2ee/base64.h"
@@ -61,6 +63,22 @@ std::optional<int64_t> integerMember(const json::object& o, std::string_view key
   return std::nullopt;
 }
 
+
+// The JSON text of `value` followed by `room` more bytes, in one buffer.
+std::string serializeWithRoom(const json::value& value, size_t room) {
+  json::serializer serializer;
+  serializer.reset(&value);
+  std::string text;
+  size_t used = 0;
+  // Grows by doubling from a size that fits small payloads at once.
+  for (size_t size = 512; !serializer.done(); size *= 2) {
+    text.resize(size);
+    used += serializer.read(text.data() + used, text.size() - used).size();
+  }
+  text.resize(used + room);
+  return text;
+}
+
 }  // namespace
 
 std::optional<json::object> jsonObjectOf(ByteView bytes) {
@@ -74,13 +92,16 @@ std::optional<json::object> jsonObjectOf(ByteView bytes) {
 
 Bytes envelopeAad(int64_t version, std::string_view type, std::string_view session, std::string_view keyKind,
                   std::string_view epoch) {
-  std::string text = std::to_string(version);
-  text.reserve(text.size() + type.size() + session.size() + keyKind.size() + epoch.size() + 4);
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), version).ptr;
+  Bytes aad;
+  aad.reserve(static_cast<size_t>(end - digits) + type.size() + session.size() + keyKind.size() + epoch.size() + 4);
+  aad.insert(aad.end(), digits, end);
   for (std::string_view part : {type, session, keyKind, epoch}) {
-    text += '|';
-    text += part;
+    aad.push_back('|');
+    aad.insert(aad.end(), part.begin(), part.end());
   }
-  return utf8Bytes(text);
+  return aad;
 }
 
 json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
@@ -88,22 +109,21 @@ json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, c
   const Bytes aad = envelopeAad(1, type, session.value_or(""), "p", "");
   // Sealed in place: the JSON text's buffer ends up holding the ciphertext
   // and tag, so the plaintext is not copied again.
-  std::string text = json::serialize(payload);
-  const size_t plainSize = text.size();
-  text.resize(plainSize + kAeadTagSize);
+  std::string text = serializeWithRoom(payload, kAeadTagSize);
+  const size_t plainSize = text.size() - kAeadTagSize;
   auto* buffer = reinterpret_cast<uint8_t*>(text.data());
   aeadSealInto(key, counter, aad, ByteView(buffer, plainSize), buffer);
-  json::object e;
-  e["v"] = 1;
-  e["k"] = "p";
-  e["n"] = counter;
   // Encoded straight into the JSON text: payloads can be large.
   json::string ct;
   ct.resize(base64EncodedSize(text.size()));
   base64EncodePublicInto(bytesOf(text), ct.data());
-  e["ct"] = std::move(ct);
-  json::object out;
-  out["__e2e"] = std::move(e);
+  json::object e(4);
+  e.emplace("v", 1);
+  e.emplace("k", "p");
+  e.emplace("n", counter);
+  e.emplace("ct", std::move(ct));
+  json::object out(1);
+  out.emplace("__e2e", std::move(e));
   return out;
 }
 
