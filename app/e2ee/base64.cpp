@@ -34,13 +34,6 @@ void encodeTail(ByteView rest, char* out) {
   out[3] = '=';
 }
 
-// Bytes the text decodes to, or none when its length is not a multiple of 4.
-std::optional<size_t> decodedSize(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  const size_t pad = text.empty() ? 0 : (text.back() == '=') + (text[text.size() - 2] == '=');
-  return text.size() / 4 * 3 - pad;
-}
-
 // The last group of non-empty text, which may carry padding, written at `out`.
 bool decodeTail(std::string_view last, uint8_t* out) {
   const size_t pad = (last[3] == '=') + (last[2] == '=');
@@ -79,8 +72,10 @@ bool decodeGroups(std::string_view text, uint8_t* out) {
 // Sixteen characters per step with byte shuffles instead of table lookups
 // (the usual SSSE3 method: split into 6-bit fields by multiplies, map fields
 // to letters by ranges). Each returns how much input it consumed; the scalar
-// code finishes the rest.
-bool hasSsse3() {
+// code finishes the rest. Built for the AVX2 target only so that the
+// instructions take the VEX form: the legacy SSE form ran several times
+// slower here right after the cipher's wide vector code.
+bool hasAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -137,7 +132,7 @@ __attribute__((target("avx2"))) size_t decodeBlocks(std::string_view text, uint8
   return i;
 }
 #else
-constexpr bool hasSsse3() { return false; }
+constexpr bool hasAvx2() { return false; }
 size_t encodeBlocks(ByteView, char*) { return 0; }
 size_t decodeBlocks(std::string_view, uint8_t*, bool& bad) {
   bad = false;
@@ -148,7 +143,9 @@ size_t decodeBlocks(std::string_view, uint8_t*, bool& bad) {
 }  // namespace
 
 void base64EncodeInto(ByteView bytes, char* out) {
-  size_t i = 0;
+  const size_t done = hasAvx2() ? encodeBlocks(bytes, out) : 0;
+  out += done / 3 * 4;
+  size_t i = done;
   for (; i + 3 <= bytes.size(); i += 3) {
     const uint32_t v = group24(&bytes[i]);
     out[0] = kAlphabet[v >> 18];
@@ -160,41 +157,36 @@ void base64EncodeInto(ByteView bytes, char* out) {
   encodeTail(bytes.subspan(i), out);
 }
 
-void base64EncodePublicInto(ByteView bytes, char* out) {
-  const size_t done = hasSsse3() ? encodeBlocks(bytes, out) : 0;
-  base64EncodeInto(bytes.subspan(done), out + done / 3 * 4);
-}
-
 std::string base64Encode(ByteView bytes) {
   std::string out(base64EncodedSize(bytes.size()), '\0');
   base64EncodeInto(bytes, out.data());
   return out;
 }
 
-std::optional<Bytes> base64Decode(std::string_view text) {
-  const std::optional<size_t> size = decodedSize(text);
-  if (!size) return std::nullopt;
-  Bytes out(*size);
-  if (text.empty()) return out;
-  const size_t full = text.size() - 4;
-  if (!decodeGroups(text.substr(0, full), out.data()) || !decodeTail(text.substr(full), out.data() + full / 4 * 3)) {
-    return std::nullopt;
-  }
-  return out;
+std::optional<size_t> base64DecodedSize(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  const size_t pad = text.empty() ? 0 : (text.back() == '=') + (text[text.size() - 2] == '=');
+  return text.size() / 4 * 3 - pad;
 }
 
-std::optional<size_t> base64DecodedSize(std::string_view text) { return decodedSize(text); }
-
-bool base64DecodePublicInto(std::string_view text, uint8_t* out) {
+bool base64DecodeInto(std::string_view text, uint8_t* out) {
   if (text.empty()) return true;
   const size_t full = text.size() - 4;
   // Keeps a group back from the blocks so that their 4-byte overrun lands in
   // bytes still to be written.
   bool bad = false;
-  const size_t done = hasSsse3() && full >= 4 ? decodeBlocks(text.substr(0, full - 4), out, bad) : 0;
+  const size_t done = hasAvx2() && full >= 4 ? decodeBlocks(text.substr(0, full - 4), out, bad) : 0;
   if (bad) return false;
   out += done / 4 * 3;
   return decodeGroups(text.substr(done, full - done), out) && decodeTail(text.substr(full), out + (full - done) / 4 * 3);
+}
+
+std::optional<Bytes> base64Decode(std::string_view text) {
+  const std::optional<size_t> size = base64DecodedSize(text);
+  if (!size) return std::nullopt;
+  Bytes out(*size);
+  if (!base64DecodeInto(text, out.data())) return std::nullopt;
+  return out;
 }
 
 }  // namespace corvane

@@ -17,17 +17,14 @@ std::string base64Encode(ByteView bytes);
 // (which has room for it), for callers that own the buffer.
 constexpr size_t base64EncodedSize(size_t n) { return (n + 2) / 3 * 4; }
 void base64EncodeInto(ByteView bytes, char* out);
-// The same encoding through larger tables, several times faster. Its memory
-// accesses depend on the bytes, so it is for public bytes only (ciphertext).
-void base64EncodePublicInto(ByteView bytes, char* out);
 // None unless the text is canonical padded base64 of the standard alphabet
 // (length a multiple of 4, no whitespace, zero pad bits).
 std::optional<Bytes> base64Decode(std::string_view text);
-// The length base64Decode would give, or none for a length that is not a
-// multiple of 4; base64DecodePublicInto then writes that many bytes to `out`
-// and tells whether the text was canonical (on false `out` holds garbage).
-// Like base64EncodePublicInto, for public text only.
+// For callers that own the buffer: the length base64Decode would give, or
+// none for a length that is not a multiple of 4; base64DecodeInto then writes
+// that many bytes to `out` and tells whether the text was canonical (on
+// false `out` holds garbage).
 std::optional<size_t> base64DecodedSize(std::string_view text);
-bool base64DecodePublicInto(std::string_view text, uint8_t* out);
+bool base64DecodeInto(std::string_view text, uint8_t* out);
 
 }  // namespace corvane

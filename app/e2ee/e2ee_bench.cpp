@@ -60,9 +60,9 @@ void BM_EnvelopeTextFormOnly(benchmark::State& state) {
     text.resize(text.size() + kAeadTagSize);
     json::string ct;
     ct.resize(base64EncodedSize(text.size()));
-    base64EncodePublicInto(bytesOf(text), ct.data());
+    base64EncodeInto(bytesOf(text), ct.data());
     Bytes sealed(*base64DecodedSize(ct));
-    benchmark::DoNotOptimize(base64DecodePublicInto(ct, sealed.data()));
+    benchmark::DoNotOptimize(base64DecodeInto(ct, sealed.data()));
     auto opened = jsonObjectOf(ByteView(sealed).first(sealed.size() - kAeadTagSize));
     benchmark::DoNotOptimize(opened);
   }

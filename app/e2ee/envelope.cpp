@@ -63,7 +63,6 @@ std::optional<int64_t> integerMember(const json::object& o, std::string_view key
   return std::nullopt;
 }
 
-
 // The JSON text of `value` followed by `room` more bytes, in one buffer.
 std::string serializeWithRoom(const json::value& value, size_t room) {
   json::serializer serializer;
@@ -116,7 +115,7 @@ json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, c
   // Encoded straight into the JSON text: payloads can be large.
   json::string ct;
   ct.resize(base64EncodedSize(text.size()));
-  base64EncodePublicInto(bytesOf(text), ct.data());
+  base64EncodeInto(bytesOf(text), ct.data());
   json::object e(4);
   e.emplace("v", 1);
   e.emplace("k", "p");
@@ -140,7 +139,7 @@ std::optional<json::object> unwrapPayload(ByteView key, const json::object& enve
   const std::optional<size_t> sealedSize = base64DecodedSize(*ct);
   if (!sealedSize) return std::nullopt;
   const auto sealed = std::make_unique_for_overwrite<uint8_t[]>(*sealedSize);
-  if (!base64DecodePublicInto(*ct, sealed.get())) return std::nullopt;
+  if (!base64DecodeInto(*ct, sealed.get())) return std::nullopt;
   const Bytes aad = envelopeAad(*v, type, session.value_or(""), *k, epoch ? std::string_view(*epoch) : "");
   if (!aeadOpenInPlace(key, *n, aad, std::span(sealed.get(), *sealedSize))) return std::nullopt;
   return jsonObjectOf(ByteView(sealed.get(), *sealedSize - kAeadTagSize));

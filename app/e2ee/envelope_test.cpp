@@ -1,6 +1,10 @@
 #include "app/e2ee/envelope.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <numeric>
+#include <vector>
 
 #include "app/e2ee/base64.h"
 #include "app/e2ee/e2ee_test_util.h"
@@ -29,29 +33,36 @@ TEST(Base64, RoundTripAndRefusals) {
   }
 }
 
-// The public forms work in blocks with a scalar remainder: every length
-// around the block sizes must give the general forms' results, writing
-// exactly the bytes they own.
-TEST(Base64, PublicFormsAgreeWithTheGeneralOnes) {
-  for (size_t length = 0; length <= 100; ++length) {
+// Coding works in blocks with a scalar remainder: every length around the
+// block sizes, and every byte value in every position, must give what an
+// independent encoder gives, writing exactly the bytes the caller owns.
+TEST(Base64, AgreesWithAnIndependentEncoderAtEveryLength) {
+  std::vector<size_t> lengths(101);
+  std::iota(lengths.begin(), lengths.end(), 0);
+  lengths.push_back(3 * 256 + 1);
+  for (size_t length : lengths) {
     SCOPED_TRACE(length);
     Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 167 + 13);
-    const std::string expected = base64Encode(bytes);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 167 + i / 256 + 13);
+    std::string expected(base64EncodedSize(length) + 1, '\0');
+    expected.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()),
+                                                        bytes.data(), static_cast<int>(length))));
+    EXPECT_EQ(base64Encode(bytes), expected);
     std::string text(expected.size() + 1, '#');
-    base64EncodePublicInto(bytes, text.data());
+    base64EncodeInto(bytes, text.data());
     EXPECT_EQ(text, expected + '#');
 
     ASSERT_EQ(base64DecodedSize(expected), length);
     Bytes decoded(length + 1, 0x5a);
-    ASSERT_TRUE(base64DecodePublicInto(expected, decoded.data()));
+    ASSERT_TRUE(base64DecodeInto(expected, decoded.data()));
     EXPECT_EQ(Bytes(decoded.begin(), decoded.end() - 1), bytes);
     EXPECT_EQ(decoded.back(), 0x5a);
+    EXPECT_EQ(base64Decode(expected), bytes);
   }
   EXPECT_FALSE(base64DecodedSize("Zg=").has_value());
 }
 
-TEST(Base64, PublicDecodeRefusesEveryForeignByteAnywhere) {
+TEST(Base64, RefusesEveryForeignByteAnywhere) {
   const std::string good = base64Encode(Bytes(48, 0xc3));
   ASSERT_EQ(good.size(), 64u);
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -63,7 +74,7 @@ TEST(Base64, PublicDecodeRefusesEveryForeignByteAnywhere) {
       std::string bad = good;
       bad[at] = static_cast<char>(c);
       SCOPED_TRACE(::testing::Message() << "byte " << c << " at " << at);
-      EXPECT_FALSE(base64DecodePublicInto(bad, out.data()));
+      EXPECT_FALSE(base64DecodeInto(bad, out.data()));
       EXPECT_FALSE(base64Decode(bad).has_value());
     }
   }
