@@ -159,6 +159,20 @@ TEST_F(EnvelopeTest, AssociatedDataBindsEveryField) {
   }
 }
 
+// The text is serialised into a buffer that doubles from 512 bytes and is
+// sealed in place: around each step (texts of 511 to 513 and 1023 to 1025
+// bytes) the sealed bytes must be those of sealing the JSON text on its own.
+TEST_F(EnvelopeTest, SealsThePayloadTextExactly) {
+  for (size_t length : {0u, 500u, 501u, 502u, 1012u, 1013u, 1014u, 5000u}) {
+    SCOPED_TRACE(length);
+    const json::value big = json::object{{"text", std::string(length, 'q')}};
+    const std::string text = json::serialize(big);
+    const json::object wrapped = wrapPayload(key, 3, "agents_list", std::string("s1"), big);
+    const Bytes expected = aeadSeal(key, 3, utf8Bytes("1|agents_list|s1|p|"), bytesOf(text));
+    EXPECT_EQ(std::string_view(wrapped.at("__e2e").at("ct").as_string()), base64Encode(expected));
+  }
+}
+
 TEST_F(EnvelopeTest, OpensOnlyObjects) {
   const json::object list = wrapPayload(key, 1, "agents_list", std::nullopt, json::array{1, 2});
   EXPECT_FALSE(unwrapPayload(key, list.at("__e2e").as_object(), "agents_list", std::nullopt).has_value());
