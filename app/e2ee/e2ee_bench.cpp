@@ -1,6 +1,6 @@
-// Envelope sealing against the bare cipher, group multiplication against an
-// independent library, and scrypt at the stretching cost against the
-// platform library's.
+// Envelope sealing against the bare cipher and against its text form alone,
+// group multiplication against an independent library, and scrypt at the
+// stretching cost against the platform library's.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <malloc.h>
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/e2ee/base64.h"
 #include "app/e2ee/envelope.h"
 #include "app/e2ee/primitives.h"
 #include "app/e2ee/ristretto.h"
@@ -48,6 +49,26 @@ void BM_RawAeadSealOpen(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_RawAeadSealOpen)->Arg(1024)->Arg(64 * 1024);
+
+// What the wire form costs without the cipher: the payload's JSON text, the
+// base64 of text and tag, and back. The envelope cannot be cheaper than this
+// plus the bare cipher.
+void BM_EnvelopeTextFormOnly(benchmark::State& state) {
+  const json::value payload = payloadOf(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string text = json::serialize(payload);
+    text.resize(text.size() + kAeadTagSize);
+    json::string ct;
+    ct.resize(base64EncodedSize(text.size()));
+    base64EncodeInto(bytesOf(text), ct.data());
+    Bytes sealed(*base64DecodedSize(ct));
+    benchmark::DoNotOptimize(base64DecodeInto(ct, sealed.data()));
+    auto opened = jsonObjectOf(ByteView(sealed).first(sealed.size() - kAeadTagSize));
+    benchmark::DoNotOptimize(opened);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_EnvelopeTextFormOnly)->Arg(1024)->Arg(64 * 1024);
 
 void BM_RistrettoMultiply(benchmark::State& state) {
   const RistrettoPoint p = hashToRistretto255(bytesOf("bench"), bytesOf("dst"));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
+#include <memory>
 
 #include "app/e2ee/base64.h"
 #include "app/e2ee/primitives.h"
@@ -60,6 +63,21 @@ std::optional<int64_t> integerMember(const json::object& o, std::string_view key
   return std::nullopt;
 }
 
+// The JSON text of `value` followed by `room` more bytes, in one buffer.
+std::string serializeWithRoom(const json::value& value, size_t room) {
+  json::serializer serializer;
+  serializer.reset(&value);
+  std::string text;
+  size_t used = 0;
+  // Grows by doubling from a size that fits small payloads at once.
+  for (size_t size = 512; !serializer.done(); size *= 2) {
+    text.resize(size);
+    used += serializer.read(text.data() + used, text.size() - used).size();
+  }
+  text.resize(used + room);
+  return text;
+}
+
 }  // namespace
 
 std::optional<json::object> jsonObjectOf(ByteView bytes) {
@@ -73,31 +91,38 @@ std::optional<json::object> jsonObjectOf(ByteView bytes) {
 
 Bytes envelopeAad(int64_t version, std::string_view type, std::string_view session, std::string_view keyKind,
                   std::string_view epoch) {
-  std::string text = std::to_string(version);
-  text.reserve(text.size() + type.size() + session.size() + keyKind.size() + epoch.size() + 4);
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), version).ptr;
+  Bytes aad;
+  aad.reserve(static_cast<size_t>(end - digits) + type.size() + session.size() + keyKind.size() + epoch.size() + 4);
+  aad.insert(aad.end(), digits, end);
   for (std::string_view part : {type, session, keyKind, epoch}) {
-    text += '|';
-    text += part;
+    aad.push_back('|');
+    aad.insert(aad.end(), part.begin(), part.end());
   }
-  return utf8Bytes(text);
+  return aad;
 }
 
 json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
                          const json::value& payload) {
   const Bytes aad = envelopeAad(1, type, session.value_or(""), "p", "");
-  const std::string plain = json::serialize(payload);
-  const Bytes sealed = aeadSeal(key, counter, aad, bytesOf(plain));
-  json::object e;
-  e["v"] = 1;
-  e["k"] = "p";
-  e["n"] = counter;
+  // Sealed in place: the JSON text's buffer ends up holding the ciphertext
+  // and tag, so the plaintext is not copied again.
+  std::string text = serializeWithRoom(payload, kAeadTagSize);
+  const size_t plainSize = text.size() - kAeadTagSize;
+  auto* buffer = reinterpret_cast<uint8_t*>(text.data());
+  aeadSealInto(key, counter, aad, ByteView(buffer, plainSize), buffer);
   // Encoded straight into the JSON text: payloads can be large.
   json::string ct;
-  ct.resize(base64EncodedSize(sealed.size()));
-  base64EncodeInto(sealed, ct.data());
-  e["ct"] = std::move(ct);
-  json::object out;
-  out["__e2e"] = std::move(e);
+  ct.resize(base64EncodedSize(text.size()));
+  base64EncodeInto(bytesOf(text), ct.data());
+  json::object e(4);
+  e.emplace("v", 1);
+  e.emplace("k", "p");
+  e.emplace("n", counter);
+  e.emplace("ct", std::move(ct));
+  json::object out(1);
+  out.emplace("__e2e", std::move(e));
   return out;
 }
 
@@ -110,12 +135,14 @@ std::optional<json::object> unwrapPayload(ByteView key, const json::object& enve
   const json::value* epochValue = envelope.if_contains("epoch");
   const json::string* epoch = epochValue ? epochValue->if_string() : nullptr;
   if (!v || !n || !k || !ct || (epochValue && !epoch)) return std::nullopt;
-  const std::optional<Bytes> sealed = base64Decode(*ct);
-  if (!sealed) return std::nullopt;
+  // One buffer takes the decoded bytes and is then opened in place.
+  const std::optional<size_t> sealedSize = base64DecodedSize(*ct);
+  if (!sealedSize) return std::nullopt;
+  const auto sealed = std::make_unique_for_overwrite<uint8_t[]>(*sealedSize);
+  if (!base64DecodeInto(*ct, sealed.get())) return std::nullopt;
   const Bytes aad = envelopeAad(*v, type, session.value_or(""), *k, epoch ? std::string_view(*epoch) : "");
-  const std::optional<Bytes> plain = aeadOpen(key, *n, aad, *sealed);
-  if (!plain) return std::nullopt;
-  return jsonObjectOf(*plain);
+  if (!aeadOpenInPlace(key, *n, aad, std::span(sealed.get(), *sealedSize))) return std::nullopt;
+  return jsonObjectOf(ByteView(sealed.get(), *sealedSize - kAeadTagSize));
 }
 
 bool isWrapped(const json::value& value) { return value.is_object() && value.as_object().contains("__e2e"); }

@@ -1,6 +1,10 @@
 #include "app/e2ee/envelope.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <numeric>
+#include <vector>
 
 #include "app/e2ee/base64.h"
 #include "app/e2ee/e2ee_test_util.h"
@@ -26,6 +30,53 @@ TEST(Base64, RoundTripAndRefusals) {
   for (const char* bad : {"Zg", "Zg=", "Z===", "Zh==", "Zm9=", "Zm 9v", "Zm9v\n", "-_8=", "Zg==Zg==", "=Zg="}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(base64Decode(bad).has_value());
+  }
+}
+
+// Coding works in blocks with a scalar remainder: every length around the
+// block sizes, and every byte value in every position, must give what an
+// independent encoder gives, writing exactly the bytes the caller owns.
+TEST(Base64, AgreesWithAnIndependentEncoderAtEveryLength) {
+  std::vector<size_t> lengths(101);
+  std::iota(lengths.begin(), lengths.end(), 0);
+  lengths.push_back(3 * 256 + 1);
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 167 + i / 256 + 13);
+    std::string expected(base64EncodedSize(length) + 1, '\0');
+    expected.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()),
+                                                        bytes.data(), static_cast<int>(length))));
+    EXPECT_EQ(base64Encode(bytes), expected);
+    std::string text(expected.size() + 1, '#');
+    base64EncodeInto(bytes, text.data());
+    EXPECT_EQ(text, expected + '#');
+
+    ASSERT_EQ(base64DecodedSize(expected), length);
+    Bytes decoded(length + 1, 0x5a);
+    ASSERT_TRUE(base64DecodeInto(expected, decoded.data()));
+    EXPECT_EQ(Bytes(decoded.begin(), decoded.end() - 1), bytes);
+    EXPECT_EQ(decoded.back(), 0x5a);
+    EXPECT_EQ(base64Decode(expected), bytes);
+  }
+  EXPECT_FALSE(base64DecodedSize("Zg=").has_value());
+}
+
+TEST(Base64, RefusesEveryForeignByteAnywhere) {
+  const std::string good = base64Encode(Bytes(48, 0xc3));
+  ASSERT_EQ(good.size(), 64u);
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes out(48);
+  // Inside the blocks, in the scalar groups after them, and in the last group.
+  for (size_t at : {0u, 17u, 47u, 50u, 58u, 61u}) {
+    for (int c = 0; c < 256; ++c) {
+      if (kAlphabet.find(static_cast<char>(c)) != std::string_view::npos) continue;
+      std::string bad = good;
+      bad[at] = static_cast<char>(c);
+      SCOPED_TRACE(::testing::Message() << "byte " << c << " at " << at);
+      EXPECT_FALSE(base64DecodeInto(bad, out.data()));
+      EXPECT_FALSE(base64Decode(bad).has_value());
+    }
   }
 }
 
@@ -105,6 +156,20 @@ TEST_F(EnvelopeTest, AssociatedDataBindsEveryField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(unwrapPayload(key, c.envelope, c.type, c.session).has_value());
+  }
+}
+
+// The text is serialised into a buffer that doubles from 512 bytes and is
+// sealed in place: around each step (texts of 511 to 513 and 1023 to 1025
+// bytes) the sealed bytes must be those of sealing the JSON text on its own.
+TEST_F(EnvelopeTest, SealsThePayloadTextExactly) {
+  for (size_t length : {0u, 500u, 501u, 502u, 1012u, 1013u, 1014u, 5000u}) {
+    SCOPED_TRACE(length);
+    const json::value big = json::object{{"text", std::string(length, 'q')}};
+    const std::string text = json::serialize(big);
+    const json::object wrapped = wrapPayload(key, 3, "agents_list", std::string("s1"), big);
+    const Bytes expected = aeadSeal(key, 3, utf8Bytes("1|agents_list|s1|p|"), bytesOf(text));
+    EXPECT_EQ(std::string_view(wrapped.at("__e2e").at("ct").as_string()), base64Encode(expected));
   }
 }
 

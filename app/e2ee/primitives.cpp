@@ -1,8 +1,10 @@
 #include "app/e2ee/primitives.h"
 
 #include <openssl/evp.h>
+#include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -11,8 +13,6 @@
 namespace corvane {
 
 namespace {
-
-constexpr size_t kTagSize = 16;
 
 Bytes digest(const EVP_MD* md, ByteView data) {
   Bytes out(EVP_MD_get_size(md));
@@ -31,18 +31,53 @@ const EVP_CIPHER* chacha() {
   return cipher;
 }
 
+// The context keeps the key schedule of the last key it was given, so a
+// session that seals under one key only sets the nonce per message.
 struct CtxHolder {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  ~CtxHolder() { EVP_CIPHER_CTX_free(ctx); }
+  std::array<uint8_t, 32> key{};
+  bool keyed = false;
+  ~CtxHolder() {
+    OPENSSL_cleanse(key.data(), key.size());
+    EVP_CIPHER_CTX_free(ctx);
+  }
 };
 
-EVP_CIPHER_CTX* cipherContext() {
+// The thread's context set up for one message under `key` (32 bytes) and
+// `nonce`, sealing when `encrypt`; null when the library fails.
+EVP_CIPHER_CTX* cipherContext(ByteView key, const uint8_t* nonce, bool encrypt) {
   thread_local CtxHolder holder;
   if (!holder.ctx) throw std::runtime_error("cipher context unavailable");
+  const int enc = encrypt ? 1 : 0;
+  // Compared in constant time: the key is secret.
+  const bool sameKey = holder.keyed && CRYPTO_memcmp(holder.key.data(), key.data(), holder.key.size()) == 0;
+  const bool ok = sameKey ? EVP_CipherInit_ex2(holder.ctx, nullptr, nullptr, nonce, enc, nullptr) == 1
+                          : EVP_CipherInit_ex2(holder.ctx, chacha(), key.data(), nonce, enc, nullptr) == 1;
+  holder.keyed = ok;
+  if (!ok) return nullptr;
+  if (!sameKey) std::copy(key.begin(), key.end(), holder.key.begin());
   return holder.ctx;
 }
 
 bool fitsInt(size_t n) { return n <= static_cast<size_t>(std::numeric_limits<int>::max()); }
+
+// Seals into `out` (room for the plaintext and the tag; it may be the
+// plaintext itself).
+void sealWithNonce(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext, uint8_t* out) {
+  if (key.size() != 32) throw std::invalid_argument("key: must be 32 bytes");
+  if (!fitsInt(aad.size()) || !fitsInt(plaintext.size() + kAeadTagSize)) {
+    throw std::invalid_argument("plaintext: too long");
+  }
+  int len = 0;
+  EVP_CIPHER_CTX* ctx = cipherContext(key, nonce.data(), true);
+  const bool ok =
+      ctx && (aad.empty() || EVP_EncryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) == 1) &&
+      (plaintext.empty() ||
+       EVP_EncryptUpdate(ctx, out, &len, plaintext.data(), static_cast<int>(plaintext.size())) == 1) &&
+      EVP_EncryptFinal_ex(ctx, out + plaintext.size(), &len) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, kAeadTagSize, out + plaintext.size()) == 1;
+  if (!ok) throw std::runtime_error("ChaCha20-Poly1305 sealing failed");
+}
 
 }  // namespace
 
@@ -86,46 +121,44 @@ Bytes aeadSeal(ByteView key, int64_t counter, ByteView aad, ByteView plaintext) 
   return internal::aeadSealWithNonce(key, nonce, aad, plaintext);
 }
 
+void aeadSealInto(ByteView key, int64_t counter, ByteView aad, ByteView plaintext, uint8_t* out) {
+  const auto nonce = counterNonce(counter);
+  sealWithNonce(key, nonce, aad, plaintext, out);
+}
+
 Bytes internal::aeadSealWithNonce(ByteView key, ByteView nonce, ByteView aad, ByteView plaintext) {
   if (nonce.size() != 12) throw std::invalid_argument("nonce: must be 12 bytes");
-  if (key.size() != 32) throw std::invalid_argument("key: must be 32 bytes");
-  if (!fitsInt(aad.size()) || !fitsInt(plaintext.size() + kTagSize)) {
-    throw std::invalid_argument("plaintext: too long");
-  }
-  EVP_CIPHER_CTX* ctx = cipherContext();
-  Bytes out(plaintext.size() + kTagSize);
-  int len = 0;
-  bool ok = EVP_EncryptInit_ex2(ctx, chacha(), key.data(), nonce.data(), nullptr) == 1 &&
-            (aad.empty() || EVP_EncryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) == 1) &&
-            (plaintext.empty() ||
-             EVP_EncryptUpdate(ctx, out.data(), &len, plaintext.data(), static_cast<int>(plaintext.size())) == 1) &&
-            EVP_EncryptFinal_ex(ctx, out.data() + plaintext.size(), &len) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, kTagSize, out.data() + plaintext.size()) == 1;
-  if (!ok) throw std::runtime_error("ChaCha20-Poly1305 sealing failed");
+  Bytes out(plaintext.size() + kAeadTagSize);
+  sealWithNonce(key, nonce, aad, plaintext, out.data());
   return out;
 }
 
 std::optional<Bytes> aeadOpen(ByteView key, int64_t counter, ByteView aad, ByteView sealed) {
-  if (sealed.size() < kTagSize || key.size() != 32 || counter < 0 || counter > kMaxWireCounter) return std::nullopt;
-  if (!fitsInt(aad.size()) || !fitsInt(sealed.size())) return std::nullopt;
-  const auto nonce = counterNonce(counter);
-  const size_t n = sealed.size() - kTagSize;
-  EVP_CIPHER_CTX* ctx = cipherContext();
-  Bytes out(n);
-  int len = 0;
-  // The library reads the expected tag through a non-const pointer.
-  uint8_t tag[kTagSize];
-  std::copy(sealed.begin() + static_cast<std::ptrdiff_t>(n), sealed.end(), tag);
-  bool ok = EVP_DecryptInit_ex2(ctx, chacha(), key.data(), nonce.data(), nullptr) == 1 &&
-            (aad.empty() || EVP_DecryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) == 1) &&
-            (n == 0 || EVP_DecryptUpdate(ctx, out.data(), &len, sealed.data(), static_cast<int>(n)) == 1) &&
-            EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, kTagSize, tag) == 1 &&
-            EVP_DecryptFinal_ex(ctx, out.data() + n, &len) == 1;
-  if (!ok) {
-    wipe(out);
-    return std::nullopt;
-  }
+  Bytes out(sealed.begin(), sealed.end());
+  if (!aeadOpenInPlace(key, counter, aad, out)) return std::nullopt;
+  out.resize(out.size() - kAeadTagSize);
   return out;
+}
+
+bool aeadOpenInPlace(ByteView key, int64_t counter, ByteView aad, std::span<uint8_t> sealed) {
+  if (sealed.size() < kAeadTagSize || key.size() != 32 || counter < 0 || counter > kMaxWireCounter) return false;
+  if (!fitsInt(aad.size()) || !fitsInt(sealed.size())) return false;
+  const auto nonce = counterNonce(counter);
+  const size_t n = sealed.size() - kAeadTagSize;
+  uint8_t* data = sealed.data();
+  // The library reads the expected tag through a non-const pointer.
+  uint8_t tag[kAeadTagSize];
+  std::copy(data + n, data + sealed.size(), tag);
+  int len = 0;
+  EVP_CIPHER_CTX* ctx = cipherContext(key, nonce.data(), false);
+  const bool ok = ctx &&
+                  (aad.empty() || EVP_DecryptUpdate(ctx, nullptr, &len, aad.data(), static_cast<int>(aad.size())) == 1) &&
+                  (n == 0 || EVP_DecryptUpdate(ctx, data, &len, data, static_cast<int>(n)) == 1) &&
+                  EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_SET_TAG, kAeadTagSize, tag) == 1 &&
+                  EVP_DecryptFinal_ex(ctx, data + n, &len) == 1;
+  // Unauthenticated plaintext never stays behind.
+  if (!ok) OPENSSL_cleanse(data, sealed.size());
+  return ok;
 }
 
 }  // namespace corvane

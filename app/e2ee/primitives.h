@@ -12,6 +12,9 @@
 
 namespace corvane {
 
+// Bytes that sealing adds: the Poly1305 tag.
+inline constexpr size_t kAeadTagSize = 16;
+
 Bytes sha256(ByteView data);
 Bytes sha512(ByteView data);
 Bytes hmacSha256(ByteView key, ByteView message);
@@ -30,6 +33,13 @@ Bytes aeadSeal(ByteView key, int64_t counter, ByteView aad, ByteView plaintext);
 // The plaintext, or none for anything that does not open: short input, wrong
 // key, counter or associated data, tampered bytes, a bad counter or key.
 std::optional<Bytes> aeadOpen(ByteView key, int64_t counter, ByteView aad, ByteView sealed);
+
+// aeadSeal writing to `out`, which has room for the plaintext and the tag and
+// may start at the plaintext itself (sealing in place).
+void aeadSealInto(ByteView key, int64_t counter, ByteView aad, ByteView plaintext, uint8_t* out);
+// aeadOpen in place: true when it opened, the plaintext then in all but the
+// last 16 bytes of `sealed`; on false `sealed` is wiped.
+bool aeadOpenInPlace(ByteView key, int64_t counter, ByteView aad, std::span<uint8_t> sealed);
 
 namespace internal {
 // aeadSeal with an explicit 12-byte nonce (known-answer tests use the nonces

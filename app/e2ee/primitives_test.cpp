@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sodium.h>
 
 #include <stdexcept>
 
@@ -176,6 +177,55 @@ TEST(Primitives, AeadEmptyPlaintextAndRangeFailure) {
     EXPECT_EQ(std::string(e.what()).rfind("counter", 0), 0u);
   }
   EXPECT_THROW(aeadSeal(Bytes(16, 1), 0, {}, {}), std::invalid_argument);
+}
+
+// The context keeps the last key: every switch between keys must still seal
+// exactly what an independent implementation seals under the key asked for.
+TEST(Primitives, AeadSealsUnderTheKeyOfEachCall) {
+  ASSERT_GE(sodium_init(), 0);
+  const Bytes keyA(32, 0xa1), keyB(32, 0xb2);
+  const Bytes aad = utf8Bytes("1|agents_list||p|");
+  const Bytes plain = utf8Bytes(kSunscreen);
+  struct Case {
+    const char* name;
+    const Bytes* key;
+    const Bytes* other;
+  };
+  const Case cases[] = {{"first key", &keyA, &keyB}, {"switch", &keyB, &keyA}, {"back", &keyA, &keyB},
+                        {"same again", &keyA, &keyB}, {"switch again", &keyB, &keyA}};
+  int64_t counter = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto nonce = counterNonce(counter);
+    Bytes expected(plain.size() + 16);
+    crypto_aead_chacha20poly1305_ietf_encrypt(expected.data(), nullptr, plain.data(), plain.size(), aad.data(),
+                                              aad.size(), nullptr, nonce.data(), c.key->data());
+    const Bytes sealed = aeadSeal(*c.key, counter, aad, plain);
+    EXPECT_EQ(sealed, expected);
+    EXPECT_FALSE(aeadOpen(*c.other, counter, aad, sealed).has_value());
+    EXPECT_EQ(aeadOpen(*c.key, counter, aad, sealed), plain);
+    ++counter;
+  }
+}
+
+TEST(Primitives, AeadInPlace) {
+  const Bytes key(32, 3);
+  const Bytes aad = utf8Bytes("aad");
+  const Bytes plain = utf8Bytes(kSunscreen);
+  Bytes buffer = plain;
+  buffer.resize(plain.size() + kAeadTagSize);
+  aeadSealInto(key, 9, aad, ByteView(buffer).first(plain.size()), buffer.data());
+  EXPECT_EQ(buffer, aeadSeal(key, 9, aad, plain));
+
+  Bytes opened = buffer;
+  ASSERT_TRUE(aeadOpenInPlace(key, 9, aad, opened));
+  EXPECT_EQ(Bytes(opened.begin(), opened.end() - kAeadTagSize), plain);
+
+  // A refused message leaves no unauthenticated plaintext behind.
+  Bytes tampered = buffer;
+  tampered.back() ^= 1;
+  EXPECT_FALSE(aeadOpenInPlace(key, 9, aad, tampered));
+  EXPECT_EQ(tampered, Bytes(buffer.size(), 0));
 }
 
 }  // namespace
