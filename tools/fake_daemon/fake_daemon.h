@@ -34,6 +34,25 @@ struct ScriptedReply {
   std::optional<std::string> type;      // default "<type>_result"; "" leaves it out
   bool silent = false;                  // never answer
   std::chrono::milliseconds delay{0};   // real time, on the daemon's thread
+
+  static ScriptedReply with(json::object payload) {
+    ScriptedReply r;
+    r.payload = std::move(payload);
+    return r;
+  }
+  static ScriptedReply refusal(std::string error, std::optional<std::string> detail = std::nullopt,
+                               std::optional<std::string> type = std::nullopt) {
+    ScriptedReply r;
+    r.error = std::move(error);
+    r.detail = std::move(detail);
+    r.type = std::move(type);
+    return r;
+  }
+  static ScriptedReply silence() {
+    ScriptedReply r;
+    r.silent = true;
+    return r;
+  }
 };
 
 enum class SelectBehaviour { accept, refuse, silent, close };
