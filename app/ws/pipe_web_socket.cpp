@@ -14,10 +14,12 @@ std::array<uint8_t, 4> freshMask() {
 }
 }  // namespace
 
-std::shared_ptr<PipeWebSocket> PipeWebSocket::start(std::shared_ptr<PipeConnection> connection, HttpReader& reader) {
+std::shared_ptr<PipeWebSocket> PipeWebSocket::start(std::shared_ptr<PipeConnection> connection,
+                                                   std::shared_ptr<HttpReader> reader) {
   auto ws = std::shared_ptr<PipeWebSocket>(new PipeWebSocket(std::move(connection)));
+  ws->reader_ = reader;
   std::weak_ptr<PipeWebSocket> weak = ws;
-  reader.remaining(
+  reader->remaining(
       [weak](std::string bytes) {
         if (auto s = weak.lock()) s->onBytes(std::move(bytes));
       },

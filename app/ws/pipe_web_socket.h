@@ -16,7 +16,8 @@ namespace corvane {
 class PipeWebSocket final : public WsChannel, public std::enable_shared_from_this<PipeWebSocket> {
  public:
   // Takes over the connection and the reader's remaining bytes.
-  static std::shared_ptr<PipeWebSocket> start(std::shared_ptr<PipeConnection> connection, HttpReader& reader);
+  static std::shared_ptr<PipeWebSocket> start(std::shared_ptr<PipeConnection> connection,
+                                              std::shared_ptr<HttpReader> reader);
   ~PipeWebSocket() override;
 
   void listen(std::function<void(WsMessage)> onMessage, std::function<void()> onDone) override;
@@ -32,6 +33,7 @@ class PipeWebSocket final : public WsChannel, public std::enable_shared_from_thi
   void finish();
 
   std::shared_ptr<PipeConnection> connection_;
+  std::shared_ptr<HttpReader> reader_;  // feeds the input on
   WebSocketCodec codec_{kWsMaxMessageBytes};
   std::function<void(WsMessage)> onMessage_;
   std::function<void()> onDone_;

@@ -214,7 +214,7 @@ Future<std::shared_ptr<WsChannel>> TrustedPipe::upgradeOver(RandomBytes random, 
             throw PipeProtocolError("The Corvane daemon did not open its WebSocket (HTTP " + std::to_string(head.status) +
                                     ").");
           }
-          co_return std::shared_ptr<WsChannel>(PipeWebSocket::start(conn, *reader));
+          co_return std::shared_ptr<WsChannel>(PipeWebSocket::start(conn, reader));
         } catch (...) {
           failure = std::current_exception();
         }
