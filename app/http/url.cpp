@@ -65,6 +65,8 @@ std::string Url::toString() const {
   std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::string out = scheme + "://" + h;
   if (port != defaultPort(scheme)) out += ":" + std::to_string(port);
+  // A bare origin stays bare, so a base can be extended with a path.
+  if (path == "/" && query.empty()) return out;
   return out + target();
 }
 
