@@ -240,6 +240,8 @@ Future<std::shared_ptr<WsChannel>> connectWebSocket(const std::string& url, WsCo
                            beast::error_code ec, const tcp::endpoint&) mutable {
                 if (ec) return report(std::move(state), nullptr, "could not connect: " + ec.message());
                 beast::get_lowest_layer(io->ws).expires_never();
+                beast::error_code ignored;
+                beast::get_lowest_layer(io->ws).socket().set_option(tcp::no_delay(true), ignored);
                 websocket::stream_base::timeout t{};
                 t.handshake_timeout = options.openTimeout;
                 t.idle_timeout = websocket::stream_base::none();

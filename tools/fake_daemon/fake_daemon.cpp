@@ -368,6 +368,8 @@ void FakeDaemon::Impl::handleFrame(FakeSession& session, const std::string& text
 void FakeDaemon::Impl::acceptTcp() {
   acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (ec) return;
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<HttpConnection<tcp::socket>>(*this, std::move(socket), false)->start();
     acceptTcp();
   });
