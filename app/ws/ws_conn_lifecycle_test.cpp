@@ -12,13 +12,16 @@ using namespace corvane::testing;
 class WsConnLifecycleTest : public ConnFixture {
  protected:
   // The next connect attempt starts exactly `d` from now (each attempt
-  // reports a status as it starts).
-  void expectNextAttemptAfter(Duration d) {
+  // reports a status as it starts); answers that status. A refused attempt
+  // may already have reported its end too.
+  std::optional<ConnectionStatus> expectNextAttemptAfter(Duration d) {
     size_t before = statuses.size();
     loop.advance(d - 1ms);
     EXPECT_EQ(statuses.size(), before) << "attempt came early";
     loop.advance(1ms);
-    EXPECT_EQ(statuses.size(), before + 1) << "attempt did not come";
+    EXPECT_GT(statuses.size(), before) << "attempt did not come";
+    if (statuses.size() <= before) return std::nullopt;
+    return statuses[before];
   }
 };
 
@@ -30,9 +33,9 @@ TEST_F(WsConnLifecycleTest, DaemonNotRunningBacksOffAndSaysConnectingForFifteenS
   for (Duration d : delays) {
     SCOPED_TRACE(attempt);
     ASSERT_TRUE(waitFor([&] { return conn->attempts() == attempt; }));
-    expectNextAttemptAfter(d);
+    auto started = expectNextAttemptAfter(d);
     ConnectionStatus expected = loop.now() - t0 < 15s ? ConnectionStatus::connecting : ConnectionStatus::reconnecting;
-    EXPECT_EQ(statuses.back(), expected);
+    EXPECT_EQ(started, expected);
     ++attempt;
   }
 }
@@ -74,13 +77,12 @@ TEST_F(WsConnLifecycleTest, MachineOfflineParksWithDoublingRechecks) {
     EXPECT_EQ(log_->lines.back().message,
               "parked machine-1 · the relay says it is off; recheck in " + std::to_string(seconds) + "s");
     EXPECT_EQ(log_->lines.back().level, AppLogLevel::Info);
-    expectNextAttemptAfter(std::chrono::seconds(seconds));
-    EXPECT_EQ(statuses.back(), ConnectionStatus::connecting);
+    EXPECT_EQ(expectNextAttemptAfter(std::chrono::seconds(seconds)), ConnectionStatus::connecting);
   }
   ASSERT_TRUE(waitFor([&] { return conn->isParked(); }));
   size_t before = statuses.size();
   conn->wake("listed online");
-  EXPECT_EQ(statuses.size(), before + 1);  // reconnects at once
+  EXPECT_GT(statuses.size(), before);  // reconnects at once
   ASSERT_TRUE(waitFor([&] { return conn->isParked(); }));
   EXPECT_NE(log_->lines.back().message.find("recheck in 30s"), std::string::npos);
   EXPECT_TRUE(failures.empty());
