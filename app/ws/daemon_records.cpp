@@ -9,21 +9,11 @@
 #include <cctype>
 
 #include "app/platform/file_system.h"
+#include "app/ws/ascii_text.h"
 
 namespace corvane {
 
 namespace {
-
-bool isLowerHex(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 constexpr size_t kRecordLimit = 4096;
 
@@ -64,7 +54,7 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
 
 std::optional<std::string> normalizeComputerId(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  std::string s = trim(*value);
+  std::string s = trimAscii(*value);
   std::string out;
   for (char c : s) {
     if (c == '-') continue;
@@ -155,7 +145,7 @@ Future<std::optional<std::string>> LocalMachineIdentity::computerId() const {
   } catch (const std::exception&) {
   }
   if (!text) return Future<std::optional<std::string>>::ready(std::nullopt);
-  return Future<std::optional<std::string>>::ready(normalizeComputerId(trim(*text)));
+  return Future<std::optional<std::string>>::ready(normalizeComputerId(trimAscii(*text)));
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/ws/ascii_text.h"
 #include "app/ws/pipe_failure.h"
 
 namespace corvane {
@@ -16,18 +17,6 @@ const char* kTooLarge = "The Corvane daemon's answer is too large.";
 const char* kBadChunk = "The Corvane daemon sent a malformed chunk.";
 const char* kBadLength = "The Corvane daemon sent a malformed body length.";
 const char* kNotHttp = "The Corvane daemon did not answer in HTTP.";
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 }  // namespace
 
@@ -167,7 +156,7 @@ Future<HttpHead> HttpReader::head() {
     total += l.size();
     size_t colon = l.find(':');
     if (colon == std::string::npos || colon == 0 || total > kMaxHeaders) throw PipeProtocolError(kMalformed);
-    h.headers[lower(trim(std::string_view(l).substr(0, colon)))].push_back(trim(std::string_view(l).substr(colon + 1)));
+    h.headers[lowerAscii(trimAscii(std::string_view(l).substr(0, colon)))].push_back(trimAscii(std::string_view(l).substr(colon + 1)));
   }
   co_return h;
 }
@@ -176,11 +165,11 @@ Future<std::string> HttpReader::body(const HttpHead& head) {
   auto st = state_;
   if (head.status == 101 || head.status == 204 || head.status == 304) co_return std::string();
   auto te = head.value("transfer-encoding");
-  if (te && lower(*te).find("chunked") != std::string::npos) {
+  if (te && lowerAscii(*te).find("chunked") != std::string::npos) {
     std::string out;
     while (true) {
       std::string sizeLine = co_await line();
-      std::string sizeText = trim(std::string_view(sizeLine).substr(0, sizeLine.find(';')));
+      std::string sizeText = trimAscii(std::string_view(sizeLine).substr(0, sizeLine.find(';')));
       // More than 16 digits cannot be a size we would accept, and would overflow.
       if (sizeText.empty() || sizeText.size() > 16 ||
           !std::all_of(sizeText.begin(), sizeText.end(), [](unsigned char c) { return std::isxdigit(c); })) {

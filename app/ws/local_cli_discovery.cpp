@@ -5,6 +5,7 @@
 
 #include "app/http/tcp_http_transport.h"
 #include "app/http/url.h"
+#include "app/ws/ascii_text.h"
 #include "app/logging/app_log.h"
 #include "ui/foundation/async.h"
 
@@ -13,13 +14,6 @@ namespace corvane {
 namespace json = boost::json;
 
 namespace {
-
-std::string trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool hasControl(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 32 || c == 127; });
@@ -204,8 +198,8 @@ Future<void> runCorvaneStart(CorvaneCliRunner& runner) {
   args.emplace_back("start");
   ProcessResult r = co_await runner.run(args);
   if (r.exitCode == 0) co_return;
-  std::string message = trim(r.err);
-  if (message.empty()) message = trim(r.out);
+  std::string message = trimAscii(r.err);
+  if (message.empty()) message = trimAscii(r.out);
   throw ProcessFailure("corvane", args, message, r.exitCode);
 }
 
@@ -275,7 +269,7 @@ Future<LocalCliProbe> LocalCliDiscovery::probeStatus(std::string url, std::strin
     failed = answer(LocalCliProbeState::notReady, std::string("unexpected answer: ") + e.what());
   }
   if (failed) co_return *failed;
-  if (trim(response.body).empty()) co_return answer(LocalCliProbeState::notReady, "not a corvane status");
+  if (trimAscii(response.body).empty()) co_return answer(LocalCliProbeState::notReady, "not a corvane status");
   boost::system::error_code ec;
   json::value doc = json::parse(response.body, ec);
   if (ec || !doc.is_object()) co_return answer(LocalCliProbeState::notReady, "unexpected answer");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/ws/ascii_text.h"
 #include "app/ws/pipe_failure.h"
 #include "app/ws/pipe_web_socket.h"
 #include "ui/foundation/async.h"
@@ -18,20 +19,7 @@ namespace {
 const char* kTimedOut = "The Corvane daemon did not answer on its private pipe in time.";
 const char* kUnusable = "The Corvane daemon's private pipe could not be used.";
 
-std::string hex(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
-
-bool hex64(std::string_view s) {
-  return s.size() == 64 &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+bool hex64(std::string_view s) { return s.size() == 64 && isLowerHex(s); }
 
 std::string base64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
@@ -39,11 +27,6 @@ std::string base64(std::string_view bytes) {
                           reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
-}
-
-std::string lowerAscii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 // The encoded request head; "host" is always "localhost".
@@ -100,16 +83,15 @@ std::string pipeMac(const std::string& token, uint8_t label, const std::string& 
   unsigned int len = 0;
   HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()), reinterpret_cast<const unsigned char*>(message.data()),
        message.size(), mac, &len);
-  return hex(std::string_view(reinterpret_cast<char*>(mac), len));
+  return toLowerHex(std::string_view(reinterpret_cast<char*>(mac), len));
 }
 
 std::string pipeAuthHeaderValue(const std::string& token, const std::string& pipeId, const std::string& nonceTail) {
-  if (pipeId.size() != 32 ||
-      !std::all_of(pipeId.begin(), pipeId.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+  if (pipeId.size() != 32 || !isLowerHex(pipeId)) {
     throw std::invalid_argument("pipeId: is not a Corvane pipe id");
   }
   if (nonceTail.size() != 16) throw std::invalid_argument("nonceTail: must be 16 bytes");
-  std::string nonce = pipeId + hex(nonceTail);
+  std::string nonce = pipeId + toLowerHex(nonceTail);
   return nonce + "." + pipeMac(token, kPipeClientLabel, nonce);
 }
 

@@ -92,6 +92,14 @@ class TrustedPipeTest : public ConnFixture {
     o.pipeSocketDir = dir.path();
     return o;
   }
+  // The local machine's connection: trusted, reconnecting every second.
+  void startOverPipe() {
+    auto p = params("ws://127.0.0.1:18473/ws");
+    p.localTransport = std::make_shared<LocalDaemonTransport>(pipe, nullptr);
+    p.trustedLocal = true;
+    p.fixedReconnectDelay = 1s;
+    start(std::move(p));
+  }
   template <class T>
   T await(Future<T> f) {
     EXPECT_TRUE(waitFor([&] { return f.isComplete(); }));
@@ -179,12 +187,7 @@ TEST_F(TrustedPipeTest, MissingRecordOrTokenIsReported) {
 }
 
 TEST_F(TrustedPipeTest, ConnectionRunsOverThePipe) {
-  auto transport = std::make_shared<LocalDaemonTransport>(pipe, nullptr);
-  auto p = params("ws://127.0.0.1:18473/ws");
-  p.localTransport = transport;
-  p.trustedLocal = true;
-  p.fixedReconnectDelay = 1s;
-  start(std::move(p));
+  startOverPipe();
   ASSERT_TRUE(waitReady());
   EXPECT_TRUE(conn->viaPipe());
   EXPECT_TRUE(daemon.latestSession()->viaPipe());
@@ -201,12 +204,7 @@ TEST_F(TrustedPipeTest, ConnectionRunsOverThePipe) {
 
 TEST_F(TrustedPipeTest, UnavailablePipeIsRetriedAndShown) {
   LocalFileSystem::instance().remove(data / "daemon-18473.json");
-  auto transport = std::make_shared<LocalDaemonTransport>(pipe, nullptr);
-  auto p = params("ws://127.0.0.1:18473/ws");
-  p.localTransport = transport;
-  p.trustedLocal = true;
-  p.fixedReconnectDelay = 1s;
-  start(std::move(p));
+  startOverPipe();
   ASSERT_TRUE(waitFor([&] { return conn->attempts() == 1; }));
   EXPECT_TRUE(conn->trustedPipeMissing());
   daemon.writeRecords(data.path(), 18473);

@@ -2,6 +2,8 @@
 
 #include <openssl/rand.h>
 
+#include "app/ws/ascii_text.h"
+
 #include <array>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -31,13 +33,7 @@ WsRequestFailure WsRequestFailure::fromReply(const json::object& frame, const js
 std::string newRequestId() {
   std::array<unsigned char, 16> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) throw std::runtime_error("secure random source failed");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id = "dsk_";
-  for (unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
-  }
-  return id;
+  return "dsk_" + toLowerHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool worthLogging(std::string_view type) {
