@@ -2,7 +2,10 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 
 #include "app/http/io_thread.h"
@@ -53,12 +56,37 @@ struct UiState {
   }
 };
 
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+// Certificates checked against the system's roots, host names verified.
+asio::ssl::context& tlsContext() {
+  static asio::ssl::context* ctx = [] {
+    auto* c = new asio::ssl::context(asio::ssl::context::tls_client);
+    c->set_default_verify_paths();
+    c->set_verify_mode(asio::ssl::verify_peer);
+    return c;
+  }();
+  return *ctx;
+}
+
+template <class Ws>
+Ws makeStream(asio::io_context& ctx) {
+  if constexpr (std::is_same_v<Ws, TlsWs>) {
+    return Ws(ctx, tlsContext());
+  } else {
+    return Ws(ctx);
+  }
+}
+
 // I/O-thread half: the stream and its write queue.
-struct IoSide : std::enable_shared_from_this<IoSide> {
-  explicit IoSide(asio::io_context& ctx, LoopPoster p) : resolver(ctx), ws(ctx), poster(std::move(p)) {}
+template <class Ws>
+struct IoSide : std::enable_shared_from_this<IoSide<Ws>> {
+  explicit IoSide(asio::io_context& ctx, LoopPoster p) : resolver(ctx), ws(makeStream<Ws>(ctx)), poster(std::move(p)) {}
+  using std::enable_shared_from_this<IoSide<Ws>>::shared_from_this;
 
   tcp::resolver resolver;
-  websocket::stream<beast::tcp_stream> ws;
+  Ws ws;
   LoopPoster poster;
   std::weak_ptr<UiState> ui;
   beast::flat_buffer buffer;
@@ -145,9 +173,10 @@ struct IoSide : std::enable_shared_from_this<IoSide> {
   }
 };
 
+template <class Ws>
 class TcpWsChannel final : public WsChannel {
  public:
-  TcpWsChannel(std::shared_ptr<IoSide> io, std::shared_ptr<UiState> ui) : io_(std::move(io)), ui_(std::move(ui)) {}
+  TcpWsChannel(std::shared_ptr<IoSide<Ws>> io, std::shared_ptr<UiState> ui) : io_(std::move(io)), ui_(std::move(ui)) {}
   ~TcpWsChannel() override {
     if (!ui_->ended) {
       ui_->cancelled = true;
@@ -193,7 +222,7 @@ class TcpWsChannel final : public WsChannel {
   std::string closeReason() const override { return ui_->reason; }
 
  private:
-  std::shared_ptr<IoSide> io_;
+  std::shared_ptr<IoSide<Ws>> io_;
   std::shared_ptr<UiState> ui_;
 };
 
@@ -201,6 +230,79 @@ struct ConnectState {
   Completer<std::shared_ptr<WsChannel>> result;
   std::shared_ptr<UiState> ui = std::make_shared<UiState>();
 };
+
+// Runs the TCP connect, the TLS handshake for wss and the WebSocket
+// handshake on the I/O thread; reports to the UI loop.
+template <class Ws>
+Future<std::shared_ptr<WsChannel>> openOn(const Url& u, WsConnectOptions options) {
+  auto io = std::make_shared<IoSide<Ws>>(IoThread::shared().context(), Loop::current().poster());
+  auto state = std::make_shared<ConnectState>();
+  io->ui = state->ui;
+  auto fut = state->result.future();
+  auto report = [poster = io->poster](std::shared_ptr<ConnectState> st, std::shared_ptr<IoSide<Ws>> io,
+                                      std::string error) mutable {
+    poster.post([st = std::move(st), io = std::move(io), error = std::move(error)]() mutable {
+      if (!error.empty()) {
+        st->result.fail(WsConnectError(error));
+        return;
+      }
+      st->result.complete(std::shared_ptr<WsChannel>(std::make_shared<TcpWsChannel<Ws>>(std::move(io), st->ui)));
+    });
+  };
+  auto upgrade = [u, options, report](std::shared_ptr<IoSide<Ws>> io, std::shared_ptr<ConnectState> state) mutable {
+    websocket::stream_base::timeout t{};
+    t.handshake_timeout = options.openTimeout;
+    t.idle_timeout = websocket::stream_base::none();
+    t.keep_alive_pings = false;
+    io->ws.set_option(t);
+    io->ws.read_message_max(kWsMaxMessageBytes);
+    io->ws.auto_fragment(false);
+    auto headers = options.headers;
+    io->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
+      for (const auto& [k, v] : headers) req.set(k, v);
+    }));
+    std::string host = u.host + ":" + std::to_string(u.port);
+    io->ws.async_handshake(host, u.target(), [io, state = std::move(state), report](beast::error_code ec) mutable {
+      if (ec) return report(std::move(state), nullptr, "WebSocket handshake failed: " + ec.message());
+      io->startRead();
+      report(std::move(state), io, "");
+    });
+  };
+  asio::post(IoThread::shared().context(), [io, state = std::move(state), u, options = std::move(options), report,
+                                            upgrade]() mutable {
+    io->resolver.async_resolve(
+        u.host, std::to_string(u.port),
+        [io, state = std::move(state), u, options = std::move(options), report, upgrade](
+            beast::error_code ec, tcp::resolver::results_type results) mutable {
+          if (ec) return report(std::move(state), nullptr, "could not resolve " + u.host + ": " + ec.message());
+          beast::get_lowest_layer(io->ws).expires_after(options.openTimeout);
+          beast::get_lowest_layer(io->ws).async_connect(
+              results, [io, state = std::move(state), u, report, upgrade](beast::error_code ec,
+                                                                           const tcp::endpoint&) mutable {
+                if (ec) return report(std::move(state), nullptr, "could not connect: " + ec.message());
+                beast::error_code ignored;
+                beast::get_lowest_layer(io->ws).socket().set_option(tcp::no_delay(true), ignored);
+                if constexpr (std::is_same_v<Ws, TlsWs>) {
+                  auto& tls = io->ws.next_layer();
+                  if (!SSL_set_tlsext_host_name(tls.native_handle(), u.host.c_str())) {
+                    return report(std::move(state), nullptr, "could not set the TLS server name");
+                  }
+                  tls.set_verify_callback(asio::ssl::host_name_verification(u.host));
+                  tls.async_handshake(asio::ssl::stream_base::client, [io, state = std::move(state), report,
+                                                                      upgrade](beast::error_code ec) mutable {
+                    if (ec) return report(std::move(state), nullptr, "TLS handshake failed: " + ec.message());
+                    beast::get_lowest_layer(io->ws).expires_never();
+                    upgrade(io, std::move(state));
+                  });
+                } else {
+                  beast::get_lowest_layer(io->ws).expires_never();
+                  upgrade(io, std::move(state));
+                }
+              });
+        });
+  });
+  return fut;
+}
 
 }  // namespace
 
@@ -211,58 +313,9 @@ Future<std::shared_ptr<WsChannel>> connectWebSocket(const std::string& url, WsCo
   } catch (const std::exception& e) {
     return Future<std::shared_ptr<WsChannel>>::failed(WsConnectError(e.what()));
   }
-  if (u.scheme != "ws") return Future<std::shared_ptr<WsChannel>>::failed(WsConnectError("only ws:// is supported"));
-  auto io = std::make_shared<IoSide>(IoThread::shared().context(), Loop::current().poster());
-  auto state = std::make_shared<ConnectState>();
-  io->ui = state->ui;
-  auto fut = state->result.future();
-  // The I/O side reports back with this; it holds no UI object itself.
-  auto report = [poster = io->poster](std::shared_ptr<ConnectState> st, std::shared_ptr<IoSide> io,
-                                      std::string error) mutable {
-    poster.post([st = std::move(st), io = std::move(io), error = std::move(error)]() mutable {
-      if (!error.empty()) {
-        st->result.fail(WsConnectError(error));
-        return;
-      }
-      st->result.complete(std::shared_ptr<WsChannel>(std::make_shared<TcpWsChannel>(std::move(io), st->ui)));
-    });
-  };
-  asio::post(IoThread::shared().context(), [io, state = std::move(state), u, options = std::move(options),
-                                            report]() mutable {
-    io->resolver.async_resolve(
-        u.host, std::to_string(u.port),
-        [io, state = std::move(state), u, options = std::move(options), report](
-            beast::error_code ec, tcp::resolver::results_type results) mutable {
-          if (ec) return report(std::move(state), nullptr, "could not resolve " + u.host + ": " + ec.message());
-          beast::get_lowest_layer(io->ws).expires_after(options.openTimeout);
-          beast::get_lowest_layer(io->ws).async_connect(
-              results, [io, state = std::move(state), u, options = std::move(options), report](
-                           beast::error_code ec, const tcp::endpoint&) mutable {
-                if (ec) return report(std::move(state), nullptr, "could not connect: " + ec.message());
-                beast::get_lowest_layer(io->ws).expires_never();
-                beast::error_code ignored;
-                beast::get_lowest_layer(io->ws).socket().set_option(tcp::no_delay(true), ignored);
-                websocket::stream_base::timeout t{};
-                t.handshake_timeout = options.openTimeout;
-                t.idle_timeout = websocket::stream_base::none();
-                t.keep_alive_pings = false;
-                io->ws.set_option(t);
-                io->ws.read_message_max(kWsMaxMessageBytes);
-                io->ws.auto_fragment(false);
-                auto headers = options.headers;
-                io->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
-                  for (const auto& [k, v] : headers) req.set(k, v);
-                }));
-                std::string host = u.host + ":" + std::to_string(u.port);
-                io->ws.async_handshake(host, u.target(), [io, state = std::move(state), report](beast::error_code ec) mutable {
-                  if (ec) return report(std::move(state), nullptr, "WebSocket handshake failed: " + ec.message());
-                  io->startRead();
-                  report(std::move(state), io, "");
-                });
-              });
-        });
-  });
-  return fut;
+  if (u.scheme == "ws") return openOn<PlainWs>(u, std::move(options));
+  if (u.scheme == "wss") return openOn<TlsWs>(u, std::move(options));
+  return Future<std::shared_ptr<WsChannel>>::failed(WsConnectError("not a WebSocket address: " + url));
 }
 
 }  // namespace corvane

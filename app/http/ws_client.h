@@ -1,4 +1,5 @@
-// WebSocket client over TCP (ws://). The socket runs on the I/O thread;
+// WebSocket client over TCP (ws://, and wss:// with certificate and host
+// name verification). The socket runs on the I/O thread;
 // messages, the end notice and the connect result arrive on the UI loop.
 //
 //   auto channel = co_await connectWebSocket("ws://127.0.0.1:18473/ws");

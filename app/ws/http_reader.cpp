@@ -188,7 +188,8 @@ Future<std::string> HttpReader::body(const HttpHead& head) {
       }
       if (out.size() + size > kMaxBody) throw PipeProtocolError(kTooLarge);
       out += co_await take(static_cast<size_t>(size));
-      if (co_await take(2) != "\r\n") throw PipeProtocolError(kBadChunk);
+      std::string lineEnd = co_await take(2);
+      if (lineEnd != "\r\n") throw PipeProtocolError(kBadChunk);
     }
   }
   if (auto cl = head.value("content-length")) {

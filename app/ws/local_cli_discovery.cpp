@@ -196,7 +196,8 @@ bool inSpawnSlot(WallTime t, int second, int window) {
 Future<void> runCorvaneStart(CorvaneCliRunner& runner) {
   std::vector<std::string> args;
   args.emplace_back("start");
-  ProcessResult r = co_await runner.run(args);
+  auto running = runner.run(args);
+  ProcessResult r = co_await running;
   if (r.exitCode == 0) co_return;
   std::string message = trimAscii(r.err);
   if (message.empty()) message = trimAscii(r.out);
@@ -240,7 +241,8 @@ Future<LocalCliProbe> LocalCliDiscovery::probe(std::optional<std::string> expect
     }
     client = plainClient_;
   }
-  co_return co_await probeStatus(base + "/api/status", *id, client);
+  auto status = probeStatus(base + "/api/status", *id, client);
+  co_return co_await status;
 }
 
 Future<LocalCliProbe> LocalCliDiscovery::probeStatus(std::string url, std::string id, std::shared_ptr<HttpClient> client) {
@@ -249,7 +251,8 @@ Future<LocalCliProbe> LocalCliDiscovery::probeStatus(std::string url, std::strin
   HttpResponse response;
   std::optional<LocalCliProbe> failed;
   try {
-    response = co_await client->send(request);
+    auto sending = client->send(request);
+    response = co_await sending;
   } catch (const HttpFailure& f) {
     switch (f.kind()) {
       case HttpFailureKind::connectTimeout:
@@ -326,7 +329,8 @@ Future<LocalCliProbe> LocalCliDiscovery::probeStatus(std::string url, std::strin
 
 Future<std::optional<LocalCliEndpoint>> LocalCliDiscovery::discover(std::optional<std::string> expectedComputerId) {
   auto self = shared_from_this();
-  auto p = co_await probe(std::move(expectedComputerId));
+  auto probing = probe(std::move(expectedComputerId));
+  auto p = co_await probing;
   co_return p.endpoint;
 }
 

@@ -67,8 +67,9 @@ Future<HttpResponse> LocalDaemonHttpAdapter::overPipe(HttpRequest request) {
   PipeHttpResponse answer;
   std::exception_ptr pipeFailure;
   try {
-    answer = co_await transport->trustedPipe()->request(request.method, u.target(), request.body, headers,
-                                                        request.receiveTimeout);
+    auto exchange = transport->trustedPipe()->request(request.method, u.target(), request.body, headers,
+                                                      request.receiveTimeout);
+    answer = co_await exchange;
   } catch (const PipeFailure&) {
     pipeFailure = std::current_exception();
   }

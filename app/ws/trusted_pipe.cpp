@@ -131,13 +131,15 @@ Future<T> runAttempt(std::optional<DaemonPipeRecord> record, PipeOpener opener, 
                      std::shared_ptr<std::shared_ptr<PipeConnection>> connection,
                      std::function<Future<T>(const DaemonPipeRecord&, std::shared_ptr<PipeConnection>)> body) {
   if (!record) throw PipeRecordMissing();
-  auto conn = co_await opener(record->pipe, TrustedPipe::kBusyWait);
+  auto opening = opener(record->pipe, TrustedPipe::kBusyWait);
+  auto conn = co_await opening;
   if (*outOfTime) {
     co_await conn->close();
     throw PipeProtocolError(kTimedOut);
   }
   *connection = conn;
-  co_return co_await body(*record, conn);
+  auto running = body(*record, conn);
+  co_return co_await running;
 }
 }  // namespace
 
@@ -151,7 +153,9 @@ Future<T> TrustedPipe::attempt(Duration timeout,
   std::optional<T> value;
   try {
     std::optional<DaemonPipeRecord> record = readRecord_();
-    value.emplace(co_await withTimeout(runAttempt<T>(record, opener_, outOfTime, connection, body), timeout));
+    auto run = runAttempt<T>(record, opener_, outOfTime, connection, body);
+    auto limited = withTimeout(run, timeout);
+    value.emplace(co_await limited);
   } catch (const TimeoutError&) {
     *outOfTime = true;
     if (*connection) (*connection)->close().ignore();

@@ -158,9 +158,18 @@ TEST_F(TrustedPipeTest, SilentDaemonTimesOut) {
     std::function<Future<void>()> call;
     Duration limit;
   };
-  auto ws = [&]() -> Future<void> { co_await pipe->webSocket("/ws"); };
-  auto get = [&]() -> Future<void> { co_await pipe->request("GET", "/api/status", "", {}, std::nullopt); };
-  auto slow = [&]() -> Future<void> { co_await pipe->request("GET", "/api/status", "", {}, 30s); };
+  auto ws = [&]() -> Future<void> {
+    auto f = pipe->webSocket("/ws");
+    co_await f;
+  };
+  auto get = [&]() -> Future<void> {
+    auto f = pipe->request("GET", "/api/status", "", {}, std::nullopt);
+    co_await f;
+  };
+  auto slow = [&]() -> Future<void> {
+    auto f = pipe->request("GET", "/api/status", "", {}, 30s);
+    co_await f;
+  };
   const Case cases[] = {{"WebSocket", ws, 5s}, {"request", get, 15s}, {"request with its own time-out", slow, 30s}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

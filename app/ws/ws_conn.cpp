@@ -151,7 +151,9 @@ void WsConn::sendFrameNow(const json::object& frame) {
 Future<void> WsConn::sendRpcFrame(json::object frame, std::string id, std::string type) {
   auto self = shared_from_this();
   auto remembered = std::make_shared<std::exception_ptr>();
-  bool sent = co_await enqueueFrame(std::move(frame), [remembered](std::exception_ptr e) { *remembered = e; }, false);
+  // Calls with temporaries are made outside co_await expressions.
+  auto sending = enqueueFrame(std::move(frame), [remembered](std::exception_ptr e) { *remembered = e; }, false);
+  bool sent = co_await sending;
   if (sent) co_return;
   auto it = pending_.find(id);
   if (it == pending_.end()) co_return;
@@ -168,7 +170,8 @@ Future<void> WsConn::sendRpcFrame(json::object frame, std::string id, std::strin
 
 Future<void> WsConn::sendFrame(json::object frame) {
   auto self = shared_from_this();
-  co_await enqueueFrame(std::move(frame), nullptr, false);
+  auto sending = enqueueFrame(std::move(frame), nullptr, false);
+  co_await sending;
 }
 
 Future<bool> WsConn::sendTerminalFrame(const std::string& type, json::object payload) {
@@ -242,7 +245,8 @@ void WsConn::onRaw(WsMessage message, uint64_t generation) {
         std::optional<json::value> decoded;
         bool hookFailed = false;
         try {
-          decoded = co_await decodeLargeFrame()(message.data);
+          auto decoding = decodeLargeFrame()(message.data);
+          decoded = co_await decoding;
         } catch (...) {
           hookFailed = true;
         }
@@ -264,7 +268,8 @@ void WsConn::handleRaw(WsMessage message) {
         .run([self, bytes = std::move(message.data)]() mutable -> Future<void> {
           if (!self->onBinary_) co_return;
           try {
-            co_await self->onBinary_(std::move(bytes));
+            auto handled = self->onBinary_(std::move(bytes));
+            co_await handled;
           } catch (...) {
           }
         })
@@ -298,7 +303,8 @@ void WsConn::handleMessage(json::object frame) {
   receiveChain_
       .run([self, frame = std::move(frame)]() mutable -> Future<void> {
         try {
-          co_await self->dispatch(std::move(frame));
+          auto dispatched = self->dispatch(std::move(frame));
+          co_await dispatched;
         } catch (...) {
         }
       })
@@ -329,7 +335,10 @@ Future<void> WsConn::dispatch(json::object frame) {
     appLog().debug("ws", "↓ " + std::string(t->get_string()) + " " + summariseForLog(payload));
   }
   frame["payload"] = std::move(payload);
-  if (p_.onEvent) co_await p_.onEvent(std::move(frame));
+  if (p_.onEvent) {
+    auto handled = p_.onEvent(std::move(frame));
+    co_await handled;
+  }
 }
 
 // ---- life cycle -------------------------------------------------------------
@@ -375,7 +384,8 @@ Future<std::shared_ptr<WsChannel>> WsConn::openLocal(const std::string& uri) {
     Url u = Url::parse(uri);
     std::shared_ptr<WsChannel> channel;
     try {
-      channel = co_await transport->trustedPipe()->webSocket(u.target());
+      auto opening = transport->trustedPipe()->webSocket(u.target());
+      channel = co_await opening;
     } catch (const PipeFailure&) {
       channel = nullptr;
     }
@@ -386,7 +396,8 @@ Future<std::shared_ptr<WsChannel>> WsConn::openLocal(const std::string& uri) {
   // No private pipe here: the daemon's recorded loopback port.
   std::string target = transport ? transport->tcpBase(uri) : uri;
   viaPipe_ = false;
-  co_return co_await connectWebSocket(target);
+  auto opening = connectWebSocket(target);
+  co_return co_await opening;
 }
 
 Future<void> WsConn::attempt() {
@@ -400,7 +411,8 @@ Future<void> WsConn::attempt() {
     }
   }
   if (!uri || !uri->isLoopbackHost()) throw WsStateError("Local WebSocket must use loopback");
-  auto channel = co_await openLocal(*p_.localWsUri);
+  auto opening = openLocal(*p_.localWsUri);
+  auto channel = co_await opening;
   if (closed_) {
     co_await channel->close();
     co_return;
@@ -592,7 +604,8 @@ Future<void> WsConn::close() {
     channel_ = nullptr;
     channel->cancelListen();
     try {
-      co_await withTimeout(channel->close(), 2s);
+      auto closing = withTimeout(channel->close(), 2s);
+      co_await closing;
     } catch (const TimeoutError&) {
     }
   }
