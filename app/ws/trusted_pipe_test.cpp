@@ -181,6 +181,7 @@ TEST_F(TrustedPipeTest, SilentDaemonTimesOut) {
     loop.advance(1ms);
     ASSERT_TRUE(f.isComplete());
     EXPECT_EQ(failureText(f), "The Corvane daemon did not answer on its private pipe in time.");
+    EXPECT_TRUE(waitFor([&] { return daemon.openPipeConnections() == 0; }));  // the attempt closed its connection
   }
 }
 

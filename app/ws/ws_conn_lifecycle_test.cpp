@@ -125,8 +125,7 @@ TEST_F(WsConnLifecycleTest, CloseCodesAndReasons) {
     if (c.failure) {
       EXPECT_EQ(failures[0], *c.failure);
     }
-    conn->close().ignore();
-    loop.runUntilIdle();
+    closeConn();
   }
 }
 

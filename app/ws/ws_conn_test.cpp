@@ -273,8 +273,7 @@ TEST_F(WsConnTest, RefusedSelectionClosesOnlyBeforeReady) {
     ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
     EXPECT_EQ(typeOf(events[0]), "machine_select_error");  // still reaches the listener
     EXPECT_EQ(conn->isClosed(), c.closed);
-    conn->close().ignore();
-    loop.runUntilIdle();
+    closeConn();
   }
 }
 

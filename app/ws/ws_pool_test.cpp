@@ -22,8 +22,8 @@ class WsPoolTest : public ::testing::Test {
     pool = std::make_unique<WsPool>(std::move(p));
   }
   ~WsPoolTest() override {
-    pool->closeAll().ignore();
-    loop.runUntilIdle();
+    auto closing = pool->closeAll();
+    waitFor([&] { return closing.isComplete(); });
   }
   bool waitFor(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -70,6 +70,7 @@ TEST_F(WsPoolTest, NewPortReplacesTheConnectionSilently) {
   second.latestSession()->sendFrame("live_event", {});
   ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
   EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{{"machine-1", "live_event"}}));
+  EXPECT_TRUE(waitFor([&] { return old.use_count() == 1; }));  // its close has finished
 }
 
 TEST_F(WsPoolTest, ConnectionThatClosedItselfIsReplaced) {

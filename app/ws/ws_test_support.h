@@ -52,11 +52,16 @@ class ConnFixture : public ::testing::Test {
  protected:
   void SetUp() override { previousLog_ = setAppLog(log_); }
   void TearDown() override {
-    if (conn) {
-      conn->close().ignore();
-      loop.runUntilIdle();
-    }
+    closeConn();
     setAppLog(previousLog_);
+  }
+  // Closes the connection and waits for its socket to end, so nothing of
+  // it outlives the test.
+  void closeConn() {
+    if (!conn) return;
+    auto closing = conn->close();
+    // An attempt still under way holds the connection until it has ended.
+    EXPECT_TRUE(waitFor([&] { return closing.isComplete() && conn.use_count() == 1; }));
   }
 
   WsConnParams params(const std::string& uri) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -58,6 +59,7 @@ struct FakeDaemon::Impl {
   std::vector<std::shared_ptr<FakeSession>> sessions;
   size_t statusRequests = 0;
   size_t pipeRequests = 0;
+  std::atomic<size_t> openPipes{0};
 
   std::string statusBody() {
     std::lock_guard lock(mutex);
@@ -81,7 +83,10 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
     ws_.set_option(websocket::stream_base::decorator(decorate));
     ws_.read_message_max(64u * 1024 * 1024);
     ws_.async_accept(req, [self = this->shared_from_this()](beast::error_code ec) {
-      if (!ec) self->read();
+      if (ec) return;
+      self->accepted_ = true;  // writes queued meanwhile leave now
+      self->read();
+      if (!self->writing_) self->writeNext();
     });
   }
   void sendText(std::string text) override { post(false, std::move(text)); }
@@ -90,7 +95,7 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
     asio::post(ws_.get_executor(), [self = this->shared_from_this(), code, reason = std::move(reason)] {
       self->closing_ = true;
       self->pendingClose_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
-      if (!self->writing_) self->doClose();
+      if (self->accepted_ && !self->writing_) self->doClose();
     });
   }
 
@@ -99,7 +104,7 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
     asio::post(ws_.get_executor(), [self = this->shared_from_this(), binary, data = std::move(data)]() mutable {
       if (self->closing_) return;
       self->out_.emplace_back(binary, std::move(data));
-      if (!self->writing_) self->writeNext();
+      if (self->accepted_ && !self->writing_) self->writeNext();
     });
   }
   void writeNext() {
@@ -139,6 +144,7 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
   websocket::stream<Socket> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::pair<bool, std::string>> out_;
+  bool accepted_ = false;
   bool writing_ = false;
   bool closing_ = false;
   bool closeSent_ = false;
@@ -151,7 +157,12 @@ template <class Socket>
 class HttpConnection : public std::enable_shared_from_this<HttpConnection<Socket>> {
  public:
   HttpConnection(FakeDaemon::Impl& impl, Socket socket, bool pipe)
-      : impl_(impl), socket_(std::move(socket)), pipe_(pipe) {}
+      : impl_(impl), socket_(std::move(socket)), pipe_(pipe) {
+    if (pipe_) ++impl_.openPipes;
+  }
+  ~HttpConnection() {
+    if (pipe_ && !upgraded_) --impl_.openPipes;
+  }
 
   void start() { readRequest(); }
 
@@ -224,6 +235,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Socket
         return respond(http::status::not_found, "{}", proof, false);
       }
       if (pipe_ && upgradeStatus != 101) return respond(static_cast<http::status>(upgradeStatus), "{}", proof, false);
+      if (pipe_) {
+        upgraded_ = true;  // the session owns the socket from here
+        --impl_.openPipes;
+      }
       auto session = std::make_shared<SessionImpl<Socket>>(impl_, std::move(socket_));
       if (pipe_) session->markViaPipe();
       {
@@ -275,6 +290,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Socket
   FakeDaemon::Impl& impl_;
   Socket socket_;
   bool pipe_;
+  bool upgraded_ = false;
   beast::flat_buffer buffer_;
   http::request<http::string_body> req_;
 };
@@ -505,6 +521,8 @@ size_t FakeDaemon::statusRequests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->statusRequests;
 }
+
+size_t FakeDaemon::openPipeConnections() const { return impl_->openPipes.load(); }
 
 size_t FakeDaemon::pipeRequests() const {
   std::lock_guard lock(impl_->mutex);

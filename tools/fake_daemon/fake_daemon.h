@@ -123,6 +123,8 @@ class FakeDaemon {
   std::shared_ptr<FakeSession> latestSession() const;
   size_t statusRequests() const;
   size_t pipeRequests() const;
+  // Pipe connections a client still holds open.
+  size_t openPipeConnections() const;
 
   // daemon-<port>.json (pipe, port) and daemon-token in `dataDir`.
   void writeRecords(const std::string& dataDir, std::optional<int> recordedPort = std::nullopt) const;
