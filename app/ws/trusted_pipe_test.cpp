@@ -182,6 +182,7 @@ TEST_F(TrustedPipeTest, SilentDaemonTimesOut) {
     ASSERT_TRUE(f.isComplete());
     EXPECT_EQ(failureText(f), "The Corvane daemon did not answer on its private pipe in time.");
     EXPECT_TRUE(waitFor([&] { return daemon.openPipeConnections() == 0; }));  // the attempt closed its connection
+    loop.runUntilIdle();  // and its own end notice, posted before, is handled
   }
 }
 

@@ -114,10 +114,12 @@ struct IoSide : std::enable_shared_from_this<IoSide> {
   void shutdown() {
     if (finished) return;
     finished = true;
+    // Told before the peer can see the end, so whoever watches the peer
+    // finds this side's notice already posted.
+    if (onClosed) onClosed();
     boost::system::error_code ignored;
     socket.shutdown(local::socket::shutdown_both, ignored);
     socket.close(ignored);
-    if (onClosed) onClosed();
   }
 };
 
