@@ -87,7 +87,8 @@ class FakeDaemon {
     // When set, the trusted pipe is served at <pipeSocketDir>/corvane-<pipeId>.sock.
     std::string pipeSocketDir;
     std::string pipeId = "00112233445566778899aabbccddeeff";
-    std::string tokenHex = std::string(64, 'a');
+    // The proof key as 64 hex digits; a fresh random one when empty.
+    std::string tokenHex;
   };
 
   FakeDaemon();
