@@ -61,14 +61,20 @@ double WsConn::nextRandom() {
   return std::uniform_real_distribution<double>(0.0, 1.0)(rng_);
 }
 
-std::string WsConn::endpointKey() const {
-  if (p_.kind == WsTransportKind::cloudE2ee) return "cloud:" + p_.serviceWsBase + ":" + p_.environment;
-  std::string key = "local:" + p_.localWsUri.value_or("") + ":";
-  key += p_.fixedReconnectDelay
-             ? std::to_string(std::chrono::duration_cast<milliseconds>(*p_.fixedReconnectDelay).count())
-             : "backoff";
-  if (p_.trustedLocal) key += ":trusted";
+std::string endpointKeyFor(WsTransportKind kind, const std::string& serviceWsBase, const std::string& environment,
+                           const std::optional<std::string>& localWsUri, std::optional<Duration> fixedReconnectDelay,
+                           bool trustedLocal) {
+  if (kind == WsTransportKind::cloudE2ee) return "cloud:" + serviceWsBase + ":" + environment;
+  std::string key = "local:" + localWsUri.value_or("") + ":";
+  key += fixedReconnectDelay ? std::to_string(std::chrono::duration_cast<milliseconds>(*fixedReconnectDelay).count())
+                             : "backoff";
+  if (trustedLocal) key += ":trusted";
   return key;
+}
+
+std::string WsConn::endpointKey() const {
+  return endpointKeyFor(p_.kind, p_.serviceWsBase, p_.environment, p_.localWsUri, p_.fixedReconnectDelay,
+                        p_.trustedLocal);
 }
 
 bool WsConn::trustedPipeMissing() const {

@@ -37,6 +37,11 @@ std::string toString(WsTransportKind kind);
 // the base being 1 s doubling per attempt up to 30 s. `r` is in [0, 1).
 Duration reconnectDelay(int64_t n, double r);
 
+// The text by which the pool tells whether a connection still fits.
+std::string endpointKeyFor(WsTransportKind kind, const std::string& serviceWsBase, const std::string& environment,
+                           const std::optional<std::string>& localWsUri, std::optional<Duration> fixedReconnectDelay,
+                           bool trustedLocal);
+
 using CredentialProvider = std::function<Future<std::string>(bool force, std::optional<std::string> failed)>;
 using FrameListener = std::function<Future<void>(json::object frame)>;
 using BinaryListener = std::function<Future<void>(std::string bytes)>;

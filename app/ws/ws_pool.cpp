@@ -4,18 +4,6 @@
 
 namespace corvane {
 
-namespace {
-std::string keyFor(WsTransportKind kind, const WsPoolParams& p, const ConnForOptions& o) {
-  if (kind == WsTransportKind::cloudE2ee) return "cloud:" + p.serviceWsBase + ":" + p.environment;
-  std::string key = "local:" + o.localWsUri.value_or("") + ":";
-  key += o.fixedReconnectDelay
-             ? std::to_string(std::chrono::duration_cast<milliseconds>(*o.fixedReconnectDelay).count())
-             : "backoff";
-  if (o.trustedLocal) key += ":trusted";
-  return key;
-}
-}  // namespace
-
 WsPool::WsPool(WsPoolParams params) : s_(std::make_shared<State>()) { s_->p = std::move(params); }
 
 bool WsPool::State::isCurrent(const std::string& machineId, const WsConn* conn) const {
@@ -26,7 +14,8 @@ bool WsPool::State::isCurrent(const std::string& machineId, const WsConn* conn) 
 }
 
 std::shared_ptr<WsConn> WsPool::connFor(const std::string& machineId, WsTransportKind kind, ConnForOptions options) {
-  std::string key = keyFor(kind, s_->p, options);
+  std::string key = endpointKeyFor(kind, s_->p.serviceWsBase, s_->p.environment, options.localWsUri,
+                                   options.fixedReconnectDelay, kind == WsTransportKind::localPlaintext && options.trustedLocal);
   auto it = std::find_if(s_->connections.begin(), s_->connections.end(), [&](const auto& e) { return e.first == machineId; });
   if (it != s_->connections.end()) {
     if (it->second->endpointKey() == key && !it->second->isClosed()) return it->second;
