@@ -1,0 +1,118 @@
+// HTTP client with ordered interceptors and a pluggable transport.
+//
+//   HttpClient client(std::make_shared<TcpHttpTransport>());
+//   client.addInterceptor(logging);
+//   HttpRequest r{.url = "http://127.0.0.1:18473/api/status"};
+//   r.receiveTimeout = 400ms;
+//   HttpResponse res = co_await client.send(std::move(r));   // 2xx or HttpFailure
+//
+// Request interceptors run in the order added, response and failure
+// interceptors too. Time-outs run on the UI loop's clock.
+#pragma once
+
+#include <any>
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/foundation/future.h"
+
+namespace corvane {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  std::string body;
+  std::optional<Duration> connectTimeout;
+  std::optional<Duration> sendTimeout;
+  std::optional<Duration> receiveTimeout;
+  // Values interceptors hand each other (a start time, routine statuses).
+  std::map<std::string, std::any> extras;
+
+  // The first header of that name, any case.
+  std::optional<std::string> header(const std::string& name) const;
+};
+
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;
+  std::string body;
+  std::optional<std::string> header(const std::string& name) const;
+};
+
+enum class HttpFailureKind { connectTimeout, sendTimeout, receiveTimeout, badResponse, connectionError, cancelled, unknown };
+
+const char* httpFailureKindName(HttpFailureKind kind);
+
+class HttpFailure : public std::runtime_error {
+ public:
+  HttpFailure(HttpFailureKind kind, const std::string& message, HttpRequest request,
+              std::optional<HttpResponse> response = std::nullopt, std::exception_ptr cause = nullptr)
+      : std::runtime_error(message),
+        kind_(kind),
+        request_(std::move(request)),
+        response_(std::move(response)),
+        cause_(std::move(cause)) {}
+  HttpFailureKind kind() const { return kind_; }
+  const HttpRequest& request() const { return request_; }
+  const std::optional<HttpResponse>& response() const { return response_; }
+  std::exception_ptr cause() const { return cause_; }
+
+ private:
+  HttpFailureKind kind_;
+  HttpRequest request_;
+  std::optional<HttpResponse> response_;
+  std::exception_ptr cause_;
+};
+
+// Sends one request and answers the response whatever its status. Fails
+// with HttpFailure (time-outs, connection errors, malformed answers).
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual Future<HttpResponse> fetch(const HttpRequest& request) = 0;
+  virtual void close(bool /*force*/) {}
+};
+
+class HttpInterceptor {
+ public:
+  virtual ~HttpInterceptor() = default;
+  virtual void onRequest(HttpRequest& /*request*/) {}
+  virtual void onResponse(const HttpRequest& /*request*/, HttpResponse& /*response*/) {}
+  virtual void onFailure(const HttpRequest& /*request*/, const HttpFailure& /*failure*/) {}
+};
+
+struct HttpClientOptions {
+  std::optional<Duration> connectTimeout;
+  std::optional<Duration> sendTimeout;
+  std::optional<Duration> receiveTimeout;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(std::shared_ptr<HttpTransport> transport, HttpClientOptions options = {})
+      : transport_(std::move(transport)), options_(options) {}
+
+  void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) { interceptors_.push_back(std::move(interceptor)); }
+  const std::shared_ptr<HttpTransport>& transport() const { return transport_; }
+
+  // Fills unset time-outs from the options, runs the interceptors and the
+  // transport. A status outside 200..299 fails with kind badResponse.
+  Future<HttpResponse> send(HttpRequest request);
+  void close(bool force = false) { transport_->close(force); }
+
+ private:
+  std::shared_ptr<HttpTransport> transport_;
+  HttpClientOptions options_;
+  std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,17 @@
+// The private-pipe stand-in of this platform: a Unix-domain socket per pipe
+// path, so the trusted-pipe handshake runs over a real local channel.
+// `\\.\pipe\corvane-<id>` maps to `<socketDir>/corvane-<id>.sock`.
+//
+//   TrustedPipe pipe(readRecord, unixSocketPipeOpener(dir));
+#pragma once
+
+#include <string>
+
+#include "app/ws/pipe_io.h"
+
+namespace corvane {
+
+std::string unixSocketPathForPipe(const std::string& socketDir, const std::string& pipePath);
+PipeOpener unixSocketPipeOpener(std::string socketDir);
+
+}  // namespace corvane

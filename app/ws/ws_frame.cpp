@@ -1,0 +1,143 @@
+#include "app/ws/ws_frame.h"
+
+#include <openssl/rand.h>
+
+#include "app/ws/ascii_text.h"
+
+#include <array>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+namespace corvane {
+
+WsRequestFailure::WsRequestFailure(std::string type, std::string error, std::optional<std::string> detail,
+                                   json::object payload)
+    : std::runtime_error(type + ": " + error + (detail ? " — " + *detail : "")),
+      type_(std::move(type)),
+      error_(std::move(error)),
+      detail_(std::move(detail)),
+      payload_(std::move(payload)) {}
+
+WsRequestFailure WsRequestFailure::fromReply(const json::object& frame, const json::object& payload) {
+  std::string type = "unknown_result";
+  if (auto* t = frame.if_contains("type"); t && t->is_string()) type = std::string(t->get_string());
+  std::string error;
+  if (auto* e = payload.if_contains("error")) error = e->is_string() ? std::string(e->get_string()) : json::serialize(*e);
+  std::optional<std::string> detail;
+  if (auto* d = payload.if_contains("detail"); d && d->is_string() && !d->get_string().empty()) {
+    detail = std::string(d->get_string());
+  }
+  return WsRequestFailure(std::move(type), std::move(error), std::move(detail), payload);
+}
+
+std::string newRequestId() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) throw std::runtime_error("secure random source failed");
+  return "dsk_" + toLowerHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool worthLogging(std::string_view type) {
+  static constexpr std::string_view kQuiet[] = {
+      "agent_read_file", "agent_read_file_result", "agent_instructions_read", "agent_instructions_read_result",
+      "agent_instructions_write", "agent_instructions_write_result", "agent_handoff_prepare",
+      "agent_handoff_prepare_result", "agent_handoff_complete", "agent_handoff_complete_result", "project_preview",
+      "project_preview_result", "window_name", "window_name_result", "git_project_info", "git_project_info_result",
+      "git_pull_requests_status", "git_pull_requests_status_result", "terminal_output", "terminal_input",
+      "terminal_resize", "terminal_sync", "dial_scroll", "dial_focus", "dial_selection", "app_selection_result",
+      "dial_visit", "app_visit_result", "dial_form", "app_form_result", "ping", "pong", "pair", "pair_result"};
+  static constexpr std::string_view kQuietPrefixes[] = {"phone_pair", "viewer_surface", "api_connections",
+                                                        "connectors", "orchestrator", "super_tabs",
+                                                        "route_", "corvane_share_", "observer_"};
+  for (auto q : kQuiet) {
+    if (type == q) return false;
+  }
+  for (auto p : kQuietPrefixes) {
+    if (type.substr(0, p.size()) == p) return false;
+  }
+  return true;
+}
+
+bool expectedRefusal(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const WsRequestFailure& f) {
+    return f.error() == "MESSAGES_OFF" || f.error() == "UNKNOWN_ACTION" || f.error() == "GUEST_NOT_ALLOWED";
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<json::value> decodeOrNull(std::string_view text) {
+  boost::system::error_code ec;
+  json::value v = json::parse(text, ec);
+  if (ec) return std::nullopt;
+  return v;
+}
+
+size_t utf16Length(std::string_view utf8) {
+  size_t n = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++n;
+    if ((c & 0xF8) == 0xF0) ++n;  // four-byte sequences are surrogate pairs
+  }
+  return n;
+}
+
+namespace {
+
+bool secretKey(std::string_view key) {
+  std::string k;
+  for (char c : key) k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static constexpr std::string_view kWords[] = {"token", "secret", "password", "authorization", "cookie",
+                                                "apikey", "api_key", "credential", "privatekey", "private_key"};
+  for (auto w : kWords) {
+    if (k.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+json::value redactValue(const json::value& v) {
+  if (v.is_object()) {
+    json::object out;
+    for (const auto& [k, val] : v.get_object()) {
+      out[k] = secretKey(k) ? json::value("[redacted]") : redactValue(val);
+    }
+    return out;
+  }
+  if (v.is_array()) {
+    json::array out;
+    for (const auto& e : v.get_array()) out.push_back(redactValue(e));
+    return out;
+  }
+  return v;
+}
+
+std::string cutForLog(std::string text) {
+  if (utf16Length(text) <= 1200) return text;
+  size_t units = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = text[i];
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    size_t w = len == 4 ? 2 : 1;
+    if (units + w > 1200) break;
+    units += w;
+    i += len;
+  }
+  text.resize(i);
+  return text + "…";
+}
+
+}  // namespace
+
+std::string summariseForLog(const json::object& payload) {
+  return cutForLog(json::serialize(redactValue(payload)));
+}
+
+std::string redactForLog(std::string_view text) {
+  if (auto v = decodeOrNull(text)) return cutForLog(json::serialize(redactValue(*v)));
+  // Not JSON: nothing of it is safe to show.
+  return "(" + std::to_string(text.size()) + " bytes, not JSON)";
+}
+
+}  // namespace corvane
