@@ -25,14 +25,21 @@ namespace corvane {
 // A program that could not be started, or a run that failed as a whole.
 class ProcessFailure : public std::runtime_error {
  public:
-  ProcessFailure(std::string executable, std::vector<std::string> arguments, const std::string& message)
-      : std::runtime_error(message), executable_(std::move(executable)), arguments_(std::move(arguments)) {}
+  ProcessFailure(std::string executable, std::vector<std::string> arguments, const std::string& message,
+                 std::optional<int> exitCode = std::nullopt)
+      : std::runtime_error(message),
+        executable_(std::move(executable)),
+        arguments_(std::move(arguments)),
+        exitCode_(exitCode) {}
   const std::string& executable() const { return executable_; }
   const std::vector<std::string>& arguments() const { return arguments_; }
+  // The exit code when the program ran and failed; none when it never ran.
+  std::optional<int> exitCode() const { return exitCode_; }
 
  private:
   std::string executable_;
   std::vector<std::string> arguments_;
+  std::optional<int> exitCode_;
 };
 
 struct ProcessCommand {

@@ -1,50 +1,38 @@
-// The least of the `corvane` command-line tool runner that daemon
-// supervision needs: run the tool with arguments and get its result.
-// The full runner (time-outs, transcript) lives with the tool clients.
+// What daemon supervision needs of the `corvane` command-line tool: run it
+// with arguments and get its result. The application passes its
+// CorvaneCliRunner through RunnerCliTool; tests pass a fake.
 //
-//   ProcessResult r = co_await runner.run({"start"});
+//   co_await runCorvaneStart(RunnerCliTool(cliRunner));
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/core/corvane_cli_runner.h"
+#include "app/platform/process_launcher.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
 
-struct ProcessResult {
-  int exitCode = 0;
-  std::string out;
-  std::string err;
+class CliToolRunner {
+ public:
+  virtual ~CliToolRunner() = default;
+  virtual Future<ProcessResult> run(std::vector<std::string> arguments) = 0;
 };
 
-class ProcessFailure : public std::runtime_error {
+// The application's tool runner (with its time-out and transcript).
+class RunnerCliTool final : public CliToolRunner {
  public:
-  ProcessFailure(std::string executable, std::vector<std::string> arguments, const std::string& message, int exitCode)
-      : std::runtime_error(message),
-        executable_(std::move(executable)),
-        arguments_(std::move(arguments)),
-        exitCode_(exitCode) {}
-  const std::string& executable() const { return executable_; }
-  const std::vector<std::string>& arguments() const { return arguments_; }
-  int exitCode() const { return exitCode_; }
+  explicit RunnerCliTool(const CorvaneCliRunner& runner) : runner_(runner) {}
+  Future<ProcessResult> run(std::vector<std::string> arguments) override { return runner_.run(std::move(arguments)); }
 
  private:
-  std::string executable_;
-  std::vector<std::string> arguments_;
-  int exitCode_;
-};
-
-class CorvaneCliRunner {
- public:
-  virtual ~CorvaneCliRunner() = default;
-  virtual Future<ProcessResult> run(std::vector<std::string> arguments) = 0;
+  const CorvaneCliRunner& runner_;
 };
 
 // Runs `corvane start`; a non-zero exit fails with ProcessFailure whose
 // message is the trimmed error output (or standard output when that is
 // blank).
-Future<void> runCorvaneStart(CorvaneCliRunner& runner);
+Future<void> runCorvaneStart(CliToolRunner& runner);
 
 }  // namespace corvane

@@ -136,22 +136,6 @@ std::string LocalCliProbe::toString() const {
   return out + ")";
 }
 
-std::optional<AgentProject> AgentProject::fromJson(const json::value& v) {
-  if (!v.is_object()) return std::nullopt;
-  const auto& o = v.get_object();
-  auto text = [&](const char* key, size_t max) -> std::optional<std::string> {
-    auto* f = o.if_contains(key);
-    if (!f || !f->is_string()) return std::nullopt;
-    std::string s(f->get_string());
-    if (s.empty() || s.size() > max || hasControl(s)) return std::nullopt;
-    return s;
-  };
-  auto name = text("name", 256);
-  auto cwd = text("cwd", 4096);
-  if (!name || !cwd) return std::nullopt;
-  return AgentProject{*name, *cwd};
-}
-
 std::map<std::string, AgentProject> localAgentProjects(const json::value& sessions, const Environment& env) {
   std::map<std::string, AgentProject> out;
   if (!sessions.is_array()) return out;
@@ -193,14 +177,14 @@ bool inSpawnSlot(WallTime t, int second, int window) {
   return s >= second - window / 2 && s < second + window / 2;
 }
 
-Future<void> runCorvaneStart(CorvaneCliRunner& runner) {
+Future<void> runCorvaneStart(CliToolRunner& runner) {
   std::vector<std::string> args;
   args.emplace_back("start");
   auto running = runner.run(args);
   ProcessResult r = co_await running;
   if (r.exitCode == 0) co_return;
-  std::string message = trimAscii(r.err);
-  if (message.empty()) message = trimAscii(r.out);
+  std::string message = trimAscii(r.stderrText);
+  if (message.empty()) message = trimAscii(r.stdoutText);
   throw ProcessFailure("corvane", args, message, r.exitCode);
 }
 

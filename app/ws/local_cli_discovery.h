@@ -22,6 +22,7 @@
 #include "app/http/http_client.h"
 #include "app/platform/environment.h"
 #include "app/ws/cli_runner.h"
+#include "app/core/agent_project.h"
 #include "app/ws/daemon_records.h"
 #include "app/ws/local_daemon_transport.h"
 #include "ui/foundation/loop.h"
@@ -32,15 +33,6 @@ inline constexpr const char* kLocalDaemonBase = "http://127.0.0.1:18473";
 
 enum class LocalCliProbeState { down, notReady, ready };
 const char* toString(LocalCliProbeState s);
-
-// A project folder as the discovery passes it on (name and folder only).
-struct AgentProject {
-  std::string name;
-  std::string cwd;
-  // None when `name` or `cwd` is missing or not 1..256 / 1..4096 characters
-  // without control characters.
-  static std::optional<AgentProject> fromJson(const boost::json::value& v);
-};
 
 struct LocalCliEndpoint {
   std::string computerId;

@@ -24,7 +24,7 @@ class CountingTransport final : public HttpTransport {
   int finished = 0;
 };
 
-class FakeRunner final : public CorvaneCliRunner {
+class FakeRunner final : public CliToolRunner {
  public:
   Future<ProcessResult> run(std::vector<std::string> arguments) override {
     calls.push_back(arguments);
@@ -243,7 +243,7 @@ TEST(RunCorvaneStart, ExitCodesAndMessages) {
     } catch (const ProcessFailure& e) {
       EXPECT_EQ(e.what(), c.failure);
       EXPECT_EQ(e.executable(), "corvane");
-      EXPECT_EQ(e.exitCode(), c.result.exitCode);
+      EXPECT_EQ(e.exitCode(), std::optional<int>(c.result.exitCode));
     }
   }
 }

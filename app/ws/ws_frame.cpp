@@ -74,68 +74,13 @@ std::optional<json::value> decodeOrNull(std::string_view text) {
   return v;
 }
 
-size_t utf16Length(std::string_view utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) ++n;
-    if ((c & 0xF8) == 0xF0) ++n;  // four-byte sequences are surrogate pairs
-  }
-  return n;
-}
-
-namespace {
-
-bool secretKey(std::string_view key) {
-  std::string k;
-  for (char c : key) k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static constexpr std::string_view kWords[] = {"token", "secret", "password", "authorization", "cookie",
-                                                "apikey", "api_key", "credential", "privatekey", "private_key"};
-  for (auto w : kWords) {
-    if (k.find(w) != std::string::npos) return true;
-  }
-  return false;
-}
-
-json::value redactValue(const json::value& v) {
-  if (v.is_object()) {
-    json::object out;
-    for (const auto& [k, val] : v.get_object()) {
-      out[k] = secretKey(k) ? json::value("[redacted]") : redactValue(val);
-    }
-    return out;
-  }
-  if (v.is_array()) {
-    json::array out;
-    for (const auto& e : v.get_array()) out.push_back(redactValue(e));
-    return out;
-  }
-  return v;
-}
-
-std::string cutForLog(std::string text) {
-  if (utf16Length(text) <= 1200) return text;
-  size_t units = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = text[i];
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    size_t w = len == 4 ? 2 : 1;
-    if (units + w > 1200) break;
-    units += w;
-    i += len;
-  }
-  text.resize(i);
-  return text + "…";
-}
-
-}  // namespace
-
-std::string summariseForLog(const json::object& payload) {
-  return cutForLog(json::serialize(redactValue(payload)));
-}
-
 std::string redactForLog(std::string_view text) {
-  if (auto v = decodeOrNull(text)) return cutForLog(json::serialize(redactValue(*v)));
+  if (auto v = decodeOrNull(text)) {
+    if (v->is_object()) return summariseForLog(v->get_object());
+    std::string shown = redactValue(*v);
+    if (utf16Length(shown) <= 1200) return shown;
+    return std::string(cutUtf16(shown, 1200)) + "…";
+  }
   // Not JSON: nothing of it is safe to show.
   return "(" + std::to_string(text.size()) + " bytes, not JSON)";
 }

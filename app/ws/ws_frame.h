@@ -7,6 +7,9 @@
 //   if (worthLogging(type)) appLog().debug("ws", "→ " + type + " " + summariseForLog(payload));
 #pragma once
 
+#include "app/core/text_units.h"
+#include "app/logging/log_redaction.h"
+
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <exception>
@@ -67,15 +70,8 @@ bool expectedRefusal(std::exception_ptr error);
 // The decoded JSON text, or none when it is not valid JSON.
 std::optional<json::value> decodeOrNull(std::string_view text);
 
-// Length of UTF-8 text in UTF-16 code units.
-size_t utf16Length(std::string_view utf8);
-
-// A one-line text of the payload with secret-looking values redacted, cut
-// to 1200 characters followed by "…".
-// TODO(integrator): replace with the logging library's summariseForLog.
-std::string summariseForLog(const json::object& payload);
-// Redacts secret-looking values in free text (for dropped frames).
-// TODO(integrator): replace with the logging library's redactSecretsInText.
+// A dropped frame's text for the log: JSON with its secrets redacted, cut
+// to 1,200 UTF-16 units and "…"; of anything else only its size.
 std::string redactForLog(std::string_view text);
 
 }  // namespace corvane

@@ -69,23 +69,17 @@ TEST(RequestFailure, FieldsFromTheReply) {
   EXPECT_STREQ(WsRequestTimeout("agents_list").what(), "WS request timed out: agents_list");
 }
 
-TEST(SummariseForLog, RedactsSecretsAndCuts) {
-  json::object payload{{"name", "a"}, {"accessToken", "s3cret"}, {"nested", json::object{{"password", "p"}}}};
-  std::string line = summariseForLog(payload);
+TEST(RedactForLog, DroppedFramesShowNoSecrets) {
+  std::string line = redactForLog(R"({"name":"a","accessToken":"s3cret","nested":{"password":"p"}})");
   EXPECT_EQ(line.find("s3cret"), std::string::npos);
   EXPECT_EQ(line.find("\"p\""), std::string::npos);
-  EXPECT_NE(line.find("\"name\":\"a\""), std::string::npos);
-  std::string cut = summariseForLog(json::object{{"fill", std::string(2000, 'x')}});
+  EXPECT_NE(line.find("name"), std::string::npos);
+  std::string many = "{";
+  for (int i = 0; i < 500; ++i) many += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":\"ab\"";
+  std::string cut = redactForLog(many + "}");
   EXPECT_EQ(utf16Length(cut), 1201u);
   EXPECT_EQ(cut.substr(cut.size() - 3), "…");
   EXPECT_EQ(redactForLog("not json at all"), "(15 bytes, not JSON)");
-}
-
-TEST(Utf16Length, CountsCodeUnits) {
-  EXPECT_EQ(utf16Length("abc"), 3u);
-  EXPECT_EQ(utf16Length("é"), 1u);
-  EXPECT_EQ(utf16Length("→"), 1u);
-  EXPECT_EQ(utf16Length("😀"), 2u);
 }
 
 TEST(WebSocketCodec, RoundTripsAndLimits) {
