@@ -133,3 +133,60 @@ std::vector<const SemanticsNode*> ViewTester::bySemanticsLabel(const std::string
 }
 
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+
+void ViewTester::sendPointer(PointerEvent e) {
+  e.timeStamp = loop_->now().time_since_epoch();
+  if (e.device == PointerDeviceKind::mouse) {
+    e.delta = e.position - mouse_;
+    mouse_ = e.position;
+  }
+  binding_->gestures().handlePointerEvent(e);
+  loop_->runUntilIdle();
+}
+
+void ViewTester::tapAt(Offset p, int buttons) {
+  int id = nextPointer_++;
+  sendPointer({.kind = PointerEventKind::down, .pointer = id, .buttons = buttons, .position = p});
+  sendPointer({.kind = PointerEventKind::up, .pointer = id, .buttons = buttons, .position = p});
+  pump();
+}
+
+void ViewTester::doubleTapAt(Offset p) {
+  tapAt(p);
+  pump(50ms);
+  tapAt(p);
+}
+
+void ViewTester::longPressAt(Offset p) {
+  int id = nextPointer_++;
+  sendPointer({.kind = PointerEventKind::down, .pointer = id, .buttons = kPrimaryButton, .position = p});
+  pump(kLongPressTimeout + 100ms);
+  sendPointer({.kind = PointerEventKind::up, .pointer = id, .buttons = kPrimaryButton, .position = p});
+  pump();
+}
+
+void ViewTester::hover(Offset p) {
+  sendPointer({.kind = PointerEventKind::hover, .pointer = 0, .position = p});
+  pump();
+}
+
+void ViewTester::drag(Offset from, Offset by, int steps) {
+  int id = nextPointer_++;
+  sendPointer({.kind = PointerEventKind::down, .pointer = id, .buttons = kPrimaryButton, .position = from});
+  for (int i = 1; i <= steps; ++i) {
+    pump(16ms);
+    Offset at = from + by * (double(i) / steps);
+    sendPointer({.kind = PointerEventKind::move, .pointer = id, .buttons = kPrimaryButton, .position = at});
+  }
+  sendPointer({.kind = PointerEventKind::up, .pointer = id, .buttons = kPrimaryButton, .position = from + by});
+  pump();
+}
+
+void ViewTester::wheel(Offset at, Offset delta) {
+  sendPointer({.kind = PointerEventKind::scroll, .pointer = 0, .position = at, .scrollDelta = delta});
+  pump();
+}
+
+}  // namespace corvane::ui

@@ -23,6 +23,7 @@
 
 #include <memory>
 
+#include "ui/gestures/gesture_binding.h"
 #include "ui/rendering/pipeline_owner.h"
 #include "ui/scheduler/frame_binding.h"
 #include "ui/services/binary_messenger.h"
@@ -54,6 +55,8 @@ class ViewBinding : public FrameBinding {
   std::vector<RenderView*> renderViews() { return {renderView_.get()}; }
   Element* rootElement() const { return root_.get(); }
   PlatformMessenger& messenger() { return messenger_; }
+  // Pointer routing, the gesture arena and mouse tracking of the window.
+  GestureBinding& gestures() { return *gestures_; }
 
   // The toolkit's hook for the builder each semantics update is written to.
   virtual std::unique_ptr<SemanticsUpdateBuilder> createSemanticsUpdateBuilder();
@@ -66,6 +69,7 @@ class ViewBinding : public FrameBinding {
   std::unique_ptr<BuildOwner> buildOwner_;
   std::unique_ptr<PipelineOwner> pipeline_;
   std::unique_ptr<RenderView> renderView_;
+  std::unique_ptr<GestureBinding> gestures_;
   std::unique_ptr<Element> root_;
   ViewPtr app_;
   PlatformMessenger messenger_;
