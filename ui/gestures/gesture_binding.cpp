@@ -80,7 +80,10 @@ void GestureBinding::handlePointerEvent(PointerEvent e) {
   if (e.device == PointerDeviceKind::mouse && e.kind != PointerEventKind::cancel) {
     updateHover(e, e.kind == PointerEventKind::hover || e.kind == PointerEventKind::scroll ? path : hitTest(e.position));
   }
-  if (e.kind == PointerEventKind::down) notifyTapRegions(e, path);
+  if (e.kind == PointerEventKind::down) {
+    if (onPointerDown) onPointerDown(e);
+    notifyTapRegions(e, path);
+  }
   if (e.kind == PointerEventKind::scroll) scrollClaim_.reset();
   dispatch(path, e);
   if (e.kind == PointerEventKind::scroll) {

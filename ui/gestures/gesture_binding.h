@@ -34,6 +34,8 @@ class GestureBinding {
   static GestureBinding* instanceOrNull();
 
   void handlePointerEvent(PointerEvent event);
+  // Sees every pointer down before the hit boxes do.
+  std::function<void(const PointerEvent&)> onPointerDown;
   GestureArenaManager& arena() { return arena_; }
 
   // A recognizer's handler for every later event of `pointer` (window positions).

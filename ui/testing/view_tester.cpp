@@ -190,3 +190,25 @@ void ViewTester::wheel(Offset at, Offset delta) {
 }
 
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+
+bool ViewTester::sendKeyEvent(const KeyEvent& e) {
+  bool handled = binding_->focusManager().handleKeyEvent(e);
+  pump();
+  return handled;
+}
+
+bool ViewTester::keyDown(LogicalKey k, std::chrono::microseconds at, std::optional<std::string> character) {
+  return sendKeyEvent({KeyEventKind::down, k, {}, std::move(character), at});
+}
+
+bool ViewTester::keyUp(LogicalKey k, std::chrono::microseconds at) { return sendKeyEvent({KeyEventKind::up, k, {}, {}, at}); }
+
+bool ViewTester::pressKey(LogicalKey k, std::chrono::microseconds at) {
+  bool handled = keyDown(k, at);
+  keyUp(k, at);
+  return handled;
+}
+
+}  // namespace corvane::ui

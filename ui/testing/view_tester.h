@@ -20,6 +20,7 @@
 #include "ui/testing/fake_messenger.h"
 #include "ui/text/test_text_shaper.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
@@ -101,6 +102,14 @@ class ViewTester {
   void wheel(Offset at, Offset delta);
   MouseCursor cursorAt(Offset p) { return binding_->gestures().cursorAt(p); }
   MouseCursor cursor() const { return binding_->gestures().currentCursor(); }
+
+  // Keyboard: events go through the focus manager; the time stamp is given.
+  bool sendKeyEvent(const KeyEvent& e);
+  bool keyDown(LogicalKey k, std::chrono::microseconds at, std::optional<std::string> character = {});
+  bool keyUp(LogicalKey k, std::chrono::microseconds at);
+  // Down then up at the same time stamp; true when the down was handled.
+  bool pressKey(LogicalKey k, std::chrono::microseconds at = {});
+  FocusNode* focused() const { return binding_->focusManager().primaryFocus(); }
 
   // Accessibility: switches semantics on (and pumps) on first use.
   SemanticsOwner& semantics();
