@@ -92,8 +92,12 @@ TEST(DialogRoute, BarrierAndEscapeCloseItWhenAllowed) {
     }
     f.t.pump();
     EXPECT_EQ(f.routeCount(), c.open ? 2u : 1u);
-    if (!c.open) EXPECT_EQ(f.t.focused(), &f.homeField) << "focus goes back to where it was";
-    if (!c.canPop && c.act != Act::tapInside) EXPECT_EQ(invoked, std::vector<bool>{false});
+    if (!c.open) {
+      EXPECT_EQ(f.t.focused(), &f.homeField) << "focus goes back to where it was";
+    }
+    if (!c.canPop && c.act != Act::tapInside) {
+      EXPECT_EQ(invoked, std::vector<bool>{false});
+    }
   }
 }
 
