@@ -20,7 +20,7 @@ class Ticker {
       : binding_(binding), onTick_(std::move(onTick)) {}
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
-  ~Ticker() { stop(); }
+  virtual ~Ticker() { stop(); }
   void start();
   void stop();
   bool isActive() const { return active_; }

@@ -24,9 +24,15 @@ TEST(DemoScreen, ScrollsSelectsAndOpensOptionsWithoutLayoutProblems) {
   t.tap(*t.byText("Options").front());
   t.pump();
   EXPECT_EQ(m.optionsOpened, 1);
+  EXPECT_EQ(t.openRoutes().size(), 2u);
   EXPECT_EQ(t.byText("Options").size(), 2u) << "the button and the dialog";
   t.pressKey(LogicalKey::escape(), std::chrono::microseconds(1));
   EXPECT_EQ(t.byText("Options").size(), 1u);
+  EXPECT_EQ(t.openRoutes().size(), 1u);
+  t.setTextScale(1.5);
+  t.setBrightness(Brightness::dark);
+  t.setLifecycle(AppLifecycleState::inactive);
+  EXPECT_EQ(t.binding().lifecycleState(), AppLifecycleState::inactive);
   EXPECT_TRUE(t.diagnostics().empty());
   EXPECT_TRUE(t.buildErrors().empty());
 }

@@ -212,3 +212,31 @@ bool ViewTester::pressKey(LogicalKey k, std::chrono::microseconds at) {
 }
 
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+
+void ViewTester::setLifecycle(AppLifecycleState s) {
+  binding_->handleAppLifecycleStateChanged(s);
+  pump();
+}
+
+void ViewTester::setBrightness(Brightness b) {
+  binding_->platform().setPlatformBrightness(b);
+  pump();
+}
+
+void ViewTester::setTextScale(double scale) {
+  binding_->platform().setTextScaleFactor(scale);
+  pump();
+}
+
+std::vector<Route*> ViewTester::openRoutes() const {
+  std::vector<Route*> out;
+  auto navs = byType<Navigator>();
+  if (navs.size() != 1) return out;
+  if (auto* n = dynamic_cast<NavigatorState*>(navs.front()->stateOrNull()))
+    for (const auto& r : n->routes()) out.push_back(r.get());
+  return out;
+}
+
+}  // namespace corvane::ui

@@ -22,6 +22,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
@@ -110,6 +111,13 @@ class ViewTester {
   // Down then up at the same time stamp; true when the down was handled.
   bool pressKey(LogicalKey k, std::chrono::microseconds at = {});
   FocusNode* focused() const { return binding_->focusManager().primaryFocus(); }
+
+  // Platform changes, as the embedder would report them; each pumps a frame.
+  void setLifecycle(AppLifecycleState s);
+  void setBrightness(Brightness b);
+  void setTextScale(double scale);
+  // The routes of the only navigator, bottom first (empty without one).
+  std::vector<Route*> openRoutes() const;
 
   // Accessibility: switches semantics on (and pumps) on first use.
   SemanticsOwner& semantics();

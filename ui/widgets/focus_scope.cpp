@@ -26,14 +26,15 @@ class FocusState final : public ViewState<Focus> {
   void didUpdateView(const View&) override {
     if (node() != listening_) {
       sub_ = {};
-      if (listening_) listening_->detach();
+      if (listening_ && !listeningAlive_.expired()) listening_->detach();
       if (!view().args().focusNode && !own_) own_ = view().scope() ? std::make_unique<FocusScopeNode>() : std::make_unique<FocusNode>();
       listen();
     }
   }
   void dispose() override {
     sub_ = {};
-    if (FocusNode* n = node()) n->detach();
+    // A node given from outside may already be gone.
+    if (listening_ && !listeningAlive_.expired()) listening_->detach();
   }
   ViewPtr build(BuildContext& ctx) override {
     FocusNode* n = node();
@@ -61,6 +62,7 @@ class FocusState final : public ViewState<Focus> {
   FocusNode* node() const { return view().args().focusNode ? view().args().focusNode : own_.get(); }
   void listen() {
     listening_ = node();
+    listeningAlive_ = listening_->aliveFlag();
     had_ = listening_->hasFocus();
     sub_ = ListenerSubscription(*listening_, [this] {
       bool now = listening_->hasFocus();
@@ -71,6 +73,7 @@ class FocusState final : public ViewState<Focus> {
   }
   std::unique_ptr<FocusNode> own_;
   FocusNode* listening_ = nullptr;
+  std::weak_ptr<bool> listeningAlive_;
   bool had_ = false;
   bool autofocused_ = false;
   ListenerSubscription sub_;

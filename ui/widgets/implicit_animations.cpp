@@ -14,7 +14,7 @@ class ListedTicker final : public Ticker {
       : Ticker(ViewBinding::instance(), std::move(onTick)), list_(std::move(list)) {
     list_->push_back(this);
   }
-  ~ListedTicker() { list_->erase(std::remove(list_->begin(), list_->end(), this), list_->end()); }
+  ~ListedTicker() override { list_->erase(std::remove(list_->begin(), list_->end(), this), list_->end()); }
 
  private:
   std::shared_ptr<std::vector<Ticker*>> list_;

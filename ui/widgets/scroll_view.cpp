@@ -195,6 +195,7 @@ class ScrollableState : public ViewState<V> {
       own_ = std::make_unique<ScrollController>();
       controller_ = own_.get();
     }
+    controllerAlive_ = controller_->aliveFlag();
     position_ = controller_->createScrollPosition(scrollArgs().scrollDirection, scrollArgs().reverse);
     position_->onScroll = [this](int kind, double delta, bool drag) { notify(ScrollNotificationKind(kind), delta, drag); };
     // A move lays the viewport out again (a lazy list builds what came into sight).
@@ -207,7 +208,8 @@ class ScrollableState : public ViewState<V> {
     if (!position_) return;
     position_->onScroll = nullptr;
     moved_ = {};
-    controller_->detach(position_);
+    // A controller given from outside may already be gone.
+    if (!controllerAlive_.expired()) controller_->detach(position_);
     position_.reset();
   }
   void notify(ScrollNotificationKind kind, double delta, bool drag) {
@@ -219,6 +221,7 @@ class ScrollableState : public ViewState<V> {
     }
   }
   ScrollController* controller_ = nullptr;
+  std::weak_ptr<bool> controllerAlive_;
   std::unique_ptr<ScrollController> own_;
   std::shared_ptr<const ListenerNode> listeners_;
   ListenerSubscription moved_;
