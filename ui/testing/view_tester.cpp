@@ -240,3 +240,13 @@ std::vector<Route*> ViewTester::openRoutes() const {
 }
 
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+
+std::vector<std::string> ViewTester::visibleTooltips() const {
+  std::vector<std::string> out;
+  for (Element* e : byType<TooltipBubble>()) out.push_back(static_cast<const TooltipBubble&>(e->view()).message());
+  return out;
+}
+
+}  // namespace corvane::ui

@@ -23,6 +23,7 @@
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
@@ -116,6 +117,8 @@ class ViewTester {
   void setLifecycle(AppLifecycleState s);
   void setBrightness(Brightness b);
   void setTextScale(double scale);
+  // Messages of the tooltips shown now.
+  std::vector<std::string> visibleTooltips() const;
   // The routes of the only navigator, bottom first (empty without one).
   std::vector<Route*> openRoutes() const;
 
