@@ -113,6 +113,7 @@ class RenderOpacity final : public RenderBox {
  public:
   explicit RenderOpacity(double opacity) : opacity_(opacity) {}
   void setOpacity(double o);
+  double opacity() const { return opacity_; }
   void paint(Canvas& canvas, Offset offset) override;
   // Fully transparent content is not read out either.
   bool excludesSemantics() const override { return opacity_ <= 0; }

@@ -133,3 +133,120 @@ std::vector<const SemanticsNode*> ViewTester::bySemanticsLabel(const std::string
 }
 
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+
+void ViewTester::sendPointer(PointerEvent e) {
+  e.timeStamp = loop_->now().time_since_epoch();
+  if (e.device == PointerDeviceKind::mouse) {
+    e.delta = e.position - mouse_;
+    mouse_ = e.position;
+  }
+  binding_->gestures().handlePointerEvent(e);
+  loop_->runUntilIdle();
+}
+
+void ViewTester::tapAt(Offset p, int buttons) {
+  int id = nextPointer_++;
+  sendPointer({.kind = PointerEventKind::down, .pointer = id, .buttons = buttons, .position = p});
+  sendPointer({.kind = PointerEventKind::up, .pointer = id, .buttons = buttons, .position = p});
+  pump();
+}
+
+void ViewTester::doubleTapAt(Offset p) {
+  tapAt(p);
+  pump(50ms);
+  tapAt(p);
+}
+
+void ViewTester::longPressAt(Offset p) {
+  int id = nextPointer_++;
+  sendPointer({.kind = PointerEventKind::down, .pointer = id, .buttons = kPrimaryButton, .position = p});
+  pump(kLongPressTimeout + 100ms);
+  sendPointer({.kind = PointerEventKind::up, .pointer = id, .buttons = kPrimaryButton, .position = p});
+  pump();
+}
+
+void ViewTester::hover(Offset p) {
+  sendPointer({.kind = PointerEventKind::hover, .pointer = 0, .position = p});
+  pump();
+}
+
+void ViewTester::drag(Offset from, Offset by, int steps) {
+  int id = nextPointer_++;
+  sendPointer({.kind = PointerEventKind::down, .pointer = id, .buttons = kPrimaryButton, .position = from});
+  for (int i = 1; i <= steps; ++i) {
+    pump(16ms);
+    Offset at = from + by * (double(i) / steps);
+    sendPointer({.kind = PointerEventKind::move, .pointer = id, .buttons = kPrimaryButton, .position = at});
+  }
+  sendPointer({.kind = PointerEventKind::up, .pointer = id, .buttons = kPrimaryButton, .position = from + by});
+  pump();
+}
+
+void ViewTester::wheel(Offset at, Offset delta) {
+  sendPointer({.kind = PointerEventKind::scroll, .pointer = 0, .position = at, .scrollDelta = delta});
+  pump();
+}
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+
+bool ViewTester::sendKeyEvent(const KeyEvent& e) {
+  bool handled = binding_->focusManager().handleKeyEvent(e);
+  pump();
+  return handled;
+}
+
+bool ViewTester::keyDown(LogicalKey k, std::chrono::microseconds at, std::optional<std::string> character) {
+  return sendKeyEvent({KeyEventKind::down, k, {}, std::move(character), at});
+}
+
+bool ViewTester::keyUp(LogicalKey k, std::chrono::microseconds at) { return sendKeyEvent({KeyEventKind::up, k, {}, {}, at}); }
+
+bool ViewTester::pressKey(LogicalKey k, std::chrono::microseconds at) {
+  bool handled = keyDown(k, at);
+  keyUp(k, at);
+  return handled;
+}
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+
+void ViewTester::setLifecycle(AppLifecycleState s) {
+  binding_->handleAppLifecycleStateChanged(s);
+  pump();
+}
+
+void ViewTester::setBrightness(Brightness b) {
+  binding_->platform().setPlatformBrightness(b);
+  pump();
+}
+
+void ViewTester::setTextScale(double scale) {
+  binding_->platform().setTextScaleFactor(scale);
+  pump();
+}
+
+std::vector<Route*> ViewTester::openRoutes() const {
+  std::vector<Route*> out;
+  auto navs = byType<Navigator>();
+  if (navs.size() != 1) return out;
+  if (auto* n = dynamic_cast<NavigatorState*>(navs.front()->stateOrNull()))
+    for (const auto& r : n->routes()) out.push_back(r.get());
+  return out;
+}
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+
+std::vector<std::string> ViewTester::visibleTooltips() const {
+  std::vector<std::string> out;
+  for (Element* e : byType<TooltipBubble>()) out.push_back(static_cast<const TooltipBubble&>(e->view()).message());
+  return out;
+}
+
+}  // namespace corvane::ui

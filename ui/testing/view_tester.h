@@ -20,6 +20,10 @@
 #include "ui/testing/fake_messenger.h"
 #include "ui/text/test_text_shaper.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/navigator.h"
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
@@ -86,6 +90,38 @@ class ViewTester {
   const std::vector<LayoutDiagnostic>& diagnostics() { return binding_->pipelineOwner().diagnostics(); }
   const std::vector<std::string>& buildErrors() { return binding_->buildOwner().buildErrors(); }
 
+  // Pointer input (a mouse unless `device` says otherwise; each press is a
+  // new pointer). Gestures pump frames as they go.
+  void sendPointer(PointerEvent e);
+  void tapAt(Offset p, int buttons = kPrimaryButton);
+  void tap(const Element& e) { tapAt(rectOf(e).center()); }
+  void secondaryTap(const Element& e) { tapAt(rectOf(e).center(), kSecondaryButton); }
+  void doubleTapAt(Offset p);
+  void longPressAt(Offset p);
+  void hover(Offset p);
+  // Presses at `from`, moves by `by` in `steps` 16 ms moves, releases.
+  void drag(Offset from, Offset by, int steps = 5);
+  void wheel(Offset at, Offset delta);
+  MouseCursor cursorAt(Offset p) { return binding_->gestures().cursorAt(p); }
+  MouseCursor cursor() const { return binding_->gestures().currentCursor(); }
+
+  // Keyboard: events go through the focus manager; the time stamp is given.
+  bool sendKeyEvent(const KeyEvent& e);
+  bool keyDown(LogicalKey k, std::chrono::microseconds at, std::optional<std::string> character = {});
+  bool keyUp(LogicalKey k, std::chrono::microseconds at);
+  // Down then up at the same time stamp; true when the down was handled.
+  bool pressKey(LogicalKey k, std::chrono::microseconds at = {});
+  FocusNode* focused() const { return binding_->focusManager().primaryFocus(); }
+
+  // Platform changes, as the embedder would report them; each pumps a frame.
+  void setLifecycle(AppLifecycleState s);
+  void setBrightness(Brightness b);
+  void setTextScale(double scale);
+  // Messages of the tooltips shown now.
+  std::vector<std::string> visibleTooltips() const;
+  // The routes of the only navigator, bottom first (empty without one).
+  std::vector<Route*> openRoutes() const;
+
   // Accessibility: switches semantics on (and pumps) on first use.
   SemanticsOwner& semantics();
   std::vector<const SemanticsNode*> bySemanticsLabel(const std::string& label);
@@ -100,6 +136,8 @@ class ViewTester {
   std::unique_ptr<FakeMessenger> messenger_;
   std::vector<SemanticsUpdate> semanticsUpdates_;
   std::vector<std::string> announcements_;
+  int nextPointer_ = 1;
+  Offset mouse_{};
 };
 
 }  // namespace corvane::ui

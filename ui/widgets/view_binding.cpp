@@ -13,7 +13,10 @@ ViewBinding* g_instance = nullptr;
 
 ViewBinding::ViewBinding()
     : buildOwner_(std::make_unique<BuildOwner>()), pipeline_(std::make_unique<PipelineOwner>()),
-      renderView_(std::make_unique<RenderView>(platform().metrics().size)) {
+      renderView_(std::make_unique<RenderView>(platform().metrics().size)),
+      gestures_(std::make_unique<GestureBinding>([this] { return renderView_.get(); })),
+      focus_(std::make_unique<FocusManager>()) {
+  gestures_->onPointerDown = [this](const PointerEvent&) { focus_->notePointerDown(); };
   if (g_instance) throw std::logic_error("a view binding already exists");
   g_instance = this;
   previousMessenger_ = setDefaultBinaryMessenger(&messenger_);
@@ -106,6 +109,7 @@ void ViewBinding::drawFrame() {
   bool painted = pipeline_->flushPaint();
   pipeline_->flushSemantics();
   drawing_ = false;
+  gestures_->updateHoverAfterFrame();
   if (painted && root_) markFirstFrameRasterized();
 }
 

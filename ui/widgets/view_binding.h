@@ -23,9 +23,11 @@
 
 #include <memory>
 
+#include "ui/gestures/gesture_binding.h"
 #include "ui/rendering/pipeline_owner.h"
 #include "ui/scheduler/frame_binding.h"
 #include "ui/services/binary_messenger.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane::ui {
@@ -54,6 +56,9 @@ class ViewBinding : public FrameBinding {
   std::vector<RenderView*> renderViews() { return {renderView_.get()}; }
   Element* rootElement() const { return root_.get(); }
   PlatformMessenger& messenger() { return messenger_; }
+  // Pointer routing, the gesture arena and mouse tracking of the window.
+  GestureBinding& gestures() { return *gestures_; }
+  FocusManager& focusManager() { return *focus_; }
 
   // The toolkit's hook for the builder each semantics update is written to.
   virtual std::unique_ptr<SemanticsUpdateBuilder> createSemanticsUpdateBuilder();
@@ -66,6 +71,8 @@ class ViewBinding : public FrameBinding {
   std::unique_ptr<BuildOwner> buildOwner_;
   std::unique_ptr<PipelineOwner> pipeline_;
   std::unique_ptr<RenderView> renderView_;
+  std::unique_ptr<GestureBinding> gestures_;
+  std::unique_ptr<FocusManager> focus_;
   std::unique_ptr<Element> root_;
   ViewPtr app_;
   PlatformMessenger messenger_;

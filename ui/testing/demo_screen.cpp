@@ -1,0 +1,48 @@
+#include "ui/testing/demo_screen.h"
+
+#include "ui/widgets/text.h"
+
+namespace corvane::ui {
+namespace {
+
+ViewPtr demoRow(DemoScreenModel& m, int i) {
+  return make<MouseRegion>(
+      {.cursor = MouseCursor::click,
+       .child = make<GestureDetector>(
+           {.onTap = [&m, i] { m.selected.setValue(i); },
+            .behavior = HitTestBehavior::opaque,
+            .child = make<SizedBox>({.height = DemoScreenModel::kRowHeight,
+                                     .child = make<ListenableBuilder>(
+                                         {.listenable = &m.selected, .builder = [&m, i](BuildContext&, const ViewPtr&) -> ViewPtr {
+                                           std::string label = (m.selected.value() == i ? "> row " : "row ") + std::to_string(i);
+                                           return make<Padding>({.padding = EdgeInsets::symmetric(8, 4), .child = text(label, {.fontSize = 12})});
+                                         }})})})});
+}
+
+}  // namespace
+
+ViewPtr demoScreen(DemoScreenModel& m) {
+  auto header = make<Builder>({.builder = [&m](BuildContext& ctx) -> ViewPtr {
+    return make<Row>({.children = {
+        make<Expanded>({.child = text("Rows", {.fontSize = 14})}),
+        make<GestureDetector>({.onTap =
+                                   [&m, &ctx] {
+                                     ++m.optionsOpened;
+                                     showDialog(ctx, [](BuildContext&) {
+                                       return make<SizedBox>({200, 100, text("Options", {.fontSize = 12})});
+                                     });
+                                   },
+                               .behavior = HitTestBehavior::opaque,
+                               .child = make<SizedBox>({80, 32, text("Options", {.fontSize = 12})})}),
+    }});
+  }});
+  auto body = make<Column>({.children = {
+      make<SizedBox>({.height = 32, .child = header}),
+      make<Expanded>({.child = make<ListView>({.itemCount = DemoScreenModel::kRows,
+                                               .itemBuilder = [&m](BuildContext&, int i) { return demoRow(m, i); },
+                                               .scroll = {.controller = &m.scroll}})}),
+  }});
+  return make<Navigator>({.home = body});
+}
+
+}  // namespace corvane::ui

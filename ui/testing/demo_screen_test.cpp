@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "ui/testing/demo_screen.h"
+#include "ui/testing/view_tester.h"
+
+namespace corvane::ui {
+namespace {
+
+TEST(DemoScreen, ScrollsSelectsAndOpensOptionsWithoutLayoutProblems) {
+  ViewTester t({600, 400});
+  DemoScreenModel m;
+  t.mount(demoScreen(m));
+  t.drag({300, 300}, {0, -240});
+  EXPECT_EQ(m.scroll.offset(), 240);
+  t.wheel({300, 300}, {0, 24 * 100});
+  EXPECT_EQ(m.scroll.offset(), 240 + 2400);
+  t.tap(t.one(t.byText("row 115")));
+  EXPECT_EQ(m.selected.value(), 115);
+  EXPECT_EQ(t.byText("> row 115").size(), 1u);
+  EXPECT_EQ(t.cursorAt(t.rectOf(t.one(t.byText("row 116"))).center()), MouseCursor::click);
+  m.scroll.jumpTo(1e9);
+  t.pump();
+  EXPECT_EQ(t.byText("row 9999").size(), 1u);
+  t.tap(*t.byText("Options").front());
+  t.pump();
+  EXPECT_EQ(m.optionsOpened, 1);
+  EXPECT_EQ(t.openRoutes().size(), 2u);
+  EXPECT_EQ(t.byText("Options").size(), 2u) << "the button and the dialog";
+  t.pressKey(LogicalKey::escape(), std::chrono::microseconds(1));
+  EXPECT_EQ(t.byText("Options").size(), 1u);
+  EXPECT_EQ(t.openRoutes().size(), 1u);
+  t.setTextScale(1.5);
+  t.setBrightness(Brightness::dark);
+  t.setLifecycle(AppLifecycleState::inactive);
+  EXPECT_EQ(t.binding().lifecycleState(), AppLifecycleState::inactive);
+  EXPECT_TRUE(t.diagnostics().empty());
+  EXPECT_TRUE(t.buildErrors().empty());
+}
+
+}  // namespace
+}  // namespace corvane::ui
