@@ -165,3 +165,35 @@ TEST(ApiClient, LocalModeReachesTheDaemonsRecordedPort) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class FixedDirectAuth final : public DirectAuth {
+ public:
+  int64_t signInGeneration() const override { return 7; }
+  Future<std::string> accessToken(AccessTokenOptions) override { return Future<std::string>::ready("tok"); }
+};
+
+// Direct mode is tested over a scripted transport: the TCP transport
+// speaks plain http only.
+TEST(ApiClient, DirectModeSendsBearerAndEnvironment) {
+  FakeLoop loop;
+  auto transport = std::make_shared<ScriptedTransport>();
+  AppConfig config;
+  config.apiBaseUrl = "https://api.example.invalid/";
+  config.ombrixEnv = "stag";
+  ApiClient api(std::make_shared<FixedDirectAuth>(), config, nullptr, transport);
+  EXPECT_FALSE(api.phoneSignInUnavailable());
+  api.postJson("/api/upload", {}).ignore();
+  loop.runUntilIdle();
+  ASSERT_EQ(transport->seen.size(), 1u);
+  const auto& r = transport->seen[0];
+  EXPECT_EQ(r.url, "https://api.example.invalid/api/upload");
+  EXPECT_EQ(r.header("authorization"), "Bearer tok");
+  EXPECT_EQ(r.header("x-ombrix-env"), "stag");
+  EXPECT_FALSE(r.header(kAdapterLocalHeader));
+}
+
+}  // namespace
+}  // namespace corvane
