@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "app/api/http_log.h"
 #include "app/auth/bearer_auth_interceptor.h"
 #include "app/http/tcp_http_transport.h"
 
@@ -40,6 +41,7 @@ HttpClient& ApiClient::http() {
   HttpClientOptions options{.connectTimeout = 15s, .sendTimeout = std::nullopt, .receiveTimeout = 30s,
                             .minStatus = 200, .maxStatus = 599};
   http_ = std::make_shared<HttpClient>(std::move(transport), options);
+  attachHttpLog(*http_);
   if (!localMode()) {
     http_->addInterceptor(std::make_shared<BearerAuthInterceptor>(directAuth_, *http_, config_.ombrixEnv));
   }
