@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/http/url.h"
+
 namespace corvane {
 
 namespace {
@@ -31,6 +33,16 @@ std::string messageOf(std::exception_ptr e) {
   }
 }
 
+// A token may travel in the clear only to this computer.
+bool mayCarryToken(const std::string& url) {
+  try {
+    Url u = Url::parse(url);
+    return u.secure() || u.host == "127.0.0.1" || u.host == "::1";
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool BearerAuthInterceptor::signInMoved(const HttpRequest& request) const {
@@ -39,6 +51,9 @@ bool BearerAuthInterceptor::signInMoved(const HttpRequest& request) const {
 
 Future<void> BearerAuthInterceptor::onRequestAsync(HttpRequest& request) {
   request.extras[kBearerSignInExtra] = auth_->signInGeneration();
+  if (!mayCarryToken(request.url)) {
+    throw HttpFailure(HttpFailureKind::unknown, "refusing to send the sign-in token without https", request);
+  }
   std::string token;
   std::exception_ptr failure;
   try {

@@ -52,9 +52,9 @@ struct Fixture {
   HttpClient client{transport, {.connectTimeout = 15s, .sendTimeout = std::nullopt, .receiveTimeout = 30s,
                                 .minStatus = 200, .maxStatus = 599}};
   Fixture() { client.addInterceptor(std::make_shared<BearerAuthInterceptor>(auth, client, "stag")); }
-  Future<HttpResponse> get() {
+  Future<HttpResponse> get(std::string url = "https://api.example.invalid/api/x") {
     HttpRequest r;
-    r.url = "https://api.example.invalid/api/x";
+    r.url = std::move(url);
     return client.send(r);
   }
 };
@@ -160,6 +160,14 @@ TEST(BearerAuthInterceptor, FailuresAndMovedSignIns) {
       EXPECT_TRUE(e.cause());
     }
   }
+}
+
+TEST(BearerAuthInterceptor, NoTokenOverPlainHttpToAnotherHost) {
+  Fixture f;
+  auto res = f.get("http://api.example.invalid/api/x");
+  f.loop.runUntilIdle();
+  EXPECT_TRUE(f.transport->seen.empty());
+  EXPECT_THROW(res.value(), HttpFailure);
 }
 
 }  // namespace
