@@ -34,7 +34,10 @@ Future<HttpResponse> HttpClient::send(HttpRequest request) {
   if (!request.sendTimeout) request.sendTimeout = options_.sendTimeout;
   if (!request.receiveTimeout) request.receiveTimeout = options_.receiveTimeout;
   auto interceptors = interceptors_;
-  for (auto& i : interceptors) i->onRequest(request);
+  for (auto& i : interceptors) {
+    auto step = i->onRequestAsync(request);
+    co_await step;
+  }
   std::exception_ptr failure;
   HttpResponse response;
   try {
@@ -45,7 +48,7 @@ Future<HttpResponse> HttpClient::send(HttpRequest request) {
     failure = std::make_exception_ptr(
         HttpFailure(HttpFailureKind::unknown, e.what(), request, std::nullopt, std::current_exception()));
   }
-  if (!failure && (response.status < 200 || response.status > 299)) {
+  if (!failure && (response.status < options_.minStatus || response.status > options_.maxStatus)) {
     failure = std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse,
                                                   "status " + std::to_string(response.status), request, response));
   }
@@ -57,7 +60,10 @@ Future<HttpResponse> HttpClient::send(HttpRequest request) {
     }
     std::rethrow_exception(failure);
   }
-  for (auto& i : interceptors) i->onResponse(request, response);
+  for (auto& i : interceptors) {
+    auto step = i->onResponseAsync(request, std::move(response));
+    response = co_await step;
+  }
   co_return response;
 }
 

@@ -88,12 +88,28 @@ class HttpInterceptor {
   virtual void onRequest(HttpRequest& /*request*/) {}
   virtual void onResponse(const HttpRequest& /*request*/, HttpResponse& /*response*/) {}
   virtual void onFailure(const HttpRequest& /*request*/, const HttpFailure& /*failure*/) {}
+  // Asynchronous forms of the steps, for interceptors that wait (a token,
+  // a repeated request); by default they run the steps above. A failure
+  // thrown here fails the request and reaches the caller.
+  virtual Future<void> onRequestAsync(HttpRequest& request) {
+    onRequest(request);
+    Completer<void> done;
+    done.complete();
+    return done.future();
+  }
+  virtual Future<HttpResponse> onResponseAsync(const HttpRequest& request, HttpResponse response) {
+    onResponse(request, response);
+    return Future<HttpResponse>::ready(std::move(response));
+  }
 };
 
 struct HttpClientOptions {
   std::optional<Duration> connectTimeout;
   std::optional<Duration> sendTimeout;
   std::optional<Duration> receiveTimeout;
+  // Statuses that arrive as replies; any other fails with kind badResponse.
+  int minStatus = 200;
+  int maxStatus = 299;
 };
 
 class HttpClient {
@@ -105,7 +121,8 @@ class HttpClient {
   const std::shared_ptr<HttpTransport>& transport() const { return transport_; }
 
   // Fills unset time-outs from the options, runs the interceptors and the
-  // transport. A status outside 200..299 fails with kind badResponse.
+  // transport. A status outside the options' range fails with kind
+  // badResponse.
   Future<HttpResponse> send(HttpRequest request);
   void close(bool force = false) { transport_->close(force); }
 

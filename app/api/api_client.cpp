@@ -1,0 +1,177 @@
+#include "app/api/api_client.h"
+
+#include <strings.h>
+
+#include "app/api/http_log.h"
+#include "app/auth/bearer_auth_interceptor.h"
+#include "app/http/tcp_http_transport.h"
+
+namespace corvane {
+
+namespace json = boost::json;
+
+ApiClient::ApiClient(std::shared_ptr<DirectAuth> directAuth, AppConfig config,
+                     std::shared_ptr<LocalDaemonTransport> localTransport,
+                     std::shared_ptr<HttpTransport> standardTransport)
+    : directAuth_(std::move(directAuth)),
+      config_(std::move(config)),
+      localTransport_(std::move(localTransport)),
+      standardTransport_(std::move(standardTransport)) {}
+
+ApiClient::~ApiClient() = default;
+
+bool ApiClient::phoneSignInUnavailable() const {
+  return localMode() && localTransport_ && localTransport_->trustedRoutesUnavailable();
+}
+
+std::string ApiClient::urlFor(const std::string& path) const {
+  std::string base = localMode() ? std::string(kLocalServiceUrl) : config_.apiBaseUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (path.empty() || path.front() != '/') return base + "/" + path;
+  return base + path;
+}
+
+HttpClient& ApiClient::http() {
+  if (http_) return *http_;
+  std::shared_ptr<HttpTransport> transport =
+      standardTransport_ ? standardTransport_ : std::make_shared<TcpHttpTransport>();
+  if (localMode() && localTransport_) {
+    transport = std::make_shared<LocalDaemonHttpAdapter>(localTransport_, kLocalServiceUrl, transport);
+  }
+  HttpClientOptions options{.connectTimeout = 15s, .sendTimeout = std::nullopt, .receiveTimeout = 30s,
+                            .minStatus = 200, .maxStatus = 599};
+  http_ = std::make_shared<HttpClient>(std::move(transport), options);
+  attachHttpLog(*http_);
+  if (!localMode()) {
+    http_->addInterceptor(std::make_shared<BearerAuthInterceptor>(directAuth_, *http_, config_.ombrixEnv));
+  }
+  return *http_;
+}
+
+Future<HttpResponse> ApiClient::postJson(std::string path, json::object body) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = urlFor(path);
+  request.headers.emplace_back("content-type", "application/json");
+  if (localMode()) request.headers.emplace_back(kAdapterLocalHeader, "1");
+  request.body = json::serialize(body);
+  request.receiveTimeout = 120s;
+  return http().send(std::move(request));
+}
+
+Future<HttpResponse> ApiClient::superTabCall(std::string method, std::string path, std::optional<json::value> body) {
+  HttpRequest request;
+  request.method = std::move(method);
+  request.url = urlFor(path);
+  if (body) {
+    request.headers.emplace_back("content-type", "application/json");
+    request.body = json::serialize(*body);
+  }
+  return http().send(std::move(request));
+}
+
+namespace {
+
+bool declaresJson(const HttpResponse& response) {
+  auto type = response.header("content-type");
+  if (!type) return false;
+  std::string t = *type;
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto media = t.substr(0, t.find(';'));
+  return media.find("json") != std::string::npos;
+}
+
+std::optional<json::value> jsonBody(const HttpResponse& response) {
+  if (!declaresJson(response)) return std::nullopt;
+  boost::system::error_code ec;
+  json::value v = json::parse(response.body, ec);
+  if (ec) return std::nullopt;
+  return v;
+}
+
+std::string failedText(int status) { return "Request failed (" + std::to_string(status) + ")"; }
+
+}  // namespace
+
+json::value unwrapApiResponse(const HttpResponse& response) {
+  auto body = jsonBody(response);
+  const json::object* object = body ? body->if_object() : nullptr;
+  if (object) {
+    const json::value* success = object->if_contains("success");
+    if (success && success->is_bool() && success->get_bool()) {
+      const json::value* data = object->if_contains("data");
+      return data ? *data : json::value();
+    }
+    const json::value* error = object->if_contains("error");
+    if (error && error->is_object()) {
+      const json::value* message = error->get_object().if_contains("message");
+      if (message && message->is_string() && !message->get_string().empty()) {
+        throw ApiException(std::string(message->get_string()), response.status);
+      }
+    }
+  }
+  throw ApiException(failedText(response.status), response.status);
+}
+
+std::string describeApiError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException& e) {
+    return e.message();
+  } catch (const HttpFailure& f) {
+    switch (f.kind()) {
+      case HttpFailureKind::connectTimeout:
+      case HttpFailureKind::sendTimeout:
+      case HttpFailureKind::receiveTimeout: {
+        std::string text = "the local Corvane service did not answer";
+        if (auto t = f.request().receiveTimeout) {
+          text += " within " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*t).count()) + "s";
+        }
+        return text + " — the Corvane backend is probably slow right now. Retry in a moment.";
+      }
+      case HttpFailureKind::badResponse: {
+        const auto& reply = f.response();
+        if (reply && reply->status != 0) return "the local Corvane service answered " + std::to_string(reply->status) + ".";
+        return "the local Corvane service answered with an error.";
+      }
+      case HttpFailureKind::connectionError:
+        return "the local Corvane service is not answering on its port. It usually restarts on its own; retry in a moment.";
+      default: break;
+    }
+    if (*f.what()) return f.what();
+    if (f.cause()) {
+      try {
+        std::rethrow_exception(f.cause());
+      } catch (const std::exception& e) {
+        if (*e.what()) return e.what();
+      } catch (...) {
+      }
+    }
+    return "request failed";
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+bool isTransientApiError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException& e) {
+    auto s = e.statusCode();
+    return s == 502 || s == 503 || s == 504;
+  } catch (const HttpFailure& f) {
+    switch (f.kind()) {
+      case HttpFailureKind::connectionError:
+      case HttpFailureKind::connectTimeout:
+      case HttpFailureKind::sendTimeout:
+      case HttpFailureKind::receiveTimeout: return true;
+      default: return false;
+    }
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace corvane
