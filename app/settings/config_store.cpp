@@ -1,21 +1,13 @@
 #include "app/settings/config_store.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "app/core/text_units.h"
+
 
 #include <cctype>
 
 namespace corvane {
 
 namespace {
-
-bool isTrimmed(UChar32 c) { return c >= 0 && (u_isUWhiteSpace(c) || c == 0xFEFF); }
-
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 struct Authority {
   std::string scheme;
@@ -34,7 +26,7 @@ Authority splitAddress(std::string_view url) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') hasScheme = false;
   }
   if (hasScheme) {
-    out.scheme = lowerAscii(url.substr(0, colon));
+    out.scheme = toLowerAscii(url.substr(0, colon));
     url.remove_prefix(colon + 1);
   }
   if (url.substr(0, 2) != "//") return out;
@@ -49,7 +41,7 @@ Authority splitAddress(std::string_view url) {
     if (hostEnd < authority.size() && authority[hostEnd] == ':') portText = authority.substr(hostEnd + 1);
   } else {
     size_t c = authority.find(':');
-    out.host = lowerAscii(authority.substr(0, c));
+    out.host = toLowerAscii(authority.substr(0, c));
     if (c != std::string_view::npos) portText = authority.substr(c + 1);
   }
   bool digits = !portText.empty();
@@ -63,27 +55,6 @@ Authority splitAddress(std::string_view url) {
 
 }  // namespace
 
-std::string trimWhiteSpace(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (!isTrimmed(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(s, start, previous, c);
-    if (!isTrimmed(c)) break;
-    end = previous;
-  }
-  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-}
 
 std::string AppConfig::wsBaseUrl() const {
   Authority a = splitAddress(apiBaseUrl);
@@ -110,7 +81,7 @@ Future<AppConfig> ConfigStore::load() {
   ombrixEnv_ = env && *env == "stag" ? "stag" : "prod";
   skipped_ = std::nullopt;
   if (skipped) {
-    std::string trimmed = trimWhiteSpace(*skipped);
+    std::string trimmed(trimWhiteSpace(*skipped));
     if (!trimmed.empty()) skipped_ = trimmed;
   }
   co_return config();
@@ -124,7 +95,7 @@ AppConfig ConfigStore::config() const {
 }
 
 Future<void> ConfigStore::saveSkippedDesktopUpdateVersion(std::string version) {
-  std::string trimmed = trimWhiteSpace(version);
+  std::string trimmed(trimWhiteSpace(version));
   if (trimmed.empty()) {
     skipped_ = std::nullopt;
     return store_.deleteKey(kSkippedDesktopUpdateVersionKey);

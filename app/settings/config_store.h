@@ -67,7 +67,4 @@ class ConfigStore {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// `text` without Unicode white space (and byte order marks) at either end.
-std::string trimWhiteSpace(std::string_view text);
-
 }  // namespace corvane
