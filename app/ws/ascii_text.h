@@ -8,7 +8,6 @@ namespace corvane {
 
 // Without leading and trailing white space.
 std::string trimAscii(std::string_view s);
-std::string lowerAscii(std::string s);
 // True when every character is 0-9 or a-f (an empty text is true).
 bool isLowerHex(std::string_view s);
 // Two lower-case hex digits per byte.

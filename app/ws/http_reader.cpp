@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/core/text_units.h"
 #include "app/ws/ascii_text.h"
 #include "app/ws/pipe_failure.h"
 
@@ -156,7 +157,7 @@ Future<HttpHead> HttpReader::head() {
     total += l.size();
     size_t colon = l.find(':');
     if (colon == std::string::npos || colon == 0 || total > kMaxHeaders) throw PipeProtocolError(kMalformed);
-    h.headers[lowerAscii(trimAscii(std::string_view(l).substr(0, colon)))].push_back(trimAscii(std::string_view(l).substr(colon + 1)));
+    h.headers[toLowerAscii(trimAscii(std::string_view(l).substr(0, colon)))].push_back(trimAscii(std::string_view(l).substr(colon + 1)));
   }
   co_return h;
 }
@@ -165,7 +166,7 @@ Future<std::string> HttpReader::body(const HttpHead& head) {
   auto st = state_;
   if (head.status == 101 || head.status == 204 || head.status == 304) co_return std::string();
   auto te = head.value("transfer-encoding");
-  if (te && lowerAscii(*te).find("chunked") != std::string::npos) {
+  if (te && toLowerAscii(*te).find("chunked") != std::string::npos) {
     std::string out;
     while (true) {
       std::string sizeLine = co_await line();

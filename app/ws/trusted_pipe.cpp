@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/core/text_units.h"
 #include "app/ws/ascii_text.h"
 #include "app/ws/pipe_failure.h"
 #include "app/ws/pipe_web_socket.h"
@@ -33,7 +34,7 @@ std::string base64(std::string_view bytes) {
 std::string requestHead(const std::string& requestLine, const HttpHeaders& headers) {
   std::string out = requestLine + " HTTP/1.1\r\nhost: localhost\r\n";
   for (const auto& [k, v] : headers) {
-    if (lowerAscii(k) == "host") continue;
+    if (toLowerAscii(k) == "host") continue;
     out += k + ": " + v + "\r\n";
   }
   return out + "\r\n";
@@ -46,7 +47,7 @@ void prove(const DaemonPipeRecord& record, const std::string& authValue, const H
 
 void setHeader(HttpHeaders& headers, const std::string& name, const std::string& value) {
   for (auto& [k, v] : headers) {
-    if (lowerAscii(k) == name) {
+    if (toLowerAscii(k) == name) {
       v = value;
       return;
     }
@@ -195,7 +196,7 @@ Future<std::shared_ptr<WsChannel>> TrustedPipe::upgradeOver(RandomBytes random, 
           conn->add(requestHead("GET " + path, headers));
           HttpHead head = co_await reader->head();
           prove(record, auth, head);
-          if (head.status != 101 || lowerAscii(head.value("upgrade").value_or("")) != "websocket" ||
+          if (head.status != 101 || toLowerAscii(head.value("upgrade").value_or("")) != "websocket" ||
               head.value("sec-websocket-accept").value_or("") != webSocketAcceptFor(key)) {
             throw PipeProtocolError("The Corvane daemon did not open its WebSocket (HTTP " + std::to_string(head.status) +
                                     ").");
