@@ -2,9 +2,10 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
+
+#include "app/core/secure_random.h"
 
 namespace corvane {
 
@@ -52,9 +53,7 @@ std::string hexOf(ByteView bytes) {
 
 Bytes secureRandomBytes(size_t count) {
   Bytes out(count);
-  if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
-    throw std::runtime_error("secure random source failed");
-  }
+  fillSecureRandom(out);
   return out;
 }
 

@@ -1,7 +1,7 @@
 #include "app/ws/pipe_web_socket.h"
 
-#include <openssl/rand.h>
 
+#include "app/core/secure_random.h"
 #include "app/logging/app_log.h"
 
 namespace corvane {
@@ -9,7 +9,7 @@ namespace corvane {
 namespace {
 std::array<uint8_t, 4> freshMask() {
   std::array<uint8_t, 4> m{};
-  RAND_bytes(m.data(), 4);
+  fillSecureRandom(m);
   return m;
 }
 }  // namespace

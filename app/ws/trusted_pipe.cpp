@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -68,14 +67,6 @@ void attachReader(const std::shared_ptr<PipeConnection>& conn, const std::shared
 }
 
 }  // namespace
-
-std::string secureRandomBytes(size_t count) {
-  std::string out(count, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) {
-    throw std::runtime_error("secure random source failed");
-  }
-  return out;
-}
 
 std::string pipeMac(const std::string& token, uint8_t label, const std::string& text) {
   std::string message(1, static_cast<char>(label));

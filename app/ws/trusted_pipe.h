@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/secure_random.h"
 #include "app/http/http_client.h"
 #include "app/http/ws_channel.h"
 #include "app/ws/daemon_records.h"
@@ -44,11 +45,10 @@ std::string webSocketAcceptFor(const std::string& key);
 using PipeRecordReader = std::function<std::optional<DaemonPipeRecord>()>;
 // Sixteen random bytes; the secure random source unless replaced in tests.
 using RandomBytes = std::function<std::string(size_t count)>;
-std::string secureRandomBytes(size_t count);
 
 class TrustedPipe : public std::enable_shared_from_this<TrustedPipe> {
  public:
-  TrustedPipe(PipeRecordReader readRecord, PipeOpener opener, RandomBytes random = secureRandomBytes);
+  TrustedPipe(PipeRecordReader readRecord, PipeOpener opener, RandomBytes random = secureRandomString);
 
   // The pipe of the daemon listening on loopback `port`, its record read
   // from the default daemon data folder of `env`.

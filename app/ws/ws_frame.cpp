@@ -1,7 +1,6 @@
 #include "app/ws/ws_frame.h"
 
-#include <openssl/rand.h>
-
+#include "app/core/secure_random.h"
 #include "app/ws/ascii_text.h"
 
 #include <array>
@@ -32,7 +31,7 @@ WsRequestFailure WsRequestFailure::fromReply(const json::object& frame, const js
 
 std::string newRequestId() {
   std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) throw std::runtime_error("secure random source failed");
+  fillSecureRandom(bytes);
   return "dsk_" + toLowerHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

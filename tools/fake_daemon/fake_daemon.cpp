@@ -403,7 +403,7 @@ void FakeDaemon::Impl::acceptPipe() {
 FakeDaemon::FakeDaemon() : FakeDaemon(Options{}) {}
 
 FakeDaemon::FakeDaemon(Options options) : options_(std::move(options)), impl_(std::make_unique<Impl>(*this)) {
-  if (options_.tokenHex.empty()) options_.tokenHex = toLowerHex(secureRandomBytes(32));
+  if (options_.tokenHex.empty()) options_.tokenHex = toLowerHex(secureRandomString(32));
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
   impl_->acceptor.open(ep.protocol());
   impl_->acceptor.set_option(asio::socket_base::reuse_address(true));
