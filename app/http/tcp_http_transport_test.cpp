@@ -173,8 +173,8 @@ class TlsServer {
   }
 
   asio::ssl::context tls_;  // first: outlives every session
-  std::vector<std::shared_ptr<Session>> held_;  // silent sessions, touched on the server thread only
   asio::io_context io_;
+  std::vector<std::shared_ptr<Session>> held_;  // silent sessions, touched on the server thread only
   tcp::acceptor acceptor_;
   Mode mode_;
   std::thread thread_;
