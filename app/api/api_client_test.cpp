@@ -95,6 +95,8 @@ TEST(DescribeApiError, TextsAndTransience) {
        false},
       {"connection error", failure(HttpFailureKind::connectionError),
        "the local Corvane service is not answering on its port. It usually restarts on its own; retry in a moment.", true},
+      {"bad certificate", failure(HttpFailureKind::badCertificate, "the server's certificate was refused (hostname mismatch)"),
+       "the server's certificate was refused (hostname mismatch)", false},
       {"cancelled with message", failure(HttpFailureKind::cancelled, "cancelled by user"), "cancelled by user", false},
       {"unknown with cause", failure(HttpFailureKind::unknown, "", 30s, std::nullopt,
                                      std::make_exception_ptr(std::runtime_error("Not signed in."))),

@@ -23,6 +23,7 @@ const char* httpFailureKindName(HttpFailureKind kind) {
     case HttpFailureKind::receiveTimeout: return "receiveTimeout";
     case HttpFailureKind::badResponse: return "badResponse";
     case HttpFailureKind::connectionError: return "connectionError";
+    case HttpFailureKind::badCertificate: return "badCertificate";
     case HttpFailureKind::cancelled: return "cancel";
     case HttpFailureKind::unknown: return "unknown";
   }

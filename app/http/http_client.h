@@ -48,7 +48,7 @@ struct HttpResponse {
   std::optional<std::string> header(const std::string& name) const;
 };
 
-enum class HttpFailureKind { connectTimeout, sendTimeout, receiveTimeout, badResponse, connectionError, cancelled, unknown };
+enum class HttpFailureKind { connectTimeout, sendTimeout, receiveTimeout, badResponse, connectionError, badCertificate, cancelled, unknown };
 
 const char* httpFailureKindName(HttpFailureKind kind);
 

@@ -3,10 +3,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <map>
 #include <strings.h>
 
 #include "app/http/io_thread.h"
+#include "app/http/tls_client.h"
 #include "app/http/url.h"
 
 namespace corvane {
@@ -22,19 +24,33 @@ constexpr uint64_t kMaxBody = 64ull * 1024 * 1024;
 
 enum class Phase { connecting, sending, receiving };
 
-// I/O-thread side of one exchange.
-struct IoExchange : std::enable_shared_from_this<IoExchange> {
-  explicit IoExchange(asio::io_context& ctx) : resolver(ctx), stream(ctx) {}
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+// I/O-thread side of one exchange: a plain stream for http, a TLS one for
+// https.
+struct IoExchange {
+  IoExchange(asio::io_context& ctx, std::shared_ptr<asio::ssl::context> tlsContext)
+      : tlsContext(std::move(tlsContext)), resolver(ctx) {
+    if (this->tlsContext) {
+      tls.emplace(ctx, *this->tlsContext);
+    } else {
+      plain.emplace(ctx);
+    }
+  }
+  std::shared_ptr<asio::ssl::context> tlsContext;  // outlives the stream that uses it
   tcp::resolver resolver;
-  beast::tcp_stream stream;
+  std::optional<beast::tcp_stream> plain;
+  std::optional<TlsStream> tls;
   beast::flat_buffer buffer;
   http::request<http::string_body> req;
   http::response_parser<http::string_body> parser;
+
+  beast::tcp_stream& lowest() { return tls ? beast::get_lowest_layer(*tls) : *plain; }
   void abort() {
     beast::error_code ignored;
     resolver.cancel();
-    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream.socket().close(ignored);
+    lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    lowest().socket().close(ignored);
   }
 };
 
@@ -50,6 +66,8 @@ struct UiExchange {
 struct TcpHttpTransport::Registry : std::enable_shared_from_this<TcpHttpTransport::Registry> {
   std::map<uint64_t, std::shared_ptr<UiExchange>> live;
   uint64_t nextId = 1;
+  // Set on the first https request unless extra roots made it earlier.
+  std::shared_ptr<asio::ssl::context> tls;
 
   void armPhase(uint64_t id, Phase phase) {
     auto it = live.find(id);
@@ -91,7 +109,91 @@ struct TcpHttpTransport::Registry : std::enable_shared_from_this<TcpHttpTranspor
   }
 };
 
-TcpHttpTransport::TcpHttpTransport() : registry_(std::make_shared<Registry>()) {}
+namespace {
+
+// Hands what the I/O thread learns about one exchange to the UI loop.
+struct Report {
+  LoopPoster poster;
+  std::weak_ptr<TcpHttpTransport::Registry> registry;
+  uint64_t id;
+
+  void toUi(std::function<void(TcpHttpTransport::Registry&)> fn) const {
+    poster.post([weak = registry, fn = std::move(fn)] {
+      if (auto r = weak.lock()) fn(*r);
+    });
+  }
+  void phase(Phase p) const {
+    toUi([id = id, p](TcpHttpTransport::Registry& r) { r.armPhase(id, p); });
+  }
+  void fail(HttpFailureKind kind, std::string what) const {
+    toUi([id = id, kind, what = std::move(what)](TcpHttpTransport::Registry& r) { r.fail(id, kind, what); });
+  }
+  void done(HttpResponse res) const {
+    toUi([id = id, res = std::move(res)](TcpHttpTransport::Registry& r) mutable { r.complete(id, std::move(res)); });
+  }
+};
+
+// Writes the request and reads the answer on an open (and, for https,
+// verified) stream.
+template <class Stream>
+void sendAndReceive(std::shared_ptr<IoExchange> io, Stream& stream, Report report) {
+  report.phase(Phase::sending);
+  http::async_write(stream, io->req, [io, &stream, report](beast::error_code ec, size_t) {
+    if (ec) return report.fail(HttpFailureKind::connectionError, "sending failed: " + ec.message());
+    report.phase(Phase::receiving);
+    http::async_read(stream, io->buffer, io->parser, [io, report](beast::error_code ec, size_t) {
+      if (ec) {
+        // A TLS stream cut without close_notify stays a connection error:
+        // a truncated answer must not pass for a whole one.
+        auto kind = ec == http::error::body_limit || ec == http::error::bad_version || ec == http::error::bad_status ||
+                            ec == http::error::bad_field
+                        ? HttpFailureKind::unknown
+                        : HttpFailureKind::connectionError;
+        return report.fail(kind, "receiving failed: " + ec.message());
+      }
+      auto& msg = io->parser.get();
+      HttpResponse res;
+      res.status = static_cast<int>(msg.result_int());
+      for (const auto& f : msg) res.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+      res.body = std::move(msg.body());
+      io->abort();
+      report.done(std::move(res));
+    });
+  });
+}
+
+void handshake(std::shared_ptr<IoExchange> io, const std::string& host, Report report) {
+  if (!prepareTlsClient(io->tls->native_handle(), host)) {
+    return report.fail(HttpFailureKind::unknown, "could not set up TLS for " + host);
+  }
+  io->tls->async_handshake(asio::ssl::stream_base::client, [io, report](beast::error_code ec) {
+    if (ec) {
+      if (auto refused = certificateRefusal(io->tls->native_handle())) {
+        return report.fail(HttpFailureKind::badCertificate, *refused);
+      }
+      return report.fail(HttpFailureKind::connectionError, "TLS handshake failed: " + ec.message());
+    }
+    sendAndReceive(io, *io->tls, report);
+  });
+}
+
+void start(std::shared_ptr<IoExchange> io, const Url& u, Report report) {
+  io->resolver.async_resolve(u.host, std::to_string(u.port), [io, host = u.host, report](
+                                                                 beast::error_code ec, tcp::resolver::results_type rs) {
+    if (ec) return report.fail(HttpFailureKind::connectionError, "could not resolve the host: " + ec.message());
+    io->lowest().async_connect(rs, [io, host, report](beast::error_code ec, const tcp::endpoint&) {
+      if (ec) return report.fail(HttpFailureKind::connectionError, "connection failed: " + ec.message());
+      if (io->tls) return handshake(io, host, report);  // still under the connect time-out
+      sendAndReceive(io, *io->plain, report);
+    });
+  });
+}
+
+}  // namespace
+
+TcpHttpTransport::TcpHttpTransport(TcpHttpTransportOptions options) : registry_(std::make_shared<Registry>()) {
+  if (!options.extraRootCertificatesPem.empty()) registry_->tls = makeTlsClientContext(options.extraRootCertificatesPem);
+}
 
 TcpHttpTransport::~TcpHttpTransport() { close(true); }
 
@@ -108,12 +210,14 @@ Future<HttpResponse> TcpHttpTransport::fetch(const HttpRequest& request) {
   } catch (const std::exception& e) {
     return Future<HttpResponse>::failed(HttpFailure(HttpFailureKind::unknown, e.what(), request));
   }
-  if (u.scheme != "http") {
-    return Future<HttpResponse>::failed(HttpFailure(HttpFailureKind::unknown, "only http:// is supported", request));
+  if (u.scheme != "http" && u.scheme != "https") {
+    return Future<HttpResponse>::failed(
+        HttpFailure(HttpFailureKind::unknown, "only http:// and https:// are supported", request));
   }
+  if (u.secure() && !registry_->tls) registry_->tls = tlsClientContext();
   auto ex = std::make_shared<UiExchange>();
   ex->request = request;
-  ex->io = std::make_shared<IoExchange>(IoThread::shared().context());
+  ex->io = std::make_shared<IoExchange>(IoThread::shared().context(), u.secure() ? registry_->tls : nullptr);
   uint64_t id = registry_->nextId++;
   registry_->live[id] = ex;
   auto fut = ex->result.future();
@@ -133,49 +237,8 @@ Future<HttpResponse> TcpHttpTransport::fetch(const HttpRequest& request) {
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT") req.prepare_payload();
   ex->io->parser.body_limit(kMaxBody);
 
-  std::weak_ptr<Registry> weak = registry_;
-  LoopPoster poster = Loop::current().poster();
-  auto toUi = [weak, poster, id](std::function<void(Registry&)> fn) {
-    poster.post([weak, fn = std::move(fn)] {
-      if (auto r = weak.lock()) fn(*r);
-    });
-  };
-  auto connectionError = [toUi, id](const std::string& what) {
-    toUi([id, what](Registry& r) { r.fail(id, HttpFailureKind::connectionError, what); });
-  };
-  auto io = ex->io;
-  asio::post(IoThread::shared().context(), [io, u, toUi, connectionError, id] {
-    io->resolver.async_resolve(u.host, std::to_string(u.port), [io, toUi, connectionError, id](
-                                                                  beast::error_code ec, tcp::resolver::results_type rs) {
-      if (ec) return connectionError("could not resolve the host: " + ec.message());
-      io->stream.async_connect(rs, [io, toUi, connectionError, id](beast::error_code ec, const tcp::endpoint&) {
-        if (ec) return connectionError("connection failed: " + ec.message());
-        toUi([id](Registry& r) { r.armPhase(id, Phase::sending); });
-        http::async_write(io->stream, io->req, [io, toUi, connectionError, id](beast::error_code ec, size_t) {
-          if (ec) return connectionError("sending failed: " + ec.message());
-          toUi([id](Registry& r) { r.armPhase(id, Phase::receiving); });
-          http::async_read(io->stream, io->buffer, io->parser, [io, toUi, id](beast::error_code ec, size_t) {
-            if (ec) {
-              auto kind = ec == http::error::body_limit || ec == http::error::bad_version ||
-                                  ec == http::error::bad_status || ec == http::error::bad_field
-                              ? HttpFailureKind::unknown
-                              : HttpFailureKind::connectionError;
-              std::string what = "receiving failed: " + ec.message();
-              toUi([id, kind, what](Registry& r) { r.fail(id, kind, what); });
-              return;
-            }
-            auto& msg = io->parser.get();
-            HttpResponse res;
-            res.status = static_cast<int>(msg.result_int());
-            for (const auto& f : msg) res.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-            res.body = std::move(msg.body());
-            io->abort();
-            toUi([id, res = std::move(res)](Registry& r) mutable { r.complete(id, std::move(res)); });
-          });
-        });
-      });
-    });
-  });
+  Report report{Loop::current().poster(), registry_, id};
+  asio::post(IoThread::shared().context(), [io = ex->io, u, report] { start(io, u, report); });
   return fut;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "app/http/io_thread.h"
+#include "app/http/tls_client.h"
 #include "app/http/url.h"
 #include "app/logging/app_log.h"
 
@@ -59,21 +60,10 @@ struct UiState {
 using PlainWs = websocket::stream<beast::tcp_stream>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
-// Certificates checked against the system's roots, host names verified.
-asio::ssl::context& tlsContext() {
-  static asio::ssl::context* ctx = [] {
-    auto* c = new asio::ssl::context(asio::ssl::context::tls_client);
-    c->set_default_verify_paths();
-    c->set_verify_mode(asio::ssl::verify_peer);
-    return c;
-  }();
-  return *ctx;
-}
-
 template <class Ws>
 Ws makeStream(asio::io_context& ctx) {
   if constexpr (std::is_same_v<Ws, TlsWs>) {
-    return Ws(ctx, tlsContext());
+    return Ws(ctx, *tlsClientContext());
   } else {
     return Ws(ctx);
   }
@@ -284,13 +274,15 @@ Future<std::shared_ptr<WsChannel>> openOn(const Url& u, WsConnectOptions options
                 beast::get_lowest_layer(io->ws).socket().set_option(tcp::no_delay(true), ignored);
                 if constexpr (std::is_same_v<Ws, TlsWs>) {
                   auto& tls = io->ws.next_layer();
-                  if (!SSL_set_tlsext_host_name(tls.native_handle(), u.host.c_str())) {
-                    return report(std::move(state), nullptr, "could not set the TLS server name");
+                  if (!prepareTlsClient(tls.native_handle(), u.host)) {
+                    return report(std::move(state), nullptr, "could not set up TLS for " + u.host);
                   }
-                  tls.set_verify_callback(asio::ssl::host_name_verification(u.host));
                   tls.async_handshake(asio::ssl::stream_base::client, [io, state = std::move(state), report,
                                                                       upgrade](beast::error_code ec) mutable {
-                    if (ec) return report(std::move(state), nullptr, "TLS handshake failed: " + ec.message());
+                    if (ec) {
+                      auto refused = certificateRefusal(io->ws.next_layer().native_handle());
+                      return report(std::move(state), nullptr, "TLS handshake failed: " + refused.value_or(ec.message()));
+                    }
                     beast::get_lowest_layer(io->ws).expires_never();
                     upgrade(io, std::move(state));
                   });

@@ -1,0 +1,303 @@
+#include "app/http/tcp_http_transport.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <thread>
+
+#include "ui/foundation/fake_loop.h"
+
+namespace corvane {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+// A throwaway certificate authority and server certificates, made fresh for
+// each test run so that no key is ever committed.
+struct KeyAndCert {
+  std::string keyPem;
+  std::string certPem;
+};
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+std::string bioText(BIO* bio) {
+  char* data = nullptr;
+  long n = BIO_get_mem_data(bio, &data);
+  std::string out(data, static_cast<size_t>(n));
+  BIO_free(bio);
+  return out;
+}
+
+KeyPtr readKey(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  KeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), EVP_PKEY_free);
+  BIO_free(bio);
+  return key;
+}
+
+CertPtr readCert(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  CertPtr cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr), X509_free);
+  BIO_free(bio);
+  return cert;
+}
+
+void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  ASSERT_NE(ext, nullptr) << value;
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// Issues a certificate for `name`, signed by `issuer` (self-signed when
+// there is none). `altNames` is an OpenSSL subjectAltName list; empty makes
+// a certificate authority.
+KeyAndCert issue(const std::string& name, const std::string& altNames, const KeyAndCert* issuer) {
+  KeyPtr key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  CertPtr cert(X509_new(), X509_free);
+  X509_set_version(cert.get(), 2);
+  static long serial = 1;
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+  X509_set_pubkey(cert.get(), key.get());
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+  CertPtr issuerCert = issuer ? readCert(issuer->certPem) : CertPtr(nullptr, X509_free);
+  KeyPtr issuerKey = issuer ? readKey(issuer->keyPem) : KeyPtr(nullptr, EVP_PKEY_free);
+  X509* signer = issuer ? issuerCert.get() : cert.get();
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+  addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
+  if (altNames.empty()) {
+    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+    addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
+    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
+    addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
+    addExtension(cert.get(), signer, NID_subject_alt_name, altNames.c_str());
+  }
+  X509_sign(cert.get(), issuer ? issuerKey.get() : key.get(), EVP_sha256());
+  KeyAndCert out;
+  BIO* keyBio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PrivateKey(keyBio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  out.keyPem = bioText(keyBio);
+  BIO* certBio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(certBio, cert.get());
+  out.certPem = bioText(certBio);
+  return out;
+}
+
+struct Pki {
+  KeyAndCert ca = issue("Test CA", "", nullptr);
+  KeyAndCert otherCa = issue("Other CA", "", nullptr);
+  KeyAndCert localhost = issue("localhost", "DNS:localhost,IP:127.0.0.1", &ca);
+  KeyAndCert nameOnly = issue("localhost", "DNS:localhost", &ca);
+  KeyAndCert otherName = issue("other.test", "DNS:other.test", &ca);
+};
+
+const Pki& pki() {
+  static const Pki* p = new Pki();
+  return *p;
+}
+
+// An https server on 127.0.0.1 with one certificate. It answers each
+// request with its body (or "hello"), and names in x-sni the server name
+// the client sent; a silent server reads the request and never answers.
+class TlsServer {
+ public:
+  enum class Mode { answer, silent };
+
+  TlsServer(const KeyAndCert& identity, Mode mode)
+      : tls_(asio::ssl::context::tls_server), acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), mode_(mode) {
+    tls_.use_certificate_chain(asio::buffer(identity.certPem));
+    tls_.use_private_key(asio::buffer(identity.keyPem), asio::ssl::context::pem);
+    port = acceptor_.local_endpoint().port();
+    acceptNext();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TlsServer() {
+    io_.stop();
+    thread_.join();
+  }
+  int port = 0;
+
+ private:
+  struct Session {
+    Session(tcp::socket s, asio::ssl::context& ctx) : stream(std::move(s), ctx) { req.body_limit(64 * 1024 * 1024); }
+    beast::ssl_stream<beast::tcp_stream> stream;
+    beast::flat_buffer buffer;
+    http::request_parser<http::string_body> req;
+    http::response<http::string_body> res;
+  };
+
+  void acceptNext() {
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec) return;
+      serve(std::make_shared<Session>(std::move(socket), tls_));
+      acceptNext();
+    });
+  }
+  void serve(std::shared_ptr<Session> s) {
+    s->stream.async_handshake(asio::ssl::stream_base::server, [this, s](beast::error_code ec) {
+      if (ec) return;
+      http::async_read(s->stream, s->buffer, s->req, [this, s](beast::error_code ec, size_t) {
+        if (ec) return;
+        if (mode_ == Mode::silent) return held_.push_back(s);
+        const char* sni = SSL_get_servername(s->stream.native_handle(), TLSEXT_NAMETYPE_host_name);
+        s->res.result(http::status::ok);
+        s->res.set("x-sni", sni ? sni : "");
+        s->res.body() = s->req.get().body().empty() ? "hello" : s->req.get().body();
+        s->res.prepare_payload();
+        http::async_write(s->stream, s->res, [s](beast::error_code, size_t) {
+          s->stream.async_shutdown([s](beast::error_code) {});
+        });
+      });
+    });
+  }
+
+  asio::ssl::context tls_;  // first: outlives every session
+  asio::io_context io_;
+  std::vector<std::shared_ptr<Session>> held_;  // silent sessions, touched on the server thread only
+  tcp::acceptor acceptor_;
+  Mode mode_;
+  std::thread thread_;
+};
+
+// Runs one request to completion, moving the loop's clock by `advance`
+// whenever the exchange is idle in real time.
+struct Outcome {
+  std::optional<HttpResponse> response;
+  std::optional<HttpFailureKind> kind;
+  std::string message;
+};
+
+Outcome run(FakeLoop& loop, TcpHttpTransport& transport, HttpRequest r, Duration advance = 0ms) {
+  auto f = transport.fetch(r);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!f.isComplete() && std::chrono::steady_clock::now() < deadline) {
+    loop.runUntil([&] { return f.isComplete(); }, std::chrono::milliseconds(50));
+    if (!f.isComplete()) loop.advance(advance);
+  }
+  Outcome out;
+  if (!f.isComplete()) return out;
+  try {
+    out.response = f.value();
+  } catch (const HttpFailure& e) {
+    out.kind = e.kind();
+    out.message = e.what();
+  }
+  return out;
+}
+
+HttpRequest get(const std::string& host, int port) {
+  HttpRequest r;
+  r.url = "https://" + host + ":" + std::to_string(port) + "/api/status";
+  r.connectTimeout = 10s;
+  r.receiveTimeout = 10s;
+  return r;
+}
+
+TEST(TcpHttpTransportTls, VerifiesTheChainAndTheHost) {
+  struct Case {
+    const char* name;
+    const KeyAndCert& identity;
+    const KeyAndCert* trusted;  // besides the system's roots
+    std::string host;
+    std::string sni;         // sent server name, when it succeeds
+    std::string refusedFor;  // certificate refusal reason, when it fails
+  };
+  const Pki& p = pki();
+  const Case cases[] = {
+      {"name verified, sent as SNI", p.localhost, &p.ca, "localhost", "localhost", ""},
+      {"address verified as an address, no SNI", p.localhost, &p.ca, "127.0.0.1", "", ""},
+      {"system roots only", p.localhost, nullptr, "localhost", "", "unable to get local issuer certificate"},
+      {"another authority trusted", p.localhost, &p.otherCa, "localhost", "", "unable to get local issuer certificate"},
+      {"self-signed server", p.ca, &p.otherCa, "localhost", "", "self-signed certificate"},
+      {"name mismatch", p.otherName, &p.ca, "localhost", "", "hostname mismatch"},
+      {"address not among the names", p.nameOnly, &p.ca, "127.0.0.1", "", "IP address mismatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLoop loop;
+    TlsServer server(c.identity, TlsServer::Mode::answer);
+    TcpHttpTransport transport({.extraRootCertificatesPem = c.trusted ? c.trusted->certPem : ""});
+    auto out = run(loop, transport, get(c.host, server.port));
+    if (c.refusedFor.empty()) {
+      ASSERT_TRUE(out.response) << out.message;
+      EXPECT_EQ(out.response->status, 200);
+      EXPECT_EQ(out.response->body, "hello");
+      EXPECT_EQ(out.response->header("x-sni"), c.sni);
+    } else {
+      ASSERT_EQ(out.kind, HttpFailureKind::badCertificate) << out.message;
+      EXPECT_EQ(out.message, "the server's certificate was refused (" + c.refusedFor + ")");
+    }
+  }
+}
+
+TEST(TcpHttpTransportTls, UnreadableExtraRootsAreRefusedAtConstruction) {
+  EXPECT_THROW(TcpHttpTransport({.extraRootCertificatesPem = "not a certificate"}), std::invalid_argument);
+}
+
+TEST(TcpHttpTransportTls, TimeOutsCountTheHandshakeAsConnecting) {
+  asio::io_context io;
+  // Listens but never accepts: TCP connects, the handshake never answers.
+  tcp::acceptor stalled(io, {asio::ip::make_address("127.0.0.1"), 0});
+  TlsServer silent(pki().localhost, TlsServer::Mode::silent);
+  // The limit not under test is long, so that a slow real-time handshake
+  // cannot trip it while the clock moves.
+  struct Case {
+    const char* name;
+    int port;
+    Duration connect;
+    Duration receive;
+    HttpFailureKind kind;
+  };
+  const Case cases[] = {
+      {"handshake never answered", stalled.local_endpoint().port(), 400ms, 60s, HttpFailureKind::connectTimeout},
+      {"request never answered", silent.port, 60s, 400ms, HttpFailureKind::receiveTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLoop loop;
+    TcpHttpTransport transport({.extraRootCertificatesPem = pki().ca.certPem});
+    HttpRequest r = get("localhost", c.port);
+    r.connectTimeout = c.connect;
+    r.receiveTimeout = c.receive;
+    auto out = run(loop, transport, r, 400ms);
+    EXPECT_EQ(out.kind, c.kind) << out.message;
+  }
+}
+
+TEST(TcpHttpTransportTls, LargeBodiesCrossBothWays) {
+  FakeLoop loop;
+  TlsServer server(pki().localhost, TlsServer::Mode::answer);
+  TcpHttpTransport transport({.extraRootCertificatesPem = pki().ca.certPem});
+  HttpRequest r = get("localhost", server.port);
+  r.method = "POST";
+  r.body.resize(8 * 1024 * 1024 + 17);
+  for (size_t i = 0; i < r.body.size(); ++i) r.body[i] = static_cast<char>('a' + i * 7 % 26);
+  auto out = run(loop, transport, r);
+  ASSERT_TRUE(out.response) << out.message;
+  EXPECT_EQ(out.response->body.size(), r.body.size());
+  EXPECT_TRUE(out.response->body == r.body);
+}
+
+}  // namespace
+}  // namespace corvane
