@@ -104,7 +104,7 @@ void Element::attachRenderObject(int slot) { slot_ = slot; }
 void Element::detachRenderObject() {}
 
 const View* Element::dependOnInheritedOfType(const std::type_info& type) {
-  for (Element* e = parent_; e; e = e->parent_) {
+  for (Element* e = lookupParent(); e; e = e->lookupParent()) {
     if (auto* ie = dynamic_cast<InheritedElement*>(e); ie && typeid(ie->view()) == type) {
       dependencies_.insert(ie);
       ie->addDependent(this);
@@ -115,14 +115,14 @@ const View* Element::dependOnInheritedOfType(const std::type_info& type) {
 }
 
 const View* Element::inheritedOfType(const std::type_info& type) const {
-  for (Element* e = parent_; e; e = e->parent_) {
+  for (Element* e = lookupParent(); e; e = e->lookupParent()) {
     if (dynamic_cast<InheritedElement*>(e) && typeid(e->view()) == type) return &e->view();
   }
   return nullptr;
 }
 
 State* Element::ancestorStateWhere(const std::function<bool(State&)>& test) const {
-  for (Element* e = parent_; e; e = e->parent_) {
+  for (Element* e = lookupParent(); e; e = e->lookupParent()) {
     if (State* s = e->stateOrNull(); s && test(*s)) return s;
   }
   return nullptr;
