@@ -72,6 +72,12 @@ void Element::unmount() {
 }
 
 void Element::markNeedsBuild() {
+  if (rebuilding_) {
+    // Asked from inside its own build (a descendant inserting an overlay
+    // entry, say): build again once this build is done.
+    requestedAgain_ = true;
+    return;
+  }
   if (!active_ || dirty_) {
     if (active_ && dirty_ && !inDirtyList_ && owner_) owner_->scheduleBuildFor(this);
     return;
@@ -82,8 +88,14 @@ void Element::markNeedsBuild() {
 
 void Element::rebuild() {
   if (!active_ || !dirty_) return;
+  rebuilding_ = true;
   performRebuild();
+  rebuilding_ = false;
   dirty_ = false;
+  if (requestedAgain_) {
+    requestedAgain_ = false;
+    markNeedsBuild();
+  }
 }
 
 RenderBox* Element::findRenderObject() const {

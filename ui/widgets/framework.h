@@ -172,6 +172,8 @@ class Element : public BuildContext {
   bool active_ = false;
   bool dirty_ = true;
   bool inDirtyList_ = false;
+  bool rebuilding_ = false;
+  bool requestedAgain_ = false;
   std::set<InheritedElement*> dependencies_;
 };
 
