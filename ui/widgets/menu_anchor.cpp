@@ -175,7 +175,12 @@ class MenuAnchorState final : public ViewState<MenuAnchor> {
     }
   }
   ViewPtr build(BuildContext& ctx) override {
-    if (!controller_) attach();
+    if (!controller_) {
+      if (!own_) own_ = std::make_unique<MenuController>();
+      own_->anchor_ = this;
+      controller_ = own_.get();
+      sub_ = ListenerSubscription(*controller_, [this] { setState(); });
+    }
     auto* parent = ctx.read<MenuScope>();
     groups_ = parent ? parent->groups() : std::vector<std::string>{};
     groups_.push_back(group_);
@@ -210,6 +215,11 @@ class MenuAnchorState final : public ViewState<MenuAnchor> {
     sub_.cancel();
     if (controller_ && controller_->anchor_ == this) controller_->anchor_ = nullptr;
     controller_ = nullptr;
+  }
+  // The given controller was destroyed: the anchor goes on with its own.
+  void controllerDestroyed() {
+    detachController();
+    setState();
   }
 
  private:
@@ -259,7 +269,7 @@ class MenuAnchorState final : public ViewState<MenuAnchor> {
 };
 
 MenuController::~MenuController() {
-  if (anchor_) anchor_->detachController();
+  if (anchor_) anchor_->controllerDestroyed();
 }
 
 void MenuController::open(std::optional<Offset> position) {
