@@ -82,7 +82,10 @@ void GestureBinding::handlePointerEvent(PointerEvent e) {
   }
   if (e.kind == PointerEventKind::down) {
     if (onPointerDown) onPointerDown(e);
-    notifyTapRegions(e, path);
+    if (notifyTapRegions(e, path)) {
+      path.clear();
+      downPaths_[e.pointer] = {};
+    }
   }
   if (e.kind == PointerEventKind::scroll) scrollClaim_.reset();
   dispatch(path, e);
@@ -166,7 +169,7 @@ MouseCursor GestureBinding::cursorAt(Offset position) {
   return MouseCursor::basic;
 }
 
-void GestureBinding::notifyTapRegions(const PointerEvent& e, const std::vector<HitEntry>& path) {
+bool GestureBinding::notifyTapRegions(const PointerEvent& e, const std::vector<HitEntry>& path) {
   std::set<std::string> insideGroups;
   std::set<RenderTapRegion*> insideSelf;
   for (const HitEntry& h : path)
@@ -174,16 +177,29 @@ void GestureBinding::notifyTapRegions(const PointerEvent& e, const std::vector<H
       if (r->config().groupId.empty()) insideSelf.insert(r);
       else insideGroups.insert(r->config().groupId);
     }
+  bool consumed = false;
   auto regions = tapRegions();  // callbacks may add or remove regions
   for (RenderTapRegion* r : regions) {
     if (std::find(tapRegions().begin(), tapRegions().end(), r) == tapRegions().end()) continue;
-    const auto& c = r->config();
+    // A copy: the callback may reconfigure or destroy the region.
+    const RenderTapRegion::Config c = r->config();
     bool inside = c.groupId.empty() ? insideSelf.count(r) != 0 : insideGroups.count(c.groupId) != 0;
-    PointerEvent local = e;
-    local.localPosition = localOf(r, e.position);
-    if (inside && c.onTapInside) c.onTapInside(local);
-    if (!inside && c.onTapOutside && r->owner()) c.onTapOutside(local);
+    if (inside || !r->owner()) {
+      if (inside && c.onTapInside) {
+        PointerEvent local = e;
+        local.localPosition = localOf(r, e.position);
+        c.onTapInside(local);
+      }
+      continue;
+    }
+    consumed = consumed || c.consumeOutsideTaps;
+    if (c.onTapOutside) {
+      PointerEvent local = e;
+      local.localPosition = localOf(r, e.position);
+      c.onTapOutside(local);
+    }
   }
+  return consumed;
 }
 
 bool RenderHitBox::hitTest(std::vector<RenderBox*>& result, Offset p) {

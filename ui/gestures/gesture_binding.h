@@ -66,7 +66,8 @@ class GestureBinding {
  private:
   void dispatch(const std::vector<HitEntry>& path, const PointerEvent& e);
   void updateHover(const PointerEvent& e, const std::vector<HitEntry>& path);
-  void notifyTapRegions(const PointerEvent& e, const std::vector<HitEntry>& path);
+  // True when a region consumed the down.
+  bool notifyTapRegions(const PointerEvent& e, const std::vector<HitEntry>& path);
 
   std::function<RenderBox*()> root_;
   GestureArenaManager arena_;
@@ -146,13 +147,16 @@ class RenderIgnorePointer final : public RenderBox {
 };
 
 // A region of a tap-region group: a pointer down inside any region of the
-// group is inside; every region of a group not hit is told "outside".
+// group is inside; every region of a group not hit is told "outside". A
+// region that consumes outside taps keeps such a down (and the rest of its
+// pointer) from every hit box: it only tells the region.
 class RenderTapRegion final : public RenderHitBox, public PointerTarget {
  public:
   using Handler = std::function<void(const PointerEvent&)>;
   struct Config {
     std::string groupId{};  // empty: a group of its own
     Handler onTapOutside, onTapInside;
+    bool consumeOutsideTaps = false;
   };
   explicit RenderTapRegion(Config c);
   void configure(Config c) { c_ = std::move(c); }

@@ -18,13 +18,17 @@ BoxConstraints contentConstraints(Axis axis, const BoxConstraints& c) {
 
 void RenderScrollViewport::performLayout() {
   Size size = constraints().biggest();
-  setSize(size);
   double content = 0;
   if (RenderBox* c = child()) {
     BoxConstraints cc = contentConstraints(axis_, constraints());
     if (!std::isfinite(axis_ == Axis::vertical ? cc.maxWidth : cc.maxHeight)) cc = cc.loosen();
     content = mainOf(axis_, layoutChild(*c, cc));
   }
+  if (shrinkWrap_) {
+    size = axis_ == Axis::vertical ? Size{size.width, constraints().constrainHeight(content)}
+                                   : Size{constraints().constrainWidth(content), size.height};
+  }
+  setSize(size);
   if (client_.applyDimensions) client_.applyDimensions(mainOf(axis_, size), content);
 }
 

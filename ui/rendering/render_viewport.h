@@ -2,7 +2,8 @@
 // scroll axis, clip their content, show it moved by the scroll offset and
 // report how long the content is.
 //
-// RenderScrollViewport lays out one child at its natural length.
+// RenderScrollViewport lays out one child at its natural length; shrink-
+// wrapped, it is only as long as that child where the room allows.
 // RenderLazyList asks its child manager for the items that fall inside the
 // viewport plus the cache extent, in index order, and lets the manager drop
 // the others; items not yet built count with the mean length of the built
@@ -26,10 +27,12 @@ struct ViewportClient {
 
 class RenderScrollViewport final : public RenderBox {
  public:
-  RenderScrollViewport(Axis axis, ViewportClient client) : axis_(axis), client_(std::move(client)) {}
-  void configure(Axis axis) {
-    if (axis != axis_) markNeedsLayout();
+  RenderScrollViewport(Axis axis, ViewportClient client, bool shrinkWrap = false)
+      : axis_(axis), client_(std::move(client)), shrinkWrap_(shrinkWrap) {}
+  void configure(Axis axis, bool shrinkWrap = false) {
+    if (axis != axis_ || shrinkWrap != shrinkWrap_) markNeedsLayout();
     axis_ = axis;
+    shrinkWrap_ = shrinkWrap;
   }
   void paint(Canvas& canvas, Offset offset) override;
   void applyPaintTransform(const RenderBox& child, Transform2D& m) const override;
@@ -43,6 +46,7 @@ class RenderScrollViewport final : public RenderBox {
   Offset scrolled() const;
   Axis axis_;
   ViewportClient client_;
+  bool shrinkWrap_;
 };
 
 // Builds, keeps and drops a lazy list's items (the list's element).

@@ -1,5 +1,6 @@
 #include "ui/testing/demo_screen.h"
 
+#include "ui/widgets/menu_anchor.h"
 #include "ui/widgets/text.h"
 
 namespace corvane::ui {
@@ -19,6 +20,21 @@ ViewPtr demoRow(DemoScreenModel& m, int i) {
                                          }})})})});
 }
 
+// The header's overflow menu.
+ViewPtr demoMenu(DemoScreenModel& m) {
+  auto item = [](std::string label, std::function<void()> onPressed) {
+    return make<MenuItemButton>({.onPressed = std::move(onPressed), .child = text(std::move(label), {.fontSize = 12})});
+  };
+  return make<MenuAnchor>({.menuChildren = {item("Select first row", [&m] { m.selected.setValue(0); m.scroll.jumpTo(0); }),
+                                            item("Clear selection", [&m] { m.selected.setValue(-1); })},
+                           .alignmentOffset = {0, 4},
+                           .builder = [](BuildContext&, MenuController& menu) -> ViewPtr {
+                             return make<GestureDetector>({.onTap = [&menu] { menu.isOpen() ? menu.close() : menu.open(); },
+                                                           .behavior = HitTestBehavior::opaque,
+                                                           .child = make<SizedBox>({48, 32, text("More", {.fontSize = 12})})});
+                           }});
+}
+
 }  // namespace
 
 ViewPtr demoScreen(DemoScreenModel& m) {
@@ -34,6 +50,7 @@ ViewPtr demoScreen(DemoScreenModel& m) {
                                    },
                                .behavior = HitTestBehavior::opaque,
                                .child = make<SizedBox>({80, 32, text("Options", {.fontSize = 12})})}),
+        demoMenu(m),
     }});
   }});
   auto body = make<Column>({.children = {

@@ -1,6 +1,6 @@
 // A small screen that exercises the input, focus, scrolling and route
-// layers together: a header with an options button that opens a dialog,
-// and a lazily built list of 10,000 selectable rows.
+// layers together: a header with an options button that opens a dialog and
+// a "More" menu, and a lazily built list of 10,000 selectable rows.
 //
 //   ViewTester t; DemoScreenModel model; t.mount(demoScreen(model));
 #pragma once

@@ -29,6 +29,18 @@ TEST(DemoScreen, ScrollsSelectsAndOpensOptionsWithoutLayoutProblems) {
   t.pressKey(LogicalKey::escape(), std::chrono::microseconds(1));
   EXPECT_EQ(t.byText("Options").size(), 1u);
   EXPECT_EQ(t.openRoutes().size(), 1u);
+  t.tap(t.one(t.byText("More")));
+  ASSERT_EQ(t.openMenus().size(), 1u);
+  EXPECT_EQ(t.openMenus()[0].rows.size(), 2u);
+  t.pressKey(LogicalKey::arrowDown(), std::chrono::microseconds(2));
+  t.pressKey(LogicalKey::enter(), std::chrono::microseconds(3));
+  EXPECT_TRUE(t.openMenus().empty());
+  EXPECT_EQ(m.selected.value(), 0);
+  EXPECT_EQ(m.scroll.offset(), 0);
+  t.tap(t.one(t.byText("More")));
+  t.tapOutsideMenus();
+  EXPECT_TRUE(t.openMenus().empty());
+  EXPECT_EQ(m.selected.value(), 0) << "the outside press closed the menu only";
   t.setTextScale(1.5);
   t.setBrightness(Brightness::dark);
   t.setLifecycle(AppLifecycleState::inactive);

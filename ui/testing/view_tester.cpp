@@ -1,5 +1,7 @@
 #include "ui/testing/view_tester.h"
 
+#include <algorithm>
+
 namespace corvane::ui {
 
 ViewTester::ViewTester(Size size, std::function<std::unique_ptr<ViewBinding>()> makeBinding)
@@ -246,6 +248,78 @@ namespace corvane::ui {
 std::vector<std::string> ViewTester::visibleTooltips() const {
   std::vector<std::string> out;
   for (Element* e : byType<TooltipBubble>()) out.push_back(static_cast<const TooltipBubble&>(e->view()).message());
+  return out;
+}
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ViewTester::textsUnder(const Element& root) const {
+  std::vector<std::string> out;
+  std::function<void(const Element&)> walk = [&](const Element& e) {
+    if (auto* t = dynamic_cast<const Text*>(&e.view())) {
+      out.push_back(t->args().span ? t->args().span->toPlainText() : t->args().data);
+      return;  // its RichText says the same
+    }
+    if (auto* r = dynamic_cast<const RichText*>(&e.view())) out.push_back(r->args().text.toPlainText());
+    e.visitChildren(walk);
+  };
+  walk(root);
+  return out;
+}
+
+std::vector<OpenMenuInfo> ViewTester::openMenus() const {
+  std::vector<OpenMenuInfo> out;
+  for (Element* panel : byType<MenuPanel>()) {
+    OpenMenuInfo m{rectOf(*panel), {}};
+    std::function<void(Element&)> walk = [&](Element& e) {
+      if (auto* row = dynamic_cast<const MenuItemButton*>(&e.view())) {
+        FocusNode* n = MenuItemButton::focusNodeOf(e);
+        m.rows.push_back({joined(textsUnder(e)), row->enabled(), n && n->hasPrimaryFocus(), rectOf(e), &e});
+        return;
+      }
+      e.visitChildren(walk);
+    };
+    walk(*panel);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+Offset ViewTester::tapOutsideMenus() {
+  Size s = binding_->renderView().configuredSize();
+  std::vector<Rect> menus;
+  for (const auto& m : openMenus()) menus.push_back(m.rect);
+  for (Offset p : {Offset{2, 2}, Offset{s.width - 2, 2}, Offset{2, s.height - 2}, Offset{s.width - 2, s.height - 2}}) {
+    if (std::none_of(menus.begin(), menus.end(), [&](const Rect& r) { return r.contains(p); })) {
+      tapAt(p);
+      return p;
+    }
+  }
+  throw std::runtime_error("tapOutsideMenus: open menus cover every corner");
+}
+
+std::vector<SnackBarInfo> ViewTester::visibleSnackBars() const {
+  std::vector<SnackBarInfo> out;
+  for (Element* e : byType<SnackBarView>()) {
+    const SnackBar& bar = static_cast<const SnackBarView&>(e->view()).bar();
+    SnackBarInfo info{bar.key, {}, bar.action ? bar.action->label : std::string()};
+    // The content's texts only, not the action's label.
+    std::vector<std::string> texts = textsUnder(*e);
+    if (bar.action && !texts.empty() && texts.back() == bar.action->label) texts.pop_back();
+    info.text = joined(texts);
+    out.push_back(std::move(info));
+  }
   return out;
 }
 

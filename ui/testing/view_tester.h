@@ -22,12 +22,34 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/menu_anchor.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/overlay.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
 namespace corvane::ui {
+
+// A row of an open menu as the tester sees it.
+struct MenuRowInfo {
+  std::string label;  // the row's texts, joined by spaces
+  bool enabled = false;
+  bool focused = false;
+  Rect rect{};
+  Element* element = nullptr;
+};
+
+struct OpenMenuInfo {
+  Rect rect{};  // the panel
+  std::vector<MenuRowInfo> rows;
+};
+
+struct SnackBarInfo {
+  Key key{};
+  std::string text;         // the content's texts, joined by spaces
+  std::string actionLabel;  // empty without an action
+};
 
 class ViewTester {
  public:
@@ -121,6 +143,15 @@ class ViewTester {
   std::vector<std::string> visibleTooltips() const;
   // The routes of the only navigator, bottom first (empty without one).
   std::vector<Route*> openRoutes() const;
+  // Open menus in the order they opened, with their rows top to bottom.
+  std::vector<OpenMenuInfo> openMenus() const;
+  // Taps the first corner of the surface (2 px in) that no open menu
+  // covers and returns where; throws std::runtime_error when none is free.
+  Offset tapOutsideMenus();
+  // The snack bars shown now (at most one per messenger).
+  std::vector<SnackBarInfo> visibleSnackBars() const;
+  // The texts of the Text and RichText views at or below `e`, in tree order.
+  std::vector<std::string> textsUnder(const Element& e) const;
 
   // Accessibility: switches semantics on (and pumps) on first use.
   SemanticsOwner& semantics();

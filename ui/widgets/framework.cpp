@@ -72,6 +72,12 @@ void Element::unmount() {
 }
 
 void Element::markNeedsBuild() {
+  if (rebuilding_) {
+    // Asked from inside its own build (a descendant inserting an overlay
+    // entry, say): build again once this build is done.
+    requestedAgain_ = true;
+    return;
+  }
   if (!active_ || dirty_) {
     if (active_ && dirty_ && !inDirtyList_ && owner_) owner_->scheduleBuildFor(this);
     return;
@@ -82,8 +88,14 @@ void Element::markNeedsBuild() {
 
 void Element::rebuild() {
   if (!active_ || !dirty_) return;
+  rebuilding_ = true;
   performRebuild();
+  rebuilding_ = false;
   dirty_ = false;
+  if (requestedAgain_) {
+    requestedAgain_ = false;
+    markNeedsBuild();
+  }
 }
 
 RenderBox* Element::findRenderObject() const {
@@ -104,7 +116,7 @@ void Element::attachRenderObject(int slot) { slot_ = slot; }
 void Element::detachRenderObject() {}
 
 const View* Element::dependOnInheritedOfType(const std::type_info& type) {
-  for (Element* e = parent_; e; e = e->parent_) {
+  for (Element* e = lookupParent(); e; e = e->lookupParent()) {
     if (auto* ie = dynamic_cast<InheritedElement*>(e); ie && typeid(ie->view()) == type) {
       dependencies_.insert(ie);
       ie->addDependent(this);
@@ -115,14 +127,14 @@ const View* Element::dependOnInheritedOfType(const std::type_info& type) {
 }
 
 const View* Element::inheritedOfType(const std::type_info& type) const {
-  for (Element* e = parent_; e; e = e->parent_) {
+  for (Element* e = lookupParent(); e; e = e->lookupParent()) {
     if (dynamic_cast<InheritedElement*>(e) && typeid(e->view()) == type) return &e->view();
   }
   return nullptr;
 }
 
 State* Element::ancestorStateWhere(const std::function<bool(State&)>& test) const {
-  for (Element* e = parent_; e; e = e->parent_) {
+  for (Element* e = lookupParent(); e; e = e->lookupParent()) {
     if (State* s = e->stateOrNull(); s && test(*s)) return s;
   }
   return nullptr;

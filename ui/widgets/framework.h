@@ -136,6 +136,9 @@ class Element : public BuildContext {
   virtual std::unique_ptr<Element> detachChild(Element& child) = 0;
   virtual State* stateOrNull() const { return nullptr; }
   virtual std::string debugName() const;
+  // Where lookups of inherited views and ancestor states go on from here
+  // (the parent, unless the element lends its subtree another place's scopes).
+  virtual Element* lookupParent() const { return parent_; }
 
  protected:
   virtual void performRebuild() {}
@@ -169,6 +172,8 @@ class Element : public BuildContext {
   bool active_ = false;
   bool dirty_ = true;
   bool inDirtyList_ = false;
+  bool rebuilding_ = false;
+  bool requestedAgain_ = false;
   std::set<InheritedElement*> dependencies_;
 };
 

@@ -68,6 +68,8 @@ class TapRegion final : public SingleChildView {
   struct Args {
     std::string groupId{};
     RenderTapRegion::Handler onTapOutside{}, onTapInside{};
+    // True: a press outside the group reaches nothing but this region.
+    bool consumeOutsideTaps = false;
     ViewPtr child{};
     Key key{};
   };
@@ -78,7 +80,7 @@ class TapRegion final : public SingleChildView {
   void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderTapRegion&>(b).configure(config()); }
 
  private:
-  RenderTapRegion::Config config() const { return {a_.groupId, a_.onTapOutside, a_.onTapInside}; }
+  RenderTapRegion::Config config() const { return {a_.groupId, a_.onTapOutside, a_.onTapInside, a_.consumeOutsideTaps}; }
   Args a_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/view_binding.h"
 
 namespace corvane::ui {
@@ -56,7 +57,33 @@ class PopScopeState final : public ViewState<PopScope> {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+class RouteCurrentObserverState final : public ViewState<RouteCurrentObserver> {
+ public:
+  ViewPtr build(BuildContext& ctx) override {
+    Route* r = Route::of(ctx);
+    if (r != route_) {
+      route_ = r;
+      current_ = r && r->isCurrent();
+      sub_ = r ? ListenerSubscription(*r, [this] { check(); }) : ListenerSubscription();
+    }
+    return view().args().child;
+  }
+
+ private:
+  void check() {
+    bool now = route_ && route_->isCurrent();
+    if (now == current_) return;
+    current_ = now;
+    if (view().args().onCurrentChanged) view().args().onCurrentChanged(now);
+  }
+  Route* route_ = nullptr;
+  bool current_ = false;
+  ListenerSubscription sub_;
+};
+
 }  // namespace
+
+std::unique_ptr<State> RouteCurrentObserver::createState() const { return std::make_unique<RouteCurrentObserverState>(); }
 
 Route::~Route() {
   if (!done_.future().isComplete()) done_.complete(std::any{});
@@ -124,6 +151,11 @@ void NavigatorState::pop(std::any result) {
   routes_.pop_back();
   route->navigator_ = nullptr;
   for (auto& fn : route->onPopInvoked) fn(true);
+  // The popped route hears that it is no longer current, before the one below hears that it is.
+  if (route->wasCurrent_) {
+    route->wasCurrent_ = false;
+    route->notifyListeners();
+  }
   routesChanged();
   if (!route->done_.future().isComplete()) route->done_.complete(std::move(result));
 }
@@ -183,7 +215,8 @@ ViewPtr NavigatorState::build(BuildContext&) {
                                          .child = make<Offstage>({.offstage = i < from, .child = page}),
                                          .key = Key(std::to_string(reinterpret_cast<uintptr_t>(r)))}));
   }
-  return std::make_shared<NavigatorScope>(this, make<Stack>({.fit = StackFit::expand, .children = pages}));
+  // Menus, tooltips and other overlay entries of every route go above the routes.
+  return std::make_shared<NavigatorScope>(this, make<Overlay>({.child = make<Stack>({.fit = StackFit::expand, .children = pages})}));
 }
 
 Future<std::any> showDialog(BuildContext& context, std::function<ViewPtr(BuildContext&)> builder, bool barrierDismissible) {

@@ -2,7 +2,8 @@
 // result, pop completes it. Modal routes (dialogs) sit on a barrier that
 // blocks the routes below, take the focus into their own scope (given back
 // when they close) and close on Escape or a barrier tap when dismissible.
-// A pop scope inside a route can refuse a maybe-pop.
+// A pop scope inside a route can refuse a maybe-pop. A navigator holds an
+// overlay above its routes.
 //
 //   Future<std::any> r = Navigator::of(ctx).push(std::make_shared<DialogRoute>(DialogRoute::Args{.builder = body}));
 //   Navigator::of(ctx).pop(std::any(true));
@@ -116,6 +117,24 @@ class PopScope final : public StatefulView {
     Key key{};
   };
   explicit PopScope(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+// Tells `onCurrentChanged` each time the route around it becomes or stops
+// being the top route (a route pushed over it, popped from above it, or its
+// own pop), at once. Nothing is told when it is built.
+class RouteCurrentObserver final : public StatefulView {
+ public:
+  struct Args {
+    std::function<void(bool isCurrent)> onCurrentChanged{};
+    ViewPtr child{};
+    Key key{};
+  };
+  explicit RouteCurrentObserver(Args a) : StatefulView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
   std::unique_ptr<State> createState() const override;
 

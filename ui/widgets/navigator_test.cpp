@@ -101,5 +101,42 @@ TEST(DialogRoute, BarrierAndEscapeCloseItWhenAllowed) {
   }
 }
 
+TEST(RouteCurrentObserver, HearsPushesAndPopsInOrder) {
+  ViewTester t({400, 400});
+  std::vector<std::string> log;
+  auto observed = [&log](std::string name, ViewPtr child) {
+    return make<RouteCurrentObserver>({.onCurrentChanged = [&log, name](bool on) { log.push_back(name + (on ? " on" : " off")); },
+                                       .child = std::move(child)});
+  };
+  BuildContext* home = nullptr;
+  t.mount(make<Navigator>({.home = observed("home", make<Builder>({.builder = [&](BuildContext& c) -> ViewPtr {
+    home = &c;
+    return SizedBox::shrink();
+  }}))}));
+  auto dialog = [&](std::string name) {
+    showDialog(*home, [observed, name](BuildContext&) { return observed(name, make<SizedBox>({100, 100})); });
+    t.pump();
+  };
+  struct Step {
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  };
+  std::vector<Step> steps = {
+      {[&] { dialog("first"); }, {"home off"}},
+      {[&] { dialog("second"); }, {"first off"}},
+      {[&] { Navigator::of(*home).pop(); }, {"second off", "first on"}},
+      {[&] { Navigator::of(*home).maybePop(); }, {"first off", "home on"}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    log.clear();
+    steps[i].act();
+    t.pump();
+    EXPECT_EQ(log, steps[i].heard);
+  }
+  EXPECT_EQ(t.openRoutes().size(), 1u);
+  EXPECT_TRUE(t.openRoutes().front()->isCurrent());
+}
+
 }  // namespace
 }  // namespace corvane::ui

@@ -114,12 +114,14 @@ int scrollDepthAt(const BuildContext& ctx) {
 
 class ScrollViewportView final : public SingleChildView {
  public:
-  ScrollViewportView(Axis axis, std::shared_ptr<ScrollPosition> p, ViewPtr child)
-      : SingleChildView(std::move(child), {}), axis_(axis), position_(std::move(p)) {}
+  ScrollViewportView(Axis axis, std::shared_ptr<ScrollPosition> p, bool shrinkWrap, ViewPtr child)
+      : SingleChildView(std::move(child), {}), axis_(axis), position_(std::move(p)), shrinkWrap_(shrinkWrap) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderScrollViewport>(axis_, client(position_));
+    return std::make_unique<RenderScrollViewport>(axis_, client(position_), shrinkWrap_);
   }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderScrollViewport&>(b).configure(axis_); }
+  void updateRenderObject(BuildContext&, RenderBox& b) const override {
+    static_cast<RenderScrollViewport&>(b).configure(axis_, shrinkWrap_);
+  }
   static ViewportClient client(const std::shared_ptr<ScrollPosition>& p) {
     return {[p] { return p->pixels(); }, [p](double v, double c) { p->applyDimensions(v, c); }};
   }
@@ -127,6 +129,7 @@ class ScrollViewportView final : public SingleChildView {
  private:
   Axis axis_;
   std::shared_ptr<ScrollPosition> position_;
+  bool shrinkWrap_;
 };
 
 // Common to scroll views: the position, drags, wheel turns and notifications.
@@ -230,7 +233,7 @@ class ScrollableState : public ViewState<V> {
 
 class SingleChildScrollState final : public ScrollableState<SingleChildScrollView> {
   ViewPtr buildViewport(BuildContext&, const std::shared_ptr<ScrollPosition>& p) override {
-    return std::make_shared<ScrollViewportView>(scrollArgs().scrollDirection, p, view().args().child);
+    return std::make_shared<ScrollViewportView>(scrollArgs().scrollDirection, p, view().args().shrinkWrap, view().args().child);
   }
 };
 

@@ -110,6 +110,7 @@ class SingleChildScrollView final : public StatefulView {
  public:
   struct Args {
     ScrollArgs scroll{};
+    bool shrinkWrap = false;  // only as long as the child where the room allows
     ViewPtr child{};
     Key key{};
   };

@@ -155,6 +155,27 @@ TEST(RebuildScheduling, NotificationsOnlyScheduleRebuilds) {
   EXPECT_EQ(t.texts(), std::vector<std::string>{"2"});
 }
 
+TEST(RebuildScheduling, AskingAnAncestorToRebuildDuringItsBuildIsKept) {
+  // A descendant asks its ancestor for a rebuild while the ancestor's build
+  // is still running (as a portal does when it inserts an overlay entry).
+  ViewTester t({100, 100});
+  int outerBuilds = 0;
+  bool asked = false;
+  ValueNotifier<int> outerChange{0};
+  t.mount(make<ListenableBuilder>({.listenable = &outerChange, .builder = [&](BuildContext&, const ViewPtr&) -> ViewPtr {
+    ++outerBuilds;
+    return make<Builder>({.builder = [&](BuildContext&) -> ViewPtr {
+      if (!asked) {
+        asked = true;
+        outerChange.setValue(1);
+      }
+      return SizedBox::shrink();
+    }});
+  }}));
+  t.pump();
+  EXPECT_EQ(outerBuilds, 2);
+}
+
 TEST(RebuildScheduling, SetStateAfterDisposeIsIgnored) {
   ViewTester t({300, 300});
   t.mount(tile("a", "a"));
