@@ -1,6 +1,7 @@
 #include "ui/testing/demo_screen.h"
 
 #include "ui/widgets/text.h"
+#include "ui/widgets/text_field.h"
 
 namespace corvane::ui {
 namespace {
@@ -17,6 +18,18 @@ ViewPtr demoRow(DemoScreenModel& m, int i) {
                                            std::string label = (m.selected.value() == i ? "> row " : "row ") + std::to_string(i);
                                            return make<Padding>({.padding = EdgeInsets::symmetric(8, 4), .child = text(label, {.fontSize = 12})});
                                          }})})})});
+}
+
+ViewPtr demoList(DemoScreenModel& m) {
+  return make<ListenableBuilder>({.listenable = &m.filter, .builder = [&m](BuildContext&, const ViewPtr&) -> ViewPtr {
+    auto shown = std::make_shared<std::vector<int>>();
+    for (int i = 0; i < DemoScreenModel::kRows; ++i) {
+      if (std::to_string(i).find(m.filter.text()) != std::string::npos) shown->push_back(i);
+    }
+    return make<ListView>({.itemCount = int(shown->size()),
+                           .itemBuilder = [&m, shown](BuildContext&, int i) { return demoRow(m, (*shown)[size_t(i)]); },
+                           .scroll = {.controller = &m.scroll}});
+  }});
 }
 
 }  // namespace
@@ -38,9 +51,11 @@ ViewPtr demoScreen(DemoScreenModel& m) {
   }});
   auto body = make<Column>({.children = {
       make<SizedBox>({.height = 32, .child = header}),
-      make<Expanded>({.child = make<ListView>({.itemCount = DemoScreenModel::kRows,
-                                               .itemBuilder = [&m](BuildContext&, int i) { return demoRow(m, i); },
-                                               .scroll = {.controller = &m.scroll}})}),
+      make<Padding>({.padding = EdgeInsets::symmetric(8, 4),
+                     .child = make<TextField>({.controller = &m.filter,
+                                               .decoration = {.hintText = "Filter rows"},
+                                               .style = {.fontSize = 12}})}),
+      make<Expanded>({.child = demoList(m)}),
   }});
   return make<Navigator>({.home = body});
 }
