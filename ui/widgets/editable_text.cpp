@@ -1,5 +1,6 @@
 #include "ui/widgets/editable_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/widgets/gesture_detector.h"
@@ -34,6 +35,30 @@ Future<void> ignoringClipboardErrors(Future<void> op) {
     co_await op;
   } catch (const ClipboardError&) {
   }
+}
+
+// A single line holds no line break: breaks that arrive (a paste) are dropped.
+TextEditingValue withoutLineBreaks(const TextEditingValue&, const TextEditingValue& next) {
+  if (next.text.find_first_of("\r\n") == std::string::npos) return next;
+  std::vector<int> dropped;  // UTF-16 offsets of the breaks
+  TextEditingValue v = next;
+  v.text.clear();
+  int unit = 0;
+  for (unsigned char ch : next.text) {
+    if (ch == '\r' || ch == '\n') {
+      dropped.push_back(unit++);
+      continue;
+    }
+    v.text += char(ch);
+    if ((ch & 0xC0) != 0x80) unit += ch >= 0xF0 ? 2 : 1;  // a lead byte; four-byte sequences take a pair
+  }
+  auto moved = [&](int o) {
+    if (o < 0) return o;
+    return o - int(std::count_if(dropped.begin(), dropped.end(), [o](int d) { return d < o; }));
+  };
+  v.selection = {moved(next.selection.baseOffset), moved(next.selection.extentOffset)};
+  if (next.composing.isValid()) v.composing = {moved(next.composing.start), moved(next.composing.end)};
+  return v;
 }
 
 Future<void> done() {
@@ -74,7 +99,9 @@ void EditableTextState::attachController() {
 
 void EditableTextState::installFormatters() {
   const auto& a = view().args();
-  std::vector<TextInputFormatter> f = a.inputFormatters;
+  std::vector<TextInputFormatter> f;
+  if (!multiline()) f.push_back(withoutLineBreaks);
+  f.insert(f.end(), a.inputFormatters.begin(), a.inputFormatters.end());
   if (a.maxLength) f.push_back(lengthLimitingFormatter(*a.maxLength));
   controller().fieldFormatters = std::move(f);
 }

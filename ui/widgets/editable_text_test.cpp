@@ -171,6 +171,18 @@ TEST(TextField, MaxLengthLimitsUserEditsOnly) {
   EXPECT_EQ(ctl.text(), "longer than five") << "code is not limited";
 }
 
+TEST(EditableText, OneLineDropsPastedLineBreaks) {
+  Field f;
+  ViewTester t;
+  t.mount(place(make<EditableText>(f.args())));
+  f.controller.setText("ab");
+  f.focus.requestFocus();
+  t.pressKey(LogicalKey::arrowLeft());
+  t.clipboard().content = "1\r\n\xF0\x9F\x98\x80\n2";
+  withKeys(t, {LogicalKey::controlLeft()}, LogicalKey::character('v'));
+  EXPECT_EQ(f.controller.value(), (TextEditingValue{"a1\xF0\x9F\x98\x80" "2b", TextSelection::collapsed(5)}));
+}
+
 TEST(EditableText, EnterSubmitsOneLineAndBreaksSeveral) {
   struct Case {
     const char* name;
