@@ -87,6 +87,8 @@ void EditableTextState::initState() {
   if (!view().args().focusNode) ownFocus_ = std::make_unique<FocusNode>("EditableText");
   attachController();
   focusSub_ = ListenerSubscription(focusNode(), [this] { focusChanged(); });
+  hadFocus_ = focusNode().hasFocus();
+  syncClient();
 }
 
 void EditableTextState::attachController() {
@@ -119,6 +121,7 @@ void EditableTextState::didUpdateView(const View& oldView) {
     focusSub_ = ListenerSubscription(focusNode(), [this] { focusChanged(); });
     focusChanged();
   }
+  syncClient();
 }
 
 void EditableTextState::dispose() {
@@ -154,16 +157,18 @@ void EditableTextState::focusChanged() {
   bool now = focusNode().hasFocus();
   if (now == hadFocus_) return;
   hadFocus_ = now;
-  auto* b = ViewBinding::instanceOrNull();
-  if (now && !readOnly() && b) {
-    b->inputMethod().setClient(this);
-    isClient_ = true;
-  } else if (!now) {
-    if (isClient_ && b) b->inputMethod().setClient(nullptr);
-    isClient_ = false;
-    if (controllerAlive()) finishComposing();
-  }
+  syncClient();
+  if (!now && controllerAlive()) finishComposing();
   setState();
+}
+
+// The input method serves the field while it has the focus and takes edits.
+void EditableTextState::syncClient() {
+  bool want = hadFocus_ && !readOnly();
+  auto* b = ViewBinding::instanceOrNull();
+  if (want == isClient_ || !b) return;
+  isClient_ = want;
+  b->inputMethod().setClient(want ? this : nullptr);
 }
 
 // What the input method showed stays as text when the composition is cut short.
@@ -173,6 +178,7 @@ void EditableTextState::finishComposing() {
   TextEditingValue shown = c.value();
   shown.selection = {shown.composing.start, shown.composing.end};
   c.commitText(shown.selectedText());
+  if (isClient_) ViewBinding::instance().inputMethod().resetComposition();
 }
 
 void EditableTextState::setComposingText(const std::string& preedit, int cursor) {

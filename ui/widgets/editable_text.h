@@ -89,6 +89,7 @@ class EditableTextState final : public ViewState<EditableText>, public TextInput
   void installFormatters();
   void controllerChanged();
   void focusChanged();
+  void syncClient();
   void finishComposing();
   KeyEventResult handleKey(const KeyEvent& e);
   void pointerDown(const PointerEvent& e);

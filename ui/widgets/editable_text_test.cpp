@@ -100,14 +100,15 @@ TEST(EditableText, CompositionKeepsKeysAndHoldsProgrammaticWrites) {
   struct Case {
     const char* name;
     bool writeWhileComposing;
-    bool endByLosingFocus;
+    enum { commit, loseFocus, press } end;
     std::string expected;
   };
   std::vector<Case> cases = {
-      {"commit lands at the caret", false, false, "ab\xE4\xBD\xA0"},
-      {"a write made meanwhile lands after the commit", true, false, "later"},
-      {"losing the focus keeps the preedit as text", false, true, "abni"},
-      {"losing the focus also lands the held write", true, true, "later"},
+      {"commit lands at the caret", false, Case::commit, "ab\xE4\xBD\xA0"},
+      {"a write made meanwhile lands after the commit", true, Case::commit, "later"},
+      {"losing the focus keeps the preedit as text", false, Case::loseFocus, "abni"},
+      {"losing the focus also lands the held write", true, Case::loseFocus, "later"},
+      {"a press in the field keeps the preedit as text", false, Case::press, "abni"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,12 +137,15 @@ TEST(EditableText, CompositionKeepsKeysAndHoldsProgrammaticWrites) {
       f.controller.setText("later");
       EXPECT_EQ(f.controller.text(), "abni") << "held until the composition ends";
     }
-    if (c.endByLosingFocus) {
+    if (c.end == Case::loseFocus) {
       other.requestFocus();
       t.pump();
+    } else if (c.end == Case::press) {
+      t.tap(t.one(t.byType<EditableText>()));
     } else {
       t.commitComposingText("\xE4\xBD\xA0");
     }
+    EXPECT_FALSE(t.inputMethod().composing());
     EXPECT_EQ(f.controller.text(), c.expected);
     EXPECT_FALSE(f.controller.isComposing());
     f.focus.requestFocus();

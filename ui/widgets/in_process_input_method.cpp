@@ -12,6 +12,10 @@ void InProcessInputMethod::setClient(TextInputClient* client) {
   if (client == client_) return;
   // A composition ends with the client's turn; the client keeps what it showed.
   client_ = client;
+  resetComposition();
+}
+
+void InProcessInputMethod::resetComposition() {
   composing_ = false;
   preedit_.clear();
 }

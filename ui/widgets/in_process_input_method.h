@@ -24,6 +24,7 @@ class InProcessInputMethod final : public InputMethodService {
 
   void setClient(TextInputClient* client) override;
   void setCaretRect(const Rect& rect) override { caretRect_ = rect; }
+  void resetComposition() override;
   TextInputClient* client() const { return client_; }
   const Rect& caretRect() const { return caretRect_; }
   bool composing() const { return composing_; }

@@ -107,6 +107,9 @@ class InputMethodService {
   virtual void setClient(TextInputClient* client) = 0;
   // Where the caret is, in window coordinates, for the candidate window.
   virtual void setCaretRect(const Rect& rect) = 0;
+  // The client ended the composition itself (a press moved the caret): the
+  // input method drops its preedit.
+  virtual void resetComposition() = 0;
 };
 
 }  // namespace corvane::ui
