@@ -324,7 +324,10 @@ ViewPtr EditableTextState::build(BuildContext& ctx) {
   body = make<TapRegion>({.groupId = EditableText::kTapRegionGroup, .onTapOutside = outside, .child = body});
   body = make<Focus>({.focusNode = &focusNode(),
                       .autofocus = a.autofocus,
-                      .onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return handleKey(e); },
+                      // The node may outlive this view (it belongs to the caller).
+                      .onKeyEvent = [this, alive = std::weak_ptr<bool>(alive_)](FocusNode&, const KeyEvent& e) {
+                        return alive.expired() ? KeyEventResult::ignored : handleKey(e);
+                      },
                       .child = body});
   auto key = [](char32_t k) { return SingleActivator{LogicalKey::character(k), true}; };
   body = make<Shortcuts>({.shortcuts = {{key('c'), std::make_shared<CopySelectionTextIntent>()},
