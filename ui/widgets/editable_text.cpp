@@ -125,7 +125,7 @@ void EditableTextState::didUpdateView(const View& oldView) {
 }
 
 void EditableTextState::dispose() {
-  *alive_ = false;
+  alive_.reset();  // late callbacks see it gone
   if (isClient_) {
     if (auto* b = ViewBinding::instanceOrNull()) b->inputMethod().setClient(nullptr);
     isClient_ = false;
