@@ -2,6 +2,7 @@
 
 #include "ui/widgets/menu_anchor.h"
 #include "ui/widgets/text.h"
+#include "ui/widgets/text_field.h"
 
 namespace corvane::ui {
 namespace {
@@ -35,6 +36,18 @@ ViewPtr demoMenu(DemoScreenModel& m) {
                            }});
 }
 
+ViewPtr demoList(DemoScreenModel& m) {
+  return make<ListenableBuilder>({.listenable = &m.filter, .builder = [&m](BuildContext&, const ViewPtr&) -> ViewPtr {
+    auto shown = std::make_shared<std::vector<int>>();
+    for (int i = 0; i < DemoScreenModel::kRows; ++i) {
+      if (std::to_string(i).find(m.filter.text()) != std::string::npos) shown->push_back(i);
+    }
+    return make<ListView>({.itemCount = int(shown->size()),
+                           .itemBuilder = [&m, shown](BuildContext&, int i) { return demoRow(m, (*shown)[size_t(i)]); },
+                           .scroll = {.controller = &m.scroll}});
+  }});
+}
+
 }  // namespace
 
 ViewPtr demoScreen(DemoScreenModel& m) {
@@ -55,9 +68,11 @@ ViewPtr demoScreen(DemoScreenModel& m) {
   }});
   auto body = make<Column>({.children = {
       make<SizedBox>({.height = 32, .child = header}),
-      make<Expanded>({.child = make<ListView>({.itemCount = DemoScreenModel::kRows,
-                                               .itemBuilder = [&m](BuildContext&, int i) { return demoRow(m, i); },
-                                               .scroll = {.controller = &m.scroll}})}),
+      make<Padding>({.padding = EdgeInsets::symmetric(8, 4),
+                     .child = make<TextField>({.controller = &m.filter,
+                                               .decoration = {.hintText = "Filter rows"},
+                                               .style = {.fontSize = 12}})}),
+      make<Expanded>({.child = demoList(m)}),
   }});
   return make<Navigator>({.home = body});
 }

@@ -1,12 +1,14 @@
 // A small screen that exercises the input, focus, scrolling and route
 // layers together: a header with an options button that opens a dialog and
-// a "More" menu, and a lazily built list of 10,000 selectable rows.
+// a "More" menu, a filter field, and a lazily built list of 10,000
+// selectable rows (those whose number holds the filter's text).
 //
 //   ViewTester t; DemoScreenModel model; t.mount(demoScreen(model));
 #pragma once
 
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/text_editing_controller.h"
 
 namespace corvane::ui {
 
@@ -15,6 +17,7 @@ struct DemoScreenModel {
   static constexpr double kRowHeight = 24;
   ScrollController scroll;
   ValueNotifier<int> selected{-1};
+  TextEditingController filter;
   int optionsOpened = 0;
 };
 

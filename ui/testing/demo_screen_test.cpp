@@ -2,6 +2,7 @@
 
 #include "ui/testing/demo_screen.h"
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/text_field.h"
 
 namespace corvane::ui {
 namespace {
@@ -45,6 +46,29 @@ TEST(DemoScreen, ScrollsSelectsAndOpensOptionsWithoutLayoutProblems) {
   t.setBrightness(Brightness::dark);
   t.setLifecycle(AppLifecycleState::inactive);
   EXPECT_EQ(t.binding().lifecycleState(), AppLifecycleState::inactive);
+  EXPECT_TRUE(t.diagnostics().empty());
+  EXPECT_TRUE(t.buildErrors().empty());
+}
+
+TEST(DemoScreen, FilterFieldNarrowsTheListWithoutLayoutProblems) {
+  ViewTester t({600, 400});
+  DemoScreenModel m;
+  t.mount(demoScreen(m));
+  EXPECT_EQ(t.byText("Filter rows").size(), 1u);
+  t.enterText(t.one(t.byType<TextField>()), "999");
+  EXPECT_EQ(m.filter.text(), "999");
+  std::vector<std::string> rows;
+  for (const std::string& s : t.texts()) {
+    if (s.rfind("row ", 0) == 0) rows.push_back(s);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"row 999", "row 1999", "row 2999", "row 3999", "row 4999", "row 5999",
+                                            "row 6999", "row 7999", "row 8999", "row 9990", "row 9991", "row 9992",
+                                            "row 9993", "row 9994", "row 9995", "row 9996", "row 9997", "row 9998",
+                                            "row 9999"}));
+  t.tap(t.one(t.byText("row 4999")));
+  EXPECT_EQ(m.selected.value(), 4999);
+  t.enterText(t.one(t.byType<TextField>()), "");
+  EXPECT_EQ(t.byText("row 0").size(), 1u);
   EXPECT_TRUE(t.diagnostics().empty());
   EXPECT_TRUE(t.buildErrors().empty());
 }

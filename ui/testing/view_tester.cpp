@@ -14,6 +14,9 @@ ViewTester::ViewTester(Size size, std::function<std::unique_ptr<ViewBinding>()> 
   binding_->renderView().onSemanticsUpdate = [this](SemanticsUpdate u) { semanticsUpdates_.push_back(std::move(u)); };
   binding_->platform().onAnnounce = [this](const std::string& m) { announcements_.push_back(m); };
   messenger_ = std::make_unique<FakeMessenger>(binding_->messenger());
+  auto clipboard = std::make_unique<FakeClipboard>();
+  clipboard_ = clipboard.get();
+  binding_->setClipboard(std::move(clipboard));
 }
 
 ViewTester::~ViewTester() {
@@ -321,6 +324,57 @@ std::vector<SnackBarInfo> ViewTester::visibleSnackBars() const {
     out.push_back(std::move(info));
   }
   return out;
+}
+
+InProcessInputMethod& ViewTester::inputMethod() const {
+  auto* m = dynamic_cast<InProcessInputMethod*>(&binding_->inputMethod());
+  if (!m) throw std::runtime_error("the binding has another input method");
+  return *m;
+}
+
+EditableTextState& ViewTester::editableTextOf(const Element& e) const {
+  EditableTextState* found = nullptr;
+  std::function<void(Element&)> walk = [&](Element& x) {
+    if (!found) found = dynamic_cast<EditableTextState*>(x.stateOrNull());
+    if (!found) x.visitChildren(walk);
+  };
+  walk(const_cast<Element&>(e));
+  if (!found) throw std::runtime_error("no editable text there");
+  return *found;
+}
+
+void ViewTester::enterText(const Element& e, const std::string& text) {
+  EditableTextState& field = editableTextOf(e);
+  field.focusNode().requestFocus();
+  pump();
+  field.selectAll();
+  inputMethod().commit(text);
+  pump();
+}
+
+void ViewTester::typeText(const std::string& text) {
+  auto at = std::chrono::duration_cast<std::chrono::microseconds>(loop_->now().time_since_epoch());
+  std::u16string units = toUtf16(text);
+  for (int from = 0; from < int(units.size());) {
+    int to = nextGraphemeBoundary(text, from);
+    std::string cluster = toUtf8(std::u16string_view(units).substr(size_t(from), size_t(to - from)));
+    char32_t first = units[size_t(from)];
+    if (first >= 0xD800 && first < 0xDC00 && to > from + 1) first = 0x10000 + ((first - 0xD800) << 10) + (units[size_t(from) + 1] - 0xDC00);
+    LogicalKey key = cluster == "\n" ? LogicalKey::enter() : LogicalKey::character(first);
+    keyDown(key, at, cluster == "\n" ? std::nullopt : std::optional<std::string>(cluster));
+    keyUp(key, at);
+    from = to;
+  }
+}
+
+void ViewTester::setComposingText(const std::string& preedit, int cursor) {
+  inputMethod().compose(preedit, cursor);
+  pump();
+}
+
+void ViewTester::commitComposingText(const std::string& text) {
+  inputMethod().commit(text);
+  pump();
 }
 
 }  // namespace corvane::ui

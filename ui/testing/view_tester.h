@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "ui/foundation/fake_loop.h"
-#include "ui/testing/printers.h"
+#include "ui/testing/fake_clipboard.h"
 #include "ui/testing/fake_messenger.h"
+#include "ui/testing/printers.h"
 #include "ui/text/test_text_shaper.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/editable_text.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/menu_anchor.h"
+#include "ui/widgets/in_process_input_method.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/snack_bar.h"
@@ -135,6 +138,23 @@ class ViewTester {
   bool pressKey(LogicalKey k, std::chrono::microseconds at = {});
   FocusNode* focused() const { return binding_->focusManager().primaryFocus(); }
 
+  // Text input, through the binding's input method and clipboard.
+  InProcessInputMethod& inputMethod() const;
+  FakeClipboard& clipboard() { return *clipboard_; }
+  // The editable text at or below `e`; throws std::runtime_error when none.
+  EditableTextState& editableTextOf(const Element& e) const;
+  const TextEditingValue& editingValueOf(const Element& e) const { return editableTextOf(e).controller().value(); }
+  // Focuses the editable text at or below `e` and replaces its whole text
+  // as the user would (formatters apply, onChanged is told).
+  void enterText(const Element& e, const std::string& text);
+  // Types `text` into the focused view, one key per grapheme cluster.
+  void typeText(const std::string& text);
+  // The input method's preedit (caret `cursor` units into it), and its commit.
+  void setComposingText(const std::string& preedit, int cursor);
+  void commitComposingText(const std::string& text);
+  // Where the caret was last reported to the input method (window coordinates).
+  Rect caretRect() const { return inputMethod().caretRect(); }
+
   // Platform changes, as the embedder would report them; each pumps a frame.
   void setLifecycle(AppLifecycleState s);
   void setBrightness(Brightness b);
@@ -165,6 +185,7 @@ class ViewTester {
   std::shared_ptr<TextShaper> previousShaper_;
   std::unique_ptr<ViewBinding> binding_;
   std::unique_ptr<FakeMessenger> messenger_;
+  FakeClipboard* clipboard_ = nullptr;
   std::vector<SemanticsUpdate> semanticsUpdates_;
   std::vector<std::string> announcements_;
   int nextPointer_ = 1;

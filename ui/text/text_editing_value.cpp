@@ -76,6 +76,18 @@ int previousGraphemeBoundary(const std::string& text, int offset) { return prece
 int nextWordBoundary(const std::string& text, int offset) { return following(text, offset, true); }
 int previousWordBoundary(const std::string& text, int offset) { return preceding(text, offset, true); }
 
+TextRange wordAt(const std::string& text, int offset) {
+  icu::UnicodeString t = u16(text);
+  if (t.length() == 0) return {0, 0};
+  offset = std::clamp(offset, 0, t.length() - 1);
+  auto it = breaker(t, true);
+  if (!it) return {offset, offset};
+  int32_t end = it->following(offset);
+  if (end == icu::BreakIterator::DONE) end = t.length();
+  int32_t start = it->preceding(end);
+  return {start == icu::BreakIterator::DONE ? 0 : start, end};
+}
+
 int graphemeCount(const std::string& text) {
   icu::UnicodeString t = u16(text);
   auto it = breaker(t, false);

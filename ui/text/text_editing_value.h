@@ -62,6 +62,9 @@ int nextGraphemeBoundary(const std::string& text, int offset);
 int previousGraphemeBoundary(const std::string& text, int offset);
 int nextWordBoundary(const std::string& text, int offset);
 int previousWordBoundary(const std::string& text, int offset);
+// The word, or the run of spaces or punctuation, that holds the unit at
+// `offset` (at the end: the last one); empty for an empty text.
+TextRange wordAt(const std::string& text, int offset);
 // Number of grapheme clusters.
 int graphemeCount(const std::string& text);
 

@@ -195,17 +195,35 @@ void FocusManager::nodeLeaving(FocusNode& node) {
 }
 
 int FocusManager::addEarlyKeyEventHandler(std::function<KeyEventResult(const KeyEvent&)> handler) {
-  early_.emplace_back(nextEarly_, std::move(handler));
-  return nextEarly_++;
+  early_.emplace_back(nextHandler_, std::move(handler));
+  return nextHandler_++;
 }
 
 void FocusManager::removeEarlyKeyEventHandler(int id) {
   early_.erase(std::remove_if(early_.begin(), early_.end(), [&](auto& e) { return e.first == id; }), early_.end());
 }
 
+int FocusManager::addLateKeyEventHandler(std::function<KeyEventResult(const KeyEvent&)> handler) {
+  late_.emplace_back(nextHandler_, std::move(handler));
+  return nextHandler_++;
+}
+
+void FocusManager::removeLateKeyEventHandler(int id) {
+  late_.erase(std::remove_if(late_.begin(), late_.end(), [&](auto& e) { return e.first == id; }), late_.end());
+}
+
 bool FocusManager::handleKeyEvent(const KeyEvent& e) {
   keyboard_.handleKeyEvent(e);
   setHighlightMode(FocusHighlightMode::keyboard);
+  if (dispatchKeyEvent(e)) return true;
+  auto late = late_;
+  for (auto& [id, fn] : late) {
+    if (fn(e) == KeyEventResult::handled) return true;
+  }
+  return false;
+}
+
+bool FocusManager::dispatchKeyEvent(const KeyEvent& e) {
   auto early = early_;
   for (auto& [id, fn] : early) {
     KeyEventResult r = fn(e);

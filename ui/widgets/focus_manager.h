@@ -1,7 +1,8 @@
 // Keyboard focus: a tree of focus nodes (scopes group them and remember
 // what was focused in them), one primary focus, and the manager that sends
 // key events to it. A key event goes to the early handlers first, then to
-// the primary focus and up through its ancestors until one handles it.
+// the primary focus and up through its ancestors until one handles it, and
+// when none did, to the late handlers.
 //
 //   FocusNode node; node.onKeyEvent = [](FocusNode&, const KeyEvent& e) { return KeyEventResult::handled; };
 //   make<Focus>({.focusNode = &node, .autofocus = true, .child = field});
@@ -103,6 +104,10 @@ class FocusManager : public ChangeNotifier {  // notifies on primary focus chang
   // Runs before the focused node sees the event; handled stops it there.
   int addEarlyKeyEventHandler(std::function<KeyEventResult(const KeyEvent&)> handler);
   void removeEarlyKeyEventHandler(int id);
+  // Runs when nothing before it handled the event (the platform's text input
+  // sits here: typed characters become text).
+  int addLateKeyEventHandler(std::function<KeyEventResult(const KeyEvent&)> handler);
+  void removeLateKeyEventHandler(int id);
   // True when some handler handled the event.
   bool handleKeyEvent(const KeyEvent& e);
 
@@ -121,8 +126,10 @@ class FocusManager : public ChangeNotifier {  // notifies on primary focus chang
   FocusScopeNode rootScope_{"root"};
   FocusNode* primary_ = nullptr;
   HardwareKeyboard keyboard_;
-  std::vector<std::pair<int, std::function<KeyEventResult(const KeyEvent&)>>> early_;
-  int nextEarly_ = 1;
+  using Handlers = std::vector<std::pair<int, std::function<KeyEventResult(const KeyEvent&)>>>;
+  bool dispatchKeyEvent(const KeyEvent& e);
+  Handlers early_, late_;
+  int nextHandler_ = 1;
   FocusHighlightMode highlightMode_ = FocusHighlightMode::pointer;
   FocusManager* previous_ = nullptr;
 };

@@ -14,10 +14,11 @@ TextEditingController::TextEditingController(std::string text) {
   value_.selection = TextSelection::collapsed(value_.length());
 }
 
-void TextEditingController::apply(TextEditingValue v) {
+void TextEditingController::apply(TextEditingValue v, bool byUser) {
   v = v.normalized();
   if (v == value_) return;
   value_ = std::move(v);
+  changedByUser_ = byUser;
   notifyListeners();
 }
 
@@ -26,7 +27,7 @@ void TextEditingController::setValue(TextEditingValue v) {
     pending_ = std::move(v);
     return;
   }
-  apply(std::move(v));
+  apply(std::move(v), false);
 }
 
 void TextEditingController::setText(std::string text) {
@@ -35,10 +36,13 @@ void TextEditingController::setText(std::string text) {
   setValue(std::move(v));
 }
 
-void TextEditingController::userEdit(TextEditingValue next) {
-  for (const auto& f : formatters) next = f(value_, next);
-  apply(std::move(next));
+TextEditingValue TextEditingController::format(const TextEditingValue& old, TextEditingValue next) const {
+  for (const auto& f : formatters) next = f(old, next);
+  for (const auto& f : fieldFormatters) next = f(old, next);
+  return next;
 }
+
+void TextEditingController::userEdit(TextEditingValue next) { apply(format(value_, std::move(next)), true); }
 
 void TextEditingController::setComposingText(const std::string& preedit, int cursor) {
   TextEditingValue v = value_.normalized();
@@ -49,7 +53,7 @@ void TextEditingController::setComposingText(const std::string& preedit, int cur
   if (len > 0) next.composing = {start, start + len};
   next.selection = TextSelection::collapsed(start + std::clamp(cursor, 0, len));
   // A preedit is not final: formatters see the commit.
-  apply(std::move(next));
+  apply(std::move(next), true);
 }
 
 void TextEditingController::commitText(const std::string& text) {
@@ -62,15 +66,13 @@ void TextEditingController::commitText(const std::string& text) {
     before = before.replaceSelection("");
     v.selection = {v.composing.start, v.composing.end};
   }
-  TextEditingValue next = v.replaceSelection(text);
-  for (const auto& f : formatters) next = f(before, next);
+  TextEditingValue next = format(before, v.replaceSelection(text));
   next.composing = {};
-  value_.composing = {};
-  apply(std::move(next));
+  apply(std::move(next), true);
   if (pending_) {
     auto p = std::move(*pending_);
     pending_.reset();
-    apply(std::move(p));
+    apply(std::move(p), false);
   }
 }
 
@@ -94,28 +96,34 @@ KeyEventResult TextEditingController::handleKey(const KeyEvent& e, const Hardwar
   if (!next) return KeyEventResult::ignored;
   bool textChanged = next->text != value_.text;
   if (textChanged) userEdit(std::move(*next));
-  else apply(std::move(*next));
+  else apply(std::move(*next), true);
   return KeyEventResult::handled;
 }
 
 Future<void> TextEditingController::copy(Clipboard& clipboard) {
   std::string s = value_.selectedText();
   if (s.empty()) co_return;
-  co_await clipboard.setText(std::move(s));
+  Future<void> written = clipboard.setText(std::move(s));
+  co_await written;
 }
 
 Future<void> TextEditingController::cut(Clipboard& clipboard) {
   TextEditingValue at = value_;
   std::string s = at.selectedText();
   if (s.empty()) co_return;
-  co_await clipboard.setText(s);
-  // Only once the clipboard holds it, and only if nothing changed meanwhile.
-  if (value_ == at) userEdit(value_.deleteBackward());
+  std::shared_ptr<bool> alive = aliveFlag();
+  Future<void> written = clipboard.setText(s);
+  co_await written;
+  // Only once the clipboard holds it, and only if nothing changed meanwhile
+  // (the controller may even be gone).
+  if (*alive && value_ == at) userEdit(value_.deleteBackward());
 }
 
 Future<void> TextEditingController::paste(Clipboard& clipboard) {
-  std::optional<std::string> s = co_await clipboard.getText();
-  if (!s || s->empty()) co_return;
+  std::shared_ptr<bool> alive = aliveFlag();
+  Future<std::optional<std::string>> read = clipboard.getText();
+  std::optional<std::string> s = co_await read;
+  if (!*alive || !s || s->empty()) co_return;
   userEdit(value_.replaceSelection(*s));
 }
 

@@ -52,8 +52,14 @@ class TextEditingController : public ChangeNotifier {
   void setText(std::string text);
   void clear() { setText({}); }
   bool isComposing() const { return value_.composing.isValid(); }
+  // Whether the latest change came from the user (keys, the input method,
+  // the clipboard) rather than from a programmatic write.
+  bool changedByUser() const { return changedByUser_; }
 
   std::vector<TextInputFormatter> formatters;
+  // Set by the field that edits this controller (its length limit and its
+  // own formatters); they run after `formatters`.
+  std::vector<TextInputFormatter> fieldFormatters;
 
   // The input method's preedit: replaces the composing range (or the
   // selection), caret `cursor` units into it.
@@ -75,8 +81,10 @@ class TextEditingController : public ChangeNotifier {
 
  private:
   void userEdit(TextEditingValue next);
-  void apply(TextEditingValue v);
+  TextEditingValue format(const TextEditingValue& old, TextEditingValue next) const;
+  void apply(TextEditingValue v, bool byUser);
   TextEditingValue value_;
+  bool changedByUser_ = false;
   std::optional<TextEditingValue> pending_;
 };
 
@@ -86,6 +94,9 @@ class TextInputClient {
   virtual ~TextInputClient() = default;
   virtual void setComposingText(const std::string& preedit, int cursor) = 0;
   virtual void commitText(const std::string& text) = 0;
+  // The Enter key reached the input method: a line break in a multi-line
+  // client, a submit in a single-line one.
+  virtual void performAction() = 0;
 };
 
 // The platform's input method, as the editable text drives it.
@@ -96,6 +107,9 @@ class InputMethodService {
   virtual void setClient(TextInputClient* client) = 0;
   // Where the caret is, in window coordinates, for the candidate window.
   virtual void setCaretRect(const Rect& rect) = 0;
+  // The client ended the composition itself (a press moved the caret): the
+  // input method drops its preedit.
+  virtual void resetComposition() = 0;
 };
 
 }  // namespace corvane::ui

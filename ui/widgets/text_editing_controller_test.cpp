@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/foundation/fake_loop.h"
+#include "ui/testing/fake_clipboard.h"
 
 namespace corvane::ui {
 namespace {
@@ -81,23 +82,6 @@ TEST(TextEditingController, MaxLengthRefusesLongerCommits) {
   ctl.setText("longer than four");
   EXPECT_EQ(ctl.text(), "longer than four") << "code is not limited";
 }
-
-class FakeClipboard final : public Clipboard {
- public:
-  bool fail = false;
-  std::optional<std::string> content;
-  Future<std::optional<std::string>> getText() override {
-    if (fail) return Future<std::optional<std::string>>::failed(ClipboardError("clipboard busy"));
-    return Future<std::optional<std::string>>::ready(content);
-  }
-  Future<void> setText(std::string text) override {
-    if (fail) return Future<void>::failed(ClipboardError("clipboard busy"));
-    content = std::move(text);
-    Completer<void> done;
-    done.complete();
-    return done.future();
-  }
-};
 
 TEST(TextEditingController, ClipboardFailuresLoseNothing) {
   enum class Op { copy, cut, paste };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ui/widgets/in_process_input_method.h"
 #include "ui/widgets/text.h"
 
 namespace corvane::ui {
@@ -15,7 +16,8 @@ ViewBinding::ViewBinding()
     : buildOwner_(std::make_unique<BuildOwner>()), pipeline_(std::make_unique<PipelineOwner>()),
       renderView_(std::make_unique<RenderView>(platform().metrics().size)),
       gestures_(std::make_unique<GestureBinding>([this] { return renderView_.get(); })),
-      focus_(std::make_unique<FocusManager>()) {
+      focus_(std::make_unique<FocusManager>()), inputMethod_(std::make_unique<InProcessInputMethod>(*focus_)),
+      clipboard_(std::make_unique<MemoryClipboard>()) {
   gestures_->onPointerDown = [this](const PointerEvent&) { focus_->notePointerDown(); };
   if (g_instance) throw std::logic_error("a view binding already exists");
   g_instance = this;

@@ -29,6 +29,7 @@
 #include "ui/services/binary_messenger.h"
 #include "ui/widgets/focus_manager.h"
 #include "ui/widgets/framework.h"
+#include "ui/widgets/text_editing_controller.h"
 
 namespace corvane::ui {
 
@@ -59,6 +60,12 @@ class ViewBinding : public FrameBinding {
   // Pointer routing, the gesture arena and mouse tracking of the window.
   GestureBinding& gestures() { return *gestures_; }
   FocusManager& focusManager() { return *focus_; }
+  // The platform's input method and clipboard: in-process stand-ins until a
+  // backend installs its own.
+  InputMethodService& inputMethod() { return *inputMethod_; }
+  void setInputMethod(std::unique_ptr<InputMethodService> m) { inputMethod_ = std::move(m); }
+  Clipboard& clipboard() { return *clipboard_; }
+  void setClipboard(std::unique_ptr<Clipboard> c) { clipboard_ = std::move(c); }
 
   // The toolkit's hook for the builder each semantics update is written to.
   virtual std::unique_ptr<SemanticsUpdateBuilder> createSemanticsUpdateBuilder();
@@ -73,6 +80,8 @@ class ViewBinding : public FrameBinding {
   std::unique_ptr<RenderView> renderView_;
   std::unique_ptr<GestureBinding> gestures_;
   std::unique_ptr<FocusManager> focus_;
+  std::unique_ptr<InputMethodService> inputMethod_;
+  std::unique_ptr<Clipboard> clipboard_;
   std::unique_ptr<Element> root_;
   ViewPtr app_;
   PlatformMessenger messenger_;
