@@ -175,7 +175,7 @@ TEST(ApiClientCancellation, ARequestInFlightFailsAtOnceAndTheClientGoesOn) {
   service.script("POST", "/api/pair", ServiceReply::raw(200, "{}", "application/json").after(30s));
   auto token = std::make_shared<HttpCancelToken>();
   auto pairing = api.pair("123456", token);
-  ASSERT_TRUE(loop.runUntil([&] { return !service.receivedFor("POST", "/api/pair").empty(); }));
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return !service.receivedFor("POST", "/api/pair").empty(); }));
   EXPECT_FALSE(pairing.isComplete());
   token->cancel("The pairing was cancelled.");
   ASSERT_TRUE(loop.runUntil([&] { return pairing.isComplete(); }, 5s));
@@ -193,10 +193,10 @@ TEST(ApiClientCancellation, ARequestInFlightFailsAtOnceAndTheClientGoesOn) {
   auto upload = std::make_shared<HttpCancelToken>();
   service.script("POST", "/api/uploads", ServiceReply::raw(200, "{}", "application/json").after(30s));
   auto posted = api.postJson("/api/uploads", {{"a", 1}}, upload);
-  ASSERT_TRUE(loop.runUntil([&] { return !service.receivedFor("POST", "/api/uploads").empty(); }));
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return !service.receivedFor("POST", "/api/uploads").empty(); }));
   upload->cancel();
   ASSERT_TRUE(loop.runUntil([&] { return posted.isComplete(); }, 5s));
-  EXPECT_TRUE(posted.hasError());
+  EXPECT_EQ(describeApiError(posted.error()), "the request was cancelled");
 }
 
 TEST(ApiClientLocalMode, PostsOverTheFakeDaemonsHttp) {

@@ -201,7 +201,7 @@ TEST(ApiDevices, PairIsNotUnwrappedAndLogs409AsRoutine) {
   f.answer(jsonReply(200, R"({"paired":true})"));
   EXPECT_EQ(f.run(f.api.pair("123456", nullptr)).value().body.at("paired"), true);
   f.transport->failure = HttpFailureKind::connectionError;
-  EXPECT_TRUE(f.run(f.api.pair("123456", nullptr)).hasError());
+  EXPECT_TRUE(f.run(f.api.pair("123456", nullptr)).error());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ApiDocuments, DeskAndZooAreEmptyFor401And404Only) {
       }
     }
     auto tabs = f.run(f.api.readAgentMessageTabs());
-    EXPECT_EQ(!tabs.hasError() && !tabs.value(), c.tabsEmpty);
+    EXPECT_EQ(!tabs.error() && !tabs.value(), c.tabsEmpty);
   }
 }
 

@@ -166,7 +166,7 @@ TEST(ApiMachines, OverlappingLoadsOnlyTheLatestWritesTheCache) {
   f.service.script("GET", "/api/machines", listing(true).after(300ms));
   f.service.script("GET", "/api/machines", listing(false));
   auto slow = f.api->machines();
-  f.loop.runUntil([&] { return !f.service.receivedFor("GET", "/api/machines").empty(); });
+  ASSERT_TRUE(testing::waitUntil(f.loop, [&] { return !f.service.receivedFor("GET", "/api/machines").empty(); }));
   auto fast = f.api->machines();
   settle(f.loop, fast);
   settle(f.loop, slow);

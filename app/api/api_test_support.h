@@ -2,7 +2,9 @@
 // script and records what it was sent, and reply builders.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,17 @@ template <class T>
 const Future<T>& settle(FakeLoop& loop, const Future<T>& f) {
   loop.runUntil([&] { return f.isComplete(); });
   return f;
+}
+
+// Runs the loop until `done` holds, also when what it watches changes on
+// another thread without posting to the loop (a fake server's record).
+inline bool waitUntil(FakeLoop& loop, const std::function<bool()>& done, Duration limit = std::chrono::seconds(10)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    loop.runUntil(done, std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace corvane::testing

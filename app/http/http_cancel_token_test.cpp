@@ -162,7 +162,7 @@ TEST(HttpSendProgress, WholeBodyOnceTheReplyComesAndNothingAfterCancel) {
   transport->seen[1].onSendProgress(500, 1000);
   transport->answer(1);
   loop.runUntilIdle();
-  EXPECT_TRUE(cancelled.hasError());
+  EXPECT_TRUE(cancelled.error());
   EXPECT_TRUE(progress.empty());
 }
 
