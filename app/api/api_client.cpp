@@ -12,11 +12,12 @@ namespace json = boost::json;
 
 ApiClient::ApiClient(std::shared_ptr<DirectAuth> directAuth, AppConfig config,
                      std::shared_ptr<LocalDaemonTransport> localTransport,
-                     std::shared_ptr<HttpTransport> standardTransport)
+                     std::shared_ptr<HttpTransport> standardTransport, const Clock& clock)
     : directAuth_(std::move(directAuth)),
       config_(std::move(config)),
       localTransport_(std::move(localTransport)),
-      standardTransport_(std::move(standardTransport)) {}
+      standardTransport_(std::move(standardTransport)),
+      clock_(clock) {}
 
 ApiClient::~ApiClient() = default;
 
@@ -48,18 +49,8 @@ HttpClient& ApiClient::http() {
   return *http_;
 }
 
-Future<HttpResponse> ApiClient::postJson(std::string path, json::object body) {
-  HttpRequest request;
-  request.method = "POST";
-  request.url = urlFor(path);
-  request.headers.emplace_back("content-type", "application/json");
-  if (localMode()) request.headers.emplace_back(kAdapterLocalHeader, "1");
-  request.body = json::serialize(body);
-  request.receiveTimeout = 120s;
-  return http().send(std::move(request));
-}
-
-Future<HttpResponse> ApiClient::superTabCall(std::string method, std::string path, std::optional<json::value> body) {
+Future<HttpResponse> ApiClient::call(std::string method, std::string path, std::optional<json::value> body,
+                                     ApiCallOptions options) {
   HttpRequest request;
   request.method = std::move(method);
   request.url = urlFor(path);
@@ -67,7 +58,38 @@ Future<HttpResponse> ApiClient::superTabCall(std::string method, std::string pat
     request.headers.emplace_back("content-type", "application/json");
     request.body = json::serialize(*body);
   }
+  if (options.local) request.headers.emplace_back(kAdapterLocalHeader, "1");
+  request.receiveTimeout = options.receiveTimeout;
+  request.cancelToken = std::move(options.cancelToken);
+  if (options.routineStatuses) request.extras[kLogRoutineStatusesExtra] = *options.routineStatuses;
   return http().send(std::move(request));
+}
+
+Future<HttpResponse> ApiClient::get(std::string path, ApiCallOptions options) {
+  return call("GET", std::move(path), std::nullopt, std::move(options));
+}
+
+Future<HttpResponse> ApiClient::postJson(std::string path, json::object body, std::shared_ptr<HttpCancelToken> cancelToken) {
+  return call("POST", std::move(path), json::value(std::move(body)),
+              {.local = localMode(), .receiveTimeout = 120s, .cancelToken = std::move(cancelToken)});
+}
+
+Future<HttpResponse> ApiClient::postForm(std::string path, const FormData& form, PostFormOptions options) {
+  FormData::Encoded encoded = form.encode();
+  HttpRequest request;
+  request.method = "POST";
+  request.url = urlFor(path);
+  request.headers.emplace_back("content-type", encoded.contentType);
+  if (localMode()) request.headers.emplace_back(kAdapterLocalHeader, "1");
+  request.body = std::move(encoded.body);
+  request.receiveTimeout = 120s;
+  request.cancelToken = std::move(options.cancelToken);
+  request.onSendProgress = std::move(options.onSendProgress);
+  return http().send(std::move(request));
+}
+
+Future<HttpResponse> ApiClient::superTabCall(std::string method, std::string path, std::optional<json::value> body) {
+  return call(std::move(method), std::move(path), std::move(body), {});
 }
 
 namespace {
@@ -81,7 +103,11 @@ bool declaresJson(const HttpResponse& response) {
   return media.find("json") != std::string::npos;
 }
 
-std::optional<json::value> jsonBody(const HttpResponse& response) {
+std::string failedText(int status) { return "Request failed (" + std::to_string(status) + ")"; }
+
+}  // namespace
+
+std::optional<json::value> replyJson(const HttpResponse& response) {
   if (!declaresJson(response)) return std::nullopt;
   boost::system::error_code ec;
   json::value v = json::parse(response.body, ec);
@@ -89,12 +115,52 @@ std::optional<json::value> jsonBody(const HttpResponse& response) {
   return v;
 }
 
-std::string failedText(int status) { return "Request failed (" + std::to_string(status) + ")"; }
+std::string encodePathSegment(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  // A bare "." or ".." would climb out of its place in the path.
+  if (out == "." || out == "..") {
+    std::string dots;
+    for (size_t i = 0; i < out.size(); ++i) dots += "%2E";
+    return dots;
+  }
+  return out;
+}
 
-}  // namespace
+bool needsSignInAgain(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException& e) {
+    return e.statusCode() == 401;
+  } catch (const HttpFailure& f) {
+    if (f.response() && f.response()->status == 401) return true;
+    if (!f.cause()) return false;
+    try {
+      std::rethrow_exception(f.cause());
+    } catch (const AccessTokenFailure& a) {
+      return a.signInRequired();
+    } catch (...) {
+      return false;
+    }
+  } catch (const AccessTokenFailure& a) {
+    return a.signInRequired();
+  } catch (...) {
+    return false;
+  }
+}
 
 json::value unwrapApiResponse(const HttpResponse& response) {
-  auto body = jsonBody(response);
+  auto body = replyJson(response);
   const json::object* object = body ? body->if_object() : nullptr;
   if (object) {
     const json::value* success = object->if_contains("success");

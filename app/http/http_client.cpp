@@ -30,39 +30,96 @@ const char* httpFailureKindName(HttpFailureKind kind) {
   return "unknown";
 }
 
+namespace {
+
+HttpFailure cancelledFailure(const HttpRequest& request) {
+  std::string reason = request.cancelToken ? request.cancelToken->reason() : std::string();
+  return HttpFailure(HttpFailureKind::cancelled, reason.empty() ? "the request was cancelled" : reason, request);
+}
+
+bool isCancelled(const HttpRequest& request) { return request.cancelToken && request.cancelToken->isCancelled(); }
+
+// `f`, or a failure of kind cancelled as soon as the request's token is
+// cancelled; a later result of `f` is dropped. The request stays alive
+// until `f` completes, since interceptor steps hold a reference to it.
+template <class T>
+Future<T> unlessCancelled(Future<T> f, const std::shared_ptr<HttpRequest>& request) {
+  if (!request->cancelToken) return f;
+  Completer<T> out;
+  auto subscription = std::make_shared<HttpCancelSubscription>();
+  std::weak_ptr<HttpRequest> weak = request;
+  *subscription = request->cancelToken->onCancel([out, weak]() mutable {
+    if (out.isCompleted()) return;
+    auto live = weak.lock();
+    out.fail(cancelledFailure(live ? *live : HttpRequest{}));
+  });
+  f.onComplete([f, out, subscription, request]() mutable {
+    subscription->reset();
+    if (out.isCompleted()) {
+      f.ignore();
+      return;
+    }
+    if (f.hasError()) {
+      out.completeError(f.error());
+    } else if constexpr (std::is_void_v<T>) {
+      out.complete();
+    } else {
+      out.complete(f.value());
+    }
+  });
+  return out.future();
+}
+
+}  // namespace
+
 Future<HttpResponse> HttpClient::send(HttpRequest request) {
-  if (!request.connectTimeout) request.connectTimeout = options_.connectTimeout;
-  if (!request.sendTimeout) request.sendTimeout = options_.sendTimeout;
-  if (!request.receiveTimeout) request.receiveTimeout = options_.receiveTimeout;
+  auto shared = std::make_shared<HttpRequest>(std::move(request));
+  HttpRequest& r = *shared;
+  if (!r.connectTimeout) r.connectTimeout = options_.connectTimeout;
+  if (!r.sendTimeout) r.sendTimeout = options_.sendTimeout;
+  if (!r.receiveTimeout) r.receiveTimeout = options_.receiveTimeout;
+  auto reported = std::make_shared<int64_t>(-1);
+  if (r.onSendProgress) {
+    r.onSendProgress = [progress = r.onSendProgress, reported, token = r.cancelToken](int64_t sent, int64_t total) {
+      if (token && token->isCancelled()) return;
+      *reported = sent;
+      progress(sent, total);
+    };
+  }
+  if (isCancelled(r)) throw cancelledFailure(r);
   auto interceptors = interceptors_;
   for (auto& i : interceptors) {
-    auto step = i->onRequestAsync(request);
+    auto step = unlessCancelled(i->onRequestAsync(r), shared);
     co_await step;
   }
   std::exception_ptr failure;
   HttpResponse response;
   try {
-    response = co_await transport_->fetch(request);
+    if (isCancelled(r)) throw cancelledFailure(r);
+    auto fetched = unlessCancelled(transport_->fetch(r), shared);
+    response = co_await fetched;
   } catch (const HttpFailure&) {
     failure = std::current_exception();
   } catch (const std::exception& e) {
     failure = std::make_exception_ptr(
-        HttpFailure(HttpFailureKind::unknown, e.what(), request, std::nullopt, std::current_exception()));
+        HttpFailure(HttpFailureKind::unknown, e.what(), r, std::nullopt, std::current_exception()));
   }
   if (!failure && (response.status < options_.minStatus || response.status > options_.maxStatus)) {
     failure = std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse,
-                                                  "status " + std::to_string(response.status), request, response));
+                                                  "status " + std::to_string(response.status), r, response));
   }
   if (failure) {
     try {
       std::rethrow_exception(failure);
     } catch (const HttpFailure& f) {
-      for (auto& i : interceptors) i->onFailure(request, f);
+      for (auto& i : interceptors) i->onFailure(r, f);
     }
     std::rethrow_exception(failure);
   }
+  auto total = static_cast<int64_t>(r.body.size());
+  if (r.onSendProgress && *reported < total) r.onSendProgress(total, total);
   for (auto& i : interceptors) {
-    auto step = i->onResponseAsync(request, std::move(response));
+    auto step = unlessCancelled(i->onResponseAsync(r, std::move(response)), shared);
     response = co_await step;
   }
   co_return response;

@@ -7,11 +7,14 @@
 //   HttpResponse res = co_await client.send(std::move(r));   // 2xx or HttpFailure
 //
 // Request interceptors run in the order added, response and failure
-// interceptors too. Time-outs run on the UI loop's clock.
+// interceptors too. Time-outs run on the UI loop's clock. A request with a
+// cancel token fails with kind cancelled as soon as the token is cancelled.
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/http/http_cancel_token.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -36,6 +40,12 @@ struct HttpRequest {
   std::optional<Duration> receiveTimeout;
   // Values interceptors hand each other (a start time, routine statuses).
   std::map<std::string, std::any> extras;
+  // Shared by the copies of a request (a repeated request is cancelled too).
+  std::shared_ptr<HttpCancelToken> cancelToken;
+  // Bytes of the body sent so far and the body's size. Transports that
+  // write in steps call it on the UI loop as they go; the client reports
+  // the whole body once the reply has come, and nothing after a cancel.
+  std::function<void(int64_t sent, int64_t total)> onSendProgress;
 
   // The first header of that name, any case.
   std::optional<std::string> header(const std::string& name) const;
@@ -122,7 +132,7 @@ class HttpClient {
 
   // Fills unset time-outs from the options, runs the interceptors and the
   // transport. A status outside the options' range fails with kind
-  // badResponse.
+  // badResponse; a cancelled token, with kind cancelled.
   Future<HttpResponse> send(HttpRequest request);
   void close(bool force = false) { transport_->close(force); }
 
