@@ -48,7 +48,9 @@ void ScrollPosition::jumpTo(double value) {
 Future<void> ScrollPosition::animateTo(double to, Duration duration, CurvePtr curve) {
   if (duration <= Duration::zero() || !vsync_) {
     jumpTo(to);
-    return {};
+    Completer<void> now;
+    now.complete();
+    return now.future();
   }
   goIdle();
   if (isDragging()) dragEnd();
