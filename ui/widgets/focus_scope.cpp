@@ -43,6 +43,7 @@ class FocusState final : public ViewState<Focus> {
     if (a.canRequestFocus) n->canRequestFocus = *a.canRequestFocus;
     if (a.skipTraversal) n->skipTraversal = *a.skipTraversal;
     if (a.descendantsAreFocusable) n->descendantsAreFocusable = *a.descendantsAreFocusable;
+    if (a.descendantsAreTraversable) n->descendantsAreTraversable = *a.descendantsAreTraversable;
     FocusNode* parent = Focus::maybeOf(ctx);
     if (!parent) parent = &FocusManager::instance().rootScope();
     n->attach(parent, dynamic_cast<Element*>(&ctx));
