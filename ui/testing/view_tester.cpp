@@ -1,5 +1,7 @@
 #include "ui/testing/view_tester.h"
 
+#include <filesystem>
+
 namespace corvane::ui {
 
 ViewTester::ViewTester(Size size, std::function<std::unique_ptr<ViewBinding>()> makeBinding)
@@ -247,6 +249,40 @@ std::vector<std::string> ViewTester::visibleTooltips() const {
   std::vector<std::string> out;
   for (Element* e : byType<TooltipBubble>()) out.push_back(static_cast<const TooltipBubble&>(e->view()).message());
   return out;
+}
+
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+std::vector<DropItem> dropItems(const std::vector<std::string>& paths) {
+  std::vector<DropItem> out;
+  for (const std::string& p : paths) {
+    std::error_code ec;
+    out.push_back({p, std::filesystem::is_directory(p, ec)});
+  }
+  return out;
+}
+
+}  // namespace
+
+void ViewTester::dragFilesOver(Offset at, const std::vector<std::string>& paths) {
+  binding_->fileDrops().handle({FileDragKind::over, at, dropItems(paths)});
+  pump();
+}
+
+void ViewTester::endFileDrag() {
+  binding_->fileDrops().handle({FileDragKind::leave, {}, {}});
+  pump();
+}
+
+bool ViewTester::dropFiles(const Element& target, const std::vector<std::string>& paths) {
+  Offset at = rectOf(target).center();
+  dragFilesOver(at, paths);
+  bool taken = binding_->fileDrops().handle({FileDragKind::drop, at, dropItems(paths)});
+  pump();
+  return taken;
 }
 
 }  // namespace corvane::ui

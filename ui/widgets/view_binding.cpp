@@ -15,6 +15,7 @@ ViewBinding::ViewBinding()
     : buildOwner_(std::make_unique<BuildOwner>()), pipeline_(std::make_unique<PipelineOwner>()),
       renderView_(std::make_unique<RenderView>(platform().metrics().size)),
       gestures_(std::make_unique<GestureBinding>([this] { return renderView_.get(); })),
+      fileDrops_(std::make_unique<FileDropDispatcher>([this] { return renderView_.get(); })),
       focus_(std::make_unique<FocusManager>()) {
   gestures_->onPointerDown = [this](const PointerEvent&) { focus_->notePointerDown(); };
   if (g_instance) throw std::logic_error("a view binding already exists");

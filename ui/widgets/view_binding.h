@@ -23,6 +23,7 @@
 
 #include <memory>
 
+#include "ui/gestures/file_drop.h"
 #include "ui/gestures/gesture_binding.h"
 #include "ui/rendering/pipeline_owner.h"
 #include "ui/scheduler/frame_binding.h"
@@ -58,6 +59,8 @@ class ViewBinding : public FrameBinding {
   PlatformMessenger& messenger() { return messenger_; }
   // Pointer routing, the gesture arena and mouse tracking of the window.
   GestureBinding& gestures() { return *gestures_; }
+  // Where the embedder reports files dragged over the window.
+  FileDropDispatcher& fileDrops() { return *fileDrops_; }
   FocusManager& focusManager() { return *focus_; }
 
   // The toolkit's hook for the builder each semantics update is written to.
@@ -72,6 +75,7 @@ class ViewBinding : public FrameBinding {
   std::unique_ptr<PipelineOwner> pipeline_;
   std::unique_ptr<RenderView> renderView_;
   std::unique_ptr<GestureBinding> gestures_;
+  std::unique_ptr<FileDropDispatcher> fileDrops_;
   std::unique_ptr<FocusManager> focus_;
   std::unique_ptr<Element> root_;
   ViewPtr app_;
