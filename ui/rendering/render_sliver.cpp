@@ -26,6 +26,18 @@ double RenderSliverToBoxAdapter::performSliverLayout() {
   return e;
 }
 
+double RenderSliverLayoutBuilder::performSliverLayout() {
+  if (needsCallback_ || !(last_ == sliverConstraints())) {
+    needsCallback_ = false;
+    last_ = sliverConstraints();
+    if (callback) {
+      if (owner()) owner()->invokeLayoutCallback([&] { callback(last_); });
+      else callback(last_);
+    }
+  }
+  return RenderSliverToBoxAdapter::performSliverLayout();
+}
+
 double RenderSliverPadding::performSliverLayout() {
   const SliverConstraints& sc = sliverConstraints();
   bool vertical = sc.axis == Axis::vertical;

@@ -75,6 +75,26 @@ class RenderSliverToBoxAdapter : public RenderSliver {
   double performSliverLayout() override;
 };
 
+// A box sliver whose child is built during layout for the sliver's
+// constraints (how near the cache range is, for instance).
+class RenderSliverLayoutBuilder final : public RenderSliverToBoxAdapter {
+ public:
+  std::function<void(const SliverConstraints&)> callback;
+  // Asks for the callback to run again at the next layout.
+  void markNeedsCallback() {
+    needsCallback_ = true;
+    markNeedsLayout();
+  }
+  std::string debugName() const override { return "SliverLayoutBuilder"; }
+
+ protected:
+  double performSliverLayout() override;
+
+ private:
+  bool needsCallback_ = true;
+  SliverConstraints last_;
+};
+
 // A sliver child with room around it; the insets are screen sides.
 class RenderSliverPadding final : public RenderSliver {
  public:

@@ -166,6 +166,27 @@ TEST(Scrolling, EnsureVisibleAlignsTheView) {
   }
 }
 
+TEST(Scrolling, EnsureVisibleInAReversedList) {
+  struct Case {
+    double alignment;
+    double pixels, top;
+  };
+  std::vector<Case> cases = {{0, 800, 360}, {0.5, 620, 180}, {1, 440, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alignment);
+    ViewTester t({400, 400});
+    ScrollController controller;
+    t.mount(make<ListView>({.itemCount = 50, .itemBuilder = [](BuildContext&, int i) { return row(i, 40); },
+                            .scroll = {.reverse = true, .controller = &controller}}));
+    controller.jumpTo(700);
+    t.pump();
+    ensureVisible(t.one(t.byText("row 20")), c.alignment);
+    t.pump();
+    EXPECT_EQ(controller.offset(), c.pixels);
+    EXPECT_EQ(t.rectOf(t.one(t.byText("row 20"))).top, c.top);
+  }
+}
+
 TEST(ScrollPosition, ShrinkingContentClampsQuietly) {
   ViewTester t({400, 400});
   ScrollController controller;
@@ -208,7 +229,10 @@ struct Transcript {
       };
       auto newRow = [](BuildContext&, int k) { return make<SizedBox>({.height = 20, .child = text("new " + std::to_string(k))}); };
       return make<CustomScrollView>(
-          {.slivers = {make<SliverToBoxAdapter>({.child = make<SizedBox>({.height = 40, .child = text("earlier")})}),
+          {.slivers = {make<SliverLayoutBuilder>({.builder = [](BuildContext&, const SliverConstraints& c) {
+                         // Within the cache range: the row a page load would show its progress in.
+                         return make<SizedBox>({.height = 40, .child = text(c.remainingCacheExtent() > 0 ? "earlier" : "earlier (far)")});
+                       }}),
                        make<SliverList>({.itemCount = older, .itemBuilder = oldRow}),
                        make<SliverPadding>({.padding = EdgeInsets::only(0, 0, 0, 8),
                                             .sliver = make<SliverList>({.itemCount = newer, .itemBuilder = newRow}),
@@ -229,11 +253,17 @@ TEST(CentredScrollView, OffsetZeroIsTheCentreAndTheExtentsCoverBothSides) {
   EXPECT_EQ(topOf(t, "new 0"), 0);
   EXPECT_EQ(tr.scroll.position().minScrollExtent(), -(30 * 20 + 40));
   EXPECT_EQ(tr.scroll.position().maxScrollExtent(), 30 * 20 + 8 - 400);
+  EXPECT_EQ(t.byText("earlier (far)").size(), 1u) << "640 px above, beyond the 250 px cache";
   tr.scroll.jumpTo(-100);
   t.pump();
   EXPECT_EQ(topOf(t, "old 0"), 80) << "the nearest older row sits right above the centre";
   EXPECT_EQ(topOf(t, "old 1"), 60);
   EXPECT_EQ(topOf(t, "new 0"), 100);
+  EXPECT_EQ(sliverLayoutOffset(t.one(t.byText("old 3"))), 60) << "counted up from the centre";
+  EXPECT_EQ(sliverLayoutOffset(t.one(t.byText("new 2"))), 40);
+  tr.scroll.jumpTo(-400);
+  t.pump();
+  EXPECT_EQ(t.byText("earlier").size(), 1u);
   tr.scroll.jumpTo(-1e9);
   t.pump();
   EXPECT_EQ(topOf(t, "earlier"), 0) << "the first sliver lies above all older rows";

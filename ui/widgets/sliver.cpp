@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "ui/widgets/layout_builder_element.h"
+
 namespace corvane::ui {
 namespace {
 
@@ -97,6 +99,11 @@ class SliverListElement final : public RenderObjectElement, public LazyChildMana
 }  // namespace
 
 std::unique_ptr<Element> SliverList::createElement() const { return std::make_unique<SliverListElement>(shared_from_this()); }
+
+std::unique_ptr<Element> SliverLayoutBuilder::createElement() const {
+  return std::make_unique<LayoutBuilderElement<SliverLayoutBuilder, RenderSliverLayoutBuilder, SliverConstraints>>(
+      shared_from_this());
+}
 
 std::optional<double> sliverLayoutOffset(const BuildContext& context) {
   RenderBox* b = context.findRenderObject();

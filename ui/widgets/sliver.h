@@ -1,5 +1,6 @@
 // Views for the slivers of a CustomScrollView: a lazily built list, one box
-// as a sliver, and padding around a sliver.
+// as a sliver (also built for the sliver's constraints), and padding
+// around a sliver.
 //
 //   make<SliverPadding>({.padding = EdgeInsets::only(0, 0, 0, 8),
 //                        .sliver = make<SliverList>({.itemCount = n, .itemBuilder = row})});
@@ -47,6 +48,27 @@ class SliverToBoxAdapter final : public SingleChildView {
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
     return std::make_unique<RenderSliverToBoxAdapter>();
   }
+};
+
+// A box sliver whose child is built for the sliver's constraints, during
+// layout (for instance to show a progress row only when the top of the
+// list is within the cache range: remainingCacheExtent() > 0).
+class SliverLayoutBuilder final : public RenderObjectView {
+ public:
+  using Builder = std::function<ViewPtr(BuildContext&, const SliverConstraints&)>;
+  struct Args {
+    Builder builder{};
+    Key key{};
+  };
+  explicit SliverLayoutBuilder(Args a) : RenderObjectView(a.key), builder_(std::move(a.builder)) {}
+  const Builder& builder() const { return builder_; }
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderSliverLayoutBuilder>();
+  }
+  std::unique_ptr<Element> createElement() const override;
+
+ private:
+  Builder builder_;
 };
 
 // Room around a sliver; the insets are the screen's sides.
