@@ -128,6 +128,17 @@ TEST(FocusTraversal, FromAScopeToItsFirstOrLast) {
   EXPECT_EQ(tabs(scope, 1, false), Log{"b"});
 }
 
+// A listener outside the tree keeps the node's alive flag itself alive.
+TEST(Focus, NodeGoneBeforeItsView) {
+  ViewTester t({400, 400});
+  auto node = std::make_unique<FocusNode>("gone");
+  ListenerSubscription watcher(*node, [] {});  // outlives the node, as a screen's listener may
+  t.mount(make<Focus>({.focusNode = node.get(), .child = make<SizedBox>({})}));
+  node.reset();
+  t.mount(make<SizedBox>({}));
+  EXPECT_TRUE(t.buildErrors().empty());
+}
+
 TEST(FocusScope, RemovedScopeGivesFocusBack) {
   FocusNode a("a"), b("b"), inDialog("dialog field");
   ValueNotifier<bool> dialog(false);

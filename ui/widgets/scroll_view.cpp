@@ -175,7 +175,7 @@ class ScrollableState : public ViewState<V> {
     position_->onScroll = nullptr;
     moved_ = {};
     // A controller given from outside may already be gone.
-    if (!controllerAlive_.expired()) controller_->detach(position_);
+    if (ChangeNotifier::stillAlive(controllerAlive_)) controller_->detach(position_);
     position_.reset();
   }
   void notify(ScrollNotificationKind kind, double delta, bool drag) {

@@ -81,7 +81,7 @@ class ScrollbarState final : public ViewState<Scrollbar> {
  private:
   ScrollPosition* position() const {
     ScrollController* c = view().args().controller;
-    if (!c || controllerAlive_.expired() || c->positions().size() != 1) return nullptr;
+    if (!c || !ChangeNotifier::stillAlive(controllerAlive_) || c->positions().size() != 1) return nullptr;
     ScrollPosition* p = c->positions().front();
     return p->hasContentDimensions() ? p : nullptr;
   }

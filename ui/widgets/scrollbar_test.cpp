@@ -154,3 +154,25 @@ TEST(Scrollbar, ScrollConfigurationGivesScrollViewsTheirOwn) {
 
 }  // namespace
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+// Another listener keeps the controller's alive flag itself alive; the
+// views must still see that the controller is gone.
+TEST(Scrollbar, ControllerGoneBeforeTheViews) {
+  ViewTester t({400, 400});
+  auto controller = std::make_unique<ScrollController>();
+  t.mount(make<Scrollbar>({.controller = controller.get(),
+                           .thumbVisibility = true,
+                           .child = make<ListView>({.itemCount = 100,
+                                                    .itemBuilder = [](BuildContext&, int) { return make<SizedBox>({.height = 40}); },
+                                                    .scroll = {.controller = controller.get()}})}));
+  t.pump();
+  controller.reset();
+  t.mount(make<SizedBox>({}));
+  EXPECT_TRUE(t.buildErrors().empty());
+}
+
+}  // namespace
+}  // namespace corvane::ui
