@@ -40,8 +40,13 @@ class ChangeNotifier : public Listenable {
   virtual void dispose();
   bool isDisposed() const { return disposed_; }
   // Shared flag that turns false when this object is destroyed; lets
-  // subscriptions outlive the notifier safely.
+  // subscriptions outlive the notifier safely. Other holders keep the flag
+  // itself alive: test it with stillAlive, not by expiry.
   std::shared_ptr<bool> aliveFlag() const { return alive_; }
+  static bool stillAlive(const std::weak_ptr<bool>& flag) {
+    auto f = flag.lock();
+    return f && *f;
+  }
 
  private:
   struct Entry {

@@ -144,6 +144,12 @@ class RenderBox {
     return child.size();
   }
   void reportDiagnostic(std::string message, double overflow = 0);
+  // Lays out even when clean under equal box constraints (slivers, whose
+  // own constraints change while the box constraints stay).
+  void relayout(const BoxConstraints& c) {
+    needsLayout_ = true;
+    layout(c);
+  }
 
  private:
   RenderBox* parent_ = nullptr;

@@ -29,7 +29,9 @@ void RenderScrollViewport::performLayout() {
                                    : Size{constraints().constrainWidth(content), size.height};
   }
   setSize(size);
-  if (client_.applyDimensions) client_.applyDimensions(mainOf(axis_, size), content);
+  double viewport = mainOf(axis_, size);
+  if (client_.applyViewportDimension) client_.applyViewportDimension(viewport);
+  if (client_.applyContentDimensions) client_.applyContentDimensions(0, std::max(0.0, content - viewport));
 }
 
 Offset RenderScrollViewport::scrolled() const { return along(axis_, client_.pixels ? -client_.pixels() : 0); }
@@ -53,106 +55,69 @@ bool RenderScrollViewport::hitTestChildren(std::vector<RenderBox*>& result, Offs
   return c && c->hitTest(result, p - scrolled());
 }
 
-void RenderLazyList::configure(Axis axis, bool reverse, double cacheExtent) {
-  if (axis != axis_ || reverse != reverse_ || cacheExtent != cacheExtent_) markNeedsLayout();
-  axis_ = axis;
-  reverse_ = reverse;
-  cacheExtent_ = cacheExtent;
-}
-
-void RenderLazyList::measure(int index, double extent) {
-  double& slot = extents_[static_cast<size_t>(index)];
-  if (slot >= 0) {
-    measuredSum_ -= slot;
-    --measuredCount_;
-  }
-  slot = extent;
-  measuredSum_ += extent;
-  ++measuredCount_;
-}
-
-double RenderLazyList::itemExtent(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= extents_.size()) return estimate();
-  double e = extents_[static_cast<size_t>(index)];
-  return e >= 0 ? e : estimate();
-}
-
-double RenderLazyList::itemOffset(int index) const {
-  double off = 0;
-  for (int i = 0; i < index; ++i) off += itemExtent(i);
-  return off;
-}
-
-void RenderLazyList::performLayout() {
-  Size size = constraints().biggest();
-  setSize(size);
-  int count = manager_ ? manager_->itemCount() : 0;
-  if (extents_.size() != static_cast<size_t>(count)) {
-    extents_.assign(static_cast<size_t>(count), -1);
-    measuredSum_ = 0;
-    measuredCount_ = 0;
-  }
-  double viewport = mainOf(axis_, size);
-  double pixels = client_.pixels ? client_.pixels() : 0;
-  double from = pixels - cacheExtent_, to = pixels + viewport + cacheExtent_;
-  BoxConstraints cc = contentConstraints(axis_, constraints());
-  std::vector<RenderBox*> shown;
-  first_ = 0;
-  last_ = -1;
-  auto build = [&] {
-      double off = 0;
-      int i = 0;
-      while (i < count && off + itemExtent(i) <= from) off += itemExtent(i++);
-      first_ = i;
-      for (; i < count && off < to; ++i) {
-        RenderBox* b = manager_->ensureChild(i);
-        if (!b) break;
-        double e = mainOf(axis_, layoutChild(*b, cc));
-        measure(i, e);
-        auto& pd = b->parentDataAs<LazyListParentData>();
-        pd.index = i;
-        pd.visible = true;
-        double start = off - pixels;
-        if (reverse_) start = viewport - start - e;
-        b->setOffset(along(axis_, start));
-        shown.push_back(b);
-        off += e;
-      }
-      last_ = i - 1;
-      manager_->retainOnly(first_, last_);
+// Scroll space runs forwards from the centre's leading edge; the viewport
+// shows [pixels, pixels + viewport] of it, at the top (left) unless reversed.
+std::pair<double, double> RenderSliverViewport::layoutSlivers(double pixels, double viewport) {
+  const auto& kids = children();
+  int n = static_cast<int>(kids.size());
+  int center = std::clamp(c_.center, 0, std::max(0, n - 1));
+  bool vertical = c_.axis == Axis::vertical;
+  double cross = vertical ? size().width : size().height;
+  double visLo = pixels, visHi = pixels + viewport;
+  double cacheLo = visLo - c_.cacheExtent, cacheHi = visHi + c_.cacheExtent;
+  auto place = [&](RenderSliver& s, double lo, double hi) {
+    double main = c_.reverse ? viewport - (hi - pixels) : lo - pixels;
+    s.setOffset(along(c_.axis, main));
   };
-  if (manager_) {
-    if (owner()) owner()->invokeLayoutCallback(build);
-    else build();
+  auto sliverAt = [&](int i) -> RenderSliver* {
+    auto* s = dynamic_cast<RenderSliver*>(kids[static_cast<size_t>(i)]);
+    if (!s) reportDiagnostic("a child of a sliver viewport is not a sliver");
+    return s;
+  };
+  double forward = 0;
+  for (int i = center; i < n; ++i) {
+    RenderSliver* s = sliverAt(i);
+    if (!s) continue;
+    s->layoutSliver({c_.axis, c_.reverse, cross, viewport, visLo - forward, visHi - forward, cacheLo - forward,
+                     cacheHi - forward});
+    place(*s, forward, forward + s->scrollExtent());
+    forward += s->scrollExtent();
   }
-  // Kept-alive items stay attached but are neither painted nor hit.
-  std::vector<RenderBox*> kids = shown;
-  for (RenderBox* c : children()) {
-    auto& pd = c->parentDataAs<LazyListParentData>();
-    if (pd.index < first_ || pd.index > last_) {
-      pd.visible = false;
-      kids.push_back(c);
-    }
+  double backward = 0;  // local l of a backward sliver lies at -backward - l
+  for (int i = center - 1; i >= 0; --i) {
+    RenderSliver* s = sliverAt(i);
+    if (!s) continue;
+    s->layoutSliver({c_.axis, !c_.reverse, cross, viewport, -backward - visHi, -backward - visLo, -backward - cacheHi,
+                     -backward - cacheLo});
+    place(*s, -backward - s->scrollExtent(), -backward);
+    backward += s->scrollExtent();
   }
-  setChildren(kids);
-  double content = 0;
-  for (int i = 0; i < count; ++i) content += itemExtent(i);
-  if (client_.applyDimensions) client_.applyDimensions(viewport, content);
+  return {backward, forward};
 }
 
-void RenderLazyList::paint(Canvas& canvas, Offset offset) {
+void RenderSliverViewport::performLayout() {
+  setSize(constraints().biggest());
+  double viewport = mainOf(c_.axis, size());
+  if (client_.applyViewportDimension) client_.applyViewportDimension(viewport);
+  // A position that corrects itself gets a few more passes in the same frame.
+  for (int pass = 0; pass < 10; ++pass) {
+    auto [backward, forward] = layoutSlivers(client_.pixels ? client_.pixels() : 0, viewport);
+    double minExtent = std::min(0.0, -backward), maxExtent = std::max(0.0, forward - viewport);
+    if (!client_.applyContentDimensions || client_.applyContentDimensions(minExtent, maxExtent)) return;
+  }
+  reportDiagnostic("the scroll position kept correcting itself");
+}
+
+void RenderSliverViewport::paint(Canvas& canvas, Offset offset) {
   canvas.save();
   canvas.clipRect(Rect::fromOffsetSize(offset, size()));
-  for (RenderBox* c : children())
-    if (c->parentDataAs<LazyListParentData>().visible) c->paint(canvas, offset + c->offset());
+  for (RenderBox* c : children()) c->paint(canvas, offset + c->offset());
   canvas.restore();
 }
 
-bool RenderLazyList::hitTestChildren(std::vector<RenderBox*>& result, Offset p) {
-  for (RenderBox* c : children()) {
-    if (!c->parentDataAs<LazyListParentData>().visible) continue;
+bool RenderSliverViewport::hitTestChildren(std::vector<RenderBox*>& result, Offset p) {
+  for (RenderBox* c : children())
     if (c->hitTest(result, p - c->offset())) return true;
-  }
   return false;
 }
 

@@ -1,28 +1,33 @@
 // Scrolling render boxes. Both fill the room they are given along the
 // scroll axis, clip their content, show it moved by the scroll offset and
-// report how long the content is.
+// report the scroll extents to their position.
 //
-// RenderScrollViewport lays out one child at its natural length; shrink-
+// RenderScrollViewport lays out one box child at its natural length; shrink-
 // wrapped, it is only as long as that child where the room allows.
-// RenderLazyList asks its child manager for the items that fall inside the
-// viewport plus the cache extent, in index order, and lets the manager drop
-// the others; items not yet built count with the mean length of the built
-// ones.
+//
+// RenderSliverViewport lays out slivers (render_sliver.h) around a centre
+// sliver: scroll offset 0 is the centre's leading edge; the centre and the
+// slivers after it grow forwards, the slivers before it grow backwards from
+// it, nearest first. Content added to a backward sliver therefore only
+// lowers the minimum extent (negative) and moves nothing on screen.
+//
+//   slivers: [earlier row, older rows, newer rows], centre 2
+//   scroll offset:   -older-earlier ... 0 ... newer-viewport
 #pragma once
 
 #include <functional>
-#include <map>
 #include <vector>
 
-#include "ui/rendering/render_flex.h"
+#include "ui/rendering/render_sliver.h"
 
 namespace corvane::ui {
 
 // What a viewport learns from and tells its scroll position.
 struct ViewportClient {
   std::function<double()> pixels;
-  // Viewport length, content length; the position may correct its pixels.
-  std::function<void(double viewport, double content)> applyDimensions;
+  std::function<void(double viewport)> applyViewportDimension;
+  // False: the position corrected its pixels; lay out again.
+  std::function<bool(double minExtent, double maxExtent)> applyContentDimensions;
 };
 
 class RenderScrollViewport final : public RenderBox {
@@ -49,59 +54,34 @@ class RenderScrollViewport final : public RenderBox {
   bool shrinkWrap_;
 };
 
-// Builds, keeps and drops a lazy list's items (the list's element).
-class LazyChildManager {
+class RenderSliverViewport final : public RenderBox {
  public:
-  virtual ~LazyChildManager() = default;
-  virtual int itemCount() const = 0;
-  // The item's box, built if needed (during layout).
-  virtual RenderBox* ensureChild(int index) = 0;
-  // Drops built items outside [first, last] that are not kept alive.
-  virtual void retainOnly(int first, int last) = 0;
-  virtual bool keptAlive(int index) const = 0;
-};
-
-struct LazyListParentData : ParentData {
-  int index = -1;
-  bool keepAlive = false;
-  bool visible = false;
-};
-
-class RenderLazyList final : public RenderBox {
- public:
-  RenderLazyList(Axis axis, bool reverse, double cacheExtent, ViewportClient client)
-      : axis_(axis), reverse_(reverse), cacheExtent_(cacheExtent), client_(std::move(client)) {}
-  void configure(Axis axis, bool reverse, double cacheExtent);
-  void setManager(LazyChildManager* m) { manager_ = m; }
-  // The item lengths changed (count or builder): measure again.
-  void invalidateExtents() {
-    extents_.clear();
+  struct Config {
+    Axis axis = Axis::vertical;
+    bool reverse = false;  // offset 0 at the bottom (right), content moving down (right) as it grows
+    double cacheExtent = 250;
+    int center = 0;  // index of the centre sliver among the children
+    bool operator==(const Config&) const = default;
+  };
+  RenderSliverViewport(Config c, ViewportClient client) : c_(c), client_(std::move(client)) {}
+  void configure(Config c) {
+    if (c == c_) return;
+    c_ = c;
     markNeedsLayout();
   }
-  // Where item `index` starts along the content (estimated if unmeasured).
-  double itemOffset(int index) const;
-  double itemExtent(int index) const;
+  const Config& config() const { return c_; }
   void paint(Canvas& canvas, Offset offset) override;
   bool hitTestChildren(std::vector<RenderBox*>& result, Offset position) override;
-  std::string debugName() const override { return "LazyList"; }
-  int firstVisible() const { return first_; }
-  int lastVisible() const { return last_; }
+  std::string debugName() const override { return "SliverViewport"; }
 
  protected:
   void performLayout() override;
 
  private:
-  Axis axis_;
-  bool reverse_;
-  double cacheExtent_;
+  // Lays out every sliver for `pixels`; the backward and forward extents.
+  std::pair<double, double> layoutSlivers(double pixels, double viewport);
+  Config c_;
   ViewportClient client_;
-  LazyChildManager* manager_ = nullptr;
-  std::vector<double> extents_;  // measured lengths, < 0 when not measured
-  double measuredSum_ = 0;
-  int measuredCount_ = 0;
-  int first_ = 0, last_ = -1;
-  double estimate() const { return measuredCount_ ? measuredSum_ / measuredCount_ : 50; }
-  void measure(int index, double extent);
 };
 
 }  // namespace corvane::ui

@@ -1,6 +1,7 @@
 #include "ui/testing/view_tester.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace corvane::ui {
 
@@ -265,6 +266,15 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
+std::vector<DropItem> dropItems(const std::vector<std::string>& paths) {
+  std::vector<DropItem> out;
+  for (const std::string& p : paths) {
+    std::error_code ec;
+    out.push_back({p, std::filesystem::is_directory(p, ec)});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> ViewTester::textsUnder(const Element& root) const {
@@ -375,6 +385,24 @@ void ViewTester::setComposingText(const std::string& preedit, int cursor) {
 void ViewTester::commitComposingText(const std::string& text) {
   inputMethod().commit(text);
   pump();
+}
+
+void ViewTester::dragFilesOver(Offset at, const std::vector<std::string>& paths) {
+  binding_->fileDrops().handle({FileDragKind::over, at, dropItems(paths)});
+  pump();
+}
+
+void ViewTester::endFileDrag() {
+  binding_->fileDrops().handle({FileDragKind::leave, {}, {}});
+  pump();
+}
+
+bool ViewTester::dropFiles(const Element& target, const std::vector<std::string>& paths) {
+  Offset at = rectOf(target).center();
+  dragFilesOver(at, paths);
+  bool taken = binding_->fileDrops().handle({FileDragKind::drop, at, dropItems(paths)});
+  pump();
+  return taken;
 }
 
 }  // namespace corvane::ui

@@ -21,6 +21,7 @@
 #include "ui/testing/printers.h"
 #include "ui/text/test_text_shaper.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/drop_target.h"
 #include "ui/widgets/editable_text.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
@@ -128,6 +129,14 @@ class ViewTester {
   void drag(Offset from, Offset by, int steps = 5);
   void wheel(Offset at, Offset delta);
   MouseCursor cursorAt(Offset p) { return binding_->gestures().cursorAt(p); }
+
+  // Files from the desktop: drags `paths` over `target`'s centre and drops
+  // them there (a path that names a folder on this machine is a folder).
+  // True when a drop target took them.
+  bool dropFiles(const Element& target, const std::vector<std::string>& paths);
+  // A drag that enters or moves to `at`, and one that leaves the window.
+  void dragFilesOver(Offset at, const std::vector<std::string>& paths);
+  void endFileDrag();
   MouseCursor cursor() const { return binding_->gestures().currentCursor(); }
 
   // Keyboard: events go through the focus manager; the time stamp is given.

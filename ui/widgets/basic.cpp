@@ -1,5 +1,7 @@
 #include "ui/widgets/basic.h"
 
+#include "ui/widgets/layout_builder_element.h"
+
 namespace corvane::ui {
 
 std::unique_ptr<RenderBox> Flex::createRenderObject(BuildContext&) const { return std::make_unique<RenderFlex>(config()); }
@@ -73,42 +75,6 @@ class AnnotatedSemantics final : public SingleChildView {
   bool exclude_;
 };
 
-class LayoutBuilderElement final : public RenderObjectElement {
- public:
-  using RenderObjectElement::RenderObjectElement;
-  void mount(Element* parent, int slot) override {
-    RenderObjectElement::mount(parent, slot);
-    box().callback = [this](const BoxConstraints& c) {
-      const auto& v = static_cast<const LayoutBuilder&>(*view_);
-      try {
-        built_ = v.builder()(*this, c);
-      } catch (const std::exception& e) {
-        built_ = nullptr;
-        if (owner()) owner()->addBuildError(debugName() + ": " + e.what());
-      }
-      updateChildViews();
-    };
-  }
-  void update(ViewPtr v) override {
-    RenderObjectElement::update(std::move(v));
-    box().markNeedsCallback();
-  }
-  void unmount() override {
-    box().callback = nullptr;
-    RenderObjectElement::unmount();
-  }
-
- protected:
-  void performRebuild() override {
-    if (renderObject()) box().markNeedsCallback();
-  }
-  std::vector<ViewPtr> childViewsNow() const override { return built_ ? std::vector<ViewPtr>{built_} : std::vector<ViewPtr>{}; }
-
- private:
-  RenderLayoutCallbackBox& box() const { return static_cast<RenderLayoutCallbackBox&>(*renderObject()); }
-  ViewPtr built_;
-};
-
 class ListenableBuilderState final : public ViewState<ListenableBuilder> {
  public:
   void initState() override { listen(); }
@@ -145,7 +111,7 @@ std::unique_ptr<RenderBox> LayoutBuilder::createRenderObject(BuildContext&) cons
 }
 
 std::unique_ptr<Element> LayoutBuilder::createElement() const {
-  return std::make_unique<LayoutBuilderElement>(shared_from_this());
+  return std::make_unique<LayoutBuilderElement<LayoutBuilder, RenderLayoutCallbackBox, BoxConstraints>>(shared_from_this());
 }
 
 ViewPtr TickerMode::build(BuildContext& context) const {

@@ -16,20 +16,6 @@ bool isAncestorOrSelf(const FocusNode* ancestor, const FocusNode* node) {
   return false;
 }
 
-// Reading order of a node on screen: top, then left.
-Rect screenRect(const FocusNode& n) {
-  RenderBox* b = n.context() ? n.context()->findRenderObject() : nullptr;
-  return b && b->hasSize() ? b->globalRect() : Rect{};
-}
-
-void collectTraversable(const FocusNode& n, std::vector<FocusNode*>& out) {
-  if (!n.descendantsAreFocusable) return;
-  for (FocusNode* c : n.children()) {
-    if (!c->isScope() && !c->skipTraversal && c->focusable()) out.push_back(c);
-    collectTraversable(*c, out);
-  }
-}
-
 }  // namespace
 
 FocusNode::~FocusNode() { detach(); }
@@ -75,29 +61,6 @@ void FocusNode::unfocus() {
 bool FocusNode::nextFocus() { return moveFocus(+1); }
 
 bool FocusNode::previousFocus() { return moveFocus(-1); }
-
-bool FocusNode::moveFocus(int step) {
-  FocusScopeNode* scope = isScope() ? static_cast<FocusScopeNode*>(this) : enclosingScope();
-  if (!scope) return false;
-  std::vector<FocusNode*> nodes;
-  collectTraversable(*scope, nodes);
-  if (nodes.empty()) return false;
-  auto place = [](const FocusNode* n) {
-    Rect r = screenRect(*n);
-    return std::pair(r.top, r.left);
-  };
-  std::stable_sort(nodes.begin(), nodes.end(), [&](FocusNode* a, FocusNode* b) { return place(a) < place(b); });
-  auto n = static_cast<long>(nodes.size());
-  auto it = std::find(nodes.begin(), nodes.end(), this);
-  long at = it - nodes.begin();
-  if (it == nodes.end()) {
-    // Not traversable itself: start from where it sits on screen.
-    long before = std::count_if(nodes.begin(), nodes.end(), [&](FocusNode* o) { return place(o) <= place(this); });
-    at = step > 0 ? before - 1 : before;
-  }
-  nodes[static_cast<size_t>(((at + step) % n + n) % n)]->requestFocus();
-  return true;
-}
 
 void FocusNode::attach(FocusNode* parent, Element* context) {
   context_ = context;

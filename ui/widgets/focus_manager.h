@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace corvane::ui {
 class Element;
 class FocusManager;
 class FocusScopeNode;
+class FocusTraversalPolicy;
 
 enum class KeyEventResult { handled, ignored, skipRemainingHandlers };
 enum class FocusHighlightMode { pointer, keyboard };
@@ -34,6 +36,10 @@ class FocusNode : public ChangeNotifier {
   bool canRequestFocus = true;
   bool skipTraversal = false;
   bool descendantsAreFocusable = true;
+  // False: Tab skips the descendants (they can still take focus).
+  bool descendantsAreTraversable = true;
+  // Set on the node of a traversal group: how the group orders what it holds.
+  std::shared_ptr<const FocusTraversalPolicy> traversalPolicy;
   std::function<KeyEventResult(FocusNode&, const KeyEvent&)> onKeyEvent;
 
   const std::string& debugLabel() const { return debugLabel_; }
@@ -53,8 +59,10 @@ class FocusNode : public ChangeNotifier {
   virtual void requestFocus();
   // Gives the focus back to the enclosing scope.
   void unfocus();
-  // Moves the focus to the next or previous traversable node of the scope,
-  // in tree order, wrapping around. False when there is none.
+  // Moves the focus to the next or previous traversable node of the
+  // scope, in traversal order (focus_traversal.h), wrapping around; from
+  // a node that holds traversable descendants, to its first (last) one.
+  // False when there is none.
   bool nextFocus();
   bool previousFocus();
 

@@ -26,7 +26,7 @@ class FocusState final : public ViewState<Focus> {
   void didUpdateView(const View&) override {
     if (node() != listening_) {
       sub_ = {};
-      if (listening_ && !listeningAlive_.expired()) listening_->detach();
+      if (listening_ && ChangeNotifier::stillAlive(listeningAlive_)) listening_->detach();
       if (!view().args().focusNode && !own_) own_ = view().scope() ? std::make_unique<FocusScopeNode>() : std::make_unique<FocusNode>();
       listen();
     }
@@ -34,7 +34,7 @@ class FocusState final : public ViewState<Focus> {
   void dispose() override {
     sub_ = {};
     // A node given from outside may already be gone.
-    if (listening_ && !listeningAlive_.expired()) listening_->detach();
+    if (listening_ && ChangeNotifier::stillAlive(listeningAlive_)) listening_->detach();
   }
   ViewPtr build(BuildContext& ctx) override {
     FocusNode* n = node();
@@ -43,6 +43,7 @@ class FocusState final : public ViewState<Focus> {
     if (a.canRequestFocus) n->canRequestFocus = *a.canRequestFocus;
     if (a.skipTraversal) n->skipTraversal = *a.skipTraversal;
     if (a.descendantsAreFocusable) n->descendantsAreFocusable = *a.descendantsAreFocusable;
+    if (a.descendantsAreTraversable) n->descendantsAreTraversable = *a.descendantsAreTraversable;
     FocusNode* parent = Focus::maybeOf(ctx);
     if (!parent) parent = &FocusManager::instance().rootScope();
     n->attach(parent, dynamic_cast<Element*>(&ctx));

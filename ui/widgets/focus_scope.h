@@ -21,7 +21,7 @@ class Focus : public StatefulView {
     bool autofocus = false;
     std::function<KeyEventResult(FocusNode&, const KeyEvent&)> onKeyEvent{};
     std::function<void(bool)> onFocusChange{};
-    std::optional<bool> canRequestFocus{}, skipTraversal{}, descendantsAreFocusable{};
+    std::optional<bool> canRequestFocus{}, skipTraversal{}, descendantsAreFocusable{}, descendantsAreTraversable{};
     ViewPtr child{};
     Key key{};
   };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/focus_traversal.h"
 
 namespace corvane::ui {
 namespace {
@@ -41,6 +42,101 @@ TEST(FocusTraversal, FollowsReadingOrderSkipsAndWraps) {
   FocusNode* before = t.focused();
   d.requestFocus();
   EXPECT_EQ(t.focused(), before) << "a node that cannot take focus does not take it";
+}
+
+// Labels met by Tab from `start`, `steps` times.
+Log tabs(FocusNode& start, int steps, bool forward = true) {
+  Log out;
+  FocusNode* at = &start;
+  for (int i = 0; i < steps; ++i) {
+    if (!(forward ? at->nextFocus() : at->previousFocus())) break;
+    at = FocusManager::instance().primaryFocus();
+    out.push_back(at->debugLabel());
+  }
+  return out;
+}
+
+ViewPtr focusable(FocusNode& n, std::optional<double> order = {}) {
+  ViewPtr f = make<Focus>({.focusNode = &n, .child = box(10, 10)});
+  return order ? make<FocusTraversalOrder>({.order = *order, .child = f}) : f;
+}
+
+ViewPtr at(double left, double top, ViewPtr child) { return make<Positioned>({.left = left, .top = top, .child = std::move(child)}); }
+
+TEST(FocusTraversal, OrderedGroupsAndPolicies) {
+  FocusNode a("a"), b("b"), c("c"), d("d"), e("e");
+  auto ordered = std::make_shared<OrderedTraversalPolicy>();
+  auto treeOrder = std::make_shared<WidgetOrderTraversalPolicy>();
+  struct Case {
+    const char* name;
+    std::function<ViewPtr()> view;
+    Log expected;  // Tab from the first, round to it again
+  };
+  std::vector<Case> cases = {
+      {"order values first, lowest first; ties and the rest in reading order",
+       [&] {
+         return make<FocusTraversalGroup>({.policy = ordered, .child = make<Row>({.mainAxisSize = MainAxisSize::min, .children = {
+             focusable(a, 3), focusable(b, 3), focusable(c, 1.5), focusable(d), focusable(e, 2)}})});
+       },
+       {"e", "a", "b", "d", "c"}},
+      {"view order ignores the screen",
+       [&] {
+         return make<FocusTraversalGroup>({.policy = treeOrder, .child = make<Stack>({.children = {
+             at(0, 50, focusable(c)), at(0, 0, focusable(a)), at(0, 25, focusable(b))}})});
+       },
+       {"a", "b", "c"}},
+      {"a group is walked as one unit where it sorts",
+       [&] {
+         return make<Stack>({.children = {
+             at(0, 0, make<FocusTraversalGroup>({.policy = treeOrder, .child = make<Stack>({.children = {
+                 at(0, 50, focusable(c)), at(0, 0, focusable(a))}})})),
+             at(100, 0, focusable(b))}});
+       },
+       {"a", "b", "c"}},
+      {"descendants left out of traversal are skipped",
+       [&] {
+         return make<Column>({.mainAxisSize = MainAxisSize::min, .children = {
+             focusable(c), make<Focus>({.skipTraversal = true, .descendantsAreTraversable = false, .child = focusable(b)}), focusable(a)}});
+       },
+       {"a", "c"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ViewTester t;
+    t.mount(make<Align>({.alignment = Alignment::topLeft(), .child = k.view()}));
+    c.requestFocus();
+    EXPECT_EQ(tabs(c, int(k.expected.size())), k.expected);
+    Log back = tabs(c, int(k.expected.size()), false);
+    Log reversed(k.expected.rbegin() + 1, k.expected.rend());
+    reversed.push_back("c");
+    EXPECT_EQ(back, reversed) << "Shift+Tab walks the same order backwards";
+  }
+}
+
+TEST(FocusTraversal, FromAScopeToItsFirstOrLast) {
+  FocusScopeNode scope("scope");
+  FocusNode a("a"), b("b");
+  ViewTester t;
+  t.mount(make<FocusScope>({.focusNode = &scope, .child = make<Column>({.mainAxisSize = MainAxisSize::min, .children = {
+      focusable(a), focusable(b)}})}));
+  scope.requestFocus();
+  ASSERT_EQ(t.focused(), &scope);
+  EXPECT_EQ(tabs(scope, 1), Log{"a"});
+  scope.requestFocus();
+  a.unfocus();
+  scope.requestFocus();
+  EXPECT_EQ(tabs(scope, 1, false), Log{"b"});
+}
+
+// A listener outside the tree keeps the node's alive flag itself alive.
+TEST(Focus, NodeGoneBeforeItsView) {
+  ViewTester t({400, 400});
+  auto node = std::make_unique<FocusNode>("gone");
+  ListenerSubscription watcher(*node, [] {});  // outlives the node, as a screen's listener may
+  t.mount(make<Focus>({.focusNode = node.get(), .child = make<SizedBox>({})}));
+  node.reset();
+  t.mount(make<SizedBox>({}));
+  EXPECT_TRUE(t.buildErrors().empty());
 }
 
 TEST(FocusScope, RemovedScopeGivesFocusBack) {

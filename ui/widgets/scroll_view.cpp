@@ -3,69 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/widgets/implicit_animations.h"
+#include "ui/widgets/scrollbar.h"
+
 namespace corvane::ui {
-
-// --- position and controller
-
-AxisDirection ScrollPosition::axisDirection() const {
-  if (axis_ == Axis::vertical) return reverse_ ? AxisDirection::up : AxisDirection::down;
-  return reverse_ ? AxisDirection::left : AxisDirection::right;
-}
-
-void ScrollPosition::setPixels(double v, bool userDrag) {
-  double clamped = hasDimensions_ ? std::clamp(v, 0.0, maxExtent_) : std::max(0.0, v);
-  double delta = clamped - pixels_;
-  if (delta == 0) return;
-  pixels_ = clamped;
-  notifyListeners();
-  if (onScroll) onScroll(int(ScrollNotificationKind::update), delta, userDrag);
-}
-
-void ScrollPosition::jumpTo(double value) {
-  if (onScroll) onScroll(int(ScrollNotificationKind::start), 0, false);
-  setPixels(value, false);
-  if (onScroll) onScroll(int(ScrollNotificationKind::end), 0, false);
-}
-
-void ScrollPosition::applyDimensions(double viewport, double content) {
-  double max = std::max(0.0, content - viewport);
-  bool changed = !hasDimensions_ || max != maxExtent_ || viewport != viewport_;
-  viewport_ = viewport;
-  maxExtent_ = max;
-  hasDimensions_ = true;
-  if (pixels_ > maxExtent_) correctPixels(maxExtent_);
-  if (changed) notifyListeners();
-}
-
-void ScrollPosition::dragStart() {
-  isScrolling_.setValue(true);
-  if (onScroll) onScroll(int(ScrollNotificationKind::start), 0, true);
-}
-
-void ScrollPosition::dragUpdate(double delta) { setPixels(pixels_ + (reverse_ ? delta : -delta), true); }
-
-void ScrollPosition::dragEnd() {
-  if (onScroll) onScroll(int(ScrollNotificationKind::end), 0, true);
-  isScrolling_.setValue(false);
-}
-
-ScrollPosition& ScrollController::position() const {
-  if (positions_.size() != 1) throw std::logic_error("scroll controller needs exactly one attached scroll view");
-  return *positions_.front().first;
-}
-
-std::shared_ptr<ScrollPosition> ScrollController::createScrollPosition(Axis axis, bool reverse) {
-  return std::make_shared<ScrollPosition>(axis, reverse, initial_);
-}
-
-void ScrollController::attach(const std::shared_ptr<ScrollPosition>& p) {
-  positions_.emplace_back(p, ListenerSubscription(*p, [this] { notifyListeners(); }));
-}
-
-void ScrollController::detach(const std::shared_ptr<ScrollPosition>& p) {
-  positions_.erase(std::remove_if(positions_.begin(), positions_.end(), [&](auto& e) { return e.first == p; }),
-                   positions_.end());
-}
 
 namespace {
 
@@ -112,6 +53,18 @@ int scrollDepthAt(const BuildContext& ctx) {
 
 // --- viewports as views
 
+class SliverViewportView final : public MultiChildView {
+ public:
+  SliverViewportView(RenderSliverViewport::Config c, std::shared_ptr<ScrollPosition> p, std::vector<ViewPtr> slivers)
+      : MultiChildView(std::move(slivers), {}), c_(c), position_(std::move(p)) {}
+  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
+  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderSliverViewport&>(b).configure(c_); }
+
+ private:
+  RenderSliverViewport::Config c_;
+  std::shared_ptr<ScrollPosition> position_;
+};
+
 class ScrollViewportView final : public SingleChildView {
  public:
   ScrollViewportView(Axis axis, std::shared_ptr<ScrollPosition> p, bool shrinkWrap, ViewPtr child)
@@ -123,7 +76,8 @@ class ScrollViewportView final : public SingleChildView {
     static_cast<RenderScrollViewport&>(b).configure(axis_, shrinkWrap_);
   }
   static ViewportClient client(const std::shared_ptr<ScrollPosition>& p) {
-    return {[p] { return p->pixels(); }, [p](double v, double c) { p->applyDimensions(v, c); }};
+    return {[p] { return p->pixels(); }, [p](double v) { p->applyViewportDimension(v); },
+            [p](double lo, double hi) { return p->applyContentDimensions(lo, hi); }};
   }
 
  private:
@@ -131,6 +85,10 @@ class ScrollViewportView final : public SingleChildView {
   std::shared_ptr<ScrollPosition> position_;
   bool shrinkWrap_;
 };
+
+std::unique_ptr<RenderBox> SliverViewportView::createRenderObject(BuildContext&) const {
+  return std::make_unique<RenderSliverViewport>(c_, ScrollViewportView::client(position_));
+}
 
 // Common to scroll views: the position, drags, wheel turns and notifications.
 template <class V>
@@ -145,6 +103,7 @@ class ScrollableState : public ViewState<V> {
   }
   void dispose() override { detach(); }
   ViewPtr build(BuildContext& ctx) override {
+    tickers_.update(ctx);
     depth_ = scrollDepthAt(ctx);
     listeners_ = ctx.read<ListenerScope>() ? ctx.read<ListenerScope>()->node() : nullptr;
     bool vertical = scrollArgs().scrollDirection == Axis::vertical;
@@ -167,17 +126,22 @@ class ScrollableState : public ViewState<V> {
     auto viewport = buildViewport(ctx, position_);
     g.child = std::make_shared<ScrollableScope>(position_, depth_, [this] { return viewportBox(); }, viewport);
     auto pos = position_;
-    return make<Listener>({.onPointerSignal =
-                               [pos, vertical](const PointerEvent& e) {
-                                 double delta = vertical ? e.scrollDelta.dy : e.scrollDelta.dx;
-                                 if (delta == 0) return;
-                                 // The deepest scroll view that can still move takes the wheel.
-                                 double target = std::clamp(pos->pixels() + delta, 0.0, pos->maxScrollExtent());
-                                 if (target == pos->pixels()) return;
-                                 GestureBinding::instance().claimScroll([pos, target](const PointerEvent&) { pos->jumpTo(target); });
-                               },
-                           .behavior = HitTestBehavior::opaque,
-                           .child = make<GestureDetector>(std::move(g))});
+    ViewPtr view = make<Listener>({.onPointerSignal = [pos](const PointerEvent& e) { wheel(pos, e); },
+                                   .behavior = HitTestBehavior::opaque,
+                                   .child = make<GestureDetector>(std::move(g))});
+    if (!ScrollConfiguration::of(ctx).scrollbars) return view;
+    // The content stays the first box, where viewportBox() looks for it.
+    return make<Scrollbar>({.controller = controller_, .child = view});
+  }
+
+  // The deepest scroll view that can still move takes the wheel.
+  static void wheel(const std::shared_ptr<ScrollPosition>& pos, const PointerEvent& e) {
+    double delta = pos->axis() == Axis::vertical ? e.scrollDelta.dy : e.scrollDelta.dx;
+    if (pos->reverse()) delta = -delta;
+    if (delta == 0) return;
+    double target = std::clamp(pos->pixels() + delta, pos->minScrollExtent(), pos->maxScrollExtent());
+    if (target == pos->pixels()) return;
+    GestureBinding::instance().claimScroll([pos, target](const PointerEvent&) { pos->jumpTo(target); });
   }
 
  protected:
@@ -186,7 +150,7 @@ class ScrollableState : public ViewState<V> {
   RenderBox* viewportBox() const {
     // The viewport is the box below this state's listener and detector.
     RenderBox* b = this->context().findRenderObject();
-    while (b && !dynamic_cast<RenderScrollViewport*>(b) && !dynamic_cast<RenderLazyList*>(b)) b = b->child();
+    while (b && !dynamic_cast<RenderScrollViewport*>(b) && !dynamic_cast<RenderSliverViewport*>(b)) b = b->child();
     return b;
   }
   std::shared_ptr<ScrollPosition> position_;
@@ -200,6 +164,7 @@ class ScrollableState : public ViewState<V> {
     }
     controllerAlive_ = controller_->aliveFlag();
     position_ = controller_->createScrollPosition(scrollArgs().scrollDirection, scrollArgs().reverse);
+    position_->setTickerProvider(&tickers_);
     position_->onScroll = [this](int kind, double delta, bool drag) { notify(ScrollNotificationKind(kind), delta, drag); };
     // A move lays the viewport out again (a lazy list builds what came into sight).
     moved_ = ListenerSubscription(*position_, [this] {
@@ -209,20 +174,23 @@ class ScrollableState : public ViewState<V> {
   }
   void detach() {
     if (!position_) return;
+    position_->setTickerProvider(nullptr);
     position_->onScroll = nullptr;
     moved_ = {};
     // A controller given from outside may already be gone.
-    if (!controllerAlive_.expired()) controller_->detach(position_);
+    if (ChangeNotifier::stillAlive(controllerAlive_)) controller_->detach(position_);
     position_.reset();
   }
   void notify(ScrollNotificationKind kind, double delta, bool drag) {
-    ScrollNotification n{kind, position_->pixels(), 0, position_->maxScrollExtent(), position_->viewportDimension(),
+    ScrollNotification n{kind, position_->pixels(), position_->minScrollExtent(), position_->maxScrollExtent(),
+                         position_->viewportDimension(),
                          position_->axisDirection(), delta, drag, 0};
     for (const ListenerNode* l = listeners_.get(); l; l = l->parent.get()) {
       n.depth = depth_ - l->scrollDepth;
       if (l->fn && l->fn(n)) break;
     }
   }
+  StateTickers tickers_;
   ScrollController* controller_ = nullptr;
   std::weak_ptr<bool> controllerAlive_;
   std::unique_ptr<ScrollController> own_;
@@ -237,111 +205,29 @@ class SingleChildScrollState final : public ScrollableState<SingleChildScrollVie
   }
 };
 
-// --- the lazy list
-
-class LazyListView final : public RenderObjectView {
- public:
-  LazyListView(const ListView::Args& a, std::shared_ptr<ScrollPosition> p) : a_(a), position_(std::move(p)) {}
-  const ListView::Args& args() const { return a_; }
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderLazyList>(a_.scroll.scrollDirection, a_.scroll.reverse, a_.cacheExtent,
-                                            ScrollViewportView::client(position_));
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderLazyList&>(b).configure(a_.scroll.scrollDirection, a_.scroll.reverse, a_.cacheExtent);
-  }
-  std::unique_ptr<Element> createElement() const override;
-
- private:
-  ListView::Args a_;
-  std::shared_ptr<ScrollPosition> position_;
-};
-
-class LazyListElement final : public RenderObjectElement, public LazyChildManager {
- public:
-  using RenderObjectElement::RenderObjectElement;
-  void mount(Element* parent, int slot) override {
-    RenderObjectElement::mount(parent, slot);
-    list().setManager(this);
-  }
-  void update(ViewPtr v) override {
-    const ListView::Args old = args();
-    RenderObjectElement::update(std::move(v));
-    const ListView::Args& now = args();
-    if (now.findChildIndex) {
-      // Items that moved keep their elements under their new index.
-      std::map<int, std::unique_ptr<Element>> moved;
-      for (auto& [i, e] : items_) {
-        std::optional<int> to = e->view().key().isNull() ? std::optional<int>(i) : now.findChildIndex(e->view().key());
-        if (to && *to < now.itemCount && !moved.count(*to)) moved[*to] = std::move(e);
-        else deactivateChild(std::move(e));
-      }
-      items_ = std::move(moved);
-    }
-    for (auto it = items_.begin(); it != items_.end();) {
-      if (it->first >= now.itemCount) {
-        deactivateChild(std::move(it->second));
-        it = items_.erase(it);
-      } else {
-        it->second = updateChild(std::move(it->second), now.itemBuilder(*this, it->first), it->first);
-        ++it;
-      }
-    }
-    list().invalidateExtents();
-  }
-  void unmount() override {
-    RenderObjectElement::unmount();
-    items_.clear();
-  }
-  void visitChildren(const std::function<void(Element&)>& fn) const override {
-    for (const auto& [i, e] : items_)
-      if (e) fn(*e);
-  }
-  std::unique_ptr<Element> detachChild(Element& child) override {
-    for (auto it = items_.begin(); it != items_.end(); ++it)
-      if (it->second.get() == &child) {
-        auto out = std::move(it->second);
-        items_.erase(it);
-        return out;
-      }
-    return nullptr;
-  }
-  // The list places its children itself during layout.
-  void insertRenderObjectChild(RenderBox*, int) override {}
-
-  int itemCount() const override { return args().itemCount; }
-  RenderBox* ensureChild(int index) override {
-    auto it = items_.find(index);
-    if (it == items_.end()) {
-      auto e = updateChild(nullptr, args().itemBuilder(*this, index), index);
-      if (!e) return nullptr;
-      it = items_.emplace(index, std::move(e)).first;
-    }
-    return it->second->findRenderObject();
-  }
-  void retainOnly(int first, int last) override {
-    for (auto it = items_.begin(); it != items_.end();) {
-      if ((it->first < first || it->first > last) && !keptAlive(it->first)) {
-        deactivateChild(std::move(it->second));
-        it = items_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  bool keptAlive(int index) const override { return args().keepAlive && args().keepAlive(index); }
-
- private:
-  const ListView::Args& args() const { return static_cast<const LazyListView&>(*view_).args(); }
-  RenderLazyList& list() const { return static_cast<RenderLazyList&>(*renderObject()); }
-  std::map<int, std::unique_ptr<Element>> items_;
-};
-
-std::unique_ptr<Element> LazyListView::createElement() const { return std::make_unique<LazyListElement>(shared_from_this()); }
+// --- lists and slivers
 
 class ListViewState final : public ScrollableState<ListView> {
   ViewPtr buildViewport(BuildContext&, const std::shared_ptr<ScrollPosition>& p) override {
-    return std::make_shared<LazyListView>(view().args(), p);
+    const ListView::Args& a = view().args();
+    auto list = make<SliverList>({a.itemCount, a.itemBuilder, a.keepAlive, a.findChildIndex});
+    return std::make_shared<SliverViewportView>(
+        RenderSliverViewport::Config{a.scroll.scrollDirection, a.scroll.reverse, a.cacheExtent, 0}, p,
+        std::vector<ViewPtr>{list});
+  }
+};
+
+class CustomScrollState final : public ScrollableState<CustomScrollView> {
+  ViewPtr buildViewport(BuildContext&, const std::shared_ptr<ScrollPosition>& p) override {
+    const CustomScrollView::Args& a = view().args();
+    int center = 0;
+    if (!a.center.isNull()) {
+      auto it = std::find_if(a.slivers.begin(), a.slivers.end(), [&](const ViewPtr& s) { return s && s->key() == a.center; });
+      if (it == a.slivers.end()) throw std::invalid_argument("CustomScrollView: no sliver has the centre key");
+      center = static_cast<int>(it - a.slivers.begin());
+    }
+    return std::make_shared<SliverViewportView>(
+        RenderSliverViewport::Config{a.scroll.scrollDirection, a.scroll.reverse, a.cacheExtent, center}, p, a.slivers);
   }
 };
 
@@ -356,6 +242,22 @@ ViewPtr ScrollNotificationListener::build(BuildContext& context) const {
 
 std::unique_ptr<State> SingleChildScrollView::createState() const { return std::make_unique<SingleChildScrollState>(); }
 std::unique_ptr<State> ListView::createState() const { return std::make_unique<ListViewState>(); }
+std::unique_ptr<State> CustomScrollView::createState() const { return std::make_unique<CustomScrollState>(); }
+
+ScrollBehavior ScrollConfiguration::of(BuildContext& context) {
+  const ScrollConfiguration* c = context.dependOn<ScrollConfiguration>();
+  return c ? c->behavior_ : ScrollBehavior{};
+}
+
+ScrollPosition* scrollPositionOf(const BuildContext& context) {
+  auto* scope = context.read<ScrollableScope>();
+  return scope ? &scope->position() : nullptr;
+}
+
+RenderBox* scrollViewportOf(const BuildContext& context) {
+  auto* scope = context.read<ScrollableScope>();
+  return scope ? scope->viewport() : nullptr;
+}
 
 void ensureVisible(BuildContext& context, double alignment) {
   auto* scope = context.read<ScrollableScope>();
@@ -365,9 +267,10 @@ void ensureVisible(BuildContext& context, double alignment) {
   ScrollPosition& p = scope->position();
   bool vertical = p.axis() == Axis::vertical;
   Rect r = target->transformTo(viewport).applyRect(Rect::fromOffsetSize({}, target->size()));
-  double start = (vertical ? r.top : r.left) + p.pixels();
   double extent = vertical ? r.height() : r.width();
-  p.jumpTo(start - alignment * (p.viewportDimension() - extent));
+  // The view's leading edge in scroll space: a reversed view leads at the bottom (right).
+  double lead = p.reverse() ? p.viewportDimension() - (vertical ? r.bottom : r.right) : (vertical ? r.top : r.left);
+  p.jumpTo(p.pixels() + lead - alignment * (p.viewportDimension() - extent));
 }
 
 }  // namespace corvane::ui

@@ -1,11 +1,11 @@
-// Scrolling: a position (pixels within extents) that a scroll view moves on
-// drags and wheel turns and that code moves with jumpTo; notifications that
-// bubble from the scroll view to listeners above it, telling a user drag
-// from a programmatic move; a single-child scroll view and a lazily built
-// list; and ensureVisible to bring a view into sight.
+// Scroll views: notifications that bubble from a scroll view to listeners
+// above it, telling a user drag from a programmatic move; a single-child
+// scroll view, a lazily built list, a scroll view of slivers around a
+// centre; and ensureVisible to bring a view into sight. Positions and
+// controllers are in scroll_position.h.
 //
 //   ScrollController controller;
-//   make<ListView>({.itemCount = 10000, .itemBuilder = row, .controller = &controller});
+//   make<ListView>({.itemCount = 10000, .itemBuilder = row, .scroll = {.controller = &controller}});
 //   controller.jumpTo(400);
 #pragma once
 
@@ -13,65 +13,10 @@
 
 #include "ui/rendering/render_viewport.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/scroll_position.h"
+#include "ui/widgets/sliver.h"
 
 namespace corvane::ui {
-
-enum class AxisDirection { down, up, right, left };
-
-class ScrollPosition : public ChangeNotifier {
- public:
-  ScrollPosition(Axis axis, bool reverse, double initialPixels) : axis_(axis), reverse_(reverse), pixels_(initialPixels) {}
-  double pixels() const { return pixels_; }
-  double minScrollExtent() const { return 0; }
-  double maxScrollExtent() const { return maxExtent_; }
-  double viewportDimension() const { return viewport_; }
-  bool hasContentDimensions() const { return hasDimensions_; }
-  Axis axis() const { return axis_; }
-  AxisDirection axisDirection() const;
-  double extentBefore() const { return std::max(0.0, pixels_); }
-  double extentAfter() const { return std::max(0.0, maxExtent_ - pixels_); }
-  // Moves to `value` (clamped to the extents) and notifies, as a programmatic move.
-  virtual void jumpTo(double value);
-  // Sets the pixels without notifying anyone (layout keeps the view steady).
-  void correctPixels(double value) { pixels_ = value; }
-  ValueNotifier<bool>& isScrollingNotifier() { return isScrolling_; }
-
-  // From the viewport's layout; pixels beyond the new end are clamped quietly.
-  void applyDimensions(double viewport, double content);
-  // A user drag moves the content by `delta` (positive: content follows the finger down).
-  void dragStart();
-  void dragUpdate(double delta);
-  void dragEnd();
-  // Where notifications go (set by the scroll view).
-  std::function<void(int kind, double delta, bool userDrag)> onScroll;
-
- private:
-  void setPixels(double v, bool userDrag);
-  Axis axis_;
-  bool reverse_;
-  double pixels_ = 0, maxExtent_ = 0, viewport_ = 0;
-  bool hasDimensions_ = false;
-  ValueNotifier<bool> isScrolling_{false};
-};
-
-// Hands positions to scroll views; subclasses may make their own positions.
-class ScrollController : public ChangeNotifier {
- public:
-  explicit ScrollController(double initialScrollOffset = 0) : initial_(initialScrollOffset) {}
-  bool hasClients() const { return !positions_.empty(); }
-  // The one attached position; throws std::logic_error unless exactly one.
-  ScrollPosition& position() const;
-  double offset() const { return position().pixels(); }
-  void jumpTo(double v) { position().jumpTo(v); }
-
-  virtual std::shared_ptr<ScrollPosition> createScrollPosition(Axis axis, bool reverse);
-  void attach(const std::shared_ptr<ScrollPosition>& p);
-  void detach(const std::shared_ptr<ScrollPosition>& p);
-
- private:
-  double initial_;
-  std::vector<std::pair<std::shared_ptr<ScrollPosition>, ListenerSubscription>> positions_;
-};
 
 enum class ScrollNotificationKind { start, update, end };
 
@@ -82,6 +27,9 @@ struct ScrollNotification {
   double scrollDelta = 0;
   bool userDrag = false;  // a finger or pointer drag, not code or a wheel
   int depth = 0;          // 0: the scroll view right below the listener
+  Axis axis() const {
+    return axisDirection == AxisDirection::down || axisDirection == AxisDirection::up ? Axis::vertical : Axis::horizontal;
+  }
 };
 
 // Hears the scroll notifications of the scroll views below; returning
@@ -98,6 +46,30 @@ class ScrollNotificationListener final : public StatelessView {
 
  private:
   Args a_;
+};
+
+// How the scroll views below behave: with `scrollbars`, each wraps itself
+// in a Scrollbar on its own position (styled by the ScrollbarTheme).
+struct ScrollBehavior {
+  bool scrollbars = false;
+};
+
+class ScrollConfiguration final : public InheritedView {
+ public:
+  struct Args {
+    ScrollBehavior behavior{};
+    ViewPtr child{};
+    Key key{};
+  };
+  explicit ScrollConfiguration(Args a) : InheritedView(a.child, a.key), behavior_(a.behavior) {}
+  bool updateShouldNotify(const InheritedView& old) const override {
+    return static_cast<const ScrollConfiguration&>(old).behavior_.scrollbars != behavior_.scrollbars;
+  }
+  // The nearest behaviour (the default without one); the context rebuilds when it changes.
+  static ScrollBehavior of(BuildContext& context);
+
+ private:
+  ScrollBehavior behavior_;
 };
 
 struct ScrollArgs {
@@ -145,8 +117,39 @@ class ListView final : public StatefulView {
   Args a_;
 };
 
+// A scroll view of slivers. Scroll offset 0 is the leading edge of the
+// sliver keyed `center` (the first sliver without one); the slivers after
+// it grow forwards, those before it backwards from it, so that slivers
+// before the centre can grow without moving what is on screen. The
+// minimum extent is then negative.
+//
+//   make<CustomScrollView>({.slivers = {earlier, make<SliverList>(older), make<SliverList>(newer, Key("c"))},
+//                           .center = Key("c"), .scroll = {.controller = &scroll}});
+class CustomScrollView final : public StatefulView {
+ public:
+  struct Args {
+    std::vector<ViewPtr> slivers{};
+    Key center{};
+    ScrollArgs scroll{};
+    double cacheExtent = 250;
+    Key key{};
+  };
+  explicit CustomScrollView(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<State> createState() const override;
+
+ private:
+  Args a_;
+};
+
 // Scrolls the nearest scroll view above `context` so that the view lands
-// at `alignment` of the viewport (0: start, 0.5: centre, 1: end).
+// at `alignment` of the viewport, counted in the scroll direction (0: the
+// leading edge, 0.5: centre, 1: the trailing edge).
 void ensureVisible(BuildContext& context, double alignment = 0);
+
+// The position and the viewport box of the nearest scroll view above
+// `context` (null when there is none).
+ScrollPosition* scrollPositionOf(const BuildContext& context);
+RenderBox* scrollViewportOf(const BuildContext& context);
 
 }  // namespace corvane::ui

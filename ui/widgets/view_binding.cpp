@@ -16,6 +16,7 @@ ViewBinding::ViewBinding()
     : buildOwner_(std::make_unique<BuildOwner>()), pipeline_(std::make_unique<PipelineOwner>()),
       renderView_(std::make_unique<RenderView>(platform().metrics().size)),
       gestures_(std::make_unique<GestureBinding>([this] { return renderView_.get(); })),
+      fileDrops_(std::make_unique<FileDropDispatcher>([this] { return renderView_.get(); })),
       focus_(std::make_unique<FocusManager>()), inputMethod_(std::make_unique<InProcessInputMethod>(*focus_)),
       clipboard_(std::make_unique<MemoryClipboard>()) {
   gestures_->onPointerDown = [this](const PointerEvent&) { focus_->notePointerDown(); };

@@ -23,6 +23,7 @@
 
 #include <memory>
 
+#include "ui/gestures/file_drop.h"
 #include "ui/gestures/gesture_binding.h"
 #include "ui/rendering/pipeline_owner.h"
 #include "ui/scheduler/frame_binding.h"
@@ -59,6 +60,8 @@ class ViewBinding : public FrameBinding {
   PlatformMessenger& messenger() { return messenger_; }
   // Pointer routing, the gesture arena and mouse tracking of the window.
   GestureBinding& gestures() { return *gestures_; }
+  // Where the embedder reports files dragged over the window.
+  FileDropDispatcher& fileDrops() { return *fileDrops_; }
   FocusManager& focusManager() { return *focus_; }
   // The platform's input method and clipboard: in-process stand-ins until a
   // backend installs its own.
@@ -79,6 +82,7 @@ class ViewBinding : public FrameBinding {
   std::unique_ptr<PipelineOwner> pipeline_;
   std::unique_ptr<RenderView> renderView_;
   std::unique_ptr<GestureBinding> gestures_;
+  std::unique_ptr<FileDropDispatcher> fileDrops_;
   std::unique_ptr<FocusManager> focus_;
   std::unique_ptr<InputMethodService> inputMethod_;
   std::unique_ptr<Clipboard> clipboard_;
