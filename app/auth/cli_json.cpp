@@ -1,18 +1,12 @@
 #include "app/auth/cli_json.h"
 
 #include "app/auth/sign_in_errors.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane::cli_json {
 
-std::string trim(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return "";
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
-
 std::optional<boost::json::object> objectOf(std::string_view line) {
-  std::string t = trim(line);
+  std::string_view t = trimAscii(line);
   if (t.empty()) return std::nullopt;
   boost::system::error_code ec;
   boost::json::value v = boost::json::parse(t, ec);

@@ -7,7 +7,6 @@
 
 namespace corvane::cli_json {
 
-std::string trim(std::string_view s);
 // The line, trimmed, as a JSON object; none when blank, not JSON or not an
 // object.
 std::optional<boost::json::object> objectOf(std::string_view line);

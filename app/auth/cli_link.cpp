@@ -4,6 +4,7 @@
 
 #include "app/auth/cli_json.h"
 #include "app/auth/sign_in_errors.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -33,8 +34,8 @@ Future<Answer> runForJson(const CorvaneCliRunner& runner, std::vector<std::strin
     start = nl + 1;
   }
   if (answer) co_return Answer(std::move(*answer));
-  std::string err = cli_json::trim(result->stderrText);
-  if (err.empty()) err = cli_json::trim(result->stdoutText);
+  std::string err(trimAscii(result->stderrText));
+  if (err.empty()) err = std::string(trimAscii(result->stdoutText));
   if (err.empty()) err = label + " failed (exit " + std::to_string(result->exitCode) + ")";
   co_return Answer(err);
 }

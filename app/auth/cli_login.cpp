@@ -2,6 +2,7 @@
 
 #include "app/auth/cli_json.h"
 #include "app/auth/web_address.h"
+#include "app/platform/ascii_text.h"
 #include "ui/foundation/async.h"
 
 namespace corvane {
@@ -184,13 +185,13 @@ Future<void> runLogout(const CorvaneCliRunner& runner) {
 }
 
 std::string lastNonBlankLine(const std::string& text) {
-  std::string all = cli_json::trim(text);
+  std::string all(trimAscii(text));
   std::string last;
   size_t start = 0;
   while (start <= all.size()) {
     size_t nl = all.find('\n', start);
     if (nl == std::string::npos) nl = all.size();
-    std::string line = cli_json::trim(std::string_view(all).substr(start, nl - start));
+    std::string line(trimAscii(std::string_view(all).substr(start, nl - start)));
     if (!line.empty()) last = line;
     start = nl + 1;
   }
@@ -209,7 +210,7 @@ Future<CliAuthStatus> runStatus(const CorvaneCliRunner& runner) {
   if (!result) throw CliNotAvailableException("Could not run the corvane CLI: " + runError);
   std::string line = lastNonBlankLine(result->stdoutText);
   if (line.empty()) {
-    std::string err = cli_json::trim(result->stderrText);
+    std::string err(trimAscii(result->stderrText));
     throw CliNotAvailableException("Could not run the corvane CLI (" +
                                    (err.empty() ? "exit " + std::to_string(result->exitCode) : err) +
                                    "). Make sure it is installed and try again.");

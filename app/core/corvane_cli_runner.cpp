@@ -4,24 +4,14 @@
 #include <algorithm>
 
 #include "app/core/home_dir.h"
+#include "app/core/text_units.h"
 #include "app/core/windows_layout.h"
+#include "app/platform/ascii_text.h"
 #include "ui/foundation/async.h"
 
 namespace corvane {
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 bool isAbsolute(const std::string& p, const CliPathRules& rules) {
   if (!rules.windowsPaths) return !p.empty() && p[0] == '/';
@@ -62,7 +52,7 @@ ProcessCommand commandOf(const CorvaneCliInvocation& inv) {
 
 std::optional<std::string> cliPathKey(const std::map<std::string, std::string>& env, const CliPathRules& rules) {
   for (const auto& [k, v] : env) {
-    if (rules.caseInsensitiveKey ? lower(k) == "path" : k == "PATH") return k;
+    if (rules.caseInsensitiveKey ? toLowerAscii(k) == "path" : k == "PATH") return k;
   }
   return std::nullopt;
 }
@@ -78,7 +68,7 @@ std::optional<std::string> findCliOnPath(const std::map<std::string, std::string
     std::string entry = value.substr(start, end - start);
     start = end + 1;
     entry.erase(std::remove(entry.begin(), entry.end(), '"'), entry.end());
-    entry = trim(entry);
+    entry = std::string(trimAscii(entry));
     if (entry.empty() || !isAbsolute(entry, rules)) continue;
     std::string candidate = joinFor(entry, rules.toolFileName, rules);
     if (fileExists(candidate)) return candidate;

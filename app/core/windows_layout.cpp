@@ -3,19 +3,12 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/platform/ascii_text.h"
 #include "app/platform/process_launcher.h"
 
 namespace corvane::windows_layout {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::optional<std::string> realPath(const std::string& p) {
   char buf[PATH_MAX];
@@ -40,7 +33,7 @@ std::optional<std::string> readPointer(const std::string& file, const FileSystem
   std::string text = replaceInvalidUtf8(*bytes);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   size_t end = text.find_first_of("\r\n");
-  std::string first = trim(std::string_view(text).substr(0, end));
+  std::string first(trimAscii(std::string_view(text).substr(0, end)));
   if (first.empty()) return std::nullopt;
   return first;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/logging/log_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -19,7 +20,7 @@ std::vector<std::string_view> nonBlankLines(std::string_view text) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!internal::trimAscii(line).empty()) lines.push_back(line);
+    if (!trimAscii(line).empty()) lines.push_back(line);
     if (end == text.size()) break;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }

@@ -1,6 +1,7 @@
 #include "app/logging/file_app_log.h"
 
 #include "app/logging/log_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -31,7 +32,7 @@ std::string appLogBody(AppLogLevel level, std::string_view category, std::string
 }
 
 std::string stackBlock(std::string_view stackTrace) {
-  while (!stackTrace.empty() && internal::isAsciiSpace(stackTrace.back())) stackTrace.remove_suffix(1);
+  while (!stackTrace.empty() && isAsciiSpace(stackTrace.back())) stackTrace.remove_suffix(1);
   std::string out;
   size_t start = 0;
   while (true) {
@@ -51,7 +52,7 @@ void FileAppLog::record(AppLogLevel level, std::string_view category, std::strin
   auto lineOf = [this](std::string_view text) {
     return "[" + logStamp(file_->clock().wallNow()) + "] " + std::string(text);
   };
-  bool hasStack = stackTrace && !internal::trimAscii(*stackTrace).empty();
+  bool hasStack = stackTrace && !trimAscii(*stackTrace).empty();
   if (level == AppLogLevel::Error) {
     std::optional<std::string> admitted = filter_.admit(body);
     if (!admitted) return;

@@ -4,6 +4,7 @@
 
 #include "app/logging/app_log.h"
 #include "app/logging/log_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -38,13 +39,13 @@ Future<LogExportResult> exportLogs(CliToolRun run) {
     failure = std::current_exception();
   }
   if (failure) co_return exportError(describeException(failure));
-  std::string_view out = internal::trimAscii(result.standardOutput);
+  std::string_view out = trimAscii(result.standardOutput);
   if (result.exitCode == 0 && !out.empty()) {
     size_t lastBreak = out.find_last_of('\n');
     std::string_view last = lastBreak == std::string_view::npos ? out : out.substr(lastBreak + 1);
-    co_return parseLogExport(internal::trimAscii(last));
+    co_return parseLogExport(trimAscii(last));
   }
-  std::string_view err = internal::trimAscii(result.errorOutput);
+  std::string_view err = trimAscii(result.errorOutput);
   if (!err.empty()) co_return exportError(std::string(err));
   co_return exportError("corvane exited " + std::to_string(result.exitCode));
 }

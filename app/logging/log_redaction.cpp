@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "app/logging/log_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
 namespace {
-
-using internal::isAsciiSpace;
 
 constexpr std::string_view kRedacted = "<redacted>";
 

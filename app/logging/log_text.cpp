@@ -85,14 +85,6 @@ std::string cutWithEllipsis(std::string_view s, size_t units) {
   return std::string(head) + "…";
 }
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimAscii(std::string_view s) {
-  while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace internal
 
 }  // namespace corvane

@@ -43,9 +43,6 @@ size_t utf16Length(std::string_view s);
 std::string_view utf16Prefix(std::string_view s, size_t units);
 // `s` when it has at most `units` code units, otherwise its prefix and "…".
 std::string cutWithEllipsis(std::string_view s, size_t units);
-// ASCII white space, the only kind log texts are trimmed and split on.
-bool isAsciiSpace(char c);
-std::string_view trimAscii(std::string_view s);
 }  // namespace internal
 
 }  // namespace corvane

@@ -9,7 +9,7 @@
 #include <cctype>
 
 #include "app/platform/file_system.h"
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -54,7 +54,7 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
 
 std::optional<std::string> normalizeComputerId(const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  std::string s = trimAscii(*value);
+  std::string s(trimAscii(*value));
   std::string out;
   for (char c : s) {
     if (c == '-') continue;
@@ -145,7 +145,7 @@ Future<std::optional<std::string>> LocalMachineIdentity::computerId() const {
   } catch (const std::exception&) {
   }
   if (!text) return Future<std::optional<std::string>>::ready(std::nullopt);
-  return Future<std::optional<std::string>>::ready(normalizeComputerId(trimAscii(*text)));
+  return Future<std::optional<std::string>>::ready(normalizeComputerId(std::string(trimAscii(*text))));
 }
 
 }  // namespace corvane

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "app/core/text_units.h"
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 #include "app/ws/pipe_failure.h"
 
 namespace corvane {
@@ -157,7 +157,7 @@ Future<HttpHead> HttpReader::head() {
     total += l.size();
     size_t colon = l.find(':');
     if (colon == std::string::npos || colon == 0 || total > kMaxHeaders) throw PipeProtocolError(kMalformed);
-    h.headers[toLowerAscii(trimAscii(std::string_view(l).substr(0, colon)))].push_back(trimAscii(std::string_view(l).substr(colon + 1)));
+    h.headers[toLowerAscii(trimAscii(std::string_view(l).substr(0, colon)))].emplace_back(trimAscii(std::string_view(l).substr(colon + 1)));
   }
   co_return h;
 }
@@ -170,7 +170,7 @@ Future<std::string> HttpReader::body(const HttpHead& head) {
     std::string out;
     while (true) {
       std::string sizeLine = co_await line();
-      std::string sizeText = trimAscii(std::string_view(sizeLine).substr(0, sizeLine.find(';')));
+      std::string sizeText(trimAscii(std::string_view(sizeLine).substr(0, sizeLine.find(';'))));
       // More than 16 digits cannot be a size we would accept, and would overflow.
       if (sizeText.empty() || sizeText.size() > 16 ||
           !std::all_of(sizeText.begin(), sizeText.end(), [](unsigned char c) { return std::isxdigit(c); })) {

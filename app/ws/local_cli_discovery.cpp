@@ -5,7 +5,7 @@
 
 #include "app/http/tcp_http_transport.h"
 #include "app/http/url.h"
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 #include "app/logging/app_log.h"
 #include "ui/foundation/async.h"
 
@@ -183,7 +183,7 @@ Future<void> runCorvaneStart(CliToolRunner& runner) {
   auto running = runner.run(args);
   ProcessResult r = co_await running;
   if (r.exitCode == 0) co_return;
-  std::string message = trimAscii(r.stderrText);
+  std::string message(trimAscii(r.stderrText));
   if (message.empty()) message = trimAscii(r.stdoutText);
   throw ProcessFailure("corvane", args, message, r.exitCode);
 }

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/core/text_units.h"
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 #include "app/ws/pipe_failure.h"
 #include "app/ws/pipe_web_socket.h"
 #include "ui/foundation/async.h"

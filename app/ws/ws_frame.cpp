@@ -1,7 +1,7 @@
 #include "app/ws/ws_frame.h"
 
 #include "app/core/secure_random.h"
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 
 #include <array>
 #include <boost/json/parse.hpp>

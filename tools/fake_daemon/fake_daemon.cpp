@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 #include "app/ws/trusted_pipe.h"
 
 namespace corvane::fake {

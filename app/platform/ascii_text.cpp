@@ -1,15 +1,15 @@
-#include "app/ws/ascii_text.h"
+#include "app/platform/ascii_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace corvane {
 
-std::string trimAscii(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimAscii(std::string_view s) {
+  while (!s.empty() && isAsciiSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 bool isLowerHex(std::string_view s) {
