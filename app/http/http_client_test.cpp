@@ -127,11 +127,13 @@ TEST(Url, ParsesAndPrints) {
     int port;
     const char* target;
     const char* printed;
+    const char* hostHeader;
   };
   const Case cases[] = {
-      {"ws://127.0.0.1:18473/ws", "127.0.0.1", 18473, "/ws", "ws://127.0.0.1:18473/ws"},
-      {"http://LOCALHOST", "localhost", 80, "/", "http://localhost"},
-      {"https://[::1]:8443/a?b=1#frag", "::1", 8443, "/a?b=1", "https://[::1]:8443/a?b=1"},
+      {"ws://127.0.0.1:18473/ws", "127.0.0.1", 18473, "/ws", "ws://127.0.0.1:18473/ws", "127.0.0.1:18473"},
+      {"http://LOCALHOST", "localhost", 80, "/", "http://localhost", "localhost:80"},
+      {"https://[::1]:8443/a?b=1#frag", "::1", 8443, "/a?b=1", "https://[::1]:8443/a?b=1", "[::1]:8443"},
+      {"wss://[FE80::1]/x", "fe80::1", 443, "/x", "wss://[fe80::1]/x", "[fe80::1]:443"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -140,6 +142,7 @@ TEST(Url, ParsesAndPrints) {
     EXPECT_EQ(u.port, c.port);
     EXPECT_EQ(u.target(), c.target);
     EXPECT_EQ(u.toString(), c.printed);
+    EXPECT_EQ(u.hostHeader(), c.hostHeader);
   }
   for (const char* bad : {"127.0.0.1:1/x", "ftp://h/", "http://:80/", "http://h:0/", "http://h:99999/", "http://u@h/"}) {
     SCOPED_TRACE(bad);
