@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "app/http/http_test_support.h"
 #include "app/http/tcp_http_transport.h"
 #include "app/http/url.h"
 #include "ui/foundation/fake_loop.h"
@@ -81,6 +82,80 @@ TEST(HttpClient, InterceptorsRunInOrderAndStatusIsChecked) {
     } else {
       EXPECT_EQ(f.value().status, c.status);
     }
+  }
+}
+
+// Waits for `gate` in its request step and logs every step, touching its
+// own members after the wait.
+class WaitingInterceptor final : public HttpInterceptor {
+ public:
+  WaitingInterceptor(Future<void> gate, std::vector<std::string>& log) : gate_(std::move(gate)), log_(log) {}
+  Future<void> onRequestAsync(HttpRequest& request) override {
+    auto waiting = gate_;
+    co_await waiting;
+    log_.push_back(name_ + " request");
+    request.headers.emplace_back("x-after-gate", "1");
+  }
+  void onResponse(const HttpRequest&, HttpResponse& res) override { log_.push_back(name_ + " response " + std::to_string(res.status)); }
+  void onFailure(const HttpRequest&, const HttpFailure& f) override {
+    log_.push_back(name_ + " failure " + httpFailureKindName(f.kind()));
+  }
+
+ private:
+  Future<void> gate_;
+  std::vector<std::string>& log_;
+  std::string name_ = "waiting";
+};
+
+TEST(HttpClient, CallsInFlightOutliveTheClient) {
+  struct Case {
+    const char* name;
+    bool cancel;  // while the interceptor waits; else the transport answers
+    std::optional<HttpFailureKind> failure;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"finishes normally", false, std::nullopt, {"waiting request", "waiting response 200"}},
+      {"cancelled while an interceptor still waits", true, HttpFailureKind::cancelled, {"waiting request"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLoop loop;
+    auto transport = std::make_shared<testing::HeldTransport>();
+    Completer<void> gate;
+    std::vector<std::string> log;
+    auto client = std::make_unique<HttpClient>(transport, HttpClientOptions{.connectTimeout = std::nullopt, .sendTimeout = std::nullopt, .receiveTimeout = 2s});
+    client->addInterceptor(std::make_shared<WaitingInterceptor>(gate.future(), log));
+    HttpRequest r;
+    r.url = "http://127.0.0.1:1/x";
+    r.cancelToken = std::make_shared<HttpCancelToken>();
+    auto reply = client->send(r);
+    auto handle = client->handle();
+    loop.runUntilIdle();
+    client.reset();  // the interceptor is held by the call alone now
+    if (c.cancel) {
+      r.cancelToken->cancel();
+      loop.runUntilIdle();
+      gate.complete();
+    } else {
+      gate.complete();
+      loop.runUntilIdle();
+      ASSERT_EQ(transport->seen.size(), 1u);
+      EXPECT_EQ(transport->seen[0].receiveTimeout, Duration(2s));
+      transport->answer(0);
+    }
+    loop.runUntilIdle();
+    ASSERT_TRUE(reply.isComplete());
+    try {
+      EXPECT_EQ(reply.value().status, 200);
+      EXPECT_FALSE(c.failure);
+    } catch (const HttpFailure& f) {
+      EXPECT_EQ(f.kind(), c.failure);
+      EXPECT_TRUE(transport->seen.empty());
+    }
+    EXPECT_EQ(log, c.log);
+    // With the client and its calls gone, a handle only fails.
+    testing::expectHttpFailure(handle.send(r), HttpFailureKind::cancelled, "the HTTP client was closed");
   }
 }
 
