@@ -130,7 +130,6 @@ TEST(HttpClient, CallsInFlightOutliveTheClient) {
     r.url = "http://127.0.0.1:1/x";
     r.cancelToken = std::make_shared<HttpCancelToken>();
     auto reply = client->send(r);
-    auto handle = client->handle();
     loop.runUntilIdle();
     client.reset();  // the interceptor is held by the call alone now
     if (c.cancel) {
@@ -154,9 +153,17 @@ TEST(HttpClient, CallsInFlightOutliveTheClient) {
       EXPECT_TRUE(transport->seen.empty());
     }
     EXPECT_EQ(log, c.log);
-    // With the client and its calls gone, a handle only fails.
-    testing::expectHttpFailure(handle.send(r), HttpFailureKind::cancelled, "the HTTP client was closed");
   }
+}
+
+TEST(HttpClient, AHandleFailsOnceTheClientIsGone) {
+  FakeLoop loop;
+  auto transport = std::make_shared<testing::HeldTransport>();
+  auto client = std::make_unique<HttpClient>(transport);
+  auto handle = client->handle();
+  client.reset();
+  testing::expectHttpFailure(handle.send(HttpRequest{}), HttpFailureKind::cancelled, "the HTTP client was closed");
+  EXPECT_TRUE(transport->seen.empty());
 }
 
 TEST(TcpHttpTransport, TimeOutsAndRefusalsOnTheLoopClock) {
