@@ -19,7 +19,7 @@ ApiClient::ApiClient(std::shared_ptr<DirectAuth> directAuth, AppConfig config,
       standardTransport_(std::move(standardTransport)),
       clock_(clock) {}
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient() { ++*accountEpoch_; }
 
 bool ApiClient::phoneSignInUnavailable() const {
   return localMode() && localTransport_ && localTransport_->trustedRoutesUnavailable();

@@ -13,8 +13,10 @@
 // (desk, pets, agent messages, settings, store). Those that feed polls or
 // background work answer a neutral value on any failure; the others raise
 // ApiException for a failed envelope and pass on HttpFailure. Ids go into
-// paths as one percent-encoded segment. UI loop only; the client must
-// outlive the calls it started.
+// paths as one percent-encoded segment. UI loop only. The client may be
+// destroyed while its calls are in flight (a configuration change replaces
+// it): raw calls still finish, an inventory load fails as after an account
+// change.
 #pragma once
 
 #include <cstdint>
@@ -233,7 +235,6 @@ class ApiClient {
                             ApiCallOptions options);
   Future<HttpResponse> get(std::string path, ApiCallOptions options = {});
   bool sharesDue(MonoTime now) const;
-  void checkAccountEpoch(int64_t epoch) const;
 
   std::shared_ptr<DirectAuth> directAuth_;
   AppConfig config_;
@@ -245,7 +246,9 @@ class ApiClient {
   // Inventory state.
   bool inventoryStale_ = false;
   std::vector<Machine> sharedCache_;
-  int64_t accountEpoch_ = 0;
+  // Shared with the loads in flight, which fail once it moves on (also when
+  // the client is destroyed) without touching the client.
+  std::shared_ptr<int64_t> accountEpoch_ = std::make_shared<int64_t>(0);
   int64_t loadSeq_ = 0;
   std::optional<MonoTime> sharesFetchedAt_;
   int sharesFailures_ = 0;

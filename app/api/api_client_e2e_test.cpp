@@ -6,6 +6,7 @@
 #include "app/api/api_client.h"
 #include "app/api/api_test_support.h"
 #include "app/auth/bearer_auth_interceptor.h"
+#include "app/core/state_error.h"
 #include "app/http/tcp_http_transport.h"
 #include "tools/fake_daemon/fake_daemon.h"
 #include "tools/fake_service/fake_service.h"
@@ -163,6 +164,35 @@ TEST(ApiClientDirectMode, MachineInventorySignInFailureFailsTheLoad) {
   f.auth->refreshToken = "revoked";
   auto again = settle(f.loop, f.api->machines());
   EXPECT_TRUE(needsSignInAgain(again.error()));
+}
+
+// A configuration change replaces the client while its calls run.
+TEST(ApiClientDirectMode, CallsInFlightSurviveTheClient) {
+  {
+    SCOPED_TRACE("a 401 is still refreshed and repeated");
+    DirectApi f;
+    f.service.revokeAccessToken();
+    auto me = f.api->me();
+    f.api.reset();
+    settle(f.loop, me);
+    EXPECT_EQ(me.value()->at("name"), "Ada");
+    EXPECT_EQ(f.bearersOf("GET", "/api/auth/me"), (std::vector<std::string>{"Bearer access-1", "Bearer access-2"}));
+  }
+  {
+    SCOPED_TRACE("an inventory load fails as after an account change");
+    DirectApi f;
+    f.service.setMachines({json::object{{"machineId", "m1"}}});
+    auto load = f.api->machines();
+    f.api.reset();
+    settle(f.loop, load);
+    try {
+      load.value();
+      ADD_FAILURE() << "no failure";
+    } catch (const StateError& e) {
+      EXPECT_STREQ(e.what(), kAccountChangedWhileLoading);
+    }
+    EXPECT_TRUE(f.service.receivedFor("GET", "/api/corvane-shares").empty());
+  }
 }
 
 TEST(ApiClientCancellation, ARequestInFlightFailsAtOnceAndTheClientGoesOn) {

@@ -30,11 +30,12 @@ std::vector<Machine> readMachines(const json::value& list, const char* what) {
 
 bool added(const Machine& m) { return m.share && m.share->added; }
 
-}  // namespace
-
-void ApiClient::checkAccountEpoch(int64_t epoch) const {
-  if (accountEpoch_ != epoch) throw StateError(kAccountChangedWhileLoading);
+// Run after every wait, before the load touches its client again.
+void checkAccountEpoch(const std::shared_ptr<int64_t>& current, int64_t epoch) {
+  if (*current != epoch) throw StateError(kAccountChangedWhileLoading);
 }
+
+}  // namespace
 
 bool ApiClient::sharesDue(MonoTime now) const {
   if (sharesRetryAt_ && now < *sharesRetryAt_) return false;
@@ -42,11 +43,12 @@ bool ApiClient::sharesDue(MonoTime now) const {
 }
 
 Future<MachineInventory> ApiClient::machines() {
-  const int64_t epoch = accountEpoch_;
+  const std::shared_ptr<int64_t> currentEpoch = accountEpoch_;
+  const int64_t epoch = *currentEpoch;
   const int64_t seq = ++loadSeq_;
   auto listing = get("/api/machines");
   HttpResponse reply = co_await listing;
-  checkAccountEpoch(epoch);
+  checkAccountEpoch(currentEpoch, epoch);
   json::value data = unwrapApiResponse(reply);
   if (!data.is_object()) throw ApiTypeError("the machine listing is not an object");
   const bool listStale = json_rules::isTrue(field(data, "stale"));
@@ -68,7 +70,7 @@ Future<MachineInventory> ApiClient::machines() {
     try {
       auto sharesCall = get("/api/corvane-shares");
       HttpResponse sharesReply = co_await sharesCall;
-      checkAccountEpoch(epoch);
+      checkAccountEpoch(currentEpoch, epoch);
       if (sharesReply.status != 404) {
         json::value sharesData = unwrapApiResponse(sharesReply);
         listed = readMachines(field(sharesData, "machines"), "shared machines");
@@ -84,14 +86,14 @@ Future<MachineInventory> ApiClient::machines() {
       shares = std::move(listed);
     } else {
       if (needsSignInAgain(failure)) std::rethrow_exception(failure);
-      checkAccountEpoch(epoch);
+      checkAccountEpoch(currentEpoch, epoch);
       const Duration backOff = sharesFailures_ == 0 ? Duration(60s) : sharesFailures_ == 1 ? Duration(120s) : Duration(300s);
       ++sharesFailures_;
       sharesRetryAt_ = clock_.now() + backOff;
     }
   }
   const bool stale = !sharesFetchedAt_ || listStale;
-  checkAccountEpoch(epoch);
+  checkAccountEpoch(currentEpoch, epoch);
   if (loadSeq_ == seq) {
     sharedCache_ = shares;
     inventoryStale_ = stale;
@@ -116,7 +118,7 @@ Future<MachineInventory> ApiClient::machines() {
 }
 
 void ApiClient::resetAccountCache() {
-  ++accountEpoch_;
+  ++*accountEpoch_;
   sharedCache_.clear();
   inventoryStale_ = false;
   sharesFetchedAt_.reset();

@@ -26,9 +26,10 @@ inline constexpr char kBearerRetriedExtra[] = "bearer.retried";
 
 class BearerAuthInterceptor final : public HttpInterceptor {
  public:
-  // `retryClient` is the client this interceptor sits in; it must outlive it.
-  BearerAuthInterceptor(std::shared_ptr<DirectAuth> auth, HttpClient& retryClient, std::string environment)
-      : auth_(std::move(auth)), retryClient_(retryClient), environment_(std::move(environment)) {}
+  // `retryClient` is the client this interceptor sits in. It is held
+  // weakly: a repeat after the client and its calls are gone fails.
+  BearerAuthInterceptor(std::shared_ptr<DirectAuth> auth, const HttpClient& retryClient, std::string environment)
+      : auth_(std::move(auth)), retryClient_(retryClient.handle()), environment_(std::move(environment)) {}
 
   // Fails with HttpFailure (kind unknown, no reply) when no token comes.
   Future<void> onRequestAsync(HttpRequest& request) override;
@@ -42,7 +43,7 @@ class BearerAuthInterceptor final : public HttpInterceptor {
   bool signInMoved(const HttpRequest& request) const;
 
   std::shared_ptr<DirectAuth> auth_;
-  HttpClient& retryClient_;
+  HttpClient::Handle retryClient_;
   std::string environment_;
 };
 

@@ -3,28 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/http/http_client.h"
+#include "app/http/http_test_support.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
 namespace {
 
-// Holds every fetch until the test answers it; reports progress when asked.
-class HeldTransport final : public HttpTransport {
- public:
-  Future<HttpResponse> fetch(const HttpRequest& request) override {
-    seen.push_back(request);
-    pending.emplace_back();
-    return pending.back().future();
-  }
-  void answer(size_t i, int status = 200) { pending.at(i).complete(HttpResponse{status, {}, "late"}); }
-  void answer(const std::string& url) {
-    for (size_t i = 0; i < seen.size(); ++i) {
-      if (seen[i].url == url) answer(i);
-    }
-  }
-  std::vector<HttpRequest> seen;
-  std::vector<Completer<HttpResponse>> pending;
-};
+using testing::HeldTransport;
 
 // Waits in its request or response step until released.
 class GateInterceptor final : public HttpInterceptor {
@@ -95,14 +80,7 @@ TEST(HttpCancelToken, CancellingFailsTheRequestWhereverItWaits) {
     EXPECT_FALSE(reply.isComplete() && c.where != Where::beforeSend);
     token->cancel("stopped by the user");
     loop.runUntilIdle();
-    ASSERT_TRUE(reply.isComplete());
-    try {
-      reply.value();
-      ADD_FAILURE() << "no failure";
-    } catch (const HttpFailure& f) {
-      EXPECT_EQ(f.kind(), HttpFailureKind::cancelled);
-      EXPECT_STREQ(f.what(), "stopped by the user");
-    }
+    testing::expectHttpFailure(reply, HttpFailureKind::cancelled, "stopped by the user");
     // Whatever was waiting finishes later; its answer is dropped.
     gate->gate.complete();
     loop.runUntilIdle();

@@ -40,10 +40,12 @@ HttpFailure cancelledFailure(const HttpRequest& request) {
 bool isCancelled(const HttpRequest& request) { return request.cancelToken && request.cancelToken->isCancelled(); }
 
 // `f`, or a failure of kind cancelled as soon as the request's token is
-// cancelled; a later result of `f` is dropped. The request stays alive
-// until `f` completes, since interceptor steps hold a reference to it.
+// cancelled; a later result of `f` is dropped. The request and `step` (the
+// interceptor running `f`) stay alive until `f` completes, since the step
+// holds references to both.
 template <class T>
-Future<T> unlessCancelled(Future<T> f, const std::shared_ptr<HttpRequest>& request) {
+Future<T> unlessCancelled(Future<T> f, const std::shared_ptr<HttpRequest>& request,
+                          std::shared_ptr<void> step = nullptr) {
   if (!request->cancelToken) return f;
   Completer<T> out;
   auto subscription = std::make_shared<HttpCancelSubscription>();
@@ -53,7 +55,7 @@ Future<T> unlessCancelled(Future<T> f, const std::shared_ptr<HttpRequest>& reque
     auto live = weak.lock();
     out.fail(cancelledFailure(live ? *live : HttpRequest{}));
   });
-  f.onComplete([f, out, subscription, request]() mutable {
+  f.onComplete([f, out, subscription, request, step]() mutable {
     subscription->reset();
     if (out.isCompleted()) {
       f.ignore();
@@ -72,12 +74,22 @@ Future<T> unlessCancelled(Future<T> f, const std::shared_ptr<HttpRequest>& reque
 
 }  // namespace
 
-Future<HttpResponse> HttpClient::send(HttpRequest request) {
+struct HttpClient::Core {
+  std::shared_ptr<HttpTransport> transport;
+  HttpClientOptions options;
+  std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
+};
+
+namespace {
+
+// One call; it holds `core` so that the client may go away meanwhile.
+Future<HttpResponse> sendThrough(std::shared_ptr<HttpClient::Core> core, HttpRequest request) {
   auto shared = std::make_shared<HttpRequest>(std::move(request));
   HttpRequest& r = *shared;
-  if (!r.connectTimeout) r.connectTimeout = options_.connectTimeout;
-  if (!r.sendTimeout) r.sendTimeout = options_.sendTimeout;
-  if (!r.receiveTimeout) r.receiveTimeout = options_.receiveTimeout;
+  const HttpClientOptions& options = core->options;
+  if (!r.connectTimeout) r.connectTimeout = options.connectTimeout;
+  if (!r.sendTimeout) r.sendTimeout = options.sendTimeout;
+  if (!r.receiveTimeout) r.receiveTimeout = options.receiveTimeout;
   auto reported = std::make_shared<int64_t>(-1);
   if (r.onSendProgress) {
     r.onSendProgress = [progress = r.onSendProgress, reported, token = r.cancelToken](int64_t sent, int64_t total) {
@@ -87,16 +99,16 @@ Future<HttpResponse> HttpClient::send(HttpRequest request) {
     };
   }
   if (isCancelled(r)) throw cancelledFailure(r);
-  auto interceptors = interceptors_;
+  auto interceptors = core->interceptors;
   for (auto& i : interceptors) {
-    auto step = unlessCancelled(i->onRequestAsync(r), shared);
+    auto step = unlessCancelled(i->onRequestAsync(r), shared, i);
     co_await step;
   }
   std::exception_ptr failure;
   HttpResponse response;
   try {
     if (isCancelled(r)) throw cancelledFailure(r);
-    auto fetched = unlessCancelled(transport_->fetch(r), shared);
+    auto fetched = unlessCancelled(core->transport->fetch(r), shared);
     response = co_await fetched;
   } catch (const HttpFailure&) {
     failure = std::current_exception();
@@ -104,7 +116,7 @@ Future<HttpResponse> HttpClient::send(HttpRequest request) {
     failure = std::make_exception_ptr(
         HttpFailure(HttpFailureKind::unknown, e.what(), r, std::nullopt, std::current_exception()));
   }
-  if (!failure && (response.status < options_.minStatus || response.status > options_.maxStatus)) {
+  if (!failure && (response.status < options.minStatus || response.status > options.maxStatus)) {
     failure = std::make_exception_ptr(HttpFailure(HttpFailureKind::badResponse,
                                                   "status " + std::to_string(response.status), r, response));
   }
@@ -119,10 +131,34 @@ Future<HttpResponse> HttpClient::send(HttpRequest request) {
   auto total = static_cast<int64_t>(r.body.size());
   if (r.onSendProgress && *reported < total) r.onSendProgress(total, total);
   for (auto& i : interceptors) {
-    auto step = unlessCancelled(i->onResponseAsync(r, std::move(response)), shared);
+    auto step = unlessCancelled(i->onResponseAsync(r, std::move(response)), shared, i);
     response = co_await step;
   }
   co_return response;
+}
+
+}  // namespace
+
+HttpClient::HttpClient(std::shared_ptr<HttpTransport> transport, HttpClientOptions options)
+    : core_(std::make_shared<Core>(Core{std::move(transport), options, {}})) {}
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
+  core_->interceptors.push_back(std::move(interceptor));
+}
+
+const std::shared_ptr<HttpTransport>& HttpClient::transport() const { return core_->transport; }
+
+Future<HttpResponse> HttpClient::send(HttpRequest request) { return sendThrough(core_, std::move(request)); }
+
+void HttpClient::close(bool force) { core_->transport->close(force); }
+
+Future<HttpResponse> HttpClient::Handle::send(HttpRequest request) const {
+  auto core = core_.lock();
+  if (!core) {
+    return Future<HttpResponse>::failed(
+        HttpFailure(HttpFailureKind::cancelled, "the HTTP client was closed", std::move(request)));
+  }
+  return sendThrough(std::move(core), std::move(request));
 }
 
 }  // namespace corvane

@@ -9,6 +9,8 @@
 // Request interceptors run in the order added, response and failure
 // interceptors too. Time-outs run on the UI loop's clock. A request with a
 // cancel token fails with kind cancelled as soon as the token is cancelled.
+// Calls in flight keep the transport and the interceptors alive, so the
+// client may be destroyed before they finish.
 #pragma once
 
 #include <any>
@@ -44,7 +46,8 @@ struct HttpRequest {
   std::shared_ptr<HttpCancelToken> cancelToken;
   // Bytes of the body sent so far and the body's size. Transports that
   // write in steps call it on the UI loop as they go; the client reports
-  // the whole body once the reply has come, and nothing after a cancel.
+  // the whole body once the reply has come unless the transport already
+  // did, and nothing after a cancel.
   std::function<void(int64_t sent, int64_t total)> onSendProgress;
 
   // The first header of that name, any case.
@@ -84,7 +87,9 @@ class HttpFailure : public std::runtime_error {
 };
 
 // Sends one request and answers the response whatever its status. Fails
-// with HttpFailure (time-outs, connection errors, malformed answers).
+// with HttpFailure (time-outs, connection errors, malformed answers). A
+// transport may watch the request's cancel token to drop its work early;
+// the client fails the request with kind cancelled either way.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
@@ -124,22 +129,35 @@ struct HttpClientOptions {
 
 class HttpClient {
  public:
-  explicit HttpClient(std::shared_ptr<HttpTransport> transport, HttpClientOptions options = {})
-      : transport_(std::move(transport)), options_(options) {}
+  struct Core;
 
-  void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) { interceptors_.push_back(std::move(interceptor)); }
-  const std::shared_ptr<HttpTransport>& transport() const { return transport_; }
+  // Sends through a client without keeping it alive: while the client or
+  // one of its calls lives; afterwards fails with kind cancelled. For an
+  // interceptor that repeats requests through the client it sits in.
+  class Handle {
+   public:
+    Future<HttpResponse> send(HttpRequest request) const;
+
+   private:
+    friend class HttpClient;
+    explicit Handle(std::weak_ptr<Core> core) : core_(std::move(core)) {}
+    std::weak_ptr<Core> core_;
+  };
+
+  explicit HttpClient(std::shared_ptr<HttpTransport> transport, HttpClientOptions options = {});
+
+  void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+  const std::shared_ptr<HttpTransport>& transport() const;
+  Handle handle() const { return Handle(core_); }
 
   // Fills unset time-outs from the options, runs the interceptors and the
   // transport. A status outside the options' range fails with kind
   // badResponse; a cancelled token, with kind cancelled.
   Future<HttpResponse> send(HttpRequest request);
-  void close(bool force = false) { transport_->close(force); }
+  void close(bool force = false);
 
  private:
-  std::shared_ptr<HttpTransport> transport_;
-  HttpClientOptions options_;
-  std::vector<std::shared_ptr<HttpInterceptor>> interceptors_;
+  std::shared_ptr<Core> core_;
 };
 
 }  // namespace corvane

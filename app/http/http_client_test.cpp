@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "app/http/http_test_support.h"
 #include "app/http/tcp_http_transport.h"
 #include "app/http/url.h"
 #include "ui/foundation/fake_loop.h"
@@ -84,6 +85,87 @@ TEST(HttpClient, InterceptorsRunInOrderAndStatusIsChecked) {
   }
 }
 
+// Waits for `gate` in its request step and logs every step, touching its
+// own members after the wait.
+class WaitingInterceptor final : public HttpInterceptor {
+ public:
+  WaitingInterceptor(Future<void> gate, std::vector<std::string>& log) : gate_(std::move(gate)), log_(log) {}
+  Future<void> onRequestAsync(HttpRequest& request) override {
+    auto waiting = gate_;
+    co_await waiting;
+    log_.push_back(name_ + " request");
+    request.headers.emplace_back("x-after-gate", "1");
+  }
+  void onResponse(const HttpRequest&, HttpResponse& res) override { log_.push_back(name_ + " response " + std::to_string(res.status)); }
+  void onFailure(const HttpRequest&, const HttpFailure& f) override {
+    log_.push_back(name_ + " failure " + httpFailureKindName(f.kind()));
+  }
+
+ private:
+  Future<void> gate_;
+  std::vector<std::string>& log_;
+  std::string name_ = "waiting";
+};
+
+TEST(HttpClient, CallsInFlightOutliveTheClient) {
+  struct Case {
+    const char* name;
+    bool cancel;  // while the interceptor waits; else the transport answers
+    std::optional<HttpFailureKind> failure;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"finishes normally", false, std::nullopt, {"waiting request", "waiting response 200"}},
+      {"cancelled while an interceptor still waits", true, HttpFailureKind::cancelled, {"waiting request"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLoop loop;
+    auto transport = std::make_shared<testing::HeldTransport>();
+    Completer<void> gate;
+    std::vector<std::string> log;
+    auto client = std::make_unique<HttpClient>(transport, HttpClientOptions{.connectTimeout = std::nullopt, .sendTimeout = std::nullopt, .receiveTimeout = 2s});
+    client->addInterceptor(std::make_shared<WaitingInterceptor>(gate.future(), log));
+    HttpRequest r;
+    r.url = "http://127.0.0.1:1/x";
+    r.cancelToken = std::make_shared<HttpCancelToken>();
+    auto reply = client->send(r);
+    loop.runUntilIdle();
+    client.reset();  // the interceptor is held by the call alone now
+    if (c.cancel) {
+      r.cancelToken->cancel();
+      loop.runUntilIdle();
+      gate.complete();
+    } else {
+      gate.complete();
+      loop.runUntilIdle();
+      ASSERT_EQ(transport->seen.size(), 1u);
+      EXPECT_EQ(transport->seen[0].receiveTimeout, Duration(2s));
+      transport->answer(0);
+    }
+    loop.runUntilIdle();
+    ASSERT_TRUE(reply.isComplete());
+    try {
+      EXPECT_EQ(reply.value().status, 200);
+      EXPECT_FALSE(c.failure);
+    } catch (const HttpFailure& f) {
+      EXPECT_EQ(f.kind(), c.failure);
+      EXPECT_TRUE(transport->seen.empty());
+    }
+    EXPECT_EQ(log, c.log);
+  }
+}
+
+TEST(HttpClient, AHandleFailsOnceTheClientIsGone) {
+  FakeLoop loop;
+  auto transport = std::make_shared<testing::HeldTransport>();
+  auto client = std::make_unique<HttpClient>(transport);
+  auto handle = client->handle();
+  client.reset();
+  testing::expectHttpFailure(handle.send(HttpRequest{}), HttpFailureKind::cancelled, "the HTTP client was closed");
+  EXPECT_TRUE(transport->seen.empty());
+}
+
 TEST(TcpHttpTransport, TimeOutsAndRefusalsOnTheLoopClock) {
   FakeLoop loop;
   boost::asio::io_context io;
@@ -127,11 +209,13 @@ TEST(Url, ParsesAndPrints) {
     int port;
     const char* target;
     const char* printed;
+    const char* hostHeader;
   };
   const Case cases[] = {
-      {"ws://127.0.0.1:18473/ws", "127.0.0.1", 18473, "/ws", "ws://127.0.0.1:18473/ws"},
-      {"http://LOCALHOST", "localhost", 80, "/", "http://localhost"},
-      {"https://[::1]:8443/a?b=1#frag", "::1", 8443, "/a?b=1", "https://[::1]:8443/a?b=1"},
+      {"ws://127.0.0.1:18473/ws", "127.0.0.1", 18473, "/ws", "ws://127.0.0.1:18473/ws", "127.0.0.1:18473"},
+      {"http://LOCALHOST", "localhost", 80, "/", "http://localhost", "localhost:80"},
+      {"https://[::1]:8443/a?b=1#frag", "::1", 8443, "/a?b=1", "https://[::1]:8443/a?b=1", "[::1]:8443"},
+      {"wss://[FE80::1]/x", "fe80::1", 443, "/x", "wss://[fe80::1]/x", "[fe80::1]:443"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -140,6 +224,7 @@ TEST(Url, ParsesAndPrints) {
     EXPECT_EQ(u.port, c.port);
     EXPECT_EQ(u.target(), c.target);
     EXPECT_EQ(u.toString(), c.printed);
+    EXPECT_EQ(u.hostHeader(), c.hostHeader);
   }
   for (const char* bad : {"127.0.0.1:1/x", "ftp://h/", "http://:80/", "http://h:0/", "http://h:99999/", "http://u@h/"}) {
     SCOPED_TRACE(bad);

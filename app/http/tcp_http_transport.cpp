@@ -21,13 +21,16 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr uint64_t kMaxBody = 64ull * 1024 * 1024;
+// The body goes out in writes of at most this size, each reported as progress.
+constexpr size_t kWriteChunk = 64 * 1024;
 
 enum class Phase { connecting, sending, receiving };
 
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 // I/O-thread side of one exchange: a plain stream for http, a TLS one for
-// https.
+// https. Every step checks `aborted` first, so that a step queued before
+// an abort does not open or use the connection again.
 struct IoExchange {
   IoExchange(asio::io_context& ctx, std::shared_ptr<asio::ssl::context> tlsContext)
       : tlsContext(std::move(tlsContext)), resolver(ctx) {
@@ -43,10 +46,15 @@ struct IoExchange {
   std::optional<TlsStream> tls;
   beast::flat_buffer buffer;
   http::request<http::string_body> req;
+  std::optional<http::request_serializer<http::string_body>> serializer;
+  bool reportsProgress = false;
+  int64_t bodySent = 0;
   http::response_parser<http::string_body> parser;
+  bool aborted = false;
 
   beast::tcp_stream& lowest() { return tls ? beast::get_lowest_layer(*tls) : *plain; }
   void abort() {
+    aborted = true;
     beast::error_code ignored;
     resolver.cancel();
     lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -58,6 +66,7 @@ struct UiExchange {
   HttpRequest request;
   Completer<HttpResponse> result;
   Timer timer;
+  HttpCancelSubscription cancelWatch;
   std::shared_ptr<IoExchange> io;
 };
 
@@ -99,6 +108,19 @@ struct TcpHttpTransport::Registry : std::enable_shared_from_this<TcpHttpTranspor
     asio::post(IoThread::shared().context(), [io = ex->io] { io->abort(); });
     ex->result.fail(HttpFailure(kind, message, ex->request));
   }
+  void cancel(uint64_t id) {
+    auto it = live.find(id);
+    if (it == live.end()) return;
+    const auto& token = it->second->request.cancelToken;
+    std::string reason = token ? token->reason() : std::string();
+    fail(id, HttpFailureKind::cancelled, reason.empty() ? "the request was cancelled" : reason);
+  }
+  void progress(uint64_t id, int64_t sent, int64_t total) {
+    auto it = live.find(id);
+    if (it == live.end()) return;
+    auto ex = it->second;  // the callback may end the exchange
+    if (ex->request.onSendProgress) ex->request.onSendProgress(sent, total);
+  }
   void complete(uint64_t id, HttpResponse response) {
     auto it = live.find(id);
     if (it == live.end()) return;
@@ -128,37 +150,65 @@ struct Report {
   void fail(HttpFailureKind kind, std::string what) const {
     toUi([id = id, kind, what = std::move(what)](TcpHttpTransport::Registry& r) { r.fail(id, kind, what); });
   }
+  void progress(int64_t sent, int64_t total) const {
+    toUi([id = id, sent, total](TcpHttpTransport::Registry& r) { r.progress(id, sent, total); });
+  }
   void done(HttpResponse res) const {
     toUi([id = id, res = std::move(res)](TcpHttpTransport::Registry& r) mutable { r.complete(id, std::move(res)); });
   }
 };
+
+template <class Stream>
+void receive(std::shared_ptr<IoExchange> io, Stream& stream, Report report) {
+  report.phase(Phase::receiving);
+  http::async_read(stream, io->buffer, io->parser, [io, report](beast::error_code ec, size_t) {
+    if (io->aborted) return;
+    if (ec) {
+      // A TLS stream cut without close_notify stays a connection error:
+      // a truncated answer must not pass for a whole one.
+      auto kind = ec == http::error::body_limit || ec == http::error::bad_version || ec == http::error::bad_status ||
+                          ec == http::error::bad_field
+                      ? HttpFailureKind::unknown
+                      : HttpFailureKind::connectionError;
+      return report.fail(kind, "receiving failed: " + ec.message());
+    }
+    auto& msg = io->parser.get();
+    HttpResponse res;
+    res.status = static_cast<int>(msg.result_int());
+    for (const auto& f : msg) res.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    res.body = std::move(msg.body());
+    io->abort();
+    report.done(std::move(res));
+  });
+}
+
+// Writes the body one chunk at a time, reporting the bytes sent after each.
+template <class Stream>
+void sendBody(std::shared_ptr<IoExchange> io, Stream& stream, Report report) {
+  if (io->serializer->is_done()) return receive(io, stream, report);
+  http::async_write_some(stream, *io->serializer, [io, &stream, report](beast::error_code ec, size_t n) {
+    if (io->aborted) return;
+    if (ec) return report.fail(HttpFailureKind::connectionError, "sending failed: " + ec.message());
+    auto total = static_cast<int64_t>(io->req.body().size());
+    auto sent = std::min(total, io->bodySent + static_cast<int64_t>(n));
+    if (io->serializer->is_done()) sent = total;
+    if (io->reportsProgress && sent > io->bodySent) report.progress(sent, total);
+    io->bodySent = sent;
+    sendBody(io, stream, report);
+  });
+}
 
 // Writes the request and reads the answer on an open (and, for https,
 // verified) stream.
 template <class Stream>
 void sendAndReceive(std::shared_ptr<IoExchange> io, Stream& stream, Report report) {
   report.phase(Phase::sending);
-  http::async_write(stream, io->req, [io, &stream, report](beast::error_code ec, size_t) {
+  io->serializer.emplace(io->req);
+  io->serializer->limit(kWriteChunk);
+  http::async_write_header(stream, *io->serializer, [io, &stream, report](beast::error_code ec, size_t) {
+    if (io->aborted) return;
     if (ec) return report.fail(HttpFailureKind::connectionError, "sending failed: " + ec.message());
-    report.phase(Phase::receiving);
-    http::async_read(stream, io->buffer, io->parser, [io, report](beast::error_code ec, size_t) {
-      if (ec) {
-        // A TLS stream cut without close_notify stays a connection error:
-        // a truncated answer must not pass for a whole one.
-        auto kind = ec == http::error::body_limit || ec == http::error::bad_version || ec == http::error::bad_status ||
-                            ec == http::error::bad_field
-                        ? HttpFailureKind::unknown
-                        : HttpFailureKind::connectionError;
-        return report.fail(kind, "receiving failed: " + ec.message());
-      }
-      auto& msg = io->parser.get();
-      HttpResponse res;
-      res.status = static_cast<int>(msg.result_int());
-      for (const auto& f : msg) res.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-      res.body = std::move(msg.body());
-      io->abort();
-      report.done(std::move(res));
-    });
+    sendBody(io, stream, report);
   });
 }
 
@@ -167,6 +217,7 @@ void handshake(std::shared_ptr<IoExchange> io, const std::string& host, Report r
     return report.fail(HttpFailureKind::unknown, "could not set up TLS for " + host);
   }
   io->tls->async_handshake(asio::ssl::stream_base::client, [io, report](beast::error_code ec) {
+    if (io->aborted) return;
     if (ec) {
       if (auto refused = certificateRefusal(io->tls->native_handle())) {
         return report.fail(HttpFailureKind::badCertificate, *refused);
@@ -178,10 +229,13 @@ void handshake(std::shared_ptr<IoExchange> io, const std::string& host, Report r
 }
 
 void start(std::shared_ptr<IoExchange> io, const Url& u, Report report) {
+  if (io->aborted) return;
   io->resolver.async_resolve(u.host, std::to_string(u.port), [io, host = u.host, report](
                                                                  beast::error_code ec, tcp::resolver::results_type rs) {
+    if (io->aborted) return;
     if (ec) return report.fail(HttpFailureKind::connectionError, "could not resolve the host: " + ec.message());
     io->lowest().async_connect(rs, [io, host, report](beast::error_code ec, const tcp::endpoint&) {
+      if (io->aborted) return;
       if (ec) return report.fail(HttpFailureKind::connectionError, "connection failed: " + ec.message());
       if (io->tls) return handshake(io, host, report);  // still under the connect time-out
       sendAndReceive(io, *io->plain, report);
@@ -227,7 +281,7 @@ Future<HttpResponse> TcpHttpTransport::fetch(const HttpRequest& request) {
   req.method_string(request.method);
   req.target(u.target());
   req.version(11);
-  req.set(http::field::host, u.host + ":" + std::to_string(u.port));
+  req.set(http::field::host, u.hostHeader());
   for (const auto& [k, v] : request.headers) {
     if (strcasecmp(k.c_str(), "content-length") == 0 || strcasecmp(k.c_str(), "host") == 0) continue;
     req.insert(k, v);
@@ -236,9 +290,17 @@ Future<HttpResponse> TcpHttpTransport::fetch(const HttpRequest& request) {
   req.body() = request.body;
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT") req.prepare_payload();
   ex->io->parser.body_limit(kMaxBody);
+  ex->io->reportsProgress = static_cast<bool>(request.onSendProgress);
 
   Report report{Loop::current().poster(), registry_, id};
   asio::post(IoThread::shared().context(), [io = ex->io, u, report] { start(io, u, report); });
+  if (request.cancelToken) {
+    // Closes the connection at once rather than at its time-out.
+    std::weak_ptr<Registry> weak = registry_;
+    ex->cancelWatch = request.cancelToken->onCancel([weak, id] {
+      if (auto r = weak.lock()) r->cancel(id);
+    });
+  }
   return fut;
 }
 

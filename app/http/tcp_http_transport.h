@@ -3,7 +3,9 @@
 // system's roots and its name against the host (tls_client.h); a refused
 // certificate fails with kind badCertificate. Connect (TCP and the TLS
 // handshake), send and receive time-outs count on the UI loop's clock and
-// fail with the matching HttpFailureKind.
+// fail with the matching HttpFailureKind. The body is written in 64 KiB
+// steps, each reported to the request's onSendProgress on the UI loop.
+// Cancelling the request's token closes its connection at once.
 //
 //   HttpClient client(std::make_shared<TcpHttpTransport>());
 #pragma once

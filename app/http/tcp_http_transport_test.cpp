@@ -10,8 +10,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "app/http/http_test_support.h"
+#include "app/http/io_thread.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
@@ -297,6 +301,190 @@ TEST(TcpHttpTransportTls, LargeBodiesCrossBothWays) {
   ASSERT_TRUE(out.response) << out.message;
   EXPECT_EQ(out.response->body.size(), r.body.size());
   EXPECT_TRUE(out.response->body == r.body);
+}
+
+
+// A plain http server on 127.0.0.1 for one connection. `answer` reads the
+// whole request and replies with the size of its body; `silent` reads what
+// arrives and never answers; `stalled` reads nothing until released. The
+// silent modes record the bytes read and when the client closed.
+class PlainServer {
+ public:
+  enum class Mode { answer, silent, stalled };
+
+  explicit PlainServer(Mode mode) : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), mode_(mode) {
+    port = acceptor_.local_endpoint().port();
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (ec) return;
+      socket_.emplace(std::move(socket));
+      if (mode_ == Mode::answer) return answer();
+      if (mode_ == Mode::silent || released_) readSome();
+    });
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~PlainServer() {
+    io_.stop();
+    thread_.join();
+  }
+  int port = 0;
+
+  // Stalled: starts reading.
+  void release() {
+    asio::post(io_, [this] {
+      released_ = true;
+      if (socket_) readSome();
+    });
+  }
+  // Waits (bounded) until `n` bytes arrived or the client closed.
+  bool waitForBytes(size_t n) {
+    return waitFor([&] { return received_ >= n || closed_; });
+  }
+  bool waitForClose() {
+    return waitFor([&] { return closed_; });
+  }
+  size_t received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  bool waitFor(const std::function<bool()>& done) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), done);
+  }
+  void readSome() {
+    socket_->async_read_some(asio::buffer(chunk_), [this](beast::error_code ec, size_t n) {
+      {
+        std::lock_guard lock(mutex_);
+        received_ += n;
+        closed_ = closed_ || ec;
+      }
+      changed_.notify_all();
+      if (!ec) readSome();
+    });
+  }
+  void answer() {
+    parser_.body_limit(64 * 1024 * 1024);
+    http::async_read(*socket_, buffer_, parser_, [this](beast::error_code ec, size_t) {
+      if (ec) return;
+      res_.result(http::status::ok);
+      res_.body() = std::to_string(parser_.get().body().size());
+      res_.prepare_payload();
+      http::async_write(*socket_, res_, [this](beast::error_code, size_t) {
+        beast::error_code ignored;
+        socket_->shutdown(tcp::socket::shutdown_send, ignored);
+      });
+    });
+  }
+
+  asio::io_context io_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);  // while stalled
+  tcp::acceptor acceptor_;
+  Mode mode_;
+  std::optional<tcp::socket> socket_;  // the rest: server thread only
+  bool released_ = false;
+  std::array<char, 64 * 1024> chunk_;
+  beast::flat_buffer buffer_;
+  http::request_parser<http::string_body> parser_;
+  http::response<http::string_body> res_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t received_ = 0;  // under mutex_
+  bool closed_ = false;  // under mutex_
+  std::thread thread_;
+};
+
+// Runs the loop until what the I/O thread did before now has reached it.
+void drainIo(FakeLoop& loop) {
+  auto reached = std::make_shared<std::atomic<bool>>(false);
+  asio::post(IoThread::shared().context(), [poster = loop.poster(), reached] {
+    poster.post([reached] { *reached = true; });
+  });
+  ASSERT_TRUE(loop.runUntil([&] { return reached->load(); }, 10s));
+}
+
+class FailureCounter final : public HttpInterceptor {
+ public:
+  void onFailure(const HttpRequest&, const HttpFailure& f) override { kinds.push_back(f.kind()); }
+  std::vector<HttpFailureKind> kinds;
+};
+
+using Progress = std::vector<std::pair<int64_t, int64_t>>;
+
+TEST(TcpHttpTransportCancel, ClosesTheConnectionAtOnceWhereverItWaits) {
+  struct Case {
+    const char* name;
+    PlainServer::Mode mode;
+    const char* scheme;
+    size_t bodySize;
+  };
+  const Case cases[] = {
+      {"in the TLS handshake", PlainServer::Mode::silent, "https", 0},
+      {"writing the body", PlainServer::Mode::stalled, "http", 48 * 1024 * 1024},
+      {"waiting for the answer", PlainServer::Mode::silent, "http", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLoop loop;
+    PlainServer server(c.mode);
+    HttpClient client(std::make_shared<TcpHttpTransport>());
+    auto failures = std::make_shared<FailureCounter>();
+    client.addInterceptor(failures);
+    HttpRequest r;
+    r.method = "POST";
+    r.url = std::string(c.scheme) + "://127.0.0.1:" + std::to_string(server.port) + "/upload";
+    r.body.assign(c.bodySize, 'b');
+    r.connectTimeout = 60s;
+    r.sendTimeout = 60s;
+    r.receiveTimeout = 60s;
+    r.cancelToken = std::make_shared<HttpCancelToken>();
+    Progress progress;
+    r.onSendProgress = [&](int64_t sent, int64_t total) { progress.emplace_back(sent, total); };
+    auto reply = client.send(r);
+    loop.runUntilIdle();  // the request reaches the transport
+    bool waiting = c.mode == PlainServer::Mode::stalled
+                       ? loop.runUntil([&] { return !progress.empty(); }, 10s)
+                       : server.waitForBytes(c.bodySize + 1);  // the request, or the TLS hello
+    ASSERT_TRUE(waiting);
+    r.cancelToken->cancel("stopped by the user");
+    size_t reportedBefore = progress.size();
+    server.release();
+    ASSERT_TRUE(server.waitForClose()) << "the connection stayed open";
+    if (c.mode == PlainServer::Mode::stalled) {
+      EXPECT_LT(server.received(), c.bodySize) << "the body was not cut short";
+    }
+    drainIo(loop);
+    loop.advance(120s);  // past every time-out
+    testing::expectHttpFailure(reply, HttpFailureKind::cancelled, "stopped by the user");
+    EXPECT_EQ(failures->kinds, std::vector<HttpFailureKind>{HttpFailureKind::cancelled});
+    EXPECT_EQ(progress.size(), reportedBefore) << "progress after the cancel";
+  }
+}
+
+TEST(TcpHttpTransportProgress, ReportsTheBodyInStepsUpToTheTotalOnce) {
+  FakeLoop loop;
+  PlainServer server(PlainServer::Mode::answer);
+  HttpClient client(std::make_shared<TcpHttpTransport>());
+  HttpRequest r;
+  r.method = "POST";
+  r.url = "http://127.0.0.1:" + std::to_string(server.port) + "/upload";
+  r.body.assign(6 * 1024 * 1024 + 5, 'p');
+  const auto total = static_cast<int64_t>(r.body.size());
+  Progress progress;
+  r.onSendProgress = [&](int64_t sent, int64_t t) { progress.emplace_back(sent, t); };
+  auto reply = client.send(r);
+  ASSERT_TRUE(loop.runUntil([&] { return reply.isComplete(); }, 20s));
+  EXPECT_EQ(reply.value().body, std::to_string(total));
+  ASSERT_GT(progress.size(), 1u);
+  int64_t previous = 0;
+  for (const auto& [sent, t] : progress) {
+    EXPECT_EQ(t, total);
+    EXPECT_GT(sent, previous);
+    EXPECT_LE(sent - previous, 64 * 1024);
+    previous = sent;
+  }
+  EXPECT_EQ(progress.back(), std::make_pair(total, total)) << "one final report, from the transport";
+  EXPECT_EQ(std::count(progress.begin(), progress.end(), std::make_pair(total, total)), 1);
 }
 
 }  // namespace

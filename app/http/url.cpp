@@ -61,9 +61,14 @@ Url Url::parse(const std::string& text) {
   return u;
 }
 
+namespace {
+std::string bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
+}  // namespace
+
+std::string Url::hostHeader() const { return bracketed(host) + ":" + std::to_string(port); }
+
 std::string Url::toString() const {
-  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  std::string out = scheme + "://" + h;
+  std::string out = scheme + "://" + bracketed(host);
   if (port != defaultPort(scheme)) out += ":" + std::to_string(port);
   // A bare origin stays bare, so a base can be extended with a path.
   if (path == "/" && query.empty()) return out;

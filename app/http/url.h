@@ -20,6 +20,8 @@ struct Url {
   // Path and "?query" when there is one.
   std::string target() const { return query.empty() ? path : path + "?" + query; }
   std::string toString() const;
+  // "host:port" for a Host header, an IPv6 host in brackets.
+  std::string hostHeader() const;
   bool isLoopbackHost() const { return host == "127.0.0.1" || host == "localhost"; }
   bool secure() const { return scheme == "https" || scheme == "wss"; }
   bool sameOrigin(const Url& o) const { return scheme == o.scheme && host == o.host && port == o.port; }

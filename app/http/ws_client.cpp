@@ -251,7 +251,7 @@ Future<std::shared_ptr<WsChannel>> openOn(const Url& u, WsConnectOptions options
     io->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
       for (const auto& [k, v] : headers) req.set(k, v);
     }));
-    std::string host = u.host + ":" + std::to_string(u.port);
+    std::string host = u.hostHeader();
     io->ws.async_handshake(host, u.target(), [io, state = std::move(state), report](beast::error_code ec) mutable {
       if (ec) return report(std::move(state), nullptr, "WebSocket handshake failed: " + ec.message());
       io->startRead();
