@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "ui/foundation/async.h"
+
 namespace corvane {
 
 namespace {
@@ -61,13 +63,7 @@ Future<T> unlessCancelled(Future<T> f, const std::shared_ptr<HttpRequest>& reque
       f.ignore();
       return;
     }
-    if (f.hasError()) {
-      out.completeError(f.error());
-    } else if constexpr (std::is_void_v<T>) {
-      out.complete();
-    } else {
-      out.complete(f.value());
-    }
+    completeFrom(out, f);
   });
   return out.future();
 }

@@ -54,6 +54,19 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures) {
 
 Future<void> whenAll(std::vector<Future<void>> futures);
 
+// Completes `out` with the result of `f`, which has completed: its value or
+// its failure.
+template <class T>
+void completeFrom(Completer<T>& out, Future<T>& f) {
+  if (f.hasError()) {
+    out.completeError(f.error());
+  } else if constexpr (std::is_void_v<T>) {
+    out.complete();
+  } else {
+    out.complete(f.value());
+  }
+}
+
 // Fails with TimeoutError when `f` has not completed within `d`. The work
 // behind `f` is not stopped; its late result is ignored.
 template <class T>
@@ -65,13 +78,7 @@ Future<T> withTimeout(Future<T> f, Duration d) {
   f.onComplete([f, out, timer]() mutable {
     timer->cancel();
     if (out.isCompleted()) return;
-    if (f.hasError()) {
-      out.completeError(f.error());
-    } else if constexpr (std::is_void_v<T>) {
-      out.complete();
-    } else {
-      out.complete(f.value());
-    }
+    completeFrom(out, f);
   });
   return out.future();
 }
