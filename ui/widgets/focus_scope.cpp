@@ -32,6 +32,7 @@ class FocusState final : public ViewState<Focus> {
     }
   }
   void dispose() override {
+    *alive_ = false;
     sub_ = {};
     // A node given from outside may already be gone.
     if (listening_ && ChangeNotifier::stillAlive(listeningAlive_)) listening_->detach();
@@ -39,7 +40,14 @@ class FocusState final : public ViewState<Focus> {
   ViewPtr build(BuildContext& ctx) override {
     FocusNode* n = node();
     const auto& a = view().args();
-    if (a.onKeyEvent) n->onKeyEvent = a.onKeyEvent;
+    // The handler stays on a node given from outside after this view is
+    // gone, so it answers "ignored" from then on.
+    if (a.onKeyEvent) {
+      n->onKeyEvent = [handler = a.onKeyEvent, alive = std::weak_ptr<bool>(alive_)](FocusNode& at, const KeyEvent& e) {
+        auto live = alive.lock();
+        return live && *live ? handler(at, e) : KeyEventResult::ignored;
+      };
+    }
     if (a.canRequestFocus) n->canRequestFocus = *a.canRequestFocus;
     if (a.skipTraversal) n->skipTraversal = *a.skipTraversal;
     if (a.descendantsAreFocusable) n->descendantsAreFocusable = *a.descendantsAreFocusable;

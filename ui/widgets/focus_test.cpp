@@ -139,6 +139,29 @@ TEST(Focus, NodeGoneBeforeItsView) {
   EXPECT_TRUE(t.buildErrors().empty());
 }
 
+TEST(Focus, HandlerOfAViewThatIsGoneNoLongerRuns) {
+  ViewTester t({400, 400});
+  FocusNode node("kept");
+  int calls = 0;
+  t.mount(make<Focus>({.focusNode = &node,
+                       .onKeyEvent = [&calls](FocusNode&, const KeyEvent&) {
+                         ++calls;
+                         return KeyEventResult::handled;
+                       },
+                       .child = box(10, 10)}));
+  node.requestFocus();
+  t.pump();
+  EXPECT_TRUE(t.keyDown(LogicalKey::character(U'a'), microseconds(1)));
+  EXPECT_EQ(calls, 1);
+  // The node moves to a view without a handler of its own.
+  t.mount(make<SizedBox>({}));
+  t.mount(make<Focus>({.focusNode = &node, .child = box(10, 10)}));
+  node.requestFocus();
+  t.pump();
+  EXPECT_FALSE(t.keyDown(LogicalKey::character(U'b'), microseconds(2)));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(FocusScope, RemovedScopeGivesFocusBack) {
   FocusNode a("a"), b("b"), inDialog("dialog field");
   ValueNotifier<bool> dialog(false);
