@@ -110,6 +110,7 @@ TEST(TextEditingController, ClipboardFailuresLoseNothing) {
     loop.runUntilIdle();
     ASSERT_TRUE(f.isComplete());
     EXPECT_EQ(f.hasError(), c.fail);
+    f.ignore();  // the failure is the expected answer here
     EXPECT_EQ(ctl.text(), c.text);
     EXPECT_EQ(clip.content, c.clipboard);
   }
