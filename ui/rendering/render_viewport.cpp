@@ -29,12 +29,16 @@ void RenderScrollViewport::performLayout() {
                                    : Size{constraints().constrainWidth(content), size.height};
   }
   setSize(size);
+  content_ = content;
   double viewport = mainOf(axis_, size);
   if (client_.applyViewportDimension) client_.applyViewportDimension(viewport);
   if (client_.applyContentDimensions) client_.applyContentDimensions(0, std::max(0.0, content - viewport));
 }
 
-Offset RenderScrollViewport::scrolled() const { return along(axis_, client_.pixels ? -client_.pixels() : 0); }
+Offset RenderScrollViewport::scrolled() const {
+  double pixels = client_.pixels ? client_.pixels() : 0;
+  return along(axis_, reverse_ ? mainOf(axis_, size()) - content_ + pixels : -pixels);
+}
 
 void RenderScrollViewport::paint(Canvas& canvas, Offset offset) {
   RenderBox* c = child();

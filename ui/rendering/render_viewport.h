@@ -32,12 +32,14 @@ struct ViewportClient {
 
 class RenderScrollViewport final : public RenderBox {
  public:
-  RenderScrollViewport(Axis axis, ViewportClient client, bool shrinkWrap = false)
-      : axis_(axis), client_(std::move(client)), shrinkWrap_(shrinkWrap) {}
-  void configure(Axis axis, bool shrinkWrap = false) {
-    if (axis != axis_ || shrinkWrap != shrinkWrap_) markNeedsLayout();
+  // Reversed, offset 0 shows the content's end at the bottom (right) edge.
+  RenderScrollViewport(Axis axis, ViewportClient client, bool shrinkWrap = false, bool reverse = false)
+      : axis_(axis), client_(std::move(client)), shrinkWrap_(shrinkWrap), reverse_(reverse) {}
+  void configure(Axis axis, bool shrinkWrap = false, bool reverse = false) {
+    if (axis != axis_ || shrinkWrap != shrinkWrap_ || reverse != reverse_) markNeedsLayout();
     axis_ = axis;
     shrinkWrap_ = shrinkWrap;
+    reverse_ = reverse;
   }
   void paint(Canvas& canvas, Offset offset) override;
   void applyPaintTransform(const RenderBox& child, Transform2D& m) const override;
@@ -52,6 +54,8 @@ class RenderScrollViewport final : public RenderBox {
   Axis axis_;
   ViewportClient client_;
   bool shrinkWrap_;
+  bool reverse_;
+  double content_ = 0;  // the child's length along the axis, from the last layout
 };
 
 class RenderSliverViewport final : public RenderBox {

@@ -88,6 +88,24 @@ TEST(LazyList, ReverseStartsAtTheBottom) {
   EXPECT_EQ(t.rectOf(t.one(t.byText("row 0"))).top, 680) << "dragging down shows older rows above";
 }
 
+TEST(SingleChildScroll, ReverseShowsTheEndFirstAndDragsDownToTheStart) {
+  ViewTester t({800, 600});
+  std::vector<ViewPtr> rows;
+  for (int i = 0; i < 50; ++i) rows.push_back(row(i));  // 20 px each: 1,000 px of content
+  int taps = 0;
+  rows[49] = make<GestureDetector>({.onTap = [&taps] { ++taps; }, .behavior = HitTestBehavior::opaque, .child = row(49)});
+  t.mount(make<SingleChildScrollView>({.scroll = {.reverse = true},
+                                       .child = make<Column>({.children = rows})}));
+  EXPECT_EQ(t.rectOf(t.one(t.byText("row 49"))).top, 580) << "the content's end sits at the bottom";
+  EXPECT_EQ(t.rectOf(t.one(t.byText("row 0"))).top, -400);
+  t.tapAt({400, 590});
+  EXPECT_EQ(taps, 1) << "taps reach the row where it is painted";
+  t.drag({400, 300}, {0, 100});
+  EXPECT_EQ(t.rectOf(t.one(t.byText("row 0"))).top, -300) << "dragging down brings the start into view";
+  t.tapAt({400, 590});
+  EXPECT_EQ(taps, 1) << "row 49 has moved down out of the view";
+}
+
 TEST(ScrollNotifications, TellDragsFromCodeAndCountDepth) {
   ViewTester t({400, 400});
   std::vector<std::string> log;

@@ -70,10 +70,10 @@ class ScrollViewportView final : public SingleChildView {
   ScrollViewportView(Axis axis, std::shared_ptr<ScrollPosition> p, bool shrinkWrap, ViewPtr child)
       : SingleChildView(std::move(child), {}), axis_(axis), position_(std::move(p)), shrinkWrap_(shrinkWrap) {}
   std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderScrollViewport>(axis_, client(position_), shrinkWrap_);
+    return std::make_unique<RenderScrollViewport>(axis_, client(position_), shrinkWrap_, position_->reverse());
   }
   void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderScrollViewport&>(b).configure(axis_, shrinkWrap_);
+    static_cast<RenderScrollViewport&>(b).configure(axis_, shrinkWrap_, position_->reverse());
   }
   static ViewportClient client(const std::shared_ptr<ScrollPosition>& p) {
     return {[p] { return p->pixels(); }, [p](double v) { p->applyViewportDimension(v); },
