@@ -33,10 +33,35 @@ int64_t numberOf(const std::string& value) {
   return value == record(n) ? n : -1;
 }
 
-// Continues from the stored record; tells `done` after every rewrite.
-[[noreturn]] void writeForever(const std::string& dir, int done) {
+// Writes the first half of the third temporary file it is given, tells 'h'
+// and waits to be killed: one kill that surely lands mid-rewrite, however
+// slow or loaded the machine is.
+class HoldingFileSystem final : public LocalFileSystem {
+ public:
+  explicit HoldingFileSystem(int done) : done_(done) {}
+  void appendFile(const std::string& path, std::string_view data, bool durable) override {
+    if (path.ends_with(".tmp") && ++temporaries_ == 3) {
+      LocalFileSystem::appendFile(path, data.substr(0, data.size() / 2), /*durable=*/true);
+      char b = 'h';
+      if (::write(done_, &b, 1) != 1) ::_exit(5);
+      for (;;) ::pause();
+    }
+    LocalFileSystem::appendFile(path, data, durable);
+  }
+
+ private:
+  int done_;
+  int temporaries_ = 0;
+};
+
+// Continues from the stored record; tells `done` after every rewrite. With
+// `hold`, stops for good in the middle of its third rewrite.
+[[noreturn]] void writeForever(const std::string& dir, int done, bool hold) {
   FakeLoop loop;
-  CorvaneFileStore store(dir);
+  HoldingFileSystem holding(done);
+  StoreSeams seams;
+  if (hold) seams.fileSystem = &holding;
+  CorvaneFileStore store(dir, seams);
   auto stored = store.read("record");
   loop.runUntilIdle();
   if (stored.hasError()) ::_exit(2);
@@ -59,9 +84,9 @@ bool hasTemporaryFile(const std::string& dir) {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Half the kills come at a random moment of a rewrite cycle (measured on
-// this machine, so a slow build still gets hit mid-write), half just after a
-// temporary file shows up.
+// A third of the kills come at a random moment of a rewrite cycle (measured
+// on this machine), a third just after a temporary file shows up, a third
+// while a writer is held with half a temporary file written.
 TEST(StoreCrashSafety, KilledWritersLeaveTheOldOrTheNewDocument) {
   TempDir tmp;
   const std::string dir = tmp / "state";
@@ -72,23 +97,24 @@ TEST(StoreCrashSafety, KilledWritersLeaveTheOldOrTheNewDocument) {
   int rounds = 0;
   int interrupted = 0;
   auto deadline = SteadyClock::now() + std::chrono::seconds(2);
-  while (SteadyClock::now() < deadline) {
+  while (SteadyClock::now() < deadline || rounds < 3) {
+    const bool hold = rounds % 3 == 2;
     int done[2];
     ASSERT_EQ(::pipe(done), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) writeForever(dir, done[1]);
+    if (child == 0) writeForever(dir, done[1], hold);
     char b = 0;
     bool wrote = ::read(done[0], &b, 1) == 1;
     auto first = SteadyClock::now();
     wrote = wrote && ::read(done[0], &b, 1) == 1;
     auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - first).count();
-    ::close(done[0]);
-    ::close(done[1]);
-    ASSERT_TRUE(wrote) << "the writer did not write";
-    if (rounds % 2 == 0) {
+    bool held = !hold;
+    if (wrote && hold) {
+      held = ::read(done[0], &b, 1) == 1 && b == 'h';
+    } else if (wrote && rounds % 3 == 0) {
       ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int64_t>(0, cycle)(random)));
-    } else {
+    } else if (wrote) {
       auto giveUp = SteadyClock::now() + std::chrono::seconds(1);
       while (!hasTemporaryFile(dir) && SteadyClock::now() < giveUp) ::usleep(50);
       ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 300)(random)));
@@ -96,6 +122,10 @@ TEST(StoreCrashSafety, KilledWritersLeaveTheOldOrTheNewDocument) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ::close(done[0]);
+    ::close(done[1]);
+    ASSERT_TRUE(wrote) << "the writer did not write";
+    ASSERT_TRUE(held) << "the writer was not held mid-rewrite";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
     ++rounds;
 
