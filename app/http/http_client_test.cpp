@@ -181,8 +181,10 @@ TEST(TcpHttpTransport, TimeOutsAndRefusalsOnTheLoopClock) {
   auto run = [&](int port, Duration advance) {
     HttpRequest r;
     r.url = "http://127.0.0.1:" + std::to_string(port) + "/api/status";
-    r.connectTimeout = 400ms;
-    r.sendTimeout = 400ms;
+    // Only the answer's time-out is short: a slow connection on a loaded
+    // machine must not meet the moved clock first.
+    r.connectTimeout = 60s;
+    r.sendTimeout = 60s;
     r.receiveTimeout = 400ms;
     auto f = transport->fetch(r);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
