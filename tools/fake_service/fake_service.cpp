@@ -19,10 +19,7 @@ ServiceReply ServiceReply::data(json::value data, int status) {
   json::object body;
   body["success"] = true;
   body["data"] = std::move(data);
-  ServiceReply r;
-  r.status = status;
-  r.body = json::serialize(body);
-  return r;
+  return raw(status, json::serialize(body), "application/json");
 }
 
 ServiceReply ServiceReply::error(int status, std::string code, std::string message) {
@@ -32,10 +29,7 @@ ServiceReply ServiceReply::error(int status, std::string code, std::string messa
   json::object body;
   body["success"] = false;
   body["error"] = std::move(error);
-  ServiceReply r;
-  r.status = status;
-  r.body = json::serialize(body);
-  return r;
+  return raw(status, json::serialize(body), "application/json");
 }
 
 ServiceReply ServiceReply::raw(int status, std::string body, std::string contentType) {

@@ -4,37 +4,28 @@
 //
 // Prints the port on the first line. A test double only: it listens on
 // 127.0.0.1 and connects nowhere.
-#include <iostream>
 #include <string>
 
+#include "tools/fake_program/fake_program_args.h"
 #include "tools/fake_service/fake_service.h"
 
 int main(int argc, char** argv) {
   corvane::fake::FakeService::Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::cerr << arg << " needs a value\n";
-        std::exit(2);
-      }
-      return argv[++i];
-    };
+  corvane::fake::FakeProgramArgs args(argc, argv,
+                                      "usage: fake_service [--no-bearer] [--access-token T] [--refresh-token T]");
+  while (args.next()) {
+    const std::string& arg = args.flag();
     if (arg == "--no-bearer") {
       options.requireBearer = false;
     } else if (arg == "--access-token") {
-      options.accessToken = value();
+      options.accessToken = args.value();
     } else if (arg == "--refresh-token") {
-      options.refreshToken = value();
+      options.refreshToken = args.value();
     } else {
-      std::cerr << "usage: fake_service [--no-bearer] [--access-token T] [--refresh-token T]\n";
-      return 2;
+      args.refuse();
     }
   }
   corvane::fake::FakeService service(options);
-  std::cout << service.port() << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
+  corvane::fake::servePortUntilInputCloses(service.port());
   return 0;
 }
