@@ -34,7 +34,8 @@ class RenderPadding final : public RenderBox {
 // by a factor of the child's size.
 class RenderAlign final : public RenderBox {
  public:
-  explicit RenderAlign(Alignment a = Alignment::center(), std::optional<double> wf = {}, std::optional<double> hf = {}) : alignment_(a), widthFactor_(wf), heightFactor_(hf) {}
+  explicit RenderAlign(Alignment a = Alignment::center(), std::optional<double> wf = {}, std::optional<double> hf = {})
+      : alignment_(a), widthFactor_(wf), heightFactor_(hf) {}
   void configure(Alignment a, std::optional<double> wf, std::optional<double> hf);
   std::string debugName() const override { return "Align"; }
 
@@ -67,7 +68,9 @@ class RenderConstrainedBox final : public RenderBox {
 // Sizes its child to a fraction of the room.
 class RenderFractionallySizedBox final : public RenderBox {
  public:
-  explicit RenderFractionallySizedBox(std::optional<double> wf = {}, std::optional<double> hf = {}, Alignment a = Alignment::center()) : wf_(wf), hf_(hf), alignment_(a) {}
+  explicit RenderFractionallySizedBox(std::optional<double> wf = {}, std::optional<double> hf = {},
+                                      Alignment a = Alignment::center())
+      : wf_(wf), hf_(hf), alignment_(a) {}
   void configure(std::optional<double> wf, std::optional<double> hf, Alignment a);
 
  protected:
@@ -91,7 +94,7 @@ class RenderIntrinsicWidth final : public RenderBox {
 // from hit testing and accessibility.
 class RenderOffstage final : public RenderBox {
  public:
-  explicit RenderOffstage(bool offstage = true) : offstage_(offstage) {}
+  explicit RenderOffstage(bool offstage = false) : offstage_(offstage) {}
   void setOffstage(bool v);
   bool offstage() const { return offstage_; }
   void paint(Canvas& canvas, Offset offset) override;
