@@ -95,8 +95,6 @@ class RenderPortalFollower final : public RenderBox {
 // empty rectangle at the origin.
 class PortalFollower final : public RenderBoxView<PortalFollowerArgs, RenderPortalFollower> {
  public:
-  using ConstraintsFn = PortalFollowerArgs::ConstraintsFn;
-  using PositionFn = PortalFollowerArgs::PositionFn;
   using RenderBoxView::RenderBoxView;
   void applyIn(BuildContext& context, const Args& a, RenderPortalFollower& box) const override;
 };
