@@ -43,6 +43,7 @@ class RenderDropTarget final : public RenderHitBox, public PointerTarget {
     bool enabled = true;
     Handler onEnter, onOver, onLeave, onDrop;
   };
+  RenderDropTarget() : RenderDropTarget(Config{}) {}
   explicit RenderDropTarget(Config c) : RenderHitBox(HitTestBehavior::translucent), c_(std::move(c)) {}
   void configure(Config c) { c_ = std::move(c); }
   const Config& config() const { return c_; }

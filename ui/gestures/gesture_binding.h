@@ -105,7 +105,7 @@ class RenderPointerListener final : public RenderHitBox, public PointerTarget {
   struct Handlers {
     Handler onPointerDown, onPointerMove, onPointerUp, onPointerCancel, onPointerHover, onPointerSignal;
   };
-  RenderPointerListener(Handlers h, HitTestBehavior b) : RenderHitBox(b), h_(std::move(h)) {}
+  explicit RenderPointerListener(Handlers h = {}, HitTestBehavior b = HitTestBehavior::deferToChild) : RenderHitBox(b), h_(std::move(h)) {}
   void setHandlers(Handlers h) { h_ = std::move(h); }
   void handlePointerEvent(const PointerEvent& e) override;
   std::string debugName() const override { return "Listener"; }
@@ -122,6 +122,7 @@ class RenderMouseRegion final : public RenderHitBox, public PointerTarget {
     Handler onEnter, onExit, onHover;
     MouseCursor cursor = MouseCursor::defer;
   };
+  RenderMouseRegion() : RenderMouseRegion(Config{}, true) {}
   RenderMouseRegion(Config c, bool opaque) : RenderHitBox(opaque ? HitTestBehavior::opaque : HitTestBehavior::translucent), c_(std::move(c)) {}
   void configure(Config c, bool opaque) {
     c_ = std::move(c);
@@ -138,7 +139,7 @@ class RenderMouseRegion final : public RenderHitBox, public PointerTarget {
 // Skips its subtree in hit testing while `ignoring`.
 class RenderIgnorePointer final : public RenderBox {
  public:
-  explicit RenderIgnorePointer(bool ignoring) : ignoring_(ignoring) {}
+  explicit RenderIgnorePointer(bool ignoring = true) : ignoring_(ignoring) {}
   void setIgnoring(bool v) { ignoring_ = v; }
   bool hitTest(std::vector<RenderBox*>& r, Offset p) override { return !ignoring_ && RenderBox::hitTest(r, p); }
 
@@ -158,6 +159,7 @@ class RenderTapRegion final : public RenderHitBox, public PointerTarget {
     Handler onTapOutside, onTapInside;
     bool consumeOutsideTaps = false;
   };
+  RenderTapRegion() : RenderTapRegion(Config{}) {}
   explicit RenderTapRegion(Config c);
   void configure(Config c) { c_ = std::move(c); }
   const Config& config() const { return c_; }

@@ -35,6 +35,7 @@ class RenderEditable final : public RenderBox {
     Color selectionColor = Color(0x662F5BEA);
     bool operator==(const Config&) const = default;
   };
+  RenderEditable() : RenderEditable(Config{}) {}
   explicit RenderEditable(Config c);
   void configure(Config c);
   const Config& config() const { return c_; }

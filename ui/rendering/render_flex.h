@@ -28,6 +28,7 @@ class RenderFlex final : public RenderBox {
     double spacing = 0;  // between neighbouring children
     bool operator==(const Config&) const = default;
   };
+  RenderFlex() : RenderFlex(Config{}) {}
   explicit RenderFlex(Config c) : config_(c) {}
   void setConfig(const Config& c) {
     if (c == config_) return;

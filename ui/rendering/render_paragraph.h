@@ -11,7 +11,7 @@ namespace corvane::ui {
 
 class RenderParagraph final : public RenderBox {
  public:
-  RenderParagraph(TextSpan text, ParagraphStyle style, TextOverflow overflow);
+  explicit RenderParagraph(TextSpan text = {}, ParagraphStyle style = {}, TextOverflow overflow = TextOverflow::clip);
   void configure(TextSpan text, ParagraphStyle style, TextOverflow overflow);
   const Paragraph& paragraph() const { return *paragraph_; }
   const TextSpan& text() const { return text_; }

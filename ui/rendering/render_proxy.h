@@ -15,7 +15,7 @@ namespace corvane::ui {
 
 class RenderPadding final : public RenderBox {
  public:
-  explicit RenderPadding(EdgeInsets p) : padding_(p) {}
+  explicit RenderPadding(EdgeInsets p = {}) : padding_(p) {}
   void setPadding(EdgeInsets p);
   std::string debugName() const override { return "Padding"; }
 
@@ -34,7 +34,8 @@ class RenderPadding final : public RenderBox {
 // by a factor of the child's size.
 class RenderAlign final : public RenderBox {
  public:
-  RenderAlign(Alignment a, std::optional<double> wf, std::optional<double> hf) : alignment_(a), widthFactor_(wf), heightFactor_(hf) {}
+  explicit RenderAlign(Alignment a = Alignment::center(), std::optional<double> wf = {}, std::optional<double> hf = {})
+      : alignment_(a), widthFactor_(wf), heightFactor_(hf) {}
   void configure(Alignment a, std::optional<double> wf, std::optional<double> hf);
   std::string debugName() const override { return "Align"; }
 
@@ -49,7 +50,7 @@ class RenderAlign final : public RenderBox {
 // Adds constraints to the incoming ones (sized and constrained boxes).
 class RenderConstrainedBox final : public RenderBox {
  public:
-  explicit RenderConstrainedBox(BoxConstraints extra) : extra_(extra) {}
+  explicit RenderConstrainedBox(BoxConstraints extra = {}) : extra_(extra) {}
   void setExtra(BoxConstraints c);
   std::string debugName() const override { return "ConstrainedBox"; }
 
@@ -67,7 +68,9 @@ class RenderConstrainedBox final : public RenderBox {
 // Sizes its child to a fraction of the room.
 class RenderFractionallySizedBox final : public RenderBox {
  public:
-  RenderFractionallySizedBox(std::optional<double> wf, std::optional<double> hf, Alignment a) : wf_(wf), hf_(hf), alignment_(a) {}
+  explicit RenderFractionallySizedBox(std::optional<double> wf = {}, std::optional<double> hf = {},
+                                      Alignment a = Alignment::center())
+      : wf_(wf), hf_(hf), alignment_(a) {}
   void configure(std::optional<double> wf, std::optional<double> hf, Alignment a);
 
  protected:
@@ -91,7 +94,7 @@ class RenderIntrinsicWidth final : public RenderBox {
 // from hit testing and accessibility.
 class RenderOffstage final : public RenderBox {
  public:
-  explicit RenderOffstage(bool offstage) : offstage_(offstage) {}
+  explicit RenderOffstage(bool offstage = false) : offstage_(offstage) {}
   void setOffstage(bool v);
   bool offstage() const { return offstage_; }
   void paint(Canvas& canvas, Offset offset) override;
@@ -111,7 +114,7 @@ class RenderOffstage final : public RenderBox {
 
 class RenderOpacity final : public RenderBox {
  public:
-  explicit RenderOpacity(double opacity) : opacity_(opacity) {}
+  explicit RenderOpacity(double opacity = 1) : opacity_(opacity) {}
   void setOpacity(double o);
   double opacity() const { return opacity_; }
   void paint(Canvas& canvas, Offset offset) override;
@@ -124,7 +127,7 @@ class RenderOpacity final : public RenderBox {
 
 class RenderTransform final : public RenderBox {
  public:
-  RenderTransform(Transform2D m, Alignment origin) : m_(m), origin_(origin) {}
+  explicit RenderTransform(Transform2D m = {}, Alignment origin = Alignment::topLeft()) : m_(m), origin_(origin) {}
   void configure(Transform2D m, Alignment origin);
   void paint(Canvas& canvas, Offset offset) override;
   void applyPaintTransform(const RenderBox& child, Transform2D& m) const override;
@@ -139,7 +142,7 @@ class RenderTransform final : public RenderBox {
 // Clips its child to its bounds, rounded by `radius` when given.
 class RenderClip final : public RenderBox {
  public:
-  explicit RenderClip(std::optional<BorderRadius> radius) : radius_(radius) {}
+  explicit RenderClip(std::optional<BorderRadius> radius = {}) : radius_(radius) {}
   void setRadius(std::optional<BorderRadius> r);
   void paint(Canvas& canvas, Offset offset) override;
 
@@ -149,7 +152,7 @@ class RenderClip final : public RenderBox {
 
 class RenderDecoratedBox final : public RenderBox {
  public:
-  RenderDecoratedBox(BoxDecoration d, bool foreground) : d_(std::move(d)), foreground_(foreground) {}
+  explicit RenderDecoratedBox(BoxDecoration d = {}, bool foreground = false) : d_(std::move(d)), foreground_(foreground) {}
   void configure(const BoxDecoration& d, bool foreground);
   void paint(Canvas& canvas, Offset offset) override;
   bool hitTestSelf(Offset) const override { return true; }
@@ -161,7 +164,8 @@ class RenderDecoratedBox final : public RenderBox {
 
 class RenderCustomPaint final : public RenderBox {
  public:
-  RenderCustomPaint(std::shared_ptr<CustomPainter> painter, std::shared_ptr<CustomPainter> foreground, Size preferred);
+  explicit RenderCustomPaint(std::shared_ptr<CustomPainter> painter = nullptr, std::shared_ptr<CustomPainter> foreground = nullptr,
+                             Size preferred = {});
   ~RenderCustomPaint() override;
   void configure(std::shared_ptr<CustomPainter> painter, std::shared_ptr<CustomPainter> foreground, Size preferred);
   void paint(Canvas& canvas, Offset offset) override;
@@ -180,7 +184,7 @@ class RenderCustomPaint final : public RenderBox {
 // Adds what a view says for accessibility.
 class RenderSemanticsAnnotations final : public RenderBox {
  public:
-  explicit RenderSemanticsAnnotations(SemanticsProperties p, bool exclude = false)
+  explicit RenderSemanticsAnnotations(SemanticsProperties p = {}, bool exclude = false)
       : p_(std::move(p)), exclude_(exclude) {}
   void configure(SemanticsProperties p, bool exclude);
   void describeSemantics(SemanticsProperties& out) const override { out = p_; }

@@ -98,7 +98,7 @@ class RenderSliverLayoutBuilder final : public RenderSliverToBoxAdapter {
 // A sliver child with room around it; the insets are screen sides.
 class RenderSliverPadding final : public RenderSliver {
  public:
-  explicit RenderSliverPadding(EdgeInsets padding) : padding_(padding) {}
+  explicit RenderSliverPadding(EdgeInsets padding = {}) : padding_(padding) {}
   void setPadding(EdgeInsets p) {
     if (p == padding_) return;
     padding_ = p;

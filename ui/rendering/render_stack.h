@@ -17,7 +17,7 @@ struct StackParentData : ParentData {
 
 class RenderStack final : public RenderBox {
  public:
-  RenderStack(Alignment alignment, StackFit fit, bool clip) : alignment_(alignment), fit_(fit), clip_(clip) {}
+  explicit RenderStack(Alignment alignment = Alignment::topLeft(), StackFit fit = StackFit::loose, bool clip = true) : alignment_(alignment), fit_(fit), clip_(clip) {}
   void configure(Alignment alignment, StackFit fit, bool clip);
   void paint(Canvas& canvas, Offset offset) override;
   std::string debugName() const override { return "Stack"; }
@@ -47,6 +47,7 @@ class RenderWrap final : public RenderBox {
     WrapAlignment alignment = WrapAlignment::start;
     bool operator==(const Config&) const = default;
   };
+  RenderWrap() : RenderWrap(Config{}) {}
   explicit RenderWrap(Config c) : config_(c) {}
   void setConfig(const Config& c) {
     if (c == config_) return;

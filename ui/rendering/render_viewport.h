@@ -33,8 +33,11 @@ struct ViewportClient {
 class RenderScrollViewport final : public RenderBox {
  public:
   // Reversed, offset 0 shows the content's end at the bottom (right) edge.
-  RenderScrollViewport(Axis axis, ViewportClient client, bool shrinkWrap = false, bool reverse = false)
+  explicit RenderScrollViewport(Axis axis = Axis::vertical, ViewportClient client = {}, bool shrinkWrap = false,
+                                bool reverse = false)
       : axis_(axis), client_(std::move(client)), shrinkWrap_(shrinkWrap), reverse_(reverse) {}
+  // Read from the next layout on.
+  void setClient(ViewportClient client) { client_ = std::move(client); }
   void configure(Axis axis, bool shrinkWrap = false, bool reverse = false) {
     if (axis != axis_ || shrinkWrap != shrinkWrap_ || reverse != reverse_) markNeedsLayout();
     axis_ = axis;
@@ -67,7 +70,10 @@ class RenderSliverViewport final : public RenderBox {
     int center = 0;  // index of the centre sliver among the children
     bool operator==(const Config&) const = default;
   };
+  RenderSliverViewport() : RenderSliverViewport(Config{}, {}) {}
   RenderSliverViewport(Config c, ViewportClient client) : c_(c), client_(std::move(client)) {}
+  // Read from the next layout on.
+  void setClient(ViewportClient client) { client_ = std::move(client); }
   void configure(Config c) {
     if (c == c_) return;
     c_ = c;

@@ -4,10 +4,6 @@
 
 namespace corvane::ui {
 
-std::unique_ptr<RenderBox> Flex::createRenderObject(BuildContext&) const { return std::make_unique<RenderFlex>(config()); }
-
-void Flex::updateRenderObject(BuildContext&, RenderBox& box) const { static_cast<RenderFlex&>(box).setConfig(config()); }
-
 void Flexible::applyParentData(RenderBox& box) const {
   FlexParentData& d = box.parentDataAs<FlexParentData>();
   if (d.flex == flex_ && d.fit == fit_) return;
@@ -16,7 +12,7 @@ void Flexible::applyParentData(RenderBox& box) const {
   if (box.parent()) box.parent()->markNeedsLayout();
 }
 
-ViewPtr Spacer::build(BuildContext&) const { return make<Expanded>({flex_, SizedBox::shrink()}); }
+ViewPtr Spacer::build(BuildContext&) const { return make<Expanded>({.flex = flex_, .child = SizedBox::shrink()}); }
 
 void Positioned::applyParentData(RenderBox& box) const {
   StackParentData& d = box.parentDataAs<StackParentData>();
@@ -47,39 +43,36 @@ class EffectiveTickerMode final : public InheritedView {
   bool enabled_;
 };
 
-class OffstageBox final : public SingleChildView {
- public:
-  OffstageBox(bool offstage, ViewPtr child) : SingleChildView(std::move(child), {}), offstage_(offstage) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderOffstage>(offstage_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderOffstage&>(b).setOffstage(offstage_); }
-
- private:
-  bool offstage_;
+struct OffstageBoxArgs {
+  bool offstage = true;
+  ViewPtr child{};
+  Key key{};
 };
 
-class AnnotatedSemantics final : public SingleChildView {
+class OffstageBox final : public RenderBoxView<OffstageBoxArgs, RenderOffstage> {
  public:
-  AnnotatedSemantics(ViewPtr child, SemanticsProperties p, bool exclude = false)
-      : SingleChildView(std::move(child), {}), p_(std::move(p)), exclude_(exclude) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderSemanticsAnnotations>(p_, exclude_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderSemanticsAnnotations&>(b).configure(p_, exclude_);
-  }
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderOffstage& box) const override { box.setOffstage(a.offstage); }
+};
 
- private:
-  SemanticsProperties p_;
-  bool exclude_;
+struct AnnotatedSemanticsArgs {
+  SemanticsProperties properties{};
+  bool exclude = false;
+  ViewPtr child{};
+  Key key{};
+};
+
+class AnnotatedSemantics final : public RenderBoxView<AnnotatedSemanticsArgs, RenderSemanticsAnnotations> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderSemanticsAnnotations& box) const override { box.configure(a.properties, a.exclude); }
 };
 
 class ListenableBuilderState final : public ViewState<ListenableBuilder> {
  public:
   void initState() override { listen(); }
-  void didUpdateView(const View& old) override {
-    if (static_cast<const ListenableBuilder&>(old).args().listenable != view().args().listenable) {
+  void didUpdate(const ListenableBuilder& old) override {
+    if (old.args().listenable != view().args().listenable) {
       unlisten();
       listen();
     }
@@ -106,12 +99,8 @@ class ListenableBuilderState final : public ViewState<ListenableBuilder> {
 
 }  // namespace
 
-std::unique_ptr<RenderBox> LayoutBuilder::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderLayoutCallbackBox>();
-}
-
 std::unique_ptr<Element> LayoutBuilder::createElement() const {
-  return std::make_unique<LayoutBuilderElement<LayoutBuilder, RenderLayoutCallbackBox, BoxConstraints>>(shared_from_this());
+  return std::make_unique<LayoutBuilderElement<LayoutBuilder, BoxConstraints>>(shared_from_this());
 }
 
 ViewPtr TickerMode::build(BuildContext& context) const {
@@ -125,24 +114,24 @@ bool TickerMode::of(BuildContext& context) {
 }
 
 ViewPtr Offstage::build(BuildContext&) const {
-  return make<TickerMode>({!a_.offstage, std::make_shared<OffstageBox>(a_.offstage, a_.child)});
+  return make<TickerMode>({.enabled = !a_.offstage, .child = make<OffstageBox>({.offstage = a_.offstage, .child = a_.child})});
 }
 
 ViewPtr mergeSemantics(ViewPtr child) {
   SemanticsProperties p;
   p.container = true;
   p.mergeDescendants = true;
-  return std::make_shared<AnnotatedSemantics>(std::move(child), std::move(p));
+  return make<AnnotatedSemantics>({.properties = std::move(p), .child = std::move(child)});
 }
 
 ViewPtr excludeSemantics(ViewPtr child, bool excluding) {
-  return std::make_shared<AnnotatedSemantics>(std::move(child), SemanticsProperties{}, excluding);
+  return make<AnnotatedSemantics>({.exclude = excluding, .child = std::move(child)});
 }
 
 ViewPtr blockSemantics(ViewPtr child, bool blocking) {
   SemanticsProperties p;
   p.blockPrevious = blocking;
-  return std::make_shared<AnnotatedSemantics>(std::move(child), std::move(p));
+  return make<AnnotatedSemantics>({.properties = std::move(p), .child = std::move(child)});
 }
 
 std::unique_ptr<State> ListenableBuilder::createState() const { return std::make_unique<ListenableBuilderState>(); }

@@ -13,50 +13,26 @@
 #include "ui/rendering/render_proxy.h"
 #include "ui/rendering/render_stack.h"
 #include "ui/widgets/framework.h"
+#include "ui/widgets/render_box_view.h"
 
 namespace corvane::ui {
 
-// A render-object view with at most one child.
-class SingleChildView : public RenderObjectView {
- public:
-  SingleChildView(ViewPtr child, Key key) : RenderObjectView(std::move(key)), child_(std::move(child)) {}
-  std::vector<ViewPtr> childViews() const override { return child_ ? std::vector<ViewPtr>{child_} : std::vector<ViewPtr>{}; }
-  const ViewPtr& child() const { return child_; }
-
- private:
-  ViewPtr child_;
+struct FlexArgs {
+  Axis direction = Axis::horizontal;
+  MainAxisAlignment mainAxisAlignment = MainAxisAlignment::start;
+  MainAxisSize mainAxisSize = MainAxisSize::max;
+  CrossAxisAlignment crossAxisAlignment = CrossAxisAlignment::center;
+  double spacing = 0;
+  std::vector<ViewPtr> children{};
+  Key key{};
 };
 
-class MultiChildView : public RenderObjectView {
+class Flex : public RenderBoxView<FlexArgs, RenderFlex> {
  public:
-  MultiChildView(std::vector<ViewPtr> children, Key key) : RenderObjectView(std::move(key)), children_(std::move(children)) {}
-  std::vector<ViewPtr> childViews() const override { return children_; }
-  bool multiChild() const override { return true; }
-
- private:
-  std::vector<ViewPtr> children_;
-};
-
-class Flex : public MultiChildView {
- public:
-  struct Args {
-    Axis direction = Axis::horizontal;
-    MainAxisAlignment mainAxisAlignment = MainAxisAlignment::start;
-    MainAxisSize mainAxisSize = MainAxisSize::max;
-    CrossAxisAlignment crossAxisAlignment = CrossAxisAlignment::center;
-    double spacing = 0;
-    std::vector<ViewPtr> children{};
-    Key key{};
-  };
-  explicit Flex(Args a) : MultiChildView(std::move(a.children), a.key), a_(a) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
-  void updateRenderObject(BuildContext&, RenderBox& box) const override;
-
- private:
-  RenderFlex::Config config() const {
-    return {a_.direction, a_.mainAxisAlignment, a_.mainAxisSize, a_.crossAxisAlignment, a_.spacing};
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderFlex& box) const override {
+    box.setConfig({a.direction, a.mainAxisAlignment, a.mainAxisSize, a.crossAxisAlignment, a.spacing});
   }
-  Args a_;
 };
 
 class Row final : public Flex {
@@ -100,7 +76,7 @@ class Expanded final : public Flexible {
     ViewPtr child{};
     Key key{};
   };
-  explicit Expanded(Args a) : Flexible({a.flex, FlexFit::tight, std::move(a.child), a.key}) {}
+  explicit Expanded(Args a) : Flexible({.flex = a.flex, .fit = FlexFit::tight, .child = std::move(a.child), .key = a.key}) {}
 };
 
 // Empty room that takes a share in a row or column.
@@ -117,41 +93,29 @@ class Spacer final : public StatelessView {
   int flex_;
 };
 
-class Padding final : public SingleChildView {
- public:
-  struct Args {
-    EdgeInsets padding{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Padding(Args a) : SingleChildView(a.child, a.key), padding_(a.padding) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderPadding>(padding_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderPadding&>(b).setPadding(padding_); }
-
- private:
-  EdgeInsets padding_;
+struct PaddingArgs {
+  EdgeInsets padding{};
+  ViewPtr child{};
+  Key key{};
 };
 
-class Align : public SingleChildView {
+class Padding final : public RenderBoxView<PaddingArgs, RenderPadding> {
  public:
-  struct Args {
-    Alignment alignment = Alignment::center();
-    std::optional<double> widthFactor{}, heightFactor{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Align(Args a) : SingleChildView(a.child, a.key), a_(a) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderAlign>(a_.alignment, a_.widthFactor, a_.heightFactor);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderAlign&>(b).configure(a_.alignment, a_.widthFactor, a_.heightFactor);
-  }
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderPadding& box) const override { box.setPadding(a.padding); }
+};
 
- private:
-  Args a_;
+struct AlignArgs {
+  Alignment alignment = Alignment::center();
+  std::optional<double> widthFactor{}, heightFactor{};
+  ViewPtr child{};
+  Key key{};
+};
+
+class Align : public RenderBoxView<AlignArgs, RenderAlign> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderAlign& box) const override { box.configure(a.alignment, a.widthFactor, a.heightFactor); }
 };
 
 class Center final : public Align {
@@ -161,24 +125,20 @@ class Center final : public Align {
     ViewPtr child{};
     Key key{};
   };
-  explicit Center(Args a) : Align({Alignment::center(), a.widthFactor, a.heightFactor, a.child, a.key}) {}
+  explicit Center(Args a)
+      : Align({.widthFactor = a.widthFactor, .heightFactor = a.heightFactor, .child = std::move(a.child), .key = a.key}) {}
 };
 
-class ConstrainedBox : public SingleChildView {
- public:
-  struct Args {
-    BoxConstraints constraints{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit ConstrainedBox(Args a) : SingleChildView(a.child, a.key), c_(a.constraints) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderConstrainedBox>(c_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderConstrainedBox&>(b).setExtra(c_); }
+struct ConstrainedBoxArgs {
+  BoxConstraints constraints{};
+  ViewPtr child{};
+  Key key{};
+};
 
- private:
-  BoxConstraints c_;
+class ConstrainedBox : public RenderBoxView<ConstrainedBoxArgs, RenderConstrainedBox> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderConstrainedBox& box) const override { box.setExtra(a.constraints); }
 };
 
 // A box of a fixed width and/or height (infinite: as large as allowed).
@@ -189,63 +149,48 @@ class SizedBox final : public ConstrainedBox {
     ViewPtr child{};
     Key key{};
   };
-  explicit SizedBox(Args a) : ConstrainedBox({BoxConstraints::tightFor(a.width, a.height), a.child, a.key}) {}
-  static ViewPtr shrink() { return make<SizedBox>({0.0, 0.0}); }
+  explicit SizedBox(Args a)
+      : ConstrainedBox({.constraints = BoxConstraints::tightFor(a.width, a.height), .child = std::move(a.child), .key = a.key}) {}
+  static ViewPtr shrink() { return make<SizedBox>({.width = 0.0, .height = 0.0}); }
 };
 
-class FractionallySizedBox final : public SingleChildView {
- public:
-  struct Args {
-    std::optional<double> widthFactor{}, heightFactor{};
-    Alignment alignment = Alignment::center();
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit FractionallySizedBox(Args a) : SingleChildView(a.child, a.key), a_(a) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderFractionallySizedBox>(a_.widthFactor, a_.heightFactor, a_.alignment);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderFractionallySizedBox&>(b).configure(a_.widthFactor, a_.heightFactor, a_.alignment);
-  }
-
- private:
-  Args a_;
+struct FractionallySizedBoxArgs {
+  std::optional<double> widthFactor{}, heightFactor{};
+  Alignment alignment = Alignment::center();
+  ViewPtr child{};
+  Key key{};
 };
 
-class IntrinsicWidth final : public SingleChildView {
+class FractionallySizedBox final : public RenderBoxView<FractionallySizedBoxArgs, RenderFractionallySizedBox> {
  public:
-  struct Args {
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit IntrinsicWidth(Args a) : SingleChildView(a.child, a.key) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderIntrinsicWidth>();
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderFractionallySizedBox& box) const override {
+    box.configure(a.widthFactor, a.heightFactor, a.alignment);
   }
 };
 
-class Stack final : public MultiChildView {
- public:
-  struct Args {
-    Alignment alignment = Alignment::topLeft();
-    StackFit fit = StackFit::loose;
-    bool clip = true;
-    std::vector<ViewPtr> children{};
-    Key key{};
-  };
-  explicit Stack(Args a) : MultiChildView(std::move(a.children), a.key), alignment_(a.alignment), fit_(a.fit), clip_(a.clip) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderStack>(alignment_, fit_, clip_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderStack&>(b).configure(alignment_, fit_, clip_);
-  }
+struct IntrinsicWidthArgs {
+  ViewPtr child{};
+  Key key{};
+};
 
- private:
-  Alignment alignment_;
-  StackFit fit_;
-  bool clip_;
+class IntrinsicWidth final : public RenderBoxView<IntrinsicWidthArgs, RenderIntrinsicWidth> {
+ public:
+  using RenderBoxView::RenderBoxView;
+};
+
+struct StackArgs {
+  Alignment alignment = Alignment::topLeft();
+  StackFit fit = StackFit::loose;
+  bool clip = true;
+  std::vector<ViewPtr> children{};
+  Key key{};
+};
+
+class Stack final : public RenderBoxView<StackArgs, RenderStack> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderStack& box) const override { box.configure(a.alignment, a.fit, a.clip); }
 };
 
 // A child of a stack placed by its edges and/or size.
@@ -257,48 +202,44 @@ class Positioned final : public ParentDataView {
     Key key{};
   };
   explicit Positioned(Args a) : ParentDataView(a.child, a.key), a_(a) {}
-  static ViewPtr fill(ViewPtr child) { return make<Positioned>({0.0, 0.0, 0.0, 0.0, {}, {}, std::move(child)}); }
+  static ViewPtr fill(ViewPtr child) {
+    return make<Positioned>({.left = 0.0, .top = 0.0, .right = 0.0, .bottom = 0.0, .child = std::move(child)});
+  }
   void applyParentData(RenderBox& box) const override;
 
  private:
   Args a_;
 };
 
-class Wrap final : public MultiChildView {
- public:
-  struct Args {
-    Axis direction = Axis::horizontal;
-    double spacing = 0;
-    double runSpacing = 0;
-    WrapAlignment alignment = WrapAlignment::start;
-    std::vector<ViewPtr> children{};
-    Key key{};
-  };
-  explicit Wrap(Args a)
-      : MultiChildView(std::move(a.children), a.key), c_{a.direction, a.spacing, a.runSpacing, a.alignment} {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderWrap>(c_); }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderWrap&>(b).setConfig(c_); }
+struct WrapArgs {
+  Axis direction = Axis::horizontal;
+  double spacing = 0;
+  double runSpacing = 0;
+  WrapAlignment alignment = WrapAlignment::start;
+  std::vector<ViewPtr> children{};
+  Key key{};
+};
 
- private:
-  RenderWrap::Config c_;
+class Wrap final : public RenderBoxView<WrapArgs, RenderWrap> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderWrap& box) const override {
+    box.setConfig({a.direction, a.spacing, a.runSpacing, a.alignment});
+  }
+};
+
+struct LayoutBuilderArgs {
+  std::function<ViewPtr(BuildContext&, const BoxConstraints&)> builder{};
+  Key key{};
 };
 
 // Builds its child for the constraints it is laid out with (narrow/wide
 // decisions); rebuilt when the constraints change.
-class LayoutBuilder final : public RenderObjectView {
+class LayoutBuilder final : public RenderBoxView<LayoutBuilderArgs, RenderLayoutCallbackBox> {
  public:
-  using Builder = std::function<ViewPtr(BuildContext&, const BoxConstraints&)>;
-  struct Args {
-    Builder builder{};
-    Key key{};
-  };
-  explicit LayoutBuilder(Args a) : RenderObjectView(a.key), builder_(std::move(a.builder)) {}
-  const Builder& builder() const { return builder_; }
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
+  using Builder = decltype(LayoutBuilderArgs::builder);
+  using RenderBoxView::RenderBoxView;
   std::unique_ptr<Element> createElement() const override;
-
- private:
-  Builder builder_;
 };
 
 // Switches animation tickers of its subtree on or off (off wins over an
@@ -334,122 +275,92 @@ class Offstage final : public StatelessView {
   Args a_;
 };
 
-class Opacity final : public SingleChildView {
- public:
-  struct Args {
-    double opacity = 1;
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Opacity(Args a) : SingleChildView(a.child, a.key), opacity_(a.opacity) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderOpacity>(opacity_); }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderOpacity&>(b).setOpacity(opacity_); }
-
- private:
-  double opacity_;
+struct OpacityArgs {
+  double opacity = 1;
+  ViewPtr child{};
+  Key key{};
 };
 
-class Transform final : public SingleChildView {
+class Opacity final : public RenderBoxView<OpacityArgs, RenderOpacity> {
  public:
-  struct Args {
-    Transform2D transform{};
-    Alignment origin = Alignment::topLeft();
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Transform(Args a) : SingleChildView(a.child, a.key), m_(a.transform), origin_(a.origin) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderTransform>(m_, origin_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderTransform&>(b).configure(m_, origin_); }
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderOpacity& box) const override { box.setOpacity(a.opacity); }
+};
 
- private:
-  Transform2D m_;
-  Alignment origin_;
+struct TransformArgs {
+  Transform2D transform{};
+  Alignment origin = Alignment::topLeft();
+  ViewPtr child{};
+  Key key{};
+};
+
+class Transform final : public RenderBoxView<TransformArgs, RenderTransform> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderTransform& box) const override { box.configure(a.transform, a.origin); }
+};
+
+struct ClipArgs {
+  std::optional<BorderRadius> borderRadius{};
+  ViewPtr child{};
+  Key key{};
 };
 
 // Clips to its bounds; rounded when `borderRadius` is given.
-class Clip final : public SingleChildView {
+class Clip final : public RenderBoxView<ClipArgs, RenderClip> {
  public:
-  struct Args {
-    std::optional<BorderRadius> borderRadius{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Clip(Args a) : SingleChildView(a.child, a.key), r_(a.borderRadius) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderClip>(r_); }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderClip&>(b).setRadius(r_); }
-
- private:
-  std::optional<BorderRadius> r_;
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderClip& box) const override { box.setRadius(a.borderRadius); }
 };
 
-class DecoratedBox final : public SingleChildView {
- public:
-  struct Args {
-    BoxDecoration decoration{};
-    bool foreground = false;
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit DecoratedBox(Args a) : SingleChildView(a.child, a.key), d_(std::move(a.decoration)), fg_(a.foreground) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderDecoratedBox>(d_, fg_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderDecoratedBox&>(b).configure(d_, fg_); }
+struct DecoratedBoxArgs {
+  BoxDecoration decoration{};
+  bool foreground = false;
+  ViewPtr child{};
+  Key key{};
+};
 
- private:
-  BoxDecoration d_;
-  bool fg_;
+class DecoratedBox final : public RenderBoxView<DecoratedBoxArgs, RenderDecoratedBox> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderDecoratedBox& box) const override { box.configure(a.decoration, a.foreground); }
 };
 
 // A box filled with one colour.
 inline ViewPtr coloredBox(Color c, ViewPtr child = nullptr, Key key = {}) {
   BoxDecoration d;
   d.color = c;
-  return make<DecoratedBox>({d, false, std::move(child), std::move(key)});
+  return make<DecoratedBox>({.decoration = d, .child = std::move(child), .key = std::move(key)});
 }
 
-class CustomPaint final : public SingleChildView {
- public:
-  struct Args {
-    std::shared_ptr<CustomPainter> painter{};
-    std::shared_ptr<CustomPainter> foregroundPainter{};
-    Size size{};  // preferred size without a child
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit CustomPaint(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderCustomPaint>(a_.painter, a_.foregroundPainter, a_.size);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderCustomPaint&>(b).configure(a_.painter, a_.foregroundPainter, a_.size);
-  }
+struct CustomPaintArgs {
+  std::shared_ptr<CustomPainter> painter{};
+  std::shared_ptr<CustomPainter> foregroundPainter{};
+  Size size{};  // preferred size without a child
+  ViewPtr child{};
+  Key key{};
+};
 
- private:
-  Args a_;
+class CustomPaint final : public RenderBoxView<CustomPaintArgs, RenderCustomPaint> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderCustomPaint& box) const override {
+    box.configure(a.painter, a.foregroundPainter, a.size);
+  }
+};
+
+struct SemanticsArgs {
+  SemanticsProperties properties{};
+  ViewPtr child{};
+  Key key{};
 };
 
 // What the child means for accessibility.
-class Semantics : public SingleChildView {
+class Semantics : public RenderBoxView<SemanticsArgs, RenderSemanticsAnnotations> {
  public:
-  struct Args {
-    SemanticsProperties properties{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Semantics(Args a) : SingleChildView(a.child, a.key), p_(std::move(a.properties)) {}
-  const SemanticsProperties& properties() const { return p_; }
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderSemanticsAnnotations>(p_, false);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderSemanticsAnnotations&>(b).configure(p_, false);
-  }
-
- private:
-  SemanticsProperties p_;
+  using RenderBoxView::RenderBoxView;
+  const SemanticsProperties& properties() const { return args().properties; }
+  void apply(const Args& a, RenderSemanticsAnnotations& box) const override { box.configure(a.properties, false); }
 };
 
 // One accessibility node for the whole subtree.

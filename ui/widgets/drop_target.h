@@ -14,24 +14,20 @@
 
 namespace corvane::ui {
 
-class DropTarget final : public SingleChildView {
+struct DropTargetArgs {
+  bool enabled = true;
+  RenderDropTarget::Handler onDragEntered{}, onDragUpdated{}, onDragExited{}, onDragDone{};
+  ViewPtr child{};
+  Key key{};
+};
+
+class DropTarget final : public RenderBoxView<DropTargetArgs, RenderDropTarget> {
  public:
   using Handler = RenderDropTarget::Handler;
-  struct Args {
-    bool enabled = true;
-    Handler onDragEntered{}, onDragUpdated{}, onDragExited{}, onDragDone{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit DropTarget(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override { return std::make_unique<RenderDropTarget>(config()); }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderDropTarget&>(b).configure(config()); }
-
- private:
-  RenderDropTarget::Config config() const {
-    return {a_.enabled, a_.onDragEntered, a_.onDragUpdated, a_.onDragExited, a_.onDragDone};
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderDropTarget& box) const override {
+    box.configure({a.enabled, a.onDragEntered, a.onDragUpdated, a.onDragExited, a.onDragDone});
   }
-  Args a_;
 };
 
 }  // namespace corvane::ui

@@ -10,16 +10,15 @@
 namespace corvane::ui {
 namespace {
 
-class EditableBox final : public RenderObjectView {
- public:
-  explicit EditableBox(RenderEditable::Config c) : c_(std::move(c)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderEditable>(c_);
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderEditable&>(b).configure(c_); }
+struct EditableBoxArgs {
+  RenderEditable::Config config{};
+  Key key{};
+};
 
- private:
-  RenderEditable::Config c_;
+class EditableBox final : public RenderBoxView<EditableBoxArgs, RenderEditable> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderEditable& box) const override { box.configure(a.config); }
 };
 
 bool typesText(const KeyEvent& e, const HardwareKeyboard& kb) {
@@ -108,8 +107,8 @@ void EditableTextState::installFormatters() {
   controller().fieldFormatters = std::move(f);
 }
 
-void EditableTextState::didUpdateView(const View& oldView) {
-  const auto& old = static_cast<const EditableText&>(oldView).args();
+void EditableTextState::didUpdate(const EditableText& oldView) {
+  const auto& old = oldView.args();
   if (old.controller != view().args().controller) {
     if (controllerAlive()) old.controller->fieldFormatters.clear();
     attachController();
@@ -313,7 +312,7 @@ ViewPtr EditableTextState::build(BuildContext& ctx) {
   // The press placed the caret; only movement widens the selection.
   drag.onPanUpdate = [this](const DragUpdateDetails& u) { dragTo(u.globalPosition); };
   drag.behavior = HitTestBehavior::opaque;
-  drag.child = std::make_shared<EditableBox>(std::move(c));
+  drag.child = make<EditableBox>({.config = std::move(c)});
   ViewPtr body = make<Listener>({.onPointerDown = [this](const PointerEvent& e) { pointerDown(e); },
                                  .onPointerSignal = [this](const PointerEvent& e) { wheel(e); },
                                  .behavior = HitTestBehavior::opaque,

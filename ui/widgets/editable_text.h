@@ -79,7 +79,7 @@ class EditableTextState final : public ViewState<EditableText>, public TextInput
   void selectAll();
 
   void initState() override;
-  void didUpdateView(const View& old) override;
+  void didUpdate(const EditableText& old) override;
   void dispose() override;
   ViewPtr build(BuildContext& context) override;
 

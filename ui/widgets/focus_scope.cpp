@@ -23,7 +23,7 @@ class FocusState final : public ViewState<Focus> {
     }
     listen();
   }
-  void didUpdateView(const View&) override {
+  void didUpdate(const Focus&) override {
     if (node() != listening_) {
       sub_ = {};
       if (listening_ && ChangeNotifier::stillAlive(listeningAlive_)) listening_->detach();

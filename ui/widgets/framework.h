@@ -259,7 +259,6 @@ class State {
   virtual void initState() {}
   // After initState, and whenever an inherited view it depends on changes.
   virtual void didChangeDependencies() {}
-  virtual void didUpdateView(const View& /*oldView*/) {}
   virtual void deactivate() {}
   virtual void activate() {}
   virtual void dispose() {}
@@ -267,6 +266,8 @@ class State {
 
  private:
   friend class StatefulElement;
+  // After the element took a new view; ViewState hands it on typed.
+  virtual void didUpdateView(const View& /*oldView*/) {}
   StatefulElement* element_ = nullptr;
   ViewPtr view_;
 };
@@ -276,6 +277,11 @@ template <class V>
 class ViewState : public State {
  public:
   const V& view() const { return static_cast<const V&>(viewBase()); }
+  // After a view of the same type and key replaced `old`; view() is the new one.
+  virtual void didUpdate(const V& /*old*/) {}
+
+ private:
+  void didUpdateView(const View& old) final { didUpdate(static_cast<const V&>(old)); }
 };
 
 class StatefulElement final : public ComponentElement {

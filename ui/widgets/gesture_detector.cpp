@@ -2,29 +2,6 @@
 
 namespace corvane::ui {
 
-RenderPointerListener::Handlers Listener::handlers() const {
-  return {a_.onPointerDown, a_.onPointerMove, a_.onPointerUp, a_.onPointerCancel, a_.onPointerHover, a_.onPointerSignal};
-}
-
-std::unique_ptr<RenderBox> Listener::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderPointerListener>(handlers(), a_.behavior);
-}
-
-void Listener::updateRenderObject(BuildContext&, RenderBox& b) const {
-  auto& l = static_cast<RenderPointerListener&>(b);
-  l.setHandlers(handlers());
-  l.setBehavior(a_.behavior);
-}
-
-std::unique_ptr<RenderBox> MouseRegion::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderMouseRegion>(RenderMouseRegion::Config{a_.onEnter, a_.onExit, a_.onHover, a_.cursor},
-                                             a_.opaque);
-}
-
-void MouseRegion::updateRenderObject(BuildContext&, RenderBox& b) const {
-  static_cast<RenderMouseRegion&>(b).configure({a_.onEnter, a_.onExit, a_.onHover, a_.cursor}, a_.opaque);
-}
-
 namespace {
 
 class GestureDetectorState final : public ViewState<GestureDetector> {

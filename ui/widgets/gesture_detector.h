@@ -11,77 +11,66 @@
 
 namespace corvane::ui {
 
-class Listener final : public SingleChildView {
- public:
-  struct Args {
-    RenderPointerListener::Handler onPointerDown{}, onPointerMove{}, onPointerUp{}, onPointerCancel{}, onPointerHover{},
-        onPointerSignal{};
-    HitTestBehavior behavior = HitTestBehavior::deferToChild;
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit Listener(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
-  void updateRenderObject(BuildContext&, RenderBox& b) const override;
-
- private:
-  RenderPointerListener::Handlers handlers() const;
-  Args a_;
+struct ListenerArgs {
+  RenderPointerListener::Handler onPointerDown{}, onPointerMove{}, onPointerUp{}, onPointerCancel{}, onPointerHover{},
+      onPointerSignal{};
+  HitTestBehavior behavior = HitTestBehavior::deferToChild;
+  ViewPtr child{};
+  Key key{};
 };
 
-class MouseRegion final : public SingleChildView {
+class Listener final : public RenderBoxView<ListenerArgs, RenderPointerListener> {
  public:
-  struct Args {
-    RenderMouseRegion::Handler onEnter{}, onExit{}, onHover{};
-    MouseCursor cursor = MouseCursor::defer;
-    bool opaque = true;  // hides regions behind it from the mouse
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit MouseRegion(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
-  void updateRenderObject(BuildContext&, RenderBox& b) const override;
-
- private:
-  Args a_;
-};
-
-class IgnorePointer final : public SingleChildView {
- public:
-  struct Args {
-    bool ignoring = true;
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit IgnorePointer(Args a) : SingleChildView(a.child, a.key), ignoring_(a.ignoring) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderIgnorePointer>(ignoring_);
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderPointerListener& box) const override {
+    box.setHandlers({a.onPointerDown, a.onPointerMove, a.onPointerUp, a.onPointerCancel, a.onPointerHover, a.onPointerSignal});
+    box.setBehavior(a.behavior);
   }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderIgnorePointer&>(b).setIgnoring(ignoring_); }
-
- private:
-  bool ignoring_;
 };
 
-class TapRegion final : public SingleChildView {
- public:
-  struct Args {
-    std::string groupId{};
-    RenderTapRegion::Handler onTapOutside{}, onTapInside{};
-    // True: a press outside the group reaches nothing but this region.
-    bool consumeOutsideTaps = false;
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit TapRegion(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderTapRegion>(config());
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderTapRegion&>(b).configure(config()); }
+struct MouseRegionArgs {
+  RenderMouseRegion::Handler onEnter{}, onExit{}, onHover{};
+  MouseCursor cursor = MouseCursor::defer;
+  bool opaque = true;  // hides regions behind it from the mouse
+  ViewPtr child{};
+  Key key{};
+};
 
- private:
-  RenderTapRegion::Config config() const { return {a_.groupId, a_.onTapOutside, a_.onTapInside, a_.consumeOutsideTaps}; }
-  Args a_;
+class MouseRegion final : public RenderBoxView<MouseRegionArgs, RenderMouseRegion> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderMouseRegion& box) const override {
+    box.configure({a.onEnter, a.onExit, a.onHover, a.cursor}, a.opaque);
+  }
+};
+
+struct IgnorePointerArgs {
+  bool ignoring = true;
+  ViewPtr child{};
+  Key key{};
+};
+
+class IgnorePointer final : public RenderBoxView<IgnorePointerArgs, RenderIgnorePointer> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderIgnorePointer& box) const override { box.setIgnoring(a.ignoring); }
+};
+
+struct TapRegionArgs {
+  std::string groupId{};
+  RenderTapRegion::Handler onTapOutside{}, onTapInside{};
+  // True: a press outside the group reaches nothing but this region.
+  bool consumeOutsideTaps = false;
+  ViewPtr child{};
+  Key key{};
+};
+
+class TapRegion final : public RenderBoxView<TapRegionArgs, RenderTapRegion> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderTapRegion& box) const override {
+    box.configure({a.groupId, a.onTapOutside, a.onTapInside, a.consumeOutsideTaps});
+  }
 };
 
 class GestureDetector final : public StatefulView {

@@ -32,7 +32,7 @@ class ImplicitState : public ViewState<V> {
     });
     begin_ = end_ = initial();
   }
-  void didUpdateView(const View&) override {
+  void didUpdate(const V&) override {
     T target = this->target();
     if (target == end_) return;
     begin_ = current();
@@ -115,7 +115,7 @@ class TweenBuilderState final : public ImplicitState<TweenAnimationBuilder, doub
  private:
   void startFromBegin() {
     // Shown at `begin` so far: animate to `end` as on an update.
-    didUpdateView(view());
+    didUpdate(view());
   }
   double target() const override { return view().args().end; }
   double initial() const override { return view().args().begin.value_or(view().args().end); }

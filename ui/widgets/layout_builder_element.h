@@ -1,23 +1,26 @@
 // The element behind views that build their child during layout, for the
 // constraints they are laid out with (LayoutBuilder, SliverLayoutBuilder).
-// V has builder() taking (BuildContext&, const C&); R calls `callback`
-// from its layout and offers markNeedsCallback().
+// V is a RenderBoxView whose record has `builder` taking (BuildContext&,
+// const C&); its box calls `callback` from its layout and offers
+// markNeedsCallback().
 #pragma once
 
-#include "ui/widgets/framework.h"
+#include "ui/widgets/render_box_view.h"
 
 namespace corvane::ui {
 
-template <class V, class R, class C>
-class LayoutBuilderElement final : public RenderObjectElement {
+template <class V, class C>
+class LayoutBuilderElement final : public RenderBoxElement<V> {
+  using Base = RenderBoxElement<V>;
+  using Base::args, Base::box, Base::owner, Base::debugName, Base::updateChildViews, Base::renderObject;
+
  public:
-  using RenderObjectElement::RenderObjectElement;
+  using Base::Base;
   void mount(Element* parent, int slot) override {
-    RenderObjectElement::mount(parent, slot);
+    Base::mount(parent, slot);
     box().callback = [this](const C& c) {
-      const auto& v = static_cast<const V&>(*view_);
       try {
-        built_ = v.builder()(*this, c);
+        built_ = args().builder(*this, c);
       } catch (const std::exception& e) {
         built_ = nullptr;
         if (owner()) owner()->addBuildError(debugName() + ": " + e.what());
@@ -26,12 +29,12 @@ class LayoutBuilderElement final : public RenderObjectElement {
     };
   }
   void update(ViewPtr v) override {
-    RenderObjectElement::update(std::move(v));
+    Base::update(std::move(v));
     box().markNeedsCallback();
   }
   void unmount() override {
     box().callback = nullptr;
-    RenderObjectElement::unmount();
+    Base::unmount();
   }
 
  protected:
@@ -41,7 +44,6 @@ class LayoutBuilderElement final : public RenderObjectElement {
   std::vector<ViewPtr> childViewsNow() const override { return built_ ? std::vector<ViewPtr>{built_} : std::vector<ViewPtr>{}; }
 
  private:
-  R& box() const { return static_cast<R&>(*renderObject()); }
   ViewPtr built_;
 };
 

@@ -91,7 +91,7 @@ class MenuItemButtonState final : public ViewState<MenuItemButton> {
   void initState() override {
     if (!view().args().focusNode) own_ = std::make_unique<FocusNode>("Menu item");
   }
-  void didUpdateView(const View&) override {
+  void didUpdate(const MenuItemButton&) override {
     if (!view().args().focusNode && !own_) own_ = std::make_unique<FocusNode>("Menu item");
   }
   FocusNode* node() const { return view().args().focusNode ? view().args().focusNode : own_.get(); }
@@ -157,8 +157,8 @@ class MenuAnchorState final : public ViewState<MenuAnchor> {
     group_ = "menu@" + std::to_string(reinterpret_cast<uintptr_t>(this));
     attach();
   }
-  void didUpdateView(const View& old) override {
-    if (static_cast<const MenuAnchor&>(old).args().controller != view().args().controller) {
+  void didUpdate(const MenuAnchor& old) override {
+    if (old.args().controller != view().args().controller) {
       detachController();
       attach();
     }

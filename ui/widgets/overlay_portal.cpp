@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 namespace corvane::ui {
-namespace {
 
 // What the overlay child knows of its portal; the portal clears it when it
 // goes away, so that a late build or layout finds nothing instead of a
@@ -13,6 +12,8 @@ struct PortalLink {
   Element* portal = nullptr;
   std::function<ViewPtr(BuildContext&)> builder;
 };
+
+namespace {
 
 // The root of an overlay child: lookups below it go on at the portal.
 class PortalBridge final : public InheritedView {
@@ -37,68 +38,60 @@ class PortalBridgeElement final : public InheritedElement {
 
 std::unique_ptr<Element> PortalBridge::createElement() const { return std::make_unique<PortalBridgeElement>(shared_from_this()); }
 
-class RenderPortalFollower final : public RenderBox {
- public:
-  void configure(std::shared_ptr<PortalLink> link, PortalFollower::ConstraintsFn c, PortalFollower::PositionFn p) {
-    link_ = std::move(link);
-    constraintsFn_ = std::move(c);
-    positionFn_ = std::move(p);
-    markNeedsLayout();
-  }
-  // Only the child takes the pointer; the rest of the overlay lets it through.
-  std::string debugName() const override { return "PortalFollower"; }
-  void paint(Canvas& canvas, Offset offset) override {
-    // The portal's box may have moved since layout (a scroll, say).
-    place();
-    paintChildren(canvas, offset);
-  }
-
- protected:
-  void performLayout() override {
-    Size s = constraints().biggest();
-    setSize(s);
-    if (RenderBox* c = child()) {
-      c->layout(constraintsFn_ ? constraintsFn_(s) : BoxConstraints::loose(s));
-      place();
-    }
-  }
-
- private:
-  void place() {
-    RenderBox* c = child();
-    if (!c || !c->hasSize()) return;
-    Rect a = anchorRect();
-    Offset at = positionFn_ ? positionFn_(a, size(), c->size()) : a.topLeft();
-    if (!(at == c->offset())) c->setOffset(at);
-  }
-  // The portal's box in this box's coordinates, through their nearest
-  // common ancestor (whose own place does not matter).
-  Rect anchorRect() {
-    RenderBox* a = link_ && link_->portal ? link_->portal->findRenderObject() : nullptr;
-    if (!a || !a->hasSize()) return last_;
-    std::set<const RenderBox*> mine;
-    for (const RenderBox* b = this; b; b = b->parent()) mine.insert(b);
-    const RenderBox* common = a;
-    while (common && !mine.count(common)) common = common->parent();
-    if (!common) return last_;
-    Rect r = a->transformTo(common).applyRect(Rect::fromOffsetSize({}, a->size()));
-    Transform2D me = transformTo(common);
-    last_ = r.shift({-me.tx, -me.ty});
-    return last_;
-  }
-  std::shared_ptr<PortalLink> link_;
-  PortalFollower::ConstraintsFn constraintsFn_;
-  PortalFollower::PositionFn positionFn_;
-  Rect last_{};
-};
-
 }  // namespace
+
+void RenderPortalFollower::configure(std::shared_ptr<PortalLink> link, PortalFollowerArgs::ConstraintsFn c,
+                                     PortalFollowerArgs::PositionFn p) {
+  link_ = std::move(link);
+  constraintsFn_ = std::move(c);
+  positionFn_ = std::move(p);
+  markNeedsLayout();
+}
+
+void RenderPortalFollower::paint(Canvas& canvas, Offset offset) {
+  // The portal's box may have moved since layout (a scroll, say).
+  place();
+  paintChildren(canvas, offset);
+}
+
+void RenderPortalFollower::performLayout() {
+  Size s = constraints().biggest();
+  setSize(s);
+  if (RenderBox* c = child()) {
+    c->layout(constraintsFn_ ? constraintsFn_(s) : BoxConstraints::loose(s));
+    place();
+  }
+}
+
+void RenderPortalFollower::place() {
+  RenderBox* c = child();
+  if (!c || !c->hasSize()) return;
+  Rect a = anchorRect();
+  Offset at = positionFn_ ? positionFn_(a, size(), c->size()) : a.topLeft();
+  if (!(at == c->offset())) c->setOffset(at);
+}
+
+// The portal's box in this box's coordinates, through their nearest common
+// ancestor (whose own place does not matter).
+Rect RenderPortalFollower::anchorRect() {
+  RenderBox* a = link_ && link_->portal ? link_->portal->findRenderObject() : nullptr;
+  if (!a || !a->hasSize()) return last_;
+  std::set<const RenderBox*> mine;
+  for (const RenderBox* b = this; b; b = b->parent()) mine.insert(b);
+  const RenderBox* common = a;
+  while (common && !mine.count(common)) common = common->parent();
+  if (!common) return last_;
+  Rect r = a->transformTo(common).applyRect(Rect::fromOffsetSize({}, a->size()));
+  Transform2D me = transformTo(common);
+  last_ = r.shift({-me.tx, -me.ty});
+  return last_;
+}
 
 class OverlayPortalState final : public ViewState<OverlayPortal> {
  public:
   void initState() override { attach(view().args().controller); }
-  void didUpdateView(const View& old) override {
-    if (static_cast<const OverlayPortal&>(old).args().controller != view().args().controller) {
+  void didUpdate(const OverlayPortal& old) override {
+    if (old.args().controller != view().args().controller) {
       if (controller_) controller_->portal_ = nullptr;
       controller_ = nullptr;
       attach(view().args().controller);
@@ -184,15 +177,9 @@ void OverlayPortalController::changed() {
 
 std::unique_ptr<State> OverlayPortal::createState() const { return std::make_unique<OverlayPortalState>(); }
 
-std::unique_ptr<RenderBox> PortalFollower::createRenderObject(BuildContext& context) const {
-  auto box = std::make_unique<RenderPortalFollower>();
-  updateRenderObject(context, *box);
-  return box;
-}
-
-void PortalFollower::updateRenderObject(BuildContext& context, RenderBox& box) const {
+void PortalFollower::applyIn(BuildContext& context, const Args& a, RenderPortalFollower& box) const {
   const auto* bridge = context.read<PortalBridge>();
-  static_cast<RenderPortalFollower&>(box).configure(bridge ? bridge->link() : nullptr, a_.constraints, a_.position);
+  box.configure(bridge ? bridge->link() : nullptr, a.constraints, a.position);
 }
 
 }  // namespace corvane::ui

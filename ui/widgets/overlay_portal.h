@@ -58,26 +58,45 @@ class OverlayPortal final : public StatefulView {
   Args a_;
 };
 
+struct PortalFollowerArgs {
+  using ConstraintsFn = std::function<BoxConstraints(Size overlay)>;
+  using PositionFn = std::function<Offset(const Rect& anchor, Size overlay, Size child)>;
+  ConstraintsFn constraints{};  // unset: loose within the overlay
+  PositionFn position{};        // unset: the box's top left corner
+  ViewPtr child{};
+  Key key{};
+};
+
+struct PortalLink;
+
+// The box of a PortalFollower.
+class RenderPortalFollower final : public RenderBox {
+ public:
+  void configure(std::shared_ptr<PortalLink> link, PortalFollowerArgs::ConstraintsFn c, PortalFollowerArgs::PositionFn p);
+  // Only the child takes the pointer; the rest of the overlay lets it through.
+  std::string debugName() const override { return "PortalFollower"; }
+  void paint(Canvas& canvas, Offset offset) override;
+
+ protected:
+  void performLayout() override;
+
+ private:
+  void place();
+  Rect anchorRect();
+  std::shared_ptr<PortalLink> link_;
+  PortalFollowerArgs::ConstraintsFn constraintsFn_;
+  PortalFollowerArgs::PositionFn positionFn_;
+  Rect last_{};
+};
+
 // Fills the overlay, lays its child out under `constraints` (given the
 // overlay's size) and puts it at `position`, computed from the portal's box
 // in overlay coordinates. Outside a portal's overlay child the box is an
 // empty rectangle at the origin.
-class PortalFollower final : public SingleChildView {
+class PortalFollower final : public RenderBoxView<PortalFollowerArgs, RenderPortalFollower> {
  public:
-  using ConstraintsFn = std::function<BoxConstraints(Size overlay)>;
-  using PositionFn = std::function<Offset(const Rect& anchor, Size overlay, Size child)>;
-  struct Args {
-    ConstraintsFn constraints{};  // unset: loose within the overlay
-    PositionFn position{};        // unset: the box's top left corner
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit PortalFollower(Args a) : SingleChildView(a.child, a.key), a_(std::move(a)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext& context) const override;
-  void updateRenderObject(BuildContext& context, RenderBox& box) const override;
-
- private:
-  Args a_;
+  using RenderBoxView::RenderBoxView;
+  void applyIn(BuildContext& context, const Args& a, RenderPortalFollower& box) const override;
 };
 
 }  // namespace corvane::ui

@@ -53,50 +53,51 @@ int scrollDepthAt(const BuildContext& ctx) {
 
 // --- viewports as views
 
-class SliverViewportView final : public MultiChildView {
- public:
-  SliverViewportView(RenderSliverViewport::Config c, std::shared_ptr<ScrollPosition> p, std::vector<ViewPtr> slivers)
-      : MultiChildView(std::move(slivers), {}), c_(c), position_(std::move(p)) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
-  void updateRenderObject(BuildContext&, RenderBox& b) const override { static_cast<RenderSliverViewport&>(b).configure(c_); }
-
- private:
-  RenderSliverViewport::Config c_;
-  std::shared_ptr<ScrollPosition> position_;
-};
-
-class ScrollViewportView final : public SingleChildView {
- public:
-  ScrollViewportView(Axis axis, std::shared_ptr<ScrollPosition> p, bool shrinkWrap, ViewPtr child)
-      : SingleChildView(std::move(child), {}), axis_(axis), position_(std::move(p)), shrinkWrap_(shrinkWrap) {}
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override {
-    return std::make_unique<RenderScrollViewport>(axis_, client(position_), shrinkWrap_, position_->reverse());
-  }
-  void updateRenderObject(BuildContext&, RenderBox& b) const override {
-    static_cast<RenderScrollViewport&>(b).configure(axis_, shrinkWrap_, position_->reverse());
-  }
-  static ViewportClient client(const std::shared_ptr<ScrollPosition>& p) {
-    return {[p] { return p->pixels(); }, [p](double v) { p->applyViewportDimension(v); },
-            [p](double lo, double hi) { return p->applyContentDimensions(lo, hi); }};
-  }
-
- private:
-  Axis axis_;
-  std::shared_ptr<ScrollPosition> position_;
-  bool shrinkWrap_;
-};
-
-std::unique_ptr<RenderBox> SliverViewportView::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderSliverViewport>(c_, ScrollViewportView::client(position_));
+ViewportClient viewportClient(const std::shared_ptr<ScrollPosition>& p) {
+  return {[p] { return p->pixels(); }, [p](double v) { p->applyViewportDimension(v); },
+          [p](double lo, double hi) { return p->applyContentDimensions(lo, hi); }};
 }
+
+struct SliverViewportArgs {
+  RenderSliverViewport::Config config{};
+  std::shared_ptr<ScrollPosition> position{};
+  std::vector<ViewPtr> children{};
+  Key key{};
+};
+
+class SliverViewportView final : public RenderBoxView<SliverViewportArgs, RenderSliverViewport> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderSliverViewport& box) const override {
+    box.configure(a.config);
+    box.setClient(viewportClient(a.position));
+  }
+};
+
+struct ScrollViewportArgs {
+  Axis axis = Axis::vertical;
+  std::shared_ptr<ScrollPosition> position{};
+  bool shrinkWrap = false;
+  ViewPtr child{};
+  Key key{};
+};
+
+class ScrollViewportView final : public RenderBoxView<ScrollViewportArgs, RenderScrollViewport> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderScrollViewport& box) const override {
+    box.configure(a.axis, a.shrinkWrap, a.position->reverse());
+    box.setClient(viewportClient(a.position));
+  }
+};
 
 // Common to scroll views: the position, drags, wheel turns and notifications.
 template <class V>
 class ScrollableState : public ViewState<V> {
  public:
   void initState() override { attach(); }
-  void didUpdateView(const View& old) override {
-    if (static_cast<const V&>(old).args().scroll.controller != scrollArgs().controller) {
+  void didUpdate(const V& old) override {
+    if (old.args().scroll.controller != scrollArgs().controller) {
       detach();
       attach();
     }
@@ -201,7 +202,10 @@ class ScrollableState : public ViewState<V> {
 
 class SingleChildScrollState final : public ScrollableState<SingleChildScrollView> {
   ViewPtr buildViewport(BuildContext&, const std::shared_ptr<ScrollPosition>& p) override {
-    return std::make_shared<ScrollViewportView>(scrollArgs().scrollDirection, p, view().args().shrinkWrap, view().args().child);
+    return make<ScrollViewportView>({.axis = scrollArgs().scrollDirection,
+                                     .position = p,
+                                     .shrinkWrap = view().args().shrinkWrap,
+                                     .child = view().args().child});
   }
 };
 
@@ -210,10 +214,13 @@ class SingleChildScrollState final : public ScrollableState<SingleChildScrollVie
 class ListViewState final : public ScrollableState<ListView> {
   ViewPtr buildViewport(BuildContext&, const std::shared_ptr<ScrollPosition>& p) override {
     const ListView::Args& a = view().args();
-    auto list = make<SliverList>({a.itemCount, a.itemBuilder, a.keepAlive, a.findChildIndex});
-    return std::make_shared<SliverViewportView>(
-        RenderSliverViewport::Config{a.scroll.scrollDirection, a.scroll.reverse, a.cacheExtent, 0}, p,
-        std::vector<ViewPtr>{list});
+    auto list = make<SliverList>(
+        {.itemCount = a.itemCount, .itemBuilder = a.itemBuilder, .keepAlive = a.keepAlive, .findChildIndex = a.findChildIndex});
+    return make<SliverViewportView>({.config = {.axis = a.scroll.scrollDirection,
+                                                .reverse = a.scroll.reverse,
+                                                .cacheExtent = a.cacheExtent},
+                                     .position = p,
+                                     .children = {list}});
   }
 };
 
@@ -226,8 +233,12 @@ class CustomScrollState final : public ScrollableState<CustomScrollView> {
       if (it == a.slivers.end()) throw std::invalid_argument("CustomScrollView: no sliver has the centre key");
       center = static_cast<int>(it - a.slivers.begin());
     }
-    return std::make_shared<SliverViewportView>(
-        RenderSliverViewport::Config{a.scroll.scrollDirection, a.scroll.reverse, a.cacheExtent, center}, p, a.slivers);
+    return make<SliverViewportView>({.config = {.axis = a.scroll.scrollDirection,
+                                                .reverse = a.scroll.reverse,
+                                                .cacheExtent = a.cacheExtent,
+                                                .center = center},
+                                     .position = p,
+                                     .children = a.slivers});
   }
 };
 

@@ -40,8 +40,8 @@ class ScrollbarState final : public ViewState<Scrollbar> {
     listen();
     wrap();
   }
-  void didUpdateView(const View& old) override {
-    const auto& was = static_cast<const Scrollbar&>(old).args();
+  void didUpdate(const Scrollbar& old) override {
+    const auto& was = old.args();
     if (was.controller != view().args().controller) listen();
     if (was.child != view().args().child) wrap();
   }

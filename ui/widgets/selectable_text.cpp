@@ -6,7 +6,7 @@ namespace {
 class SelectableTextState final : public ViewState<SelectableText> {
  public:
   void initState() override { controller_.setValue({view().args().data, TextSelection::collapsed(0)}); }
-  void didUpdateView(const View&) override {
+  void didUpdate(const SelectableText&) override {
     if (controller_.text() == view().args().data) return;
     controller_.setValue({view().args().data, TextSelection::collapsed(0)});
   }

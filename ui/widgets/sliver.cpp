@@ -7,15 +7,15 @@
 namespace corvane::ui {
 namespace {
 
-class SliverListElement final : public RenderObjectElement, public LazyChildManager {
+class SliverListElement final : public RenderBoxElement<SliverList>, public LazyChildManager {
  public:
-  using RenderObjectElement::RenderObjectElement;
+  using RenderBoxElement::RenderBoxElement;
   void mount(Element* parent, int slot) override {
-    RenderObjectElement::mount(parent, slot);
-    list().setManager(this);
+    RenderBoxElement::mount(parent, slot);
+    box().setManager(this);
   }
   void update(ViewPtr v) override {
-    RenderObjectElement::update(std::move(v));
+    RenderBoxElement::update(std::move(v));
     const SliverList::Args& now = args();
     std::vector<std::pair<int, int>> moves;
     if (now.findChildIndex) {
@@ -41,11 +41,11 @@ class SliverListElement final : public RenderObjectElement, public LazyChildMana
         ++it;
       }
     }
-    list().itemsChanged(moves);
+    box().itemsChanged(moves);
   }
   void unmount() override {
-    list().setManager(nullptr);
-    RenderObjectElement::unmount();
+    box().setManager(nullptr);
+    RenderBoxElement::unmount();
     items_.clear();
   }
   void visitChildren(const std::function<void(Element&)>& fn) const override {
@@ -91,8 +91,6 @@ class SliverListElement final : public RenderObjectElement, public LazyChildMana
 
  private:
   bool keptAlive(int index) const { return args().keepAlive && args().keepAlive(index); }
-  const SliverList::Args& args() const { return static_cast<const SliverList&>(*view_).args(); }
-  RenderSliverList& list() const { return static_cast<RenderSliverList&>(*renderObject()); }
   std::map<int, std::unique_ptr<Element>> items_;
 };
 
@@ -101,8 +99,7 @@ class SliverListElement final : public RenderObjectElement, public LazyChildMana
 std::unique_ptr<Element> SliverList::createElement() const { return std::make_unique<SliverListElement>(shared_from_this()); }
 
 std::unique_ptr<Element> SliverLayoutBuilder::createElement() const {
-  return std::make_unique<LayoutBuilderElement<SliverLayoutBuilder, RenderSliverLayoutBuilder, SliverConstraints>>(
-      shared_from_this());
+  return std::make_unique<LayoutBuilderElement<SliverLayoutBuilder, SliverConstraints>>(shared_from_this());
 }
 
 std::optional<double> sliverLayoutOffset(const BuildContext& context) {

@@ -22,22 +22,14 @@ ViewPtr DefaultTextStyle::merge(BuildContext& context, const TextStyle& style, V
   return make<DefaultTextStyle>(std::move(a));
 }
 
-ParagraphStyle RichText::style() const {
+void RichText::apply(const Args& a, RenderParagraph& box) const {
   ParagraphStyle s;
-  s.textAlign = a_.textAlign;
-  s.maxLines = a_.maxLines;
-  s.softWrap = a_.softWrap;
-  s.textScale = a_.textScaleFactor;
-  s.strut = a_.strutStyle;
-  return s;
-}
-
-std::unique_ptr<RenderBox> RichText::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderParagraph>(a_.text, style(), a_.overflow);
-}
-
-void RichText::updateRenderObject(BuildContext&, RenderBox& b) const {
-  static_cast<RenderParagraph&>(b).configure(a_.text, style(), a_.overflow);
+  s.textAlign = a.textAlign;
+  s.maxLines = a.maxLines;
+  s.softWrap = a.softWrap;
+  s.textScale = a.textScaleFactor;
+  s.strut = a.strutStyle;
+  box.configure(a.text, std::move(s), a.overflow);
 }
 
 ViewPtr Text::build(BuildContext& context) const {

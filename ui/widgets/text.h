@@ -67,27 +67,22 @@ class DefaultTextStyle final : public InheritedView {
   Args a_;
 };
 
-// A paragraph of spans, exactly as given.
-class RichText final : public RenderObjectView {
- public:
-  struct Args {
-    TextSpan text{};
-    TextAlign textAlign = TextAlign::start;
-    bool softWrap = true;
-    TextOverflow overflow = TextOverflow::clip;
-    std::optional<int> maxLines{};
-    double textScaleFactor = 1;
-    std::optional<StrutStyle> strutStyle{};
-    Key key{};
-  };
-  explicit RichText(Args a) : RenderObjectView(a.key), a_(std::move(a)) {}
-  const Args& args() const { return a_; }
-  std::unique_ptr<RenderBox> createRenderObject(BuildContext&) const override;
-  void updateRenderObject(BuildContext&, RenderBox& b) const override;
+struct RichTextArgs {
+  TextSpan text{};
+  TextAlign textAlign = TextAlign::start;
+  bool softWrap = true;
+  TextOverflow overflow = TextOverflow::clip;
+  std::optional<int> maxLines{};
+  double textScaleFactor = 1;
+  std::optional<StrutStyle> strutStyle{};
+  Key key{};
+};
 
- private:
-  ParagraphStyle style() const;
-  Args a_;
+// A paragraph of spans, exactly as given.
+class RichText final : public RenderBoxView<RichTextArgs, RenderParagraph> {
+ public:
+  using RenderBoxView::RenderBoxView;
+  void apply(const Args& a, RenderParagraph& box) const override;
 };
 
 // Text in the default style of its place, scaled by the context's text scale.
@@ -114,6 +109,6 @@ class Text final : public StatelessView {
   Args a_;
 };
 
-inline ViewPtr text(std::string s, TextStyle style = {}) { return make<Text>({std::move(s), std::move(style)}); }
+inline ViewPtr text(std::string s, TextStyle style = {}) { return make<Text>({.data = std::move(s), .style = std::move(style)}); }
 
 }  // namespace corvane::ui

@@ -13,8 +13,8 @@ class TextFieldState final : public ViewState<TextField> {
     if (!view().args().focusNode) ownFocus_ = std::make_unique<FocusNode>("TextField");
     listen();
   }
-  void didUpdateView(const View& oldView) override {
-    const auto& old = static_cast<const TextField&>(oldView).args();
+  void didUpdate(const TextField& oldView) override {
+    const auto& old = oldView.args();
     if (!view().args().controller && !own_) own_ = std::make_unique<TextEditingController>();
     if (!view().args().focusNode && !ownFocus_) ownFocus_ = std::make_unique<FocusNode>("TextField");
     if (old.controller != view().args().controller || old.focusNode != view().args().focusNode) listen();

@@ -25,7 +25,7 @@ class TileState final : public ViewState<Tile> {
     note("init");
   }
   void didChangeDependencies() override { note("deps"); }
-  void didUpdateView(const View& old) override { note("update from " + static_cast<const Tile&>(old).label); }
+  void didUpdate(const Tile& old) override { note("update from " + old.label); }
   void deactivate() override { note("deactivate"); }
   void activate() override { note("activate"); }
   void dispose() override { note("dispose"); }
