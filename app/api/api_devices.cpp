@@ -146,8 +146,9 @@ Future<json::array> readAcks(Future<HttpResponse> pending) {
 }  // namespace
 
 Future<std::optional<PhoneSignInCode>> ApiDevices::phoneSignInCode() {
-  return orNeutral(readPhoneSignInCode(client_.call("POST", "/api/auth/handoff", json::value(json::object()), {.local = true})),
-                   std::optional<PhoneSignInCode>());
+  return orNeutral(
+      readPhoneSignInCode(client_.call("POST", "/api/auth/handoff", json::value(json::object()), {.local = true})),
+      std::optional<PhoneSignInCode>());
 }
 
 Future<json::object> ApiDevices::signInLookup(std::string code) {
@@ -184,26 +185,30 @@ Future<bool> ApiDevices::daemonDismissDevices(DismissDevicesOptions options) {
   }
   if (options.baseline) body["baseline"] = true;
   if (options.confirm) body["confirm"] = true;
-  return orNeutral(readIs200(client_.call("POST", "/api/devices/dismiss", json::value(std::move(body)), {.local = true})), false);
+  return orNeutral(
+      readIs200(client_.call("POST", "/api/devices/dismiss", json::value(std::move(body)), {.local = true})), false);
 }
 
 Future<std::optional<std::string>> ApiDevices::daemonRemoveDevice(std::string pub) {
   json::object body;
   body["pub"] = pub;
-  return orNeutral(readRemoveError(client_.call("POST", "/api/devices/remove", json::value(std::move(body)), {.local = true})),
-                   std::optional<std::string>("UNAVAILABLE"));
+  return orNeutral(
+      readRemoveError(client_.call("POST", "/api/devices/remove", json::value(std::move(body)), {.local = true})),
+      std::optional<std::string>("UNAVAILABLE"));
 }
 
 Future<std::optional<json::object>> ApiDevices::daemonDeviceHistory() {
   return readHistory(client_.get("/api/devices/history", {.local = true}));
 }
 
-Future<std::optional<json::object>> ApiDevices::daemonRebaselineDevices(bool confirm, std::optional<json::object> head) {
+Future<std::optional<json::object>> ApiDevices::daemonRebaselineDevices(bool confirm,
+                                                                        std::optional<json::object> head) {
   json::object body;
   body["confirm"] = confirm;
   if (head) body["head"] = *head;
-  return orNeutral(readRebaseline(client_.call("POST", "/api/devices/rebaseline", json::value(std::move(body)), {.local = true})),
-                   std::optional<json::object>());
+  return orNeutral(
+      readRebaseline(client_.call("POST", "/api/devices/rebaseline", json::value(std::move(body)), {.local = true})),
+      std::optional<json::object>());
 }
 
 Future<std::optional<DeviceKeys>> ApiDevices::deviceKeys(int64_t since, std::optional<std::string> self) {
@@ -224,8 +229,9 @@ Future<std::map<std::string, int64_t>> ApiDevices::deviceKeysSeen() {
 }
 
 Future<json::array> ApiDevices::deviceAcks(int64_t since) {
-  return orNeutral(readAcks(client_.get("/api/device-keys/acks?since=" + std::to_string(since), {.receiveTimeout = 5s})),
-                   json::array());
+  return orNeutral(
+      readAcks(client_.get("/api/device-keys/acks?since=" + std::to_string(since), {.receiveTimeout = 5s})),
+      json::array());
 }
 
 Future<bool> ApiDevices::postDeviceAck(const DevAck& ack) {

@@ -44,13 +44,15 @@ std::string storePath(const std::string& entryId, const char* tail) {
 Future<std::optional<json::object>> ApiDocuments::desk() { return readDocument(client_.get("/api/desk"), {401, 404}); }
 
 Future<std::optional<json::object>> ApiDocuments::deskOps(json::array ops) {
-  return readDocument(client_.call("POST", "/api/desk/ops", json::value(opsBody(std::move(ops))), {.local = true}), {401, 404});
+  return readDocument(client_.call("POST", "/api/desk/ops", json::value(opsBody(std::move(ops))), {.local = true}),
+                      {401, 404});
 }
 
 Future<std::optional<json::object>> ApiDocuments::zoo() { return readDocument(client_.get("/api/zoo"), {401, 404}); }
 
 Future<std::optional<json::object>> ApiDocuments::zooOps(json::array ops) {
-  return readDocument(client_.call("POST", "/api/zoo/ops", json::value(opsBody(std::move(ops))), {.local = true}), {401, 404});
+  return readDocument(client_.call("POST", "/api/zoo/ops", json::value(opsBody(std::move(ops))), {.local = true}),
+                      {401, 404});
 }
 
 Future<std::optional<json::object>> ApiDocuments::readAgentMessageTabs() {
@@ -69,28 +71,33 @@ Future<json::object> ApiDocuments::setAgentMessageTab(std::string tabId, bool cl
                              json::value(std::move(body)), {.local = true}));
 }
 
-Future<json::object> ApiDocuments::experimentalSettings() { return readCopyOfData(client_.get("/api/experimental-settings")); }
+Future<json::object> ApiDocuments::experimentalSettings() {
+  return readCopyOfData(client_.get("/api/experimental-settings"));
+}
 
 Future<json::object> ApiDocuments::setExperimentalSetting(std::string accountId, std::string feature, bool enabled) {
   json::object body;
   body["accountId"] = accountId;
   body["feature"] = feature;
   body["enabled"] = enabled;
-  return readCopyOfData(client_.call("PATCH", "/api/experimental-settings", json::value(std::move(body)), {.local = true}));
+  return readCopyOfData(
+      client_.call("PATCH", "/api/experimental-settings", json::value(std::move(body)), {.local = true}));
 }
 
 Future<void> ApiDocuments::productUsageFeedback(std::string answer, std::string id) {
   json::object body;
   body["answer"] = answer;
   body["id"] = id;
-  return readFeedback(client_.call("POST", "/api/product-usage/feedback", json::value(std::move(body)), {.local = true}));
+  return readFeedback(
+      client_.call("POST", "/api/product-usage/feedback", json::value(std::move(body)), {.local = true}));
 }
 
 Future<json::object> ApiDocuments::productUsageSettings(std::optional<bool> enabled) {
   if (!enabled) return readCopyOfData(client_.get("/api/product-usage/settings", {.receiveTimeout = 5s}));
   json::object body;
   body["enabled"] = *enabled;
-  return readCopyOfData(client_.call("POST", "/api/product-usage/settings", json::value(std::move(body)), {.local = true}));
+  return readCopyOfData(
+      client_.call("POST", "/api/product-usage/settings", json::value(std::move(body)), {.local = true}));
 }
 
 Future<std::optional<json::object>> ApiDocuments::storeReviews(std::string entryId) {
@@ -108,13 +115,16 @@ Future<std::optional<json::object>> ApiDocuments::putStoreReview(std::string ent
     std::string text(trimWhiteSpace(*review.body));
     if (!text.empty()) body["body"] = text;
   }
-  return readDocument(client_.call("PUT", storePath(entryId, "/review"), json::value(std::move(body)), {.local = true}), {});
+  return readDocument(client_.call("PUT", storePath(entryId, "/review"), json::value(std::move(body)), {.local = true}),
+                      {});
 }
 
 Future<void> ApiDocuments::deleteStoreReview(std::string entryId) {
   return readSuccess(client_.call("DELETE", storePath(entryId, "/review"), std::nullopt, {.local = true}));
 }
 
-Future<std::optional<json::object>> ApiDocuments::storeRatings() { return readDocument(client_.get("/api/store/ratings"), {}); }
+Future<std::optional<json::object>> ApiDocuments::storeRatings() {
+  return readDocument(client_.get("/api/store/ratings"), {});
+}
 
 }  // namespace corvane

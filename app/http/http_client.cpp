@@ -54,10 +54,12 @@ std::string HttpFailure::userText() const {
       return text + " — the Corvane backend is probably slow right now. Retry in a moment.";
     }
     case HttpFailureKind::badResponse:
-      if (response_ && response_->status != 0) return "the local Corvane service answered " + std::to_string(response_->status) + ".";
+      if (response_ && response_->status != 0)
+        return "the local Corvane service answered " + std::to_string(response_->status) + ".";
       return "the local Corvane service answered with an error.";
     case HttpFailureKind::connectionError:
-      return "the local Corvane service is not answering on its port. It usually restarts on its own; retry in a moment.";
+      return "the local Corvane service is not answering on its port. It usually restarts on its own; retry in a "
+             "moment.";
     default: break;
   }
   if (*what()) return what();
