@@ -19,8 +19,6 @@ ApiClient::ApiClient(std::shared_ptr<DirectAuth> directAuth, AppConfig config,
       standardTransport_(std::move(standardTransport)),
       clock_(clock) {}
 
-ApiClient::~ApiClient() { ++*accountEpoch_; }
-
 bool ApiClient::phoneSignInUnavailable() const {
   return localMode() && localTransport_ && localTransport_->trustedRoutesUnavailable();
 }
@@ -179,65 +177,13 @@ json::value unwrapApiResponse(const HttpResponse& response) {
   throw ApiException(failedText(response.status), response.status);
 }
 
-std::string describeApiError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message();
-  } catch (const HttpFailure& f) {
-    switch (f.kind()) {
-      case HttpFailureKind::connectTimeout:
-      case HttpFailureKind::sendTimeout:
-      case HttpFailureKind::receiveTimeout: {
-        std::string text = "the local Corvane service did not answer";
-        if (auto t = f.request().receiveTimeout) {
-          text += " within " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*t).count()) + "s";
-        }
-        return text + " — the Corvane backend is probably slow right now. Retry in a moment.";
-      }
-      case HttpFailureKind::badResponse: {
-        const auto& reply = f.response();
-        if (reply && reply->status != 0) return "the local Corvane service answered " + std::to_string(reply->status) + ".";
-        return "the local Corvane service answered with an error.";
-      }
-      case HttpFailureKind::connectionError:
-        return "the local Corvane service is not answering on its port. It usually restarts on its own; retry in a moment.";
-      default: break;
-    }
-    if (*f.what()) return f.what();
-    if (f.cause()) {
-      try {
-        std::rethrow_exception(f.cause());
-      } catch (const std::exception& e) {
-        if (*e.what()) return e.what();
-      } catch (...) {
-      }
-    }
-    return "request failed";
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+bool ApiException::transient() const {
+  auto s = statusCode_;
+  return s == 502 || s == 503 || s == 504;
 }
 
-bool isTransientApiError(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    auto s = e.statusCode();
-    return s == 502 || s == 503 || s == 504;
-  } catch (const HttpFailure& f) {
-    switch (f.kind()) {
-      case HttpFailureKind::connectionError:
-      case HttpFailureKind::connectTimeout:
-      case HttpFailureKind::sendTimeout:
-      case HttpFailureKind::receiveTimeout: return true;
-      default: return false;
-    }
-  } catch (...) {
-    return false;
-  }
-}
+std::string describeApiError(std::exception_ptr error) { return userTextOf(error); }
+
+bool isTransientApiError(std::exception_ptr error) { return isTransient(error); }
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/api/api_client.h"
+#include "app/api/api_devices.h"
+#include "app/api/api_machines.h"
 #include "app/api/api_test_support.h"
 #include "app/auth/bearer_auth_interceptor.h"
 #include "app/core/state_error.h"
@@ -64,11 +66,18 @@ struct DirectApi {
   std::shared_ptr<ServiceDirectAuth> auth =
       std::make_shared<ServiceDirectAuth>(service.baseUrl(), service.accessToken(), service.refreshToken());
   std::unique_ptr<ApiClient> api;
+  std::unique_ptr<ApiMachines> machines;
   DirectApi() {
     AppConfig config;
     config.apiBaseUrl = service.baseUrl();
     config.ombrixEnv = "stag";
     api = std::make_unique<ApiClient>(auth, config, nullptr, nullptr, loop.clock());
+    machines = std::make_unique<ApiMachines>(*api);
+  }
+  // A configuration change replaces the client with its families.
+  void dropClient() {
+    machines.reset();
+    api.reset();
   }
   std::vector<std::string> bearersOf(const std::string& method, const std::string& path) const {
     std::vector<std::string> out;
@@ -112,7 +121,7 @@ TEST(ApiClientDirectMode, BearerRefreshAndOneRetryAgainstTheService) {
     SCOPED_TRACE(c.name);
     DirectApi f;
     c.arrange(f);
-    auto me = settle(f.loop, f.api->me());
+    auto me = settle(f.loop, f.machines->me());
     switch (c.outcome) {
       case Outcome::data: EXPECT_EQ(me.value()->at("name"), "Ada"); break;
       case Outcome::apiException401:
@@ -158,11 +167,11 @@ TEST(ApiClientDirectMode, AnUploadIsRepeatedWholeAfterARefresh) {
 TEST(ApiClientDirectMode, MachineInventorySignInFailureFailsTheLoad) {
   DirectApi f;
   f.service.setMachines({json::object{{"machineId", "m1"}}});
-  auto inventory = settle(f.loop, f.api->machines());
+  auto inventory = settle(f.loop, f.machines->machines());
   EXPECT_EQ(inventory.value().machines.size(), 1u);
   f.service.revokeAccessToken();
   f.auth->refreshToken = "revoked";
-  auto again = settle(f.loop, f.api->machines());
+  auto again = settle(f.loop, f.machines->machines());
   EXPECT_TRUE(needsSignInAgain(again.error()));
 }
 
@@ -172,8 +181,8 @@ TEST(ApiClientDirectMode, CallsInFlightSurviveTheClient) {
     SCOPED_TRACE("a 401 is still refreshed and repeated");
     DirectApi f;
     f.service.revokeAccessToken();
-    auto me = f.api->me();
-    f.api.reset();
+    auto me = f.machines->me();
+    f.dropClient();
     settle(f.loop, me);
     EXPECT_EQ(me.value()->at("name"), "Ada");
     EXPECT_EQ(f.bearersOf("GET", "/api/auth/me"), (std::vector<std::string>{"Bearer access-1", "Bearer access-2"}));
@@ -182,8 +191,8 @@ TEST(ApiClientDirectMode, CallsInFlightSurviveTheClient) {
     SCOPED_TRACE("an inventory load fails as after an account change");
     DirectApi f;
     f.service.setMachines({json::object{{"machineId", "m1"}}});
-    auto load = f.api->machines();
-    f.api.reset();
+    auto load = f.machines->machines();
+    f.dropClient();
     settle(f.loop, load);
     try {
       load.value();
@@ -202,9 +211,10 @@ TEST(ApiClientCancellation, ARequestInFlightFailsAtOnceAndTheClientGoesOn) {
   auto local = std::make_shared<LocalDaemonTransport>(nullptr, [port] { return std::optional<int>(port); });
   local->refreshTcpBase(kLocalServiceUrl);
   ApiClient api(nullptr, AppConfig{}, local, nullptr, loop.clock());
+  ApiDevices devices(api);
   service.script("POST", "/api/pair", ServiceReply::raw(200, "{}", "application/json").after(30s));
   auto token = std::make_shared<HttpCancelToken>();
-  auto pairing = api.pair("123456", token);
+  auto pairing = devices.pair("123456", token);
   ASSERT_TRUE(testing::waitUntil(loop, [&] { return !service.receivedFor("POST", "/api/pair").empty(); }));
   EXPECT_FALSE(pairing.isComplete());
   token->cancel("The pairing was cancelled.");
@@ -217,8 +227,8 @@ TEST(ApiClientCancellation, ARequestInFlightFailsAtOnceAndTheClientGoesOn) {
     EXPECT_EQ(describeApiError(pairing.error()), "The pairing was cancelled.");
     EXPECT_FALSE(isTransientApiError(pairing.error()));
   }
-  auto devices = settle(loop, api.daemonDevices());
-  EXPECT_TRUE(devices.value());
+  auto listed = settle(loop, devices.daemonDevices());
+  EXPECT_TRUE(listed.value());
   // A cancelled upload too.
   auto upload = std::make_shared<HttpCancelToken>();
   service.script("POST", "/api/uploads", ServiceReply::raw(200, "{}", "application/json").after(30s));

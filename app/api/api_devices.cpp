@@ -1,8 +1,7 @@
-// Sign-in approval, pairing, the daemon's device list and the account
-// device-key log: operations of ApiClient.
+#include "app/api/api_devices.h"
+
 #include <set>
 
-#include "app/api/api_client.h"
 #include "app/api/api_replies.h"
 #include "app/core/json_rules.h"
 #include "app/core/state_error.h"
@@ -146,36 +145,37 @@ Future<json::array> readAcks(Future<HttpResponse> pending) {
 
 }  // namespace
 
-Future<std::optional<PhoneSignInCode>> ApiClient::phoneSignInCode() {
-  return orNeutral(readPhoneSignInCode(call("POST", "/api/auth/handoff", json::value(json::object()), {.local = true})),
-                   std::optional<PhoneSignInCode>());
+Future<std::optional<PhoneSignInCode>> ApiDevices::phoneSignInCode() {
+  return orNeutral(
+      readPhoneSignInCode(client_.call("POST", "/api/auth/handoff", json::value(json::object()), {.local = true})),
+      std::optional<PhoneSignInCode>());
 }
 
-Future<json::object> ApiClient::signInLookup(std::string code) {
-  return readCopyOfData(call("POST", "/api/auth/qr/lookup", json::value(codeBody(code)), {.local = true}));
+Future<json::object> ApiDevices::signInLookup(std::string code) {
+  return readCopyOfData(client_.call("POST", "/api/auth/qr/lookup", json::value(codeBody(code)), {.local = true}));
 }
 
-Future<void> ApiClient::approveSignIn(std::string code) {
-  return readSuccess(call("POST", "/api/auth/qr/approve", json::value(codeBody(code)), {.local = true}));
+Future<void> ApiDevices::approveSignIn(std::string code) {
+  return readSuccess(client_.call("POST", "/api/auth/qr/approve", json::value(codeBody(code)), {.local = true}));
 }
 
-Future<void> ApiClient::denySignIn(std::string code) {
-  return readSuccess(call("POST", "/api/auth/qr/deny", json::value(codeBody(code)), {.local = true}));
+Future<void> ApiDevices::denySignIn(std::string code) {
+  return readSuccess(client_.call("POST", "/api/auth/qr/deny", json::value(codeBody(code)), {.local = true}));
 }
 
-Future<PairResult> ApiClient::pair(std::string code, std::shared_ptr<HttpCancelToken> cancelToken) {
-  return readPair(call("POST", "/api/pair", json::value(codeBody(code)),
+Future<PairResult> ApiDevices::pair(std::string code, std::shared_ptr<HttpCancelToken> cancelToken) {
+  return readPair(client_.call("POST", "/api/pair", json::value(codeBody(code)),
                        {.local = true,
                         .receiveTimeout = 60s,
                         .cancelToken = std::move(cancelToken),
                         .routineStatuses = std::set<int>{409}}));
 }
 
-Future<std::optional<json::object>> ApiClient::daemonDevices() {
-  return orNeutral(readObjectOf200(get("/api/devices")), std::optional<json::object>());
+Future<std::optional<json::object>> ApiDevices::daemonDevices() {
+  return orNeutral(readObjectOf200(client_.get("/api/devices")), std::optional<json::object>());
 }
 
-Future<bool> ApiClient::daemonDismissDevices(DismissDevicesOptions options) {
+Future<bool> ApiDevices::daemonDismissDevices(DismissDevicesOptions options) {
   json::object body;
   if (options.pub) body["pub"] = *options.pub;
   if (options.pubs) {
@@ -185,54 +185,59 @@ Future<bool> ApiClient::daemonDismissDevices(DismissDevicesOptions options) {
   }
   if (options.baseline) body["baseline"] = true;
   if (options.confirm) body["confirm"] = true;
-  return orNeutral(readIs200(call("POST", "/api/devices/dismiss", json::value(std::move(body)), {.local = true})), false);
+  return orNeutral(
+      readIs200(client_.call("POST", "/api/devices/dismiss", json::value(std::move(body)), {.local = true})), false);
 }
 
-Future<std::optional<std::string>> ApiClient::daemonRemoveDevice(std::string pub) {
+Future<std::optional<std::string>> ApiDevices::daemonRemoveDevice(std::string pub) {
   json::object body;
   body["pub"] = pub;
-  return orNeutral(readRemoveError(call("POST", "/api/devices/remove", json::value(std::move(body)), {.local = true})),
-                   std::optional<std::string>("UNAVAILABLE"));
+  return orNeutral(
+      readRemoveError(client_.call("POST", "/api/devices/remove", json::value(std::move(body)), {.local = true})),
+      std::optional<std::string>("UNAVAILABLE"));
 }
 
-Future<std::optional<json::object>> ApiClient::daemonDeviceHistory() {
-  return readHistory(get("/api/devices/history", {.local = true}));
+Future<std::optional<json::object>> ApiDevices::daemonDeviceHistory() {
+  return readHistory(client_.get("/api/devices/history", {.local = true}));
 }
 
-Future<std::optional<json::object>> ApiClient::daemonRebaselineDevices(bool confirm, std::optional<json::object> head) {
+Future<std::optional<json::object>> ApiDevices::daemonRebaselineDevices(bool confirm,
+                                                                        std::optional<json::object> head) {
   json::object body;
   body["confirm"] = confirm;
   if (head) body["head"] = *head;
-  return orNeutral(readRebaseline(call("POST", "/api/devices/rebaseline", json::value(std::move(body)), {.local = true})),
-                   std::optional<json::object>());
+  return orNeutral(
+      readRebaseline(client_.call("POST", "/api/devices/rebaseline", json::value(std::move(body)), {.local = true})),
+      std::optional<json::object>());
 }
 
-Future<std::optional<DeviceKeys>> ApiClient::deviceKeys(int64_t since, std::optional<std::string> self) {
+Future<std::optional<DeviceKeys>> ApiDevices::deviceKeys(int64_t since, std::optional<std::string> self) {
   std::string path = "/api/device-keys?since=" + std::to_string(since);
   if (self) path += "&self=" + encodePathSegment(*self);
-  return orNeutral(readDeviceKeys(get(std::move(path))), std::optional<DeviceKeys>());
+  return orNeutral(readDeviceKeys(client_.get(std::move(path))), std::optional<DeviceKeys>());
 }
 
-Future<std::optional<AppendDeviceKeyResult>> ApiClient::appendDeviceKey(const DevLogEntry& entry) {
+Future<std::optional<AppendDeviceKeyResult>> ApiDevices::appendDeviceKey(const DevLogEntry& entry) {
   json::object body;
   body["entry"] = entry.toJson();
-  return orNeutral(readAppend(call("POST", "/api/device-keys", json::value(std::move(body)), {})),
+  return orNeutral(readAppend(client_.call("POST", "/api/device-keys", json::value(std::move(body)), {})),
                    std::optional<AppendDeviceKeyResult>());
 }
 
-Future<std::map<std::string, int64_t>> ApiClient::deviceKeysSeen() {
-  return orNeutral(readSeen(get("/api/device-keys/seen")), std::map<std::string, int64_t>());
+Future<std::map<std::string, int64_t>> ApiDevices::deviceKeysSeen() {
+  return orNeutral(readSeen(client_.get("/api/device-keys/seen")), std::map<std::string, int64_t>());
 }
 
-Future<json::array> ApiClient::deviceAcks(int64_t since) {
-  return orNeutral(readAcks(get("/api/device-keys/acks?since=" + std::to_string(since), {.receiveTimeout = 5s})),
-                   json::array());
+Future<json::array> ApiDevices::deviceAcks(int64_t since) {
+  return orNeutral(
+      readAcks(client_.get("/api/device-keys/acks?since=" + std::to_string(since), {.receiveTimeout = 5s})),
+      json::array());
 }
 
-Future<bool> ApiClient::postDeviceAck(const DevAck& ack) {
+Future<bool> ApiDevices::postDeviceAck(const DevAck& ack) {
   json::object body;
   body["ack"] = ack.toJson();
-  return orNeutral(readIs200(call("POST", "/api/device-keys/acks", json::value(std::move(body)), {})), false);
+  return orNeutral(readIs200(client_.call("POST", "/api/device-keys/acks", json::value(std::move(body)), {})), false);
 }
 
 }  // namespace corvane

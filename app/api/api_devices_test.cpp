@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/api/api_client.h"
+#include "app/api/api_devices.h"
 #include "app/api/api_test_support.h"
 #include "app/api/http_log.h"
 #include "app/core/state_error.h"
@@ -19,6 +19,7 @@ struct ScriptedApi {
   FakeLoop loop;
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   ApiClient api{nullptr, AppConfig{}, nullptr, transport, loop.clock()};
+  ApiDevices devices{api};
   void answer(HttpResponse r) { transport->replies = {std::move(r)}; }
   template <class T>
   const Future<T>& run(const Future<T>& f) {
@@ -47,7 +48,7 @@ TEST(ApiDevices, PhoneSignInCode) {
     SCOPED_TRACE(c.name);
     ScriptedApi f;
     f.answer(c.reply);
-    auto code = f.run(f.api.phoneSignInCode()).value();
+    auto code = f.run(f.devices.phoneSignInCode()).value();
     ASSERT_EQ(code.has_value(), c.code.has_value());
     if (code) {
       EXPECT_EQ(code->code, *c.code);
@@ -78,7 +79,7 @@ TEST(ApiDevices, RemoveDevice) {
     } else {
       f.transport->failure = HttpFailureKind::connectionError;
     }
-    EXPECT_EQ(f.run(f.api.daemonRemoveDevice("PUB=")).value(), c.result);
+    EXPECT_EQ(f.run(f.devices.daemonRemoveDevice("PUB=")).value(), c.result);
     EXPECT_EQ(f.last().body, R"({"pub":"PUB="})");
   }
 }
@@ -103,10 +104,10 @@ TEST(ApiDevices, RebaselineAndHistory) {
     SCOPED_TRACE(c.name);
     ScriptedApi f;
     f.answer(c.reply);
-    auto rebaselined = f.run(f.api.daemonRebaselineDevices(true, json::object{{"seq", 2}}));
+    auto rebaselined = f.run(f.devices.daemonRebaselineDevices(true, json::object{{"seq", 2}}));
     EXPECT_EQ(rebaselined.value() ? std::optional(json::serialize(*rebaselined.value())) : std::nullopt, c.rebaseline);
     EXPECT_EQ(f.last().body, R"({"confirm":true,"head":{"seq":2}})");
-    auto history = f.run(f.api.daemonDeviceHistory());
+    auto history = f.run(f.devices.daemonDeviceHistory());
     std::optional<std::string> got;
     try {
       auto h = history.value();
@@ -121,37 +122,37 @@ TEST(ApiDevices, RebaselineAndHistory) {
 TEST(ApiDevices, DeviceKeyLog) {
   ScriptedApi f;
   f.answer(jsonReply(200, R"({"success":true,"data":{"seen":{"a":5,"b":"6","c":1.5,"d":-2}}})"));
-  EXPECT_EQ(f.run(f.api.deviceKeysSeen()).value(), (std::map<std::string, int64_t>{{"a", 5}, {"d", -2}}));
+  EXPECT_EQ(f.run(f.devices.deviceKeysSeen()).value(), (std::map<std::string, int64_t>{{"a", 5}, {"d", -2}}));
 
   f.answer(jsonReply(409, R"({"success":false,"error":{"code":"FORK"},"data":{"head":{"seq":3,"hash":"h3"}}})"));
-  auto appended = f.run(f.api.appendDeviceKey(DevLogEntry{})).value();
+  auto appended = f.run(f.devices.appendDeviceKey(DevLogEntry{})).value();
   ASSERT_TRUE(appended);
   EXPECT_EQ(appended->error, "FORK");
   EXPECT_EQ(appended->head, (DevLogHead{3, "h3"}));
   f.answer(jsonReply(500, R"({"success":false})"));
-  appended = f.run(f.api.appendDeviceKey(DevLogEntry{})).value();
+  appended = f.run(f.devices.appendDeviceKey(DevLogEntry{})).value();
   EXPECT_EQ(appended->error, "HTTP_500");
   EXPECT_FALSE(appended->head);
   f.answer(textReply(200, "ok"));
-  EXPECT_FALSE(f.run(f.api.appendDeviceKey(DevLogEntry{})).value());
+  EXPECT_FALSE(f.run(f.devices.appendDeviceKey(DevLogEntry{})).value());
 
   f.answer(jsonReply(200, R"({"success":true,"data":{"acct":"A","head":{"seq":0,"hash":"z"},"entries":[{"x":1}]}})"));
-  auto keys = f.run(f.api.deviceKeys(4, "ab+/cd==")).value();
+  auto keys = f.run(f.devices.deviceKeys(4, "ab+/cd==")).value();
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->acct, "A");
   EXPECT_EQ(keys->entries.size(), 1u);
   EXPECT_EQ(f.last().url, "http://127.0.0.1:18473/api/device-keys?since=4&self=ab%2B%2Fcd%3D%3D");
   f.answer(jsonReply(200, R"({"success":true,"data":{"acct":"A","head":{"seq":-1,"hash":"z"},"entries":[]}})"));
-  EXPECT_FALSE(f.run(f.api.deviceKeys(0)).value());
+  EXPECT_FALSE(f.run(f.devices.deviceKeys(0)).value());
 
   f.answer(jsonReply(200, R"({"success":true,"data":{"acks":[{"v":1}]}})"));
-  EXPECT_EQ(f.run(f.api.deviceAcks(7)).value().size(), 1u);
+  EXPECT_EQ(f.run(f.devices.deviceAcks(7)).value().size(), 1u);
   EXPECT_EQ(f.last().receiveTimeout, Duration(5s));
   f.transport->failure = HttpFailureKind::receiveTimeout;
-  EXPECT_TRUE(f.run(f.api.deviceAcks(7)).value().empty());
-  EXPECT_FALSE(f.run(f.api.postDeviceAck(DevAck{})).value());
-  EXPECT_FALSE(f.run(f.api.daemonDevices()).value());
-  EXPECT_FALSE(f.run(f.api.daemonDismissDevices({})).value());
+  EXPECT_TRUE(f.run(f.devices.deviceAcks(7)).value().empty());
+  EXPECT_FALSE(f.run(f.devices.postDeviceAck(DevAck{})).value());
+  EXPECT_FALSE(f.run(f.devices.daemonDevices()).value());
+  EXPECT_FALSE(f.run(f.devices.daemonDismissDevices({})).value());
 }
 
 TEST(ApiDevices, DismissBodies) {
@@ -168,7 +169,7 @@ TEST(ApiDevices, DismissBodies) {
   for (const auto& c : cases) {
     ScriptedApi f;
     f.answer(jsonReply(200, "{}"));
-    EXPECT_TRUE(f.run(f.api.daemonDismissDevices(c.options)).value());
+    EXPECT_TRUE(f.run(f.devices.daemonDismissDevices(c.options)).value());
     EXPECT_EQ(f.last().body, c.body);
   }
 }
@@ -176,12 +177,12 @@ TEST(ApiDevices, DismissBodies) {
 TEST(ApiDevices, SignInApprovalRaises) {
   ScriptedApi f;
   f.answer(jsonReply(200, R"({"success":true,"data":{"label":"Phone"}})"));
-  EXPECT_EQ(f.run(f.api.signInLookup("C-1")).value().at("label"), "Phone");
+  EXPECT_EQ(f.run(f.devices.signInLookup("C-1")).value().at("label"), "Phone");
   EXPECT_EQ(f.last().body, R"({"code":"C-1"})");
   f.answer(jsonReply(410, R"({"success":false,"error":{"code":"EXPIRED","message":"The code expired."}})"));
-  using Op = Future<void> (ApiClient::*)(std::string);
-  for (Op op : {Op(&ApiClient::approveSignIn), Op(&ApiClient::denySignIn)}) {
-    auto done = f.run((f.api.*op)("C-1"));
+  using Op = Future<void> (ApiDevices::*)(std::string);
+  for (Op op : {Op(&ApiDevices::approveSignIn), Op(&ApiDevices::denySignIn)}) {
+    auto done = f.run((f.devices.*op)("C-1"));
     EXPECT_EQ(describeApiError(done.error()), "The code expired.");
   }
   EXPECT_EQ(f.transport->seen[1].url, "http://127.0.0.1:18473/api/auth/qr/approve");
@@ -191,7 +192,7 @@ TEST(ApiDevices, SignInApprovalRaises) {
 TEST(ApiDevices, PairIsNotUnwrappedAndLogs409AsRoutine) {
   ScriptedApi f;
   f.answer(textReply(409, "taken"));
-  PairResult result = f.run(f.api.pair("123456", nullptr)).value();
+  PairResult result = f.run(f.devices.pair("123456", nullptr)).value();
   EXPECT_EQ(result.status, 409);
   EXPECT_TRUE(result.body.empty());
   const HttpRequest& sent = f.last();
@@ -199,9 +200,9 @@ TEST(ApiDevices, PairIsNotUnwrappedAndLogs409AsRoutine) {
   EXPECT_EQ(sent.header(kAdapterLocalHeader), "1");
   EXPECT_EQ(std::any_cast<std::set<int>>(sent.extras.at(kLogRoutineStatusesExtra)), std::set<int>{409});
   f.answer(jsonReply(200, R"({"paired":true})"));
-  EXPECT_EQ(f.run(f.api.pair("123456", nullptr)).value().body.at("paired"), true);
+  EXPECT_EQ(f.run(f.devices.pair("123456", nullptr)).value().body.at("paired"), true);
   f.transport->failure = HttpFailureKind::connectionError;
-  EXPECT_TRUE(f.run(f.api.pair("123456", nullptr)).error());
+  EXPECT_TRUE(f.run(f.devices.pair("123456", nullptr)).error());
 }
 
 }  // namespace

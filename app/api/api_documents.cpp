@@ -1,9 +1,7 @@
-// Documents that other features own (desk, pets, agent messages, feature
-// switches, product-usage settings and feedback, store reviews): thin
-// operations of ApiClient that unwrap and hand back the data.
+#include "app/api/api_documents.h"
+
 #include <set>
 
-#include "app/api/api_client.h"
 #include "app/api/api_replies.h"
 #include "app/core/json_rules.h"
 #include "app/core/state_error.h"
@@ -43,23 +41,25 @@ std::string storePath(const std::string& entryId, const char* tail) {
 
 }  // namespace
 
-Future<std::optional<json::object>> ApiClient::desk() { return readDocument(get("/api/desk"), {401, 404}); }
+Future<std::optional<json::object>> ApiDocuments::desk() { return readDocument(client_.get("/api/desk"), {401, 404}); }
 
-Future<std::optional<json::object>> ApiClient::deskOps(json::array ops) {
-  return readDocument(call("POST", "/api/desk/ops", json::value(opsBody(std::move(ops))), {.local = true}), {401, 404});
+Future<std::optional<json::object>> ApiDocuments::deskOps(json::array ops) {
+  return readDocument(client_.call("POST", "/api/desk/ops", json::value(opsBody(std::move(ops))), {.local = true}),
+                      {401, 404});
 }
 
-Future<std::optional<json::object>> ApiClient::zoo() { return readDocument(get("/api/zoo"), {401, 404}); }
+Future<std::optional<json::object>> ApiDocuments::zoo() { return readDocument(client_.get("/api/zoo"), {401, 404}); }
 
-Future<std::optional<json::object>> ApiClient::zooOps(json::array ops) {
-  return readDocument(call("POST", "/api/zoo/ops", json::value(opsBody(std::move(ops))), {.local = true}), {401, 404});
+Future<std::optional<json::object>> ApiDocuments::zooOps(json::array ops) {
+  return readDocument(client_.call("POST", "/api/zoo/ops", json::value(opsBody(std::move(ops))), {.local = true}),
+                      {401, 404});
 }
 
-Future<std::optional<json::object>> ApiClient::readAgentMessageTabs() {
-  return readDocument(get("/api/agent-messages"), {404});
+Future<std::optional<json::object>> ApiDocuments::readAgentMessageTabs() {
+  return readDocument(client_.get("/api/agent-messages"), {404});
 }
 
-Future<json::object> ApiClient::setAgentMessageTab(std::string tabId, bool clearLeader,
+Future<json::object> ApiDocuments::setAgentMessageTab(std::string tabId, bool clearLeader,
                                                    std::optional<AgentMessageLeader> leader) {
   json::object body;
   if (leader) {
@@ -67,39 +67,44 @@ Future<json::object> ApiClient::setAgentMessageTab(std::string tabId, bool clear
   } else if (clearLeader) {
     body["leader"] = nullptr;
   }
-  return readCopyOfData(call("PATCH", "/api/agent-messages/tabs/" + encodePathSegment(tabId),
+  return readCopyOfData(client_.call("PATCH", "/api/agent-messages/tabs/" + encodePathSegment(tabId),
                              json::value(std::move(body)), {.local = true}));
 }
 
-Future<json::object> ApiClient::experimentalSettings() { return readCopyOfData(get("/api/experimental-settings")); }
+Future<json::object> ApiDocuments::experimentalSettings() {
+  return readCopyOfData(client_.get("/api/experimental-settings"));
+}
 
-Future<json::object> ApiClient::setExperimentalSetting(std::string accountId, std::string feature, bool enabled) {
+Future<json::object> ApiDocuments::setExperimentalSetting(std::string accountId, std::string feature, bool enabled) {
   json::object body;
   body["accountId"] = accountId;
   body["feature"] = feature;
   body["enabled"] = enabled;
-  return readCopyOfData(call("PATCH", "/api/experimental-settings", json::value(std::move(body)), {.local = true}));
+  return readCopyOfData(
+      client_.call("PATCH", "/api/experimental-settings", json::value(std::move(body)), {.local = true}));
 }
 
-Future<void> ApiClient::productUsageFeedback(std::string answer, std::string id) {
+Future<void> ApiDocuments::productUsageFeedback(std::string answer, std::string id) {
   json::object body;
   body["answer"] = answer;
   body["id"] = id;
-  return readFeedback(call("POST", "/api/product-usage/feedback", json::value(std::move(body)), {.local = true}));
+  return readFeedback(
+      client_.call("POST", "/api/product-usage/feedback", json::value(std::move(body)), {.local = true}));
 }
 
-Future<json::object> ApiClient::productUsageSettings(std::optional<bool> enabled) {
-  if (!enabled) return readCopyOfData(get("/api/product-usage/settings", {.receiveTimeout = 5s}));
+Future<json::object> ApiDocuments::productUsageSettings(std::optional<bool> enabled) {
+  if (!enabled) return readCopyOfData(client_.get("/api/product-usage/settings", {.receiveTimeout = 5s}));
   json::object body;
   body["enabled"] = *enabled;
-  return readCopyOfData(call("POST", "/api/product-usage/settings", json::value(std::move(body)), {.local = true}));
+  return readCopyOfData(
+      client_.call("POST", "/api/product-usage/settings", json::value(std::move(body)), {.local = true}));
 }
 
-Future<std::optional<json::object>> ApiClient::storeReviews(std::string entryId) {
-  return readDocument(get(storePath(entryId, "/reviews")), {});
+Future<std::optional<json::object>> ApiDocuments::storeReviews(std::string entryId) {
+  return readDocument(client_.get(storePath(entryId, "/reviews")), {});
 }
 
-Future<std::optional<json::object>> ApiClient::putStoreReview(std::string entryId, StoreReviewOptions review) {
+Future<std::optional<json::object>> ApiDocuments::putStoreReview(std::string entryId, StoreReviewOptions review) {
   json::object body;
   body["rating"] = review.rating;
   if (review.title) {
@@ -110,13 +115,16 @@ Future<std::optional<json::object>> ApiClient::putStoreReview(std::string entryI
     std::string text(trimWhiteSpace(*review.body));
     if (!text.empty()) body["body"] = text;
   }
-  return readDocument(call("PUT", storePath(entryId, "/review"), json::value(std::move(body)), {.local = true}), {});
+  return readDocument(client_.call("PUT", storePath(entryId, "/review"), json::value(std::move(body)), {.local = true}),
+                      {});
 }
 
-Future<void> ApiClient::deleteStoreReview(std::string entryId) {
-  return readSuccess(call("DELETE", storePath(entryId, "/review"), std::nullopt, {.local = true}));
+Future<void> ApiDocuments::deleteStoreReview(std::string entryId) {
+  return readSuccess(client_.call("DELETE", storePath(entryId, "/review"), std::nullopt, {.local = true}));
 }
 
-Future<std::optional<json::object>> ApiClient::storeRatings() { return readDocument(get("/api/store/ratings"), {}); }
+Future<std::optional<json::object>> ApiDocuments::storeRatings() {
+  return readDocument(client_.get("/api/store/ratings"), {});
+}
 
 }  // namespace corvane

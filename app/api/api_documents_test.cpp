@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/api/api_client.h"
+#include "app/api/api_documents.h"
 #include "app/api/api_test_support.h"
 #include "app/core/state_error.h"
 
@@ -15,6 +15,7 @@ struct ScriptedApi {
   FakeLoop loop;
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   ApiClient api{nullptr, AppConfig{}, nullptr, transport, loop.clock()};
+  ApiDocuments documents{api};
   template <class T>
   const Future<T>& run(const Future<T>& f) {
     loop.runUntilIdle();
@@ -39,7 +40,7 @@ TEST(ApiDocuments, DeskAndZooAreEmptyFor401And404Only) {
     SCOPED_TRACE(c.status);
     ScriptedApi f;
     f.transport->replies = {jsonReply(c.status, c.body)};
-    for (auto desk : {f.api.desk(), f.api.zoo(), f.api.deskOps(json::array{}), f.api.zooOps(json::array{})}) {
+    for (auto desk : {f.documents.desk(), f.documents.zoo(), f.documents.deskOps(json::array{}), f.documents.zooOps(json::array{})}) {
       f.run(desk);
       if (c.failure) {
         EXPECT_EQ(describeApiError(desk.error()), *c.failure);
@@ -47,7 +48,7 @@ TEST(ApiDocuments, DeskAndZooAreEmptyFor401And404Only) {
         EXPECT_FALSE(desk.value());
       }
     }
-    auto tabs = f.run(f.api.readAgentMessageTabs());
+    auto tabs = f.run(f.documents.readAgentMessageTabs());
     EXPECT_EQ(!tabs.error() && !tabs.value(), c.tabsEmpty);
   }
 }
@@ -68,7 +69,7 @@ TEST(ApiDocuments, AgentMessageTabBodies) {
     SCOPED_TRACE(c.name);
     ScriptedApi f;
     f.transport->replies = {jsonReply(200, R"({"success":true,"data":{"ok":1}})")};
-    EXPECT_EQ(f.run(f.api.setAgentMessageTab("tab 1/x", c.clearLeader, c.leader)).value().at("ok"), 1);
+    EXPECT_EQ(f.run(f.documents.setAgentMessageTab("tab 1/x", c.clearLeader, c.leader)).value().at("ok"), 1);
     EXPECT_EQ(f.last().url, "http://127.0.0.1:18473/api/agent-messages/tabs/tab%201%2Fx");
     EXPECT_EQ(f.last().method, "PATCH");
     EXPECT_EQ(f.last().body, c.body);
@@ -87,7 +88,7 @@ TEST(ApiDocuments, StoreReviewBodies) {
   };
   for (const auto& c : cases) {
     ScriptedApi f;
-    f.run(f.api.putStoreReview("env/1", c.review)).value();
+    f.run(f.documents.putStoreReview("env/1", c.review)).value();
     EXPECT_EQ(f.last().body, c.body);
     EXPECT_EQ(f.last().url, "http://127.0.0.1:18473/api/store/corvanes/env%2F1/review");
     EXPECT_EQ(f.last().method, "PUT");
@@ -97,17 +98,17 @@ TEST(ApiDocuments, StoreReviewBodies) {
 TEST(ApiDocuments, SettingsAndFeedback) {
   ScriptedApi f;
   f.transport->replies = {jsonReply(200, R"({"success":true,"data":{"enabled":true}})")};
-  f.run(f.api.productUsageSettings()).value();
+  f.run(f.documents.productUsageSettings()).value();
   EXPECT_EQ(f.last().method, "GET");
   EXPECT_EQ(f.last().receiveTimeout, Duration(5s));
   EXPECT_FALSE(f.last().header(kAdapterLocalHeader));
-  f.run(f.api.productUsageSettings(false)).value();
+  f.run(f.documents.productUsageSettings(false)).value();
   EXPECT_EQ(f.last().method, "POST");
   EXPECT_EQ(f.last().body, R"({"enabled":false})");
   EXPECT_EQ(f.last().header(kAdapterLocalHeader), "1");
 
   f.transport->replies = {jsonReply(200, R"({"success":true,"data":[1]})")};
-  EXPECT_THROW(f.run(f.api.experimentalSettings()).value(), ApiTypeError);
+  EXPECT_THROW(f.run(f.documents.experimentalSettings()).value(), ApiTypeError);
 
   struct Case {
     const char* body;
@@ -121,7 +122,7 @@ TEST(ApiDocuments, SettingsAndFeedback) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     f.transport->replies = {jsonReply(200, c.body)};
-    auto sent = f.run(f.api.productUsageFeedback("worked", "outcome"));
+    auto sent = f.run(f.documents.productUsageFeedback("worked", "outcome"));
     EXPECT_EQ(f.last().body, R"({"answer":"worked","id":"outcome"})");
     if (c.accepted) {
       sent.value();

@@ -1,7 +1,7 @@
-// Machines and account operations of ApiClient.
+#include "app/api/api_machines.h"
+
 #include <set>
 
-#include "app/api/api_client.h"
 #include "app/api/api_replies.h"
 #include "app/core/json_rules.h"
 #include "app/core/state_error.h"
@@ -37,16 +37,18 @@ void checkAccountEpoch(const std::shared_ptr<int64_t>& current, int64_t epoch) {
 
 }  // namespace
 
-bool ApiClient::sharesDue(MonoTime now) const {
+ApiMachines::~ApiMachines() { ++*accountEpoch_; }
+
+bool ApiMachines::sharesDue(MonoTime now) const {
   if (sharesRetryAt_ && now < *sharesRetryAt_) return false;
   return !sharesFetchedAt_ || sharesGenerationLoaded_ < sharesGeneration_ || now - *sharesFetchedAt_ >= 300s;
 }
 
-Future<MachineInventory> ApiClient::machines() {
+Future<MachineInventory> ApiMachines::machines() {
   const std::shared_ptr<int64_t> currentEpoch = accountEpoch_;
   const int64_t epoch = *currentEpoch;
   const int64_t seq = ++loadSeq_;
-  auto listing = get("/api/machines");
+  auto listing = client_.get("/api/machines");
   HttpResponse reply = co_await listing;
   checkAccountEpoch(currentEpoch, epoch);
   json::value data = unwrapApiResponse(reply);
@@ -62,13 +64,13 @@ Future<MachineInventory> ApiClient::machines() {
   }
 
   std::vector<Machine> shares = sharedCache_;
-  const MonoTime now = clock_.now();
+  const MonoTime now = client_.clock().now();
   if (sharesDue(now)) {
     const int64_t generation = sharesGeneration_;
     std::exception_ptr failure;
     std::vector<Machine> listed;
     try {
-      auto sharesCall = get("/api/corvane-shares");
+      auto sharesCall = client_.get("/api/corvane-shares");
       HttpResponse sharesReply = co_await sharesCall;
       checkAccountEpoch(currentEpoch, epoch);
       if (sharesReply.status != 404) {
@@ -89,7 +91,7 @@ Future<MachineInventory> ApiClient::machines() {
       checkAccountEpoch(currentEpoch, epoch);
       const Duration backOff = sharesFailures_ == 0 ? Duration(60s) : sharesFailures_ == 1 ? Duration(120s) : Duration(300s);
       ++sharesFailures_;
-      sharesRetryAt_ = clock_.now() + backOff;
+      sharesRetryAt_ = client_.clock().now() + backOff;
     }
   }
   const bool stale = !sharesFetchedAt_ || listStale;
@@ -117,7 +119,7 @@ Future<MachineInventory> ApiClient::machines() {
   co_return inventory;
 }
 
-void ApiClient::resetAccountCache() {
+void ApiMachines::resetAccountCache() {
   ++*accountEpoch_;
   sharedCache_.clear();
   inventoryStale_ = false;
@@ -127,32 +129,32 @@ void ApiClient::resetAccountCache() {
   sharesGenerationLoaded_ = sharesGeneration_;
 }
 
-Future<void> ApiClient::deleteMachine(std::string machineId) {
-  auto pending = call("DELETE", "/api/machines/" + encodePathSegment(machineId), std::nullopt, {.local = true});
+Future<void> ApiMachines::deleteMachine(std::string machineId) {
+  auto pending = client_.call("DELETE", "/api/machines/" + encodePathSegment(machineId), std::nullopt, {.local = true});
   HttpResponse reply = co_await pending;
   unwrapApiResponse(reply);
 }
 
-Future<std::optional<std::string>> ApiClient::renameMachine(std::string machineId, std::string name) {
+Future<std::optional<std::string>> ApiMachines::renameMachine(std::string machineId, std::string name) {
   json::object body;
   body["name"] = name;
-  auto pending = call("PATCH", "/api/machines/" + encodePathSegment(machineId), json::value(std::move(body)),
+  auto pending = client_.call("PATCH", "/api/machines/" + encodePathSegment(machineId), json::value(std::move(body)),
                       {.local = true});
   HttpResponse reply = co_await pending;
   json::value data = unwrapApiResponse(reply);
   co_return json_rules::anyString(field(data, "name"));
 }
 
-Future<std::optional<json::object>> ApiClient::me() {
-  auto pending = get("/api/auth/me");
+Future<std::optional<json::object>> ApiMachines::me() {
+  auto pending = client_.get("/api/auth/me");
   HttpResponse reply = co_await pending;
   co_return objectOrNone(unwrapApiResponse(reply));
 }
 
-Future<std::optional<json::object>> ApiClient::updateMe(std::string name) {
+Future<std::optional<json::object>> ApiMachines::updateMe(std::string name) {
   json::object body;
   body["name"] = name;
-  auto pending = call("PATCH", "/api/auth/me", json::value(std::move(body)), {.local = true});
+  auto pending = client_.call("PATCH", "/api/auth/me", json::value(std::move(body)), {.local = true});
   HttpResponse reply = co_await pending;
   co_return objectOrNone(unwrapApiResponse(reply));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/api/api_client.h"
+#include "app/api/api_machines.h"
 #include "app/api/api_test_support.h"
 #include "app/core/state_error.h"
 #include "tools/fake_service/fake_service.h"
@@ -33,14 +33,16 @@ struct LocalApi {
   fake::FakeService service{fake::FakeService::Options{.requireBearer = false}};
   std::shared_ptr<LocalDaemonTransport> local;
   std::unique_ptr<ApiClient> api;
+  std::unique_ptr<ApiMachines> machines;
 
   LocalApi() {
     int port = service.port();
     local = std::make_shared<LocalDaemonTransport>(nullptr, [port] { return std::optional<int>(port); });
     local->refreshTcpBase(kLocalServiceUrl);
     api = std::make_unique<ApiClient>(nullptr, AppConfig{}, local, nullptr, loop.clock());
+    machines = std::make_unique<ApiMachines>(*api);
   }
-  MachineInventory load() { return settle(loop, api->machines()).value(); }
+  MachineInventory load() { return settle(loop, machines->machines()).value(); }
   size_t sharesCalls() const { return service.receivedFor("GET", "/api/corvane-shares").size(); }
 };
 
@@ -51,7 +53,7 @@ TEST(ApiMachines, SharesBackOffOnTheClock) {
   // Each failure waits longer: 60 s, 120 s, then 300 s for every further one.
   MachineInventory first = f.load();
   EXPECT_TRUE(first.stale);
-  EXPECT_TRUE(f.api->inventoryStale());
+  EXPECT_TRUE(f.machines->inventoryStale());
   EXPECT_EQ(idsOf(first.machines), std::vector<std::string>{"m1"});
   EXPECT_EQ(f.sharesCalls(), 1u);
   for (Duration wait : {Duration(60s), Duration(120s), Duration(300s), Duration(300s)}) {
@@ -130,7 +132,7 @@ TEST(ApiMachines, SharesListingOutcomes) {
     LocalApi f;
     f.service.setMachines({machine("m1")}, {}, !c.sharesReply);
     if (c.sharesReply) f.service.script("GET", "/api/corvane-shares", *c.sharesReply);
-    auto inventory = settle(f.loop, f.api->machines());
+    auto inventory = settle(f.loop, f.machines->machines());
     if (c.fails) {
       ASSERT_TRUE(inventory.hasError());
       EXPECT_TRUE(needsSignInAgain(inventory.error()));
@@ -146,14 +148,14 @@ TEST(ApiMachines, SharesChangedListsAgainAtOnceUnlessBackingOff) {
   EXPECT_EQ(f.sharesCalls(), 1u);
   f.load();
   EXPECT_EQ(f.sharesCalls(), 1u);
-  f.api->sharesChanged();
+  f.machines->sharesChanged();
   f.load();
   EXPECT_EQ(f.sharesCalls(), 2u);
   f.service.script("GET", "/api/corvane-shares", ServiceReply::error(500, "X", "x"));
-  f.api->sharesChanged();
+  f.machines->sharesChanged();
   f.load();
   EXPECT_EQ(f.sharesCalls(), 3u);
-  f.api->sharesChanged();
+  f.machines->sharesChanged();
   f.load();
   EXPECT_EQ(f.sharesCalls(), 3u) << "the back-off still runs";
 }
@@ -165,22 +167,22 @@ TEST(ApiMachines, OverlappingLoadsOnlyTheLatestWritesTheCache) {
   };
   f.service.script("GET", "/api/machines", listing(true).after(300ms));
   f.service.script("GET", "/api/machines", listing(false));
-  auto slow = f.api->machines();
+  auto slow = f.machines->machines();
   ASSERT_TRUE(testing::waitUntil(f.loop, [&] { return !f.service.receivedFor("GET", "/api/machines").empty(); }));
-  auto fast = f.api->machines();
+  auto fast = f.machines->machines();
   settle(f.loop, fast);
   settle(f.loop, slow);
   EXPECT_FALSE(fast.value().stale);
   EXPECT_TRUE(slow.value().stale);  // its own result...
-  EXPECT_FALSE(f.api->inventoryStale());  // ...but not the cache's
+  EXPECT_FALSE(f.machines->inventoryStale());  // ...but not the cache's
 }
 
 TEST(ApiMachines, AccountChangeWhileLoadingFailsTheLoad) {
   LocalApi f;
   f.service.script("GET", "/api/machines",
                    ServiceReply::data(json::object{{"machines", json::array{machine("m1")}}}));
-  auto load = f.api->machines();
-  f.api->resetAccountCache();
+  auto load = f.machines->machines();
+  f.machines->resetAccountCache();
   settle(f.loop, load);
   try {
     load.value();
@@ -189,17 +191,17 @@ TEST(ApiMachines, AccountChangeWhileLoadingFailsTheLoad) {
     EXPECT_STREQ(e.what(), "Account changed while loading machines.");
   }
   EXPECT_TRUE(f.service.receivedFor("GET", "/api/corvane-shares").empty());
-  EXPECT_FALSE(f.api->inventoryStale());
+  EXPECT_FALSE(f.machines->inventoryStale());
 }
 
 TEST(ApiMachines, MachineAndAccountEdits) {
   LocalApi f;
   f.service.setMachines({machine("m1", std::nullopt, "Old")});
-  EXPECT_EQ(settle(f.loop, f.api->renameMachine("m1", "Desk")).value(), "Desk");
-  EXPECT_EQ(settle(f.loop, f.api->me()).value()->at("name"), "Ada");
-  EXPECT_EQ(settle(f.loop, f.api->updateMe("Grace")).value()->at("name"), "Grace");
-  settle(f.loop, f.api->deleteMachine("m1")).value();
-  auto missing = settle(f.loop, f.api->deleteMachine("m1"));
+  EXPECT_EQ(settle(f.loop, f.machines->renameMachine("m1", "Desk")).value(), "Desk");
+  EXPECT_EQ(settle(f.loop, f.machines->me()).value()->at("name"), "Ada");
+  EXPECT_EQ(settle(f.loop, f.machines->updateMe("Grace")).value()->at("name"), "Grace");
+  settle(f.loop, f.machines->deleteMachine("m1")).value();
+  auto missing = settle(f.loop, f.machines->deleteMachine("m1"));
   try {
     missing.value();
     ADD_FAILURE();
@@ -207,7 +209,7 @@ TEST(ApiMachines, MachineAndAccountEdits) {
     EXPECT_EQ(e.message(), "No such machine.");
     EXPECT_EQ(e.statusCode(), 404);
   }
-  settle(f.loop, f.api->deleteMachine("a/../b c")).error();
+  settle(f.loop, f.machines->deleteMachine("a/../b c")).error();
   auto sent = f.service.received();
   std::vector<std::pair<std::string, bool>> seen;  // path, x-adapter-local
   for (const auto& r : sent) seen.emplace_back(r.method + " " + r.path, r.header("x-adapter-local") == "1");

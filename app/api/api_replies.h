@@ -1,4 +1,4 @@
-// Readers shared by the ApiClient operation files (not for other callers):
+// Readers shared by the API families' operation files (not for other callers):
 // each takes a call in flight and reads its reply.
 #pragma once
 

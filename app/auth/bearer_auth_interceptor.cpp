@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/http/url.h"
+#include "app/platform/failure.h"
 
 namespace corvane {
 
@@ -21,16 +22,6 @@ std::optional<T> extra(const HttpRequest& request, const char* key) {
   if (it == request.extras.end()) return std::nullopt;
   if (const T* v = std::any_cast<T>(&it->second)) return *v;
   return std::nullopt;
-}
-
-std::string messageOf(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
 }
 
 // A token may travel in the clear only to this computer.
@@ -62,7 +53,7 @@ Future<void> BearerAuthInterceptor::onRequestAsync(HttpRequest& request) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) throw HttpFailure(HttpFailureKind::unknown, messageOf(failure), request, std::nullopt, failure);
+  if (failure) throw HttpFailure(HttpFailureKind::unknown, describeException(failure), request, std::nullopt, failure);
   setHeader(request.headers, "authorization", "Bearer " + token);
   setHeader(request.headers, "x-ombrix-env", environment_);
   request.extras[kBearerTokenExtra] = token;
@@ -102,8 +93,8 @@ Future<HttpResponse> BearerAuthInterceptor::onResponseAsync(const HttpRequest& r
     mustSignIn = e.signInRequired();
   } catch (...) {
   }
-  if (mustSignIn) throw HttpFailure(HttpFailureKind::badResponse, messageOf(failure), request, response, failure);
-  throw HttpFailure(HttpFailureKind::connectionError, messageOf(failure), request, std::nullopt, failure);
+  if (mustSignIn) throw HttpFailure(HttpFailureKind::badResponse, describeException(failure), request, response, failure);
+  throw HttpFailure(HttpFailureKind::connectionError, describeException(failure), request, std::nullopt, failure);
 }
 
 }  // namespace corvane

@@ -11,13 +11,14 @@
 
 #include "app/auth/direct_auth.h"
 #include "app/http/http_client.h"
+#include "app/platform/failure.h"
 
 namespace corvane {
 
 // The account's sign-in changed while a request was in flight.
-class SignInChanged : public std::runtime_error {
+class SignInChanged : public Failure {
  public:
-  SignInChanged() : std::runtime_error("The sign-in changed. Try again.") {}
+  SignInChanged() : Failure("The sign-in changed. Try again.") {}
 };
 
 inline constexpr char kBearerSignInExtra[] = "bearer.signIn";

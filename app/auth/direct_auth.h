@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/failure.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -22,10 +23,10 @@ class AccessTokenFailure {
   virtual bool signInRequired() const = 0;
 };
 
-class DirectAuthException : public std::runtime_error, public AccessTokenFailure {
+class DirectAuthException : public Failure, public AccessTokenFailure {
  public:
   DirectAuthException(const std::string& message, bool signInRequired)
-      : std::runtime_error(message), signInRequired_(signInRequired) {}
+      : Failure(message), signInRequired_(signInRequired) {}
   bool signInRequired() const override { return signInRequired_; }
 
  private:

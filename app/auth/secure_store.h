@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/failure.h"
 #include "ui/foundation/async.h"
 
 namespace corvane {
@@ -42,9 +43,9 @@ class MemorySecureStore final : public SecureStore {
 };
 
 // No secret service answered (or it refused the call).
-class SecretServiceUnavailable : public std::runtime_error {
+class SecretServiceUnavailable : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 // A blocking secret service; called on a worker thread, one call at a time.

@@ -5,18 +5,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
 // The tool could not be run, or its status run printed nothing.
-class CliNotAvailableException : public std::runtime_error {
+class CliNotAvailableException : public Failure {
  public:
-  explicit CliNotAvailableException(const std::string& message) : std::runtime_error(message) {}
+  explicit CliNotAvailableException(const std::string& message) : Failure(message) {}
 };
 
 // A browser sign-in that ended without success ("NO_RESULT": no result came).
-class SignInException : public std::runtime_error {
+class SignInException : public Failure {
  public:
-  SignInException(std::string code, const std::string& message) : std::runtime_error(message), code_(std::move(code)) {}
+  SignInException(std::string code, const std::string& message) : Failure(message), code_(std::move(code)) {}
   const std::string& code() const { return code_; }
 
  private:
@@ -24,10 +26,10 @@ class SignInException : public std::runtime_error {
 };
 
 // A code or phone sign-in that ended with a result code, or "CLI_TOO_OLD".
-class PhoneSignInException : public std::runtime_error {
+class PhoneSignInException : public Failure {
  public:
   PhoneSignInException(std::string code, const std::string& message)
-      : std::runtime_error(message), code_(std::move(code)) {}
+      : Failure(message), code_(std::move(code)) {}
   const std::string& code() const { return code_; }
 
  private:
@@ -35,10 +37,10 @@ class PhoneSignInException : public std::runtime_error {
 };
 
 // A key of the tool's JSON answer holds a value of the wrong type.
-class CliAnswerTypeError : public std::runtime_error {
+class CliAnswerTypeError : public Failure {
  public:
   explicit CliAnswerTypeError(const std::string& key)
-      : std::runtime_error("The corvane CLI answered " + key + " with a value of the wrong type") {}
+      : Failure("The corvane CLI answered " + key + " with a value of the wrong type") {}
 };
 
 }  // namespace corvane

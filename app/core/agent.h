@@ -22,14 +22,15 @@
 
 #include "app/core/agent_git_context.h"
 #include "app/core/agent_project.h"
+#include "app/platform/failure.h"
 #include "ui/foundation/clock.h"
 
 namespace corvane {
 
 // An agent object that cannot be read as a record at all.
-class AgentReadError : public std::runtime_error {
+class AgentReadError : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 // Whether the agent is working, as the daemon last said.

@@ -222,7 +222,7 @@ Future<StoredValues> readMany(LocalKeyValueStore& store, std::vector<std::string
 }
 
 UnsupportedStateVersionException::UnsupportedStateVersionException(int64_t version)
-    : std::runtime_error("Desktop state schema " + std::to_string(version) + " is newer than supported schema " +
+    : Failure("Desktop state schema " + std::to_string(version) + " is newer than supported schema " +
                          std::to_string(kSupportedVersion) + "; refusing to overwrite it"),
       version_(version) {}
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/platform/environment.h"
+#include "app/platform/failure.h"
 #include "app/platform/file_system.h"
 #include "ui/foundation/async.h"
 #include "ui/foundation/clock.h"
@@ -82,7 +83,7 @@ auto synchronized(LocalKeyValueStore& store, F body) -> decltype(body()) {
 }
 
 // A document written by a newer version of the program.
-class UnsupportedStateVersionException : public std::runtime_error {
+class UnsupportedStateVersionException : public Failure {
  public:
   explicit UnsupportedStateVersionException(int64_t version);
   int64_t version() const { return version_; }

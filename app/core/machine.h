@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
-class MachineReadError : public std::runtime_error {
+class MachineReadError : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 // Matched by exact name; anything else reads as managed.

@@ -5,11 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
-class StateError : public std::runtime_error {
+class StateError : public Failure {
  public:
-  explicit StateError(const std::string& message) : std::runtime_error(message) {}
+  explicit StateError(const std::string& message) : Failure(message) {}
 };
 
 }  // namespace corvane

@@ -6,19 +6,21 @@
 
 #include <stdexcept>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
 // An operation that cannot go on in the current state ("cpace: identity
 // shared point", "randScalar: exhausted").
-class E2eeStateFailure : public std::runtime_error {
+class E2eeStateFailure : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 // Text that is not what its format says (bad base64).
-class E2eeFormatFailure : public std::runtime_error {
+class E2eeFormatFailure : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 }  // namespace corvane

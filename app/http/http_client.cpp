@@ -32,6 +32,48 @@ const char* httpFailureKindName(HttpFailureKind kind) {
   return "unknown";
 }
 
+bool HttpFailure::transient() const {
+  switch (kind_) {
+    case HttpFailureKind::connectionError:
+    case HttpFailureKind::connectTimeout:
+    case HttpFailureKind::sendTimeout:
+    case HttpFailureKind::receiveTimeout: return true;
+    default: return false;
+  }
+}
+
+std::string HttpFailure::userText() const {
+  switch (kind_) {
+    case HttpFailureKind::connectTimeout:
+    case HttpFailureKind::sendTimeout:
+    case HttpFailureKind::receiveTimeout: {
+      std::string text = "the local Corvane service did not answer";
+      if (auto t = request_.receiveTimeout) {
+        text += " within " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(*t).count()) + "s";
+      }
+      return text + " — the Corvane backend is probably slow right now. Retry in a moment.";
+    }
+    case HttpFailureKind::badResponse:
+      if (response_ && response_->status != 0)
+        return "the local Corvane service answered " + std::to_string(response_->status) + ".";
+      return "the local Corvane service answered with an error.";
+    case HttpFailureKind::connectionError:
+      return "the local Corvane service is not answering on its port. It usually restarts on its own; retry in a "
+             "moment.";
+    default: break;
+  }
+  if (*what()) return what();
+  if (cause_) {
+    try {
+      std::rethrow_exception(cause_);
+    } catch (const std::exception& e) {
+      if (*e.what()) return e.what();
+    } catch (...) {
+    }
+  }
+  return "request failed";
+}
+
 namespace {
 
 HttpFailure cancelledFailure(const HttpRequest& request) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/http/http_cancel_token.h"
+#include "app/platform/failure.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -65,11 +66,11 @@ enum class HttpFailureKind { connectTimeout, sendTimeout, receiveTimeout, badRes
 
 const char* httpFailureKindName(HttpFailureKind kind);
 
-class HttpFailure : public std::runtime_error {
+class HttpFailure : public Failure {
  public:
   HttpFailure(HttpFailureKind kind, const std::string& message, HttpRequest request,
               std::optional<HttpResponse> response = std::nullopt, std::exception_ptr cause = nullptr)
-      : std::runtime_error(message),
+      : Failure(message),
         kind_(kind),
         request_(std::move(request)),
         response_(std::move(response)),
@@ -78,6 +79,13 @@ class HttpFailure : public std::runtime_error {
   const HttpRequest& request() const { return request_; }
   const std::optional<HttpResponse>& response() const { return response_; }
   std::exception_ptr cause() const { return cause_; }
+
+  // Connection errors and time-outs.
+  bool transient() const override;
+  // Every call of this application goes to the service's API, mostly
+  // through the local daemon, so the texts name the local service. They
+  // begin in lower case: callers embed them.
+  std::string userText() const override;
 
  private:
   HttpFailureKind kind_;

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "app/http/ws_channel.h"
+#include "app/platform/failure.h"
 #include "ui/foundation/clock.h"
 
 namespace corvane {
 
-class WsConnectError : public std::runtime_error {
+class WsConnectError : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 struct WsConnectOptions {

@@ -22,15 +22,4 @@ std::shared_ptr<AppLog> setAppLog(std::shared_ptr<AppLog> log) {
 
 void flushAppLog(bool durable) { slot()->flush(durable); }
 
-std::string describeException(std::exception_ptr e) {
-  if (!e) return "";
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 }  // namespace corvane

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/platform/failure.h"  // describeException, for log lines
+
 namespace corvane {
 
 enum class AppLogLevel { Debug, Info, Warn, Error };
@@ -57,8 +59,5 @@ AppLog& appLog();
 std::shared_ptr<AppLog> setAppLog(std::shared_ptr<AppLog> log);
 // Flushes the global log when it writes files; otherwise does nothing.
 void flushAppLog(bool durable = false);
-
-// The text of an exception for a log line.
-std::string describeException(std::exception_ptr e);
 
 }  // namespace corvane

@@ -21,12 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
-class FileSystemError : public std::runtime_error {
+class FileSystemError : public Failure {
  public:
   FileSystemError(const std::string& what, std::string path, int code)
-      : std::runtime_error(what), path_(std::move(path)), code_(code) {}
+      : Failure(what), path_(std::move(path)), code_(code) {}
   const std::string& path() const { return path_; }
   // errno value (0 when not from the system).
   int code() const { return code_; }

@@ -18,16 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/failure.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
 
 // A program that could not be started, or a run that failed as a whole.
-class ProcessFailure : public std::runtime_error {
+class ProcessFailure : public Failure {
  public:
   ProcessFailure(std::string executable, std::vector<std::string> arguments, const std::string& message,
                  std::optional<int> exitCode = std::nullopt)
-      : std::runtime_error(message),
+      : Failure(message),
         executable_(std::move(executable)),
         arguments_(std::move(arguments)),
         exitCode_(exitCode) {}

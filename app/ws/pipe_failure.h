@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
-class PipeFailure : public std::runtime_error {
+class PipeFailure : public Failure {
  public:
-  using std::runtime_error::runtime_error;
+  using Failure::Failure;
 };
 
 class PipeBroken : public PipeFailure {

@@ -11,7 +11,7 @@ namespace corvane {
 
 WsRequestFailure::WsRequestFailure(std::string type, std::string error, std::optional<std::string> detail,
                                    json::object payload)
-    : std::runtime_error(type + ": " + error + (detail ? " — " + *detail : "")),
+    : Failure(type + ": " + error + (detail ? " — " + *detail : "")),
       type_(std::move(type)),
       error_(std::move(error)),
       detail_(std::move(detail)),

@@ -9,6 +9,7 @@
 
 #include "app/core/text_units.h"
 #include "app/logging/log_redaction.h"
+#include "app/platform/failure.h"
 
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
@@ -23,18 +24,19 @@ namespace corvane {
 namespace json = boost::json;
 
 // A request that got no answer in time.
-class WsRequestTimeout : public std::runtime_error {
+class WsRequestTimeout : public Failure {
  public:
   explicit WsRequestTimeout(std::string type)
-      : std::runtime_error("WS request timed out: " + type), type_(std::move(type)) {}
+      : Failure("WS request timed out: " + type), type_(std::move(type)) {}
   const std::string& type() const { return type_; }
+  bool transient() const override { return true; }
 
  private:
   std::string type_;
 };
 
 // The daemon's refusal of a request.
-class WsRequestFailure : public std::runtime_error {
+class WsRequestFailure : public Failure {
  public:
   WsRequestFailure(std::string type, std::string error, std::optional<std::string> detail, json::object payload);
   const std::string& type() const { return type_; }
@@ -53,9 +55,9 @@ class WsRequestFailure : public std::runtime_error {
 };
 
 // A connection used in a state that does not allow it ("WS closed").
-class WsStateError : public std::logic_error {
+class WsStateError : public Failure {
  public:
-  using std::logic_error::logic_error;
+  using Failure::Failure;
 };
 
 // "dsk_" followed by 16 bytes of the secure random source as lower-case hex.
