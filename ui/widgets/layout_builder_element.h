@@ -20,7 +20,7 @@ class LayoutBuilderElement final : public RenderObjectElement {
         built_ = v.builder()(*this, c);
       } catch (const std::exception& e) {
         built_ = nullptr;
-        if (owner()) owner()->addBuildError(debugName() + ": " + e.what());
+        reportBuildFailure(e);
       }
       updateChildViews();
     };

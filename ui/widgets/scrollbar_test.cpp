@@ -171,7 +171,7 @@ TEST(Scrollbar, ControllerGoneBeforeTheViews) {
   t.pump();
   controller.reset();
   t.mount(make<SizedBox>({}));
-  EXPECT_TRUE(t.buildErrors().empty());
+  EXPECT_TRUE(t.buildFailures().empty());
 }
 
 }  // namespace
