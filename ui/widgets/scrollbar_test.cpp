@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/scroll_view.h"
 
 namespace corvane::ui {
 namespace {
