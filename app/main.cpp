@@ -39,7 +39,7 @@ Future<void> startUp(Loop& loop, ConfigStore& config) {
   const std::string stateFolder = CorvaneFileStore::defaultDirectoryPath();
   installFileLogs(stateFolder, loop);
   installCrashLog(stateFolder, kUnderTest(), loop);
-  installCliTranscript();
+  installCliRunLogger();
   appLog().info("app", "launched");
   try {
     AppConfig loaded = co_await withTimeout(config.load(), 5s);

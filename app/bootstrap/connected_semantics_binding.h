@@ -4,8 +4,9 @@
 // and carries nodes that became connected later (or the whole tree after
 // accessibility was switched on again) from their last recorded update.
 //
-//   CorvaneWidgetsBinding binding;   // first thing in main
-//   binding.initInstances();
+// The application's binding (corvane_widgets_binding.h) derives from it:
+//
+//   class CorvaneWidgetsBinding final : public ConnectedSemanticsBinding { ... };
 #pragma once
 
 #include <functional>
@@ -45,8 +46,5 @@ class ConnectedSemanticsBinding : public ui::ViewBinding {
   bool resend_ = false;
   Memory memory_;
 };
-
-// The binding main() creates.
-class CorvaneWidgetsBinding final : public ConnectedSemanticsBinding {};
 
 }  // namespace corvane

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/logging/app_log.h"
+#include "app/bootstrap/corvane_widgets_binding.h"
+#include "app/logging/log_test_support.h"
 #include "ui/testing/view_tester.h"
 
 namespace corvane {
@@ -10,19 +11,7 @@ namespace {
 
 using namespace ui;
 
-struct LogLine {
-  AppLogLevel level;
-  std::string category, message;
-};
-
-class RecordingLog final : public AppLog {
- public:
-  std::vector<LogLine> lines;
-  void record(AppLogLevel level, std::string_view category, std::string_view message, const std::optional<std::string>&,
-              const std::optional<std::string>&) override {
-    lines.push_back({level, std::string(category), std::string(message)});
-  }
-};
+using RecordingLog = corvane::testing::RecordingAppLog;
 
 ViewPtr labelled(const std::string& label, ViewPtr child = nullptr, std::optional<std::string> parentId = {},
                  std::optional<std::string> childId = {}) {
@@ -65,7 +54,7 @@ class ConnectedSemantics : public ::testing::Test {
   }
   size_t warnings() const {
     size_t n = 0;
-    for (const LogLine& l : log_->lines) n += l.level == AppLogLevel::Warn && l.category == "accessibility";
+    for (const auto& l : log_->lines) n += l.level == AppLogLevel::Warn && l.category == "accessibility";
     return n;
   }
 

@@ -1,11 +1,11 @@
 // Connects the command-line tool runner to the logs: the tool log records
 // every run and start, and the log export runs through the runner.
 //
-//   installCliTranscript();                       // after installFileLogs
+//   installCliRunLogger();                       // after installFileLogs
 //   LogExportResult r = co_await exportLogs(runner);
 #pragma once
 
-#include "app/core/cli_transcript.h"
+#include "app/core/cli_run_logger.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/logging/log_export.h"
 
@@ -13,7 +13,7 @@ namespace corvane {
 
 // Writes each run of the tool to `cliLog()` (redacted command line, output
 // excerpt, end).
-class FileCliTranscript final : public CliTranscript {
+class FileCliRunLogger final : public CliRunLogger {
  public:
   Future<ProcessResult> logProcessRun(std::string commandLine,
                                       std::function<Future<ProcessResult>()> action) override;
@@ -21,8 +21,8 @@ class FileCliTranscript final : public CliTranscript {
       std::string commandLine, std::function<std::shared_ptr<ChildProcess>()> action) override;
 };
 
-// Installs FileCliTranscript as the global transcript.
-void installCliTranscript();
+// Installs FileCliRunLogger as the global run logger.
+void installCliRunLogger();
 
 // The runner as the log export's way of running the tool.
 CliToolRun cliToolRunOf(const CorvaneCliRunner& runner);

@@ -93,7 +93,7 @@ std::string cliDisplayLine(const std::vector<std::string>& args) {
 CorvaneCliRunner::CorvaneCliRunner(CorvaneCliRunnerOptions options)
     : runTimeout_(options.runTimeout),
       launcher_(options.launcher ? options.launcher : &ProcessLauncher::system()),
-      transcript_(options.transcript),
+      runLogger_(options.runLogger),
       fs_(options.fileSystem ? options.fileSystem : &LocalFileSystem::instance()),
       refuseRealProcesses_(options.launcher == nullptr && kUnderTest()) {
   const Environment& env = options.environment ? *options.environment : Environment::process();
@@ -138,8 +138,8 @@ Future<ProcessResult> CorvaneCliRunner::run(std::vector<std::string> args) const
   ProcessCommand command = commandOf(resolve(args));
   ProcessLauncher* launcher = launcher_;
   Duration timeout = runTimeout_;
-  CliTranscript& transcript = transcript_ ? *transcript_ : cliTranscript();
-  return transcript.logProcessRun(cliDisplayLine(args), [launcher, command, timeout, args]() {
+  CliRunLogger& logger = runLogger_ ? *runLogger_ : cliRunLogger();
+  return logger.logProcessRun(cliDisplayLine(args), [launcher, command, timeout, args]() {
     return runInvocation(*launcher, command, timeout, args);
   });
 }
@@ -148,8 +148,8 @@ Future<std::shared_ptr<ChildProcess>> CorvaneCliRunner::start(std::vector<std::s
   if (auto refused = refusal(args)) return Future<std::shared_ptr<ChildProcess>>::failedWith(*refused);
   ProcessCommand command = commandOf(resolve(args));
   ProcessLauncher* launcher = launcher_;
-  CliTranscript& transcript = transcript_ ? *transcript_ : cliTranscript();
-  return transcript.logProcessStart(cliDisplayLine(args), [launcher, command]() { return launcher->start(command); });
+  CliRunLogger& logger = runLogger_ ? *runLogger_ : cliRunLogger();
+  return logger.logProcessStart(cliDisplayLine(args), [launcher, command]() { return launcher->start(command); });
 }
 
 Future<ProcessResult> runHidden(std::string executable, std::vector<std::string> args, HiddenProcessOptions options) {

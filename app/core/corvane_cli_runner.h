@@ -7,7 +7,7 @@
 //
 // The tool is looked for as the managed copy, then the launcher in
 // ~/.corvane/bin, then along PATH; the child's PATH starts with that launcher
-// folder. Each run is written to the tool transcript as "corvane " + args.
+// folder. Each run is written to the tool log as "corvane " + args.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/cli_transcript.h"
+#include "app/core/cli_run_logger.h"
 #include "app/platform/environment.h"
 #include "app/platform/file_system.h"
 #include "app/platform/process_launcher.h"
@@ -59,8 +59,8 @@ struct CorvaneCliRunnerOptions {
   const Environment* environment = nullptr;
   // Null: this computer's processes, which are refused under the test runner.
   ProcessLauncher* launcher = nullptr;
-  // Null: the global cliTranscript().
-  CliTranscript* transcript = nullptr;
+  // Null: the global cliRunLogger().
+  CliRunLogger* runLogger = nullptr;
   const FileSystem* fileSystem = nullptr;
 };
 
@@ -88,7 +88,7 @@ class CorvaneCliRunner {
   std::map<std::string, std::string> environment_;
   Duration runTimeout_;
   ProcessLauncher* launcher_;
-  CliTranscript* transcript_;
+  CliRunLogger* runLogger_;
   const FileSystem* fs_;
   bool refuseRealProcesses_;
 };

@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 
 // Records the command lines and how each run ended.
-class RecordingTranscript final : public CliTranscript {
+class RecordingRunLogger final : public CliRunLogger {
  public:
   Future<ProcessResult> logProcessRun(std::string line, std::function<Future<ProcessResult>()> action) override {
     lines.push_back(line);
@@ -165,8 +165,8 @@ TEST(CorvaneCliRunner, RunOutlivingTheTimeoutFailsAndStopsTheTool) {
   FakeEnvironment env({{"HOME", home.dir.path()}});
   FakeProcessLauncher launcher;
   launcher.script = [](const ProcessCommand&) { return FakeChild::running(false); };
-  RecordingTranscript transcript;
-  CorvaneCliRunner runner({.environment = &env, .launcher = &launcher, .transcript = &transcript});
+  RecordingRunLogger logger;
+  CorvaneCliRunner runner({.environment = &env, .launcher = &launcher, .runLogger = &logger});
   auto run = runner.run({"auth", "status", "--json"});
   loop.advance(30s);
   ASSERT_TRUE(run.hasError());
@@ -177,9 +177,9 @@ TEST(CorvaneCliRunner, RunOutlivingTheTimeoutFailsAndStopsTheTool) {
     EXPECT_EQ(e.executable(), "corvane");
     EXPECT_EQ(e.arguments(), (std::vector<std::string>{"auth", "status", "--json"}));
   }
-  // The transcript shows what was asked for, not the resolved entry script.
-  EXPECT_EQ(transcript.lines, std::vector<std::string>{"corvane auth status --json"});
-  EXPECT_EQ(transcript.ends, std::vector<std::string>{"error: did not finish within 30s"});
+  // The log shows what was asked for, not the resolved entry script.
+  EXPECT_EQ(logger.lines, std::vector<std::string>{"corvane auth status --json"});
+  EXPECT_EQ(logger.ends, std::vector<std::string>{"error: did not finish within 30s"});
   auto& child = *launcher.children[0];
   EXPECT_EQ(child.terminations, 1);
   loop.advance(1s);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/logging/cli_transcript.h"
+#include "app/logging/cli_run_record.h"
 #include "app/logging/log_test_support.h"
 #include "ui/foundation/fake_loop.h"
 
@@ -105,11 +105,11 @@ TEST_F(CliLogTest, OutputExcerpt) {
 }
 
 TEST_F(CliLogTest, RunIsLoggedWithItsRedactedCommandLineAndEnd) {
-  Completer<ProcessRunResult> done;
-  Future<ProcessRunResult> run =
+  Completer<ProcessResult> done;
+  Future<ProcessResult> run =
       logProcessRun("corvane link connect --password=hunter22 --token abc", [&] { return done.future(); });
   loop_.advance(75s);
-  done.complete(ProcessRunResult{2, "linked\n", ""});
+  done.complete(ProcessResult{2, "linked\n", ""});
   loop_.runUntilIdle();
   ASSERT_TRUE(run.isComplete());
   EXPECT_EQ(run.value().exitCode, 2);
@@ -121,7 +121,7 @@ TEST_F(CliLogTest, RunIsLoggedWithItsRedactedCommandLineAndEnd) {
 }
 
 TEST_F(CliLogTest, FailedRunIsLoggedAndPassedOn) {
-  Future<ProcessRunResult> run = logProcessRun("corvane auth status", []() -> Future<ProcessRunResult> {
+  Future<ProcessResult> run = logProcessRun("corvane auth status", []() -> Future<ProcessResult> {
     throw std::runtime_error("corvane not found");
   });
   loop_.runUntilIdle();

@@ -30,7 +30,7 @@ std::vector<std::string> exportArguments() { return {"logs", "export", "--json"}
 }  // namespace
 
 Future<LogExportResult> exportLogs(CliToolRun run) {
-  ProcessRunResult result;
+  ProcessResult result;
   std::exception_ptr failure;
   try {
     flushAppLog(false);
@@ -39,13 +39,13 @@ Future<LogExportResult> exportLogs(CliToolRun run) {
     failure = std::current_exception();
   }
   if (failure) co_return exportError(describeException(failure));
-  std::string_view out = trimAscii(result.standardOutput);
+  std::string_view out = trimAscii(result.stdoutText);
   if (result.exitCode == 0 && !out.empty()) {
     size_t lastBreak = out.find_last_of('\n');
     std::string_view last = lastBreak == std::string_view::npos ? out : out.substr(lastBreak + 1);
     co_return parseLogExport(trimAscii(last));
   }
-  std::string_view err = trimAscii(result.errorOutput);
+  std::string_view err = trimAscii(result.stderrText);
   if (!err.empty()) co_return exportError(std::string(err));
   co_return exportError("corvane exited " + std::to_string(result.exitCode));
 }

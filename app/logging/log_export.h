@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/logging/cli_transcript.h"
+#include "app/logging/cli_run_record.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -23,7 +23,7 @@ struct LogExportResult {
 };
 
 // Runs the command-line tool with the given arguments.
-using CliToolRun = std::function<Future<ProcessRunResult>(std::vector<std::string> arguments)>;
+using CliToolRun = std::function<Future<ProcessResult>(std::vector<std::string> arguments)>;
 
 // Flushes the application log, then runs the tool. Never fails: every
 // failure comes back as `error`.

@@ -30,11 +30,11 @@ TEST(ParseLogExport, Answers) {
 TEST(ExportLogs, RunsTheToolAndReadsItsLastLine) {
   struct Case {
     std::string name;
-    std::function<Future<ProcessRunResult>()> answer;
+    std::function<Future<ProcessResult>()> answer;
     std::optional<std::string> path, error;
   };
   auto answer = [](int code, std::string out, std::string err) {
-    return [=] { return Future<ProcessRunResult>::ready(ProcessRunResult{code, out, err}); };
+    return [=] { return Future<ProcessResult>::ready(ProcessResult{code, out, err}); };
   };
   const Case cases[] = {
       {"the last line's path", answer(0, "packing…\n{\"path\":\"/tmp/l.zip\"}\n\n", ""), "/tmp/l.zip", {}},
@@ -42,7 +42,7 @@ TEST(ExportLogs, RunsTheToolAndReadsItsLastLine) {
       {"error output", answer(1, "", "  no logs folder\n"), {}, "no logs folder"},
       {"failure without output", answer(3, "{\"path\":\"x\"}", ""), {}, "corvane exited 3"},
       {"the tool cannot run",
-       [] { return Future<ProcessRunResult>::failed(std::runtime_error("corvane not found")); }, {}, "corvane not found"},
+       [] { return Future<ProcessResult>::failed(std::runtime_error("corvane not found")); }, {}, "corvane not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

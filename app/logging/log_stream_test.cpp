@@ -34,11 +34,15 @@ TEST(LogStream, ChangesInOneTurnNotifyOnceAfterTheCurrentTask) {
 
 TEST(LogStream, APendingNotificationDiesWithTheStream) {
   FakeLoop loop;
+  int notified = 0;
+  ListenerSubscription sub;
   {
     LogStream stream;
+    sub = ListenerSubscription(stream, [&] { ++notified; });
     stream.add({loop.clock().wallNow(), AppLogLevel::Info, "app", "x"});
   }
   loop.runUntilIdle();  // must not touch the destroyed stream
+  EXPECT_EQ(notified, 0);
 }
 
 }  // namespace

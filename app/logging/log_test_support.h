@@ -1,5 +1,6 @@
 // Test helpers of the log tests: a real file system that records every
-// append and can be told to fail, and the UTC time zone for stable stamps.
+// append and can be told to fail, the UTC time zone for stable stamps, and
+// an application log that keeps its lines.
 //
 //   PinUtc utc;
 //   RecordingFileSystem fs;
@@ -9,9 +10,12 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/logging/app_log.h"
 #include "app/platform/file_system.h"
 #include "ui/foundation/clock.h"
 
@@ -59,6 +63,20 @@ class RecordingFileSystem : public LocalFileSystem {
   std::vector<AppendCall> appends;
   bool failWrites = false;
   bool failFolders = false;
+};
+
+class RecordingAppLog final : public AppLog {
+ public:
+  struct Line {
+    AppLogLevel level;
+    std::string category, message;
+    std::optional<std::string> error;
+  };
+  void record(AppLogLevel level, std::string_view category, std::string_view message,
+              const std::optional<std::string>& error, const std::optional<std::string>&) override {
+    lines.push_back({level, std::string(category), std::string(message), error});
+  }
+  std::vector<Line> lines;
 };
 
 }  // namespace corvane::testing

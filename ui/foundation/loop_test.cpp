@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -141,10 +142,22 @@ TEST(RealLoop, RunsPostedWorkTimersAndStops) {
 
 TEST(RealLoop, StopFromAnotherThreadWakesAnIdleLoop) {
   RealLoop loop;
-  std::thread stopper([&] { loop.stop(); });
+  // Ends the run should the wake never come, so that the test fails
+  // instead of hanging; the loop waits for it while idle.
+  bool gaveUp = false;
+  Timer bound = loop.startTimer(30s, [&] {
+    gaveUp = true;
+    loop.stop();
+  });
+  std::promise<void> running;
+  loop.post([&] { running.set_value(); });
+  std::thread stopper([&] {
+    running.get_future().wait();
+    loop.stop();
+  });
   loop.run();
   stopper.join();
-  SUCCEED();
+  EXPECT_FALSE(gaveUp);
 }
 
 }  // namespace

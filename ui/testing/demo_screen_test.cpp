@@ -47,7 +47,7 @@ TEST(DemoScreen, ScrollsSelectsAndOpensOptionsWithoutLayoutProblems) {
   t.setLifecycle(AppLifecycleState::inactive);
   EXPECT_EQ(t.binding().lifecycleState(), AppLifecycleState::inactive);
   EXPECT_TRUE(t.diagnostics().empty());
-  EXPECT_TRUE(t.buildErrors().empty());
+  EXPECT_TRUE(t.buildFailures().empty());
 }
 
 TEST(DemoScreen, FilterFieldNarrowsTheListWithoutLayoutProblems) {
@@ -70,7 +70,7 @@ TEST(DemoScreen, FilterFieldNarrowsTheListWithoutLayoutProblems) {
   t.enterText(t.one(t.byType<TextField>()), "");
   EXPECT_EQ(t.byText("row 0").size(), 1u);
   EXPECT_TRUE(t.diagnostics().empty());
-  EXPECT_TRUE(t.buildErrors().empty());
+  EXPECT_TRUE(t.buildFailures().empty());
 }
 
 }  // namespace

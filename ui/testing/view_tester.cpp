@@ -14,6 +14,10 @@ ViewTester::ViewTester(Size size, std::function<std::unique_ptr<ViewBinding>()> 
   binding_->renderView().setConfiguration(size);
   binding_->renderView().onSemanticsUpdate = [this](SemanticsUpdate u) { semanticsUpdates_.push_back(std::move(u)); };
   binding_->platform().onAnnounce = [this](const std::string& m) { announcements_.push_back(m); };
+  binding_->buildOwner().onBuildFailure = [this, set = binding_->buildOwner().onBuildFailure](const BuildFailure& f) {
+    buildFailures_.push_back(f);
+    if (set) set(f);
+  };
   messenger_ = std::make_unique<FakeMessenger>(binding_->messenger());
   auto clipboard = std::make_unique<FakeClipboard>();
   clipboard_ = clipboard.get();

@@ -114,7 +114,9 @@ class ViewTester {
   const std::vector<PaintOp>& paintOps() const { return binding_->renderView().scene().ops(); }
   std::vector<PaintOp> drawOps() const { return binding_->renderView().scene().drawOps(); }
   const std::vector<LayoutDiagnostic>& diagnostics() { return binding_->pipelineOwner().diagnostics(); }
-  const std::vector<std::string>& buildErrors() { return binding_->buildOwner().buildErrors(); }
+  // What the build owner's failure handler was told, in order (the handler
+  // the binding set is still called).
+  const std::vector<BuildFailure>& buildFailures() const { return buildFailures_; }
 
   // Pointer input (a mouse unless `device` says otherwise; each press is a
   // new pointer). Gestures pump frames as they go.
@@ -197,6 +199,7 @@ class ViewTester {
   FakeClipboard* clipboard_ = nullptr;
   std::vector<SemanticsUpdate> semanticsUpdates_;
   std::vector<std::string> announcements_;
+  std::vector<BuildFailure> buildFailures_;
   int nextPointer_ = 1;
   Offset mouse_{};
 };

@@ -136,7 +136,7 @@ TEST(Focus, NodeGoneBeforeItsView) {
   t.mount(make<Focus>({.focusNode = node.get(), .child = make<SizedBox>({})}));
   node.reset();
   t.mount(make<SizedBox>({}));
-  EXPECT_TRUE(t.buildErrors().empty());
+  EXPECT_TRUE(t.buildFailures().empty());
 }
 
 TEST(Focus, HandlerOfAViewThatIsGoneNoLongerRuns) {

@@ -1,6 +1,7 @@
 #include "ui/widgets/framework.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cxxabi.h>
 
 namespace corvane::ui {
@@ -21,6 +22,10 @@ std::string Element::debugName() const {
   std::string n = status == 0 && d ? d.get() : mangled;
   auto pos = n.rfind("::");
   return pos == std::string::npos ? n : n.substr(pos + 2);
+}
+
+void Element::reportBuildFailure(const std::exception& e) {
+  if (owner_) owner_->reportBuildFailure({debugName(), e.what()});
 }
 
 void Element::setDepthFrom(Element* parent) {
@@ -305,6 +310,14 @@ std::unique_ptr<Element> BuildOwner::takeInactive(Element* e) {
   return nullptr;
 }
 
+void BuildOwner::reportBuildFailure(const BuildFailure& failure) {
+  if (onBuildFailure) {
+    onBuildFailure(failure);
+  } else {
+    std::fprintf(stderr, "build of %s failed: %s\n", failure.view.c_str(), failure.message.c_str());
+  }
+}
+
 void BuildOwner::finalizeTree() {
   while (!inactive_.empty()) {
     auto batch = std::move(inactive_);
@@ -325,7 +338,7 @@ void ComponentElement::performRebuild() {
   try {
     built = build();
   } catch (const std::exception& e) {
-    if (owner()) owner()->addBuildError(debugName() + ": " + e.what());
+    reportBuildFailure(e);
   }
   child_ = updateChild(std::move(child_), built, slot());
 }

@@ -20,6 +20,7 @@
 //   };
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +137,9 @@ class Element : public BuildContext {
   virtual std::unique_ptr<Element> detachChild(Element& child) = 0;
   virtual State* stateOrNull() const { return nullptr; }
   virtual std::string debugName() const;
+  // Hands what a build of this element threw to its owner's build-failure
+  // handler, naming this element's view.
+  void reportBuildFailure(const std::exception& e);
   // Where lookups of inherited views and ancestor states go on from here
   // (the parent, unless the element lends its subtree another place's scopes).
   virtual Element* lookupParent() const { return parent_; }
@@ -177,6 +181,12 @@ class Element : public BuildContext {
   std::set<InheritedElement*> dependencies_;
 };
 
+// What a view's build threw. The failing view builds nothing; the frame goes on.
+struct BuildFailure {
+  std::string view;  // the failing view's type name
+  std::string message;
+};
+
 // Runs the build phase and keeps the elements that left the tree until its end.
 class BuildOwner {
  public:
@@ -192,9 +202,10 @@ class BuildOwner {
   // Unmounts the elements deactivated during the build.
   void finalizeTree();
   bool building() const { return building_; }
-  // Failures thrown by build methods (the failing view builds nothing).
-  const std::vector<std::string>& buildErrors() const { return buildErrors_; }
-  void addBuildError(std::string e) { buildErrors_.push_back(std::move(e)); }
+  // Told each failure thrown by a build method, once. Unset: the failure is
+  // written to standard error.
+  std::function<void(const BuildFailure&)> onBuildFailure;
+  void reportBuildFailure(const BuildFailure& failure);
 
  private:
   friend class Element;
@@ -206,7 +217,6 @@ class BuildOwner {
   std::vector<std::unique_ptr<Element>> inactive_;
   bool building_ = false;
   bool scheduled_ = false;
-  std::vector<std::string> buildErrors_;
 };
 
 // An element with one built child.

@@ -112,7 +112,7 @@ class OverlayPortalState final : public ViewState<OverlayPortal> {
       sync();
     } catch (const std::logic_error& e) {
       // Shown before it was built, where no overlay is: the child still shows.
-      if (self->owner()) self->owner()->addBuildError(self->debugName() + ": " + e.what());
+      self->reportBuildFailure(e);
     }
     return view().args().child ? view().args().child : SizedBox::shrink();
   }

@@ -61,7 +61,7 @@ TEST(OverlayPortal, OverlayChildSeesThePortalsScopesAndFollowsTheirChanges) {
   t.pump();
   EXPECT_FALSE(portal.isShowing());
   EXPECT_TRUE(t.byText("shade red").empty());
-  EXPECT_TRUE(t.buildErrors().empty());
+  EXPECT_TRUE(t.buildFailures().empty());
 }
 
 TEST(OverlayPortal, ShownBeforeItIsBuiltAndGoneWithItsPortal) {

@@ -353,8 +353,8 @@ TEST(CentredScrollView, AMissingCentreKeyIsABuildError) {
                                                  return row(i);
                                                }})},
                                   .center = Key("nowhere")}));
-  ASSERT_EQ(t.buildErrors().size(), 1u);
-  EXPECT_NE(t.buildErrors().front().find("centre key"), std::string::npos);
+  ASSERT_EQ(t.buildFailures().size(), 1u);
+  EXPECT_NE(t.buildFailures().front().message.find("centre key"), std::string::npos);
 }
 
 TEST(CentredScrollView, DraggingReachesRowsBeforeTheCentre) {

@@ -1,8 +1,7 @@
-// Scroll views: notifications that bubble from a scroll view to listeners
-// above it, telling a user drag from a programmatic move; a single-child
-// scroll view, a lazily built list, a scroll view of slivers around a
-// centre; and ensureVisible to bring a view into sight. Positions and
-// controllers are in scroll_position.h.
+// Scroll views: a single-child scroll view, a lazily built list, a scroll
+// view of slivers around a centre; and ensureVisible to bring a view into
+// sight. Positions and controllers are in scroll_position.h, the
+// notifications the scroll views send in scroll_notification.h.
 //
 //   ScrollController controller;
 //   make<ListView>({.itemCount = 10000, .itemBuilder = row, .scroll = {.controller = &controller}});
@@ -13,40 +12,11 @@
 
 #include "ui/rendering/render_viewport.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/scroll_notification.h"
 #include "ui/widgets/scroll_position.h"
 #include "ui/widgets/sliver.h"
 
 namespace corvane::ui {
-
-enum class ScrollNotificationKind { start, update, end };
-
-struct ScrollNotification {
-  ScrollNotificationKind kind = ScrollNotificationKind::update;
-  double pixels = 0, minScrollExtent = 0, maxScrollExtent = 0, viewportDimension = 0;
-  AxisDirection axisDirection = AxisDirection::down;
-  double scrollDelta = 0;
-  bool userDrag = false;  // a finger or pointer drag, not code or a wheel
-  int depth = 0;          // 0: the scroll view right below the listener
-  Axis axis() const {
-    return axisDirection == AxisDirection::down || axisDirection == AxisDirection::up ? Axis::vertical : Axis::horizontal;
-  }
-};
-
-// Hears the scroll notifications of the scroll views below; returning
-// true stops them from bubbling further.
-class ScrollNotificationListener final : public StatelessView {
- public:
-  struct Args {
-    std::function<bool(const ScrollNotification&)> onNotification{};
-    ViewPtr child{};
-    Key key{};
-  };
-  explicit ScrollNotificationListener(Args a) : StatelessView(a.key), a_(std::move(a)) {}
-  ViewPtr build(BuildContext& context) const override;
-
- private:
-  Args a_;
-};
 
 // How the scroll views below behave: with `scrollbars`, each wraps itself
 // in a Scrollbar on its own position (styled by the ScrollbarTheme).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/foundation/loop.h"
+#include "ui/widgets/gesture_detector.h"
 
 namespace corvane::ui {
 namespace {

@@ -9,7 +9,10 @@
 
 #include <optional>
 
-#include "ui/widgets/scroll_view.h"
+#include "ui/painting/color.h"
+#include "ui/widgets/framework.h"
+#include "ui/widgets/scroll_notification.h"
+#include "ui/widgets/scroll_position.h"
 
 namespace corvane::ui {
 

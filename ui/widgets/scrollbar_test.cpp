@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/scroll_view.h"
 
 namespace corvane::ui {
 namespace {
@@ -171,7 +172,7 @@ TEST(Scrollbar, ControllerGoneBeforeTheViews) {
   t.pump();
   controller.reset();
   t.mount(make<SizedBox>({}));
-  EXPECT_TRUE(t.buildErrors().empty());
+  EXPECT_TRUE(t.buildFailures().empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
-#include "ui/widgets/side_table.h"
+#include "ui/widgets/overlay_portal.h"
 #include "ui/widgets/state_scope.h"
 
 namespace corvane::ui {
@@ -239,28 +239,6 @@ TEST(StateScopes, CreateOnFirstUseAndHonourOverrides) {
   EXPECT_EQ(created, 1);
 }
 
-struct Owner : DisposerList {
-  void dispose() { runDisposers(); }
-};
-struct Companion {
-  explicit Companion(int* disposed) : disposed(disposed) {}
-  void dispose() { ++*disposed; }
-  int* disposed;
-};
-
-TEST(SideTables, CompanionLivesAsLongAsItsOwner) {
-  SideTable<Owner, Companion> table;
-  int disposed = 0;
-  Owner a, b;
-  Companion& ca = table.of(a, [&](Owner&) { return std::make_unique<Companion>(&disposed); });
-  EXPECT_EQ(&table.of(a, [&](Owner&) { return std::make_unique<Companion>(&disposed); }), &ca);
-  table.of(b, [&](Owner&) { return std::make_unique<Companion>(&disposed); });
-  a.dispose();
-  EXPECT_EQ(disposed, 1);
-  EXPECT_FALSE(table.has(a));
-  EXPECT_TRUE(table.has(b));
-}
-
 class SwitchWatcher final : public StatefulView {
  public:
   explicit SwitchWatcher(std::vector<bool>* seen) : seen(seen) {}
@@ -291,8 +269,38 @@ TEST(BuildFailures, AreRecordedAndBuildNothing) {
   ViewTester t({300, 300});
   t.mount(column({make<Builder>({[](BuildContext&) -> ViewPtr { throw std::runtime_error("boom"); }}), text("ok")}));
   EXPECT_EQ(t.texts(), std::vector<std::string>{"ok"});
-  ASSERT_EQ(t.buildErrors().size(), 1u);
-  EXPECT_NE(t.buildErrors()[0].find("boom"), std::string::npos);
+  ASSERT_EQ(t.buildFailures().size(), 1u);
+  EXPECT_NE(t.buildFailures()[0].message.find("boom"), std::string::npos);
+}
+
+TEST(BuildFailures, EachReachesTheHandlerOnceNamingTheView) {
+  auto boom = [](BuildContext&, auto&&...) -> ViewPtr { throw std::runtime_error("boom"); };
+  struct Case {
+    const char* view;
+    const char* message;
+    std::function<ViewPtr(OverlayPortalController&)> tree;
+  } cases[] = {
+      {"Builder", "boom", [&](auto&) { return make<Builder>({boom}); }},
+      {"LayoutBuilder", "boom", [&](auto&) { return make<LayoutBuilder>({boom}); }},
+      // Shown before it was built, with no overlay above.
+      {"OverlayPortal", "no overlay above this view",
+       [](OverlayPortalController& portal) {
+         portal.show();
+         return make<OverlayPortal>({.controller = &portal, .overlayChildBuilder = [](BuildContext&) { return text("x"); }});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    OverlayPortalController portal;
+    ViewTester t({300, 300});
+    std::vector<BuildFailure> told;
+    t.binding().buildOwner().onBuildFailure = [&](const BuildFailure& f) { told.push_back(f); };
+    t.mount(c.tree(portal));
+    t.pump();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].view, c.view);
+    EXPECT_EQ(told[0].message, c.message);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // starts the process. Until a file log is installed runs pass through
 // unlogged.
 //
-//   setCliTranscript(std::make_shared<MyTranscript>());
-//   auto result = co_await cliTranscript().logProcessRun("corvane auth status", action);
+//   setCliRunLogger(std::make_shared<MyRunLogger>());
+//   auto result = co_await cliRunLogger().logProcessRun("corvane auth status", action);
 #pragma once
 
 #include <functional>
@@ -15,9 +15,9 @@
 
 namespace corvane {
 
-class CliTranscript {
+class CliRunLogger {
  public:
-  virtual ~CliTranscript() = default;
+  virtual ~CliRunLogger() = default;
   // Runs `action`, logging the line, the output and how it ended; gives its
   // result or passes its failure on.
   virtual Future<ProcessResult> logProcessRun(std::string commandLine,
@@ -29,16 +29,16 @@ class CliTranscript {
 };
 
 // Logs nothing.
-class PassThroughCliTranscript final : public CliTranscript {
+class PassThroughCliRunLogger final : public CliRunLogger {
  public:
   Future<ProcessResult> logProcessRun(std::string, std::function<Future<ProcessResult>()> action) override;
   Future<std::shared_ptr<ChildProcess>> logProcessStart(
       std::string, std::function<std::shared_ptr<ChildProcess>()> action) override;
 };
 
-// The global transcript (pass-through until replaced). UI thread only.
-CliTranscript& cliTranscript();
+// The global run logger (pass-through until replaced). UI thread only.
+CliRunLogger& cliRunLogger();
 // Installs `t`; null restores the pass-through. Returns the previous one.
-std::shared_ptr<CliTranscript> setCliTranscript(std::shared_ptr<CliTranscript> t);
+std::shared_ptr<CliRunLogger> setCliRunLogger(std::shared_ptr<CliRunLogger> t);
 
 }  // namespace corvane

@@ -1,17 +1,17 @@
-#include "app/core/cli_transcript.h"
+#include "app/core/cli_run_logger.h"
 
 namespace corvane {
 
 namespace {
 
-std::shared_ptr<CliTranscript>& slot() {
-  static std::shared_ptr<CliTranscript> current = std::make_shared<PassThroughCliTranscript>();
+std::shared_ptr<CliRunLogger>& slot() {
+  static std::shared_ptr<CliRunLogger> current = std::make_shared<PassThroughCliRunLogger>();
   return current;
 }
 
 }  // namespace
 
-Future<ProcessResult> PassThroughCliTranscript::logProcessRun(std::string,
+Future<ProcessResult> PassThroughCliRunLogger::logProcessRun(std::string,
                                                               std::function<Future<ProcessResult>()> action) {
   try {
     return action();
@@ -20,7 +20,7 @@ Future<ProcessResult> PassThroughCliTranscript::logProcessRun(std::string,
   }
 }
 
-Future<std::shared_ptr<ChildProcess>> PassThroughCliTranscript::logProcessStart(
+Future<std::shared_ptr<ChildProcess>> PassThroughCliRunLogger::logProcessStart(
     std::string, std::function<std::shared_ptr<ChildProcess>()> action) {
   try {
     return Future<std::shared_ptr<ChildProcess>>::ready(action());
@@ -29,11 +29,11 @@ Future<std::shared_ptr<ChildProcess>> PassThroughCliTranscript::logProcessStart(
   }
 }
 
-CliTranscript& cliTranscript() { return *slot(); }
+CliRunLogger& cliRunLogger() { return *slot(); }
 
-std::shared_ptr<CliTranscript> setCliTranscript(std::shared_ptr<CliTranscript> t) {
+std::shared_ptr<CliRunLogger> setCliRunLogger(std::shared_ptr<CliRunLogger> t) {
   auto previous = slot();
-  slot() = t ? std::move(t) : std::make_shared<PassThroughCliTranscript>();
+  slot() = t ? std::move(t) : std::make_shared<PassThroughCliRunLogger>();
   return previous;
 }
 

@@ -2,7 +2,7 @@
 // tool log: the redacted command line, an excerpt of the output (at most 40
 // lines, standard output first, lines cut to 500 characters) and the end.
 //
-//   ProcessRunResult r = co_await logProcessRun("corvane auth status", [&] { return run(args); });
+//   ProcessResult r = co_await logProcessRun("corvane auth status", [&] { return run(args); });
 //   auto p = co_await logProcessStart<Proc>("corvane link connect", [&] { return start(args); });
 //
 // Loop thread only. Failures reach the caller unchanged after being logged.
@@ -15,22 +15,16 @@
 #include "app/logging/app_log.h"
 #include "app/logging/cli_log.h"
 #include "app/logging/log_redaction.h"
+#include "app/platform/process_launcher.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
 
-// What a finished run of a process gives.
-struct ProcessRunResult {
-  int exitCode = 0;
-  std::string standardOutput;
-  std::string errorOutput;
-};
-
-Future<ProcessRunResult> logProcessRun(std::string commandLine,
-                                       std::function<Future<ProcessRunResult>()> run);
+Future<ProcessResult> logProcessRun(std::string commandLine,
+                                       std::function<Future<ProcessResult>()> run);
 
 // Writes the output excerpt of `result` to `entry`.
-void writeProcessOutput(CliLogEntry& entry, const ProcessRunResult& result);
+void writeProcessOutput(CliLogEntry& entry, const ProcessResult& result);
 
 // `P` is a started process with `Future<int> exitCode()`. Gives the process
 // as soon as it has started; its end is logged when it exits. Its output is

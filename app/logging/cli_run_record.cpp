@@ -1,4 +1,4 @@
-#include "app/logging/cli_transcript.h"
+#include "app/logging/cli_run_record.h"
 
 #include <vector>
 
@@ -45,16 +45,16 @@ int writeStream(CliLogEntry& entry, std::string_view output, bool isError, int b
 
 }  // namespace
 
-void writeProcessOutput(CliLogEntry& entry, const ProcessRunResult& result) {
-  int budget = writeStream(entry, result.standardOutput, false, kOutputLineBudget);
-  writeStream(entry, result.errorOutput, true, budget);
+void writeProcessOutput(CliLogEntry& entry, const ProcessResult& result) {
+  int budget = writeStream(entry, result.stdoutText, false, kOutputLineBudget);
+  writeStream(entry, result.stderrText, true, budget);
 }
 
-Future<ProcessRunResult> logProcessRun(std::string commandLine,
-                                       std::function<Future<ProcessRunResult>()> run) {
+Future<ProcessResult> logProcessRun(std::string commandLine,
+                                       std::function<Future<ProcessResult>()> run) {
   std::shared_ptr<CliLogEntry> entry = cliLog().begin(redactSecretsInText(commandLine));
   MonoTime began = Loop::current().now();
-  ProcessRunResult result;
+  ProcessResult result;
   try {
     result = co_await run();
   } catch (...) {
