@@ -535,6 +535,7 @@ void StatefulElement::activate() {
 
 void StatefulElement::unmount() {
   ComponentElement::unmount();
+  state_->lifetime_.end();
   state_->dispose();
   state_->element_ = nullptr;
 }
