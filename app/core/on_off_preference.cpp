@@ -27,15 +27,14 @@ OnOffPreference::OnOffPreference(std::string key, LocalKeyValueStore& store)
     : key_(std::move(key)), store_(store) {}
 
 Future<void> OnOffPreference::load() {
-  auto alive = aliveFlag();
   bool on = false;
   try {
-    std::optional<std::string> stored = co_await store_.read(key_);
+    auto reading = store_.read(key_);
+    std::optional<std::string> stored = co_await guard(std::move(reading));
     on = stored && *stored == kOn;
   } catch (...) {
     on = false;
   }
-  if (!*alive) co_return;
   if (on != value_) {
     value_ = on;
     notifyListeners();

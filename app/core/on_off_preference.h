@@ -13,12 +13,11 @@
 #include <string>
 
 #include "app/core/corvane_file_store.h"
-#include "ui/foundation/change_notifier.h"
-#include "ui/foundation/future.h"
+#include "ui/foundation/controller.h"
 
 namespace corvane {
 
-class OnOffPreference : public ChangeNotifier {
+class OnOffPreference : public Controller {
  public:
   // `store` must outlive this object's pending writes.
   explicit OnOffPreference(std::string key, LocalKeyValueStore& store = CorvaneFileStore::shared());

@@ -111,13 +111,9 @@ json::object RelaySessionCrypto::helloFrame() const {
   return frame;
 }
 
-Future<bool> RelaySessionCrypto::handleWelcome(json::object payload) {
-  // The coroutine holds the session alive across its waits.
-  return shared_from_this()->acceptWelcome(std::move(payload));
-}
+Future<bool> RelaySessionCrypto::handleWelcome(json::object payload) { return acceptWelcome(std::move(payload)); }
 
 Future<bool> RelaySessionCrypto::acceptWelcome(json::object payload) {
-  std::shared_ptr<RelaySessionCrypto> self = shared_from_this();
   if (toDaemonKey_ && fromDaemonKey_) co_return false;
   std::optional<Bytes> ephPub, sig, enc;
   try {
@@ -129,7 +125,9 @@ Future<bool> RelaySessionCrypto::acceptWelcome(json::object payload) {
   }
   if (!ephPub || !sig || !enc) co_return false;
   const Bytes& own = ephemeral_->publicKey();
-  if (!co_await welcomeVerify(machinePub_, machineId_, own, *ephPub, *sig)) co_return false;
+  auto verifying = welcomeVerify(machinePub_, machineId_, own, *ephPub, *sig);
+  // Not resumed once the session is gone.
+  if (!co_await lifetime_.guard(std::move(verifying))) co_return false;
   // Another welcome may have been accepted while the check was pending.
   if (toDaemonKey_ && fromDaemonKey_) co_return false;
   SessionKeys keys;

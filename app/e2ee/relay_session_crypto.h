@@ -18,10 +18,11 @@
 #include "app/e2ee/e2ee_identity.h"
 #include "app/e2ee/replay_window.h"
 #include "app/e2ee/terminal_frame.h"
+#include "ui/foundation/lifetime.h"
 
 namespace corvane {
 
-class RelaySessionCrypto : public std::enable_shared_from_this<RelaySessionCrypto> {
+class RelaySessionCrypto {
  public:
   // A new session with a fresh ephemeral key and the hello already signed.
   static Future<std::shared_ptr<RelaySessionCrypto>> start(std::shared_ptr<const E2eeIdentity> identity,
@@ -81,6 +82,7 @@ class RelaySessionCrypto : public std::enable_shared_from_this<RelaySessionCrypt
   std::string epoch_;
   std::map<std::string, int64_t> groupCounters_;
   bool strictDown_ = false;
+  Lifetime lifetime_;
 };
 
 namespace internal {

@@ -18,13 +18,10 @@ void LogStream::clear() {
 void LogStream::scheduleNotify() {
   if (notifyPending_) return;
   notifyPending_ = true;
-  std::weak_ptr<bool> alive = aliveFlag();
-  Loop::current().microtask([this, alive] {
-    auto flag = alive.lock();
-    if (!flag || !*flag) return;
+  Loop::current().microtask(guard([this] {
     notifyPending_ = false;
     notifyListeners();
-  });
+  }));
 }
 
 LogStream& logStream() {

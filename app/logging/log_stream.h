@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/logging/app_log.h"
-#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/controller.h"
 #include "ui/foundation/clock.h"
 
 namespace corvane {
@@ -23,7 +23,7 @@ struct LogEntry {
 };
 
 // Loop thread only.
-class LogStream final : public ChangeNotifier {
+class LogStream final : public Controller {
  public:
   const std::vector<LogEntry>& entries() const { return entries_; }
   void add(LogEntry entry);

@@ -66,17 +66,16 @@ std::string AppConfig::wsBaseUrl() const {
 
 ConfigStore::ConfigStore(LocalKeyValueStore& store) : store_(store) {}
 
-ConfigStore::~ConfigStore() { *alive_ = false; }
+ConfigStore::~ConfigStore() = default;
 
 Future<AppConfig> ConfigStore::load() {
-  auto alive = alive_;
-  LocalKeyValueStore& store = store_;
-  std::optional<std::string> api = co_await store.read(kApiBaseUrlKey);
-  if (!*alive) co_return AppConfig{};
-  std::optional<std::string> env = co_await store.read(kOmbrixEnvironmentKey);
-  if (!*alive) co_return AppConfig{};
-  std::optional<std::string> skipped = co_await store.read(kSkippedDesktopUpdateVersionKey);
-  if (!*alive) co_return AppConfig{};
+  // Not resumed once this object is gone.
+  auto reading = store_.read(kApiBaseUrlKey);
+  std::optional<std::string> api = co_await lifetime_.guard(std::move(reading));
+  reading = store_.read(kOmbrixEnvironmentKey);
+  std::optional<std::string> env = co_await lifetime_.guard(std::move(reading));
+  reading = store_.read(kSkippedDesktopUpdateVersionKey);
+  std::optional<std::string> skipped = co_await lifetime_.guard(std::move(reading));
   apiBaseUrl_ = api ? *api : std::string(kBuiltInApiBaseUrl);
   ombrixEnv_ = env && *env == "stag" ? "stag" : "prod";
   skipped_ = std::nullopt;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/core/corvane_file_store.h"
-#include "ui/foundation/future.h"
+#include "ui/foundation/lifetime.h"
 
 namespace corvane {
 
@@ -64,7 +64,7 @@ class ConfigStore {
   std::optional<std::string> apiBaseUrl_;
   std::optional<std::string> ombrixEnv_;
   std::optional<std::string> skipped_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace corvane

@@ -138,7 +138,6 @@ Future<T> runAttempt(std::optional<DaemonPipeRecord> record, PipeOpener opener, 
 template <class T>
 Future<T> TrustedPipe::attempt(Duration timeout,
                                std::function<Future<T>(const DaemonPipeRecord&, std::shared_ptr<PipeConnection>)> body) {
-  auto self = shared_from_this();
   auto outOfTime = std::make_shared<bool>(false);
   auto connection = std::make_shared<std::shared_ptr<PipeConnection>>();
   std::exception_ptr failure;
@@ -147,7 +146,7 @@ Future<T> TrustedPipe::attempt(Duration timeout,
     std::optional<DaemonPipeRecord> record = readRecord_();
     auto run = runAttempt<T>(record, opener_, outOfTime, connection, body);
     auto limited = withTimeout(run, timeout);
-    value.emplace(co_await limited);
+    value.emplace(co_await lifetime_.guard(std::move(limited)));
   } catch (const TimeoutError&) {
     *outOfTime = true;
     if (*connection) (*connection)->close().ignore();
@@ -163,10 +162,9 @@ Future<T> TrustedPipe::attempt(Duration timeout,
 }
 
 Future<std::shared_ptr<WsChannel>> TrustedPipe::webSocket(const std::string& path) {
-  auto self = shared_from_this();
   return attempt<std::shared_ptr<WsChannel>>(
-      kWebSocketTimeout, [self, path](const DaemonPipeRecord& record, std::shared_ptr<PipeConnection> conn) {
-        return upgradeOver(self->random_, path, record, std::move(conn));
+      kWebSocketTimeout, [random = random_, path](const DaemonPipeRecord& record, std::shared_ptr<PipeConnection> conn) {
+        return upgradeOver(random, path, record, std::move(conn));
       });
 }
 
@@ -203,14 +201,13 @@ Future<std::shared_ptr<WsChannel>> TrustedPipe::upgradeOver(RandomBytes random, 
 
 Future<PipeHttpResponse> TrustedPipe::request(const std::string& method, const std::string& target, std::string body,
                                               HttpHeaders headers, std::optional<Duration> timeout) {
-  auto self = shared_from_this();
   std::string verb = method;
   std::transform(verb.begin(), verb.end(), verb.begin(), [](unsigned char c) { return std::toupper(c); });
   return attempt<PipeHttpResponse>(
       timeout.value_or(kDefaultTimeout),
-      [self, verb, target, body = std::move(body), headers = std::move(headers)](
+      [random = random_, verb, target, body = std::move(body), headers = std::move(headers)](
           const DaemonPipeRecord& record, std::shared_ptr<PipeConnection> conn) {
-        return exchangeOver(self->random_, verb, target, body, headers, record, std::move(conn));
+        return exchangeOver(random, verb, target, body, headers, record, std::move(conn));
       });
 }
 

@@ -24,6 +24,7 @@
 #include "app/ws/daemon_records.h"
 #include "app/ws/http_reader.h"
 #include "app/ws/pipe_io.h"
+#include "ui/foundation/lifetime.h"
 
 namespace corvane {
 
@@ -46,7 +47,7 @@ using PipeRecordReader = std::function<std::optional<DaemonPipeRecord>()>;
 // Sixteen random bytes; the secure random source unless replaced in tests.
 using RandomBytes = std::function<std::string(size_t count)>;
 
-class TrustedPipe : public std::enable_shared_from_this<TrustedPipe> {
+class TrustedPipe {
  public:
   TrustedPipe(PipeRecordReader readRecord, PipeOpener opener, RandomBytes random = secureRandomString);
 
@@ -77,6 +78,8 @@ class TrustedPipe : public std::enable_shared_from_this<TrustedPipe> {
   PipeOpener opener_;
   RandomBytes random_;
   bool unavailable_ = false;
+  // Last: a request still running when this object goes is abandoned.
+  Lifetime lifetime_;
 };
 
 }  // namespace corvane

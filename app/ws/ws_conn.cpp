@@ -90,19 +90,16 @@ void WsConn::report(ConnectionStatus s) {
 Future<json::object> WsConn::request(const std::string& type, json::object payload, Duration timeout) {
   std::string id = newRequestId();
   Completer<json::object> completer;
-  std::weak_ptr<WsConn> weak = weak_from_this();
-  SleepAwareTimer timer(timeout, [weak, id, type] {
-    auto self = weak.lock();
-    if (!self) return;
-    auto it = self->pending_.find(id);
-    if (it == self->pending_.end()) return;
+  SleepAwareTimer timer(timeout, lifetime_.guard([this, id, type] {
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
     auto c = it->second.completer;
-    self->pending_.erase(it);
-    std::erase_if(self->frameQueue_, [&](const json::object& f) {
+    pending_.erase(it);
+    std::erase_if(frameQueue_, [&](const json::object& f) {
       return stringField(normalisedPayload(f), "requestId") == id;
     });
     if (!c.isCompleted()) c.fail(WsRequestTimeout(type));
-  });
+  }));
   pending_.emplace(id, PendingRpc{completer, std::move(timer)});
   auto result = completer.future();
   if (worthLogging(type)) {
@@ -131,17 +128,19 @@ Future<json::object> WsConn::request(const std::string& type, json::object paylo
 
 Future<bool> WsConn::enqueueFrame(json::object frame, std::function<void(std::exception_ptr)> onFailure,
                                   bool requireReady) {
-  auto self = shared_from_this();
-  return sendChain_.run([self, frame = std::move(frame), onFailure, requireReady]() -> Future<bool> {
-    if (requireReady && !self->isReady()) return Future<bool>::ready(false);
-    try {
-      self->sendFrameNow(frame);
-      return Future<bool>::ready(true);
-    } catch (...) {
-      if (onFailure) onFailure(std::current_exception());
-      return Future<bool>::ready(false);
-    }
-  });
+  // A step reached after this connection's end sends nothing.
+  return sendChain_.run(lifetime_.guard(
+      [this, frame = std::move(frame), onFailure, requireReady]() -> Future<bool> {
+        if (requireReady && !isReady()) return Future<bool>::ready(false);
+        try {
+          sendFrameNow(frame);
+          return Future<bool>::ready(true);
+        } catch (...) {
+          if (onFailure) onFailure(std::current_exception());
+          return Future<bool>::ready(false);
+        }
+      },
+      Future<bool>::ready(false)));
 }
 
 void WsConn::sendFrameNow(const json::object& frame) {
@@ -155,11 +154,10 @@ void WsConn::sendFrameNow(const json::object& frame) {
 }
 
 Future<void> WsConn::sendRpcFrame(json::object frame, std::string id, std::string type) {
-  auto self = shared_from_this();
   auto remembered = std::make_shared<std::exception_ptr>();
   // Calls with temporaries are made outside co_await expressions.
   auto sending = enqueueFrame(std::move(frame), [remembered](std::exception_ptr e) { *remembered = e; }, false);
-  bool sent = co_await sending;
+  bool sent = co_await lifetime_.guard(std::move(sending));
   if (sent) co_return;
   auto it = pending_.find(id);
   if (it == pending_.end()) co_return;
@@ -175,7 +173,6 @@ Future<void> WsConn::sendRpcFrame(json::object frame, std::string id, std::strin
 }
 
 Future<void> WsConn::sendFrame(json::object frame) {
-  auto self = shared_from_this();
   auto sending = enqueueFrame(std::move(frame), nullptr, false);
   co_await sending;
 }
@@ -188,16 +185,17 @@ Future<bool> WsConn::sendTerminalFrame(const std::string& type, json::object pay
 }
 
 Future<bool> WsConn::sendTerminalBinary(std::string bytes) {
-  auto self = shared_from_this();
-  return sendChain_.run([self, bytes = std::move(bytes)]() -> Future<bool> {
-    if (!self->isReady()) return Future<bool>::ready(false);
-    try {
-      self->channel_->send({true, bytes});
-      return Future<bool>::ready(true);
-    } catch (...) {
-      return Future<bool>::ready(false);
-    }
-  });
+  return sendChain_.run(lifetime_.guard(
+      [this, bytes = std::move(bytes)]() -> Future<bool> {
+        if (!isReady()) return Future<bool>::ready(false);
+        try {
+          channel_->send({true, bytes});
+          return Future<bool>::ready(true);
+        } catch (...) {
+          return Future<bool>::ready(false);
+        }
+      },
+      Future<bool>::ready(false)));
 }
 
 void WsConn::flushQueue() {
@@ -235,50 +233,52 @@ void WsConn::onRaw(WsMessage message, uint64_t generation) {
     return;
   }
   ++largeInFlight_;
-  auto self = shared_from_this();
   largeChain_
-      .run([self, message = std::move(message), generation, large]() mutable -> Future<void> {
-        struct Count {
-          WsConn* c;
-          ~Count() { --c->largeInFlight_; }
-        } count{self.get()};
-        auto current = [&] { return !self->closed_ && self->channel_ && self->channelGeneration_ == generation; };
-        if (!current()) co_return;
-        if (!large) {
-          self->handleRaw(std::move(message));
-          co_return;
-        }
-        std::optional<json::value> decoded;
-        bool hookFailed = false;
-        try {
-          auto decoding = decodeLargeFrame()(message.data);
-          decoded = co_await decoding;
-        } catch (...) {
-          hookFailed = true;
-        }
-        if (hookFailed) decoded = decodeOrNull(message.data);
-        if (!current()) co_return;
-        if (decoded && decoded->is_object()) {
-          self->handleMessage(std::move(decoded->get_object()));
-        } else {
-          appLog().warn("ws", "dropped a large frame that is not a JSON object: " + redactForLog(message.data));
-        }
-      })
+      .run(lifetime_.guard(
+          [this, message = std::move(message), generation, large]() mutable -> Future<void> {
+            struct Count {
+              WsConn* c;
+              ~Count() { --c->largeInFlight_; }
+            } count{this};
+            auto current = [&] { return !closed_ && channel_ && channelGeneration_ == generation; };
+            if (!current()) co_return;
+            if (!large) {
+              handleRaw(std::move(message));
+              co_return;
+            }
+            std::optional<json::value> decoded;
+            bool hookFailed = false;
+            try {
+              auto decoding = decodeLargeFrame()(message.data);
+              decoded = co_await lifetime_.guard(std::move(decoding));
+            } catch (...) {
+              hookFailed = true;
+            }
+            if (hookFailed) decoded = decodeOrNull(message.data);
+            if (!current()) co_return;
+            if (decoded && decoded->is_object()) {
+              handleMessage(std::move(decoded->get_object()));
+            } else {
+              appLog().warn("ws", "dropped a large frame that is not a JSON object: " + redactForLog(message.data));
+            }
+          },
+          readyVoid()))
       .ignore();
 }
 
 void WsConn::handleRaw(WsMessage message) {
   if (message.binary) {
-    auto self = shared_from_this();
     receiveChain_
-        .run([self, bytes = std::move(message.data)]() mutable -> Future<void> {
-          if (!self->onBinary_) co_return;
-          try {
-            auto handled = self->onBinary_(std::move(bytes));
-            co_await handled;
-          } catch (...) {
-          }
-        })
+        .run(lifetime_.guard(
+            [this, bytes = std::move(message.data)]() mutable -> Future<void> {
+              if (!onBinary_) co_return;
+              try {
+                auto handled = onBinary_(std::move(bytes));
+                co_await handled;
+              } catch (...) {
+              }
+            },
+            readyVoid()))
         .ignore();
     return;
   }
@@ -305,20 +305,20 @@ void WsConn::handleMessage(json::object frame) {
     return;
   }
   frame["payload"] = std::move(payload);
-  auto self = shared_from_this();
   receiveChain_
-      .run([self, frame = std::move(frame)]() mutable -> Future<void> {
-        try {
-          auto dispatched = self->dispatch(std::move(frame));
-          co_await dispatched;
-        } catch (...) {
-        }
-      })
+      .run(lifetime_.guard(
+          [this, frame = std::move(frame)]() mutable -> Future<void> {
+            try {
+              auto dispatched = dispatch(std::move(frame));
+              co_await dispatched;
+            } catch (...) {
+            }
+          },
+          readyVoid()))
       .ignore();
 }
 
 Future<void> WsConn::dispatch(json::object frame) {
-  auto self = shared_from_this();
   json::object payload = normalisedPayload(frame);
   std::string id = stringField(payload, "requestId");
   if (!id.empty()) {
@@ -363,7 +363,6 @@ bool WsConn::saysConnecting() const {
 }
 
 Future<void> WsConn::connect() {
-  auto self = shared_from_this();
   if (closed_ || connecting_) co_return;
   if (parked_) {
     parked_ = false;
@@ -375,7 +374,8 @@ Future<void> WsConn::connect() {
   report(attempts_ > 0 && !saysConnecting() ? ConnectionStatus::reconnecting : ConnectionStatus::connecting);
   bool failed = false;
   try {
-    co_await attempt();
+    auto attempting = attempt();
+    co_await lifetime_.guard(std::move(attempting));
   } catch (...) {
     failed = true;
   }
@@ -384,14 +384,13 @@ Future<void> WsConn::connect() {
 }
 
 Future<std::shared_ptr<WsChannel>> WsConn::openLocal(const std::string& uri) {
-  auto self = shared_from_this();
   auto& transport = p_.localTransport;
   if (transport && transport->trustedPipe()) {
     Url u = Url::parse(uri);
     std::shared_ptr<WsChannel> channel;
     try {
       auto opening = transport->trustedPipe()->webSocket(u.target());
-      channel = co_await opening;
+      channel = co_await lifetime_.guard(std::move(opening));
     } catch (const PipeFailure&) {
       channel = nullptr;
     }
@@ -407,7 +406,6 @@ Future<std::shared_ptr<WsChannel>> WsConn::openLocal(const std::string& uri) {
 }
 
 Future<void> WsConn::attempt() {
-  auto self = shared_from_this();
   if (p_.kind == WsTransportKind::cloudE2ee) throw WsStateError("relay connections are not available in this build");
   std::optional<Url> uri;
   if (p_.localWsUri) {
@@ -418,21 +416,15 @@ Future<void> WsConn::attempt() {
   }
   if (!uri || !uri->isLoopbackHost()) throw WsStateError("Local WebSocket must use loopback");
   auto opening = openLocal(*p_.localWsUri);
-  auto channel = co_await opening;
+  auto channel = co_await lifetime_.guard(std::move(opening));
   if (closed_) {
     co_await channel->close();
     co_return;
   }
   channel_ = channel;
   uint64_t generation = ++channelGeneration_;
-  std::weak_ptr<WsConn> weak = weak_from_this();
-  channel->listen(
-      [weak, generation](WsMessage m) {
-        if (auto s = weak.lock()) s->onRaw(std::move(m), generation);
-      },
-      [weak, generation] {
-        if (auto s = weak.lock()) s->onDone(generation);
-      });
+  channel->listen(lifetime_.guard([this, generation](WsMessage m) { onRaw(std::move(m), generation); }),
+                  lifetime_.guard([this, generation] { onDone(generation); }));
   bool force = std::exchange(forceFlag_, false);
   json::object payload;
   payload["machineId"] = p_.machineId;
@@ -460,20 +452,14 @@ void WsConn::scheduleReconnect() {
     bool neverReadyLocal = p_.kind == WsTransportKind::localPlaintext && !everConnected_;
     wait = reconnectDelay(neverReadyLocal ? attempts_ - 3 : attempts_, nextRandom());
   }
-  std::weak_ptr<WsConn> weak = weak_from_this();
-  reconnectTimer_ = Loop::current().startTimer(wait, [weak] {
-    if (auto s = weak.lock()) s->connect().ignore();
-  });
+  reconnectTimer_ = lifetime_.startTimer(wait, [this] { connect().ignore(); });
 }
 
 void WsConn::park() {
   parked_ = true;
   reconnectTimer_.cancel();
   Duration wait = parkedRecheckAfter(rechecks_);
-  std::weak_ptr<WsConn> weak = weak_from_this();
-  reconnectTimer_ = Loop::current().startTimer(wait, [weak] {
-    if (auto s = weak.lock()) s->wake("recheck");
-  });
+  reconnectTimer_ = lifetime_.startTimer(wait, [this] { wake("recheck"); });
   report(ConnectionStatus::reconnecting);
   appLog().info("ws", "parked " + p_.machineId + " · the relay says it is off; recheck in " +
                           std::to_string(std::chrono::duration_cast<seconds>(wait).count()) + "s");
@@ -497,10 +483,7 @@ void WsConn::markReady() {
     appLog().debug("ws", "first connect " + p_.machineId.substr(0, 8) + " in " + std::to_string(ms.count()) + " ms, " +
                              std::to_string(attempts_) + " retries");
   }
-  std::weak_ptr<WsConn> weak = weak_from_this();
-  stabilityTimer_ = Loop::current().startTimer(60s, [weak] {
-    if (auto s = weak.lock()) s->attempts_ = 0;
-  });
+  stabilityTimer_ = lifetime_.startTimer(60s, [this] { attempts_ = 0; });
   report(ConnectionStatus::connected);
   flushQueue();
   settleReadiness(std::nullopt);
@@ -576,15 +559,11 @@ Future<void> WsConn::waitUntilReady(Duration timeout) {
   Completer<void> c;
   readinessWaiters_.emplace(id, c);
   auto wrapped = awakeTimeout(c.future(), timeout, [] { throw WsRequestTimeout("machine_select"); });
-  std::weak_ptr<WsConn> weak = weak_from_this();
-  wrapped.onComplete([weak, id] {
-    if (auto s = weak.lock()) s->readinessWaiters_.erase(id);
-  });
+  wrapped.onComplete(lifetime_.guard([this, id] { readinessWaiters_.erase(id); }));
   return wrapped;
 }
 
 Future<void> WsConn::forceReconnect() {
-  auto self = shared_from_this();
   if (closed_ || p_.kind != WsTransportKind::localPlaintext) co_return;
   forceFlag_ = true;
   reconnectTimer_.cancel();
@@ -593,14 +572,14 @@ Future<void> WsConn::forceReconnect() {
   if (auto channel = std::move(channel_)) {
     channel_ = nullptr;
     channel->cancelListen();
-    co_await channel->close();
+    auto closing = channel->close();
+    co_await lifetime_.guard(std::move(closing));
   }
   attempts_ = 0;
   co_await connect();
 }
 
 Future<void> WsConn::close() {
-  auto self = shared_from_this();
   closed_ = true;
   ready_ = false;
   reconnectTimer_.cancel();
@@ -611,7 +590,7 @@ Future<void> WsConn::close() {
     channel->cancelListen();
     try {
       auto closing = withTimeout(channel->close(), 2s);
-      co_await closing;
+      co_await lifetime_.guard(std::move(closing));
     } catch (const TimeoutError&) {
     }
   }

@@ -7,7 +7,8 @@
 //
 // Frames leave one at a time in call order; incoming frames are handled in
 // arrival order, each event's listener awaited before the next frame. UI
-// loop only; keep the connection in a shared_ptr (its steps hold it).
+// loop only. Its timers, callbacks and awaited steps end with it: an owner
+// that drops it keeps it until a close() it started has completed.
 #pragma once
 
 #include <boost/json/object.hpp>
@@ -25,6 +26,7 @@
 #include "app/ws/connection_status.h"
 #include "app/ws/ws_frame.h"
 #include "ui/foundation/async.h"
+#include "ui/foundation/lifetime.h"
 
 namespace corvane {
 
@@ -67,7 +69,7 @@ struct WsConnParams {
   std::function<double()> random;
 };
 
-class WsConn : public std::enable_shared_from_this<WsConn> {
+class WsConn {
  public:
   explicit WsConn(WsConnParams params);
   ~WsConn();
@@ -162,6 +164,8 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   bool parked_ = false;
   int64_t rechecks_ = 0;
   bool viaPipe_ = false;
+  // Last, so that it ends while the members above still exist.
+  Lifetime lifetime_;
 };
 
 }  // namespace corvane

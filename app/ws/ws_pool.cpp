@@ -4,6 +4,18 @@
 
 namespace corvane {
 
+namespace {
+
+// A connection's close cannot finish once it is destroyed, so the pool keeps
+// a connection it lets go until its close has completed.
+Future<void> closeAndRelease(std::shared_ptr<WsConn> conn) {
+  Future<void> closing = conn->close();
+  closing.onComplete([conn] {});
+  return closing;
+}
+
+}  // namespace
+
 WsPool::WsPool(WsPoolParams params) : s_(std::make_shared<State>()) { s_->p = std::move(params); }
 
 bool WsPool::State::isCurrent(const std::string& machineId, const WsConn* conn) const {
@@ -21,7 +33,7 @@ std::shared_ptr<WsConn> WsPool::connFor(const std::string& machineId, WsTranspor
     if (it->second->endpointKey() == key && !it->second->isClosed()) return it->second;
     auto old = std::move(it->second);
     s_->connections.erase(it);
-    old->close().ignore();
+    closeAndRelease(std::move(old)).ignore();
   }
   // The callbacks reach the owner only while this is the machine's current
   // connection (compared by address; the pool holds the connection).
@@ -81,7 +93,7 @@ Future<void> WsPool::closeAll() {
   auto copy = std::move(s_->connections);
   s_->connections.clear();
   std::vector<Future<void>> closes;
-  for (auto& [id, c] : copy) closes.push_back(c->close());
+  for (auto& [id, c] : copy) closes.push_back(closeAndRelease(c));
   return whenAll(std::move(closes));
 }
 

@@ -29,9 +29,7 @@ void Ticker::setMuted(bool m) {
 void Ticker::schedule() {
   if (!active_ || muted_ || callback_) return;
   // A callback of this frame may destroy the ticker before its own turn.
-  callback_ = binding_.scheduleFrameCallback([this, alive = std::weak_ptr<bool>(alive_)](Duration t) {
-    if (!alive.expired()) tick(t);
-  });
+  callback_ = binding_.scheduleFrameCallback(lifetime_.guard([this](Duration t) { tick(t); }));
 }
 
 void Ticker::tick(Duration frameTime) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/foundation/lifetime.h"
 #include "ui/scheduler/frame_binding.h"
 
 namespace corvane::ui {
@@ -35,7 +36,7 @@ class Ticker {
   std::optional<Duration> startTime_;
   std::optional<int> callback_;
   bool active_ = false, muted_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // Makes tickers for animation controllers (views' states implement it).

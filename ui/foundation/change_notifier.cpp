@@ -31,7 +31,7 @@ bool ChangeNotifier::hasListeners() const {
 
 void ChangeNotifier::notifyListeners() {
   if (disposed_) return;
-  auto alive = alive_;
+  auto alive = presence();
   const size_t count = listeners_.size();
   ++notifying_;
   for (size_t i = 0; i < count && i < listeners_.size(); ++i) {

@@ -5,6 +5,8 @@
 //   counter.removeListener(id);          // safe during a notification too
 //
 // Listeners added during a notification are first called on the next one.
+// Code that keeps a pointer to a listenable it does not own holds a
+// ListenerSubscription or a ListenableRef: both notice when it is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +21,27 @@ using ListenerId = uint64_t;
 
 class Listenable {
  public:
-  virtual ~Listenable() = default;
+  Listenable() = default;
+  Listenable(const Listenable&) = delete;
+  Listenable& operator=(const Listenable&) = delete;
+  virtual ~Listenable() { *present_ = false; }
   virtual ListenerId addListener(std::function<void()> listener) = 0;
   virtual void removeListener(ListenerId id) = 0;
+
+ protected:
+  // Turns false when this object is destroyed; holders keep the flag itself.
+  const std::shared_ptr<bool>& presence() const { return present_; }
+
+ private:
+  friend class ListenerSubscription;
+  template <class T>
+  friend class ListenableRef;
+  std::shared_ptr<bool> present_ = std::make_shared<bool>(true);
 };
 
 class ChangeNotifier : public Listenable {
  public:
   ChangeNotifier() = default;
-  ChangeNotifier(const ChangeNotifier&) = delete;
-  ChangeNotifier& operator=(const ChangeNotifier&) = delete;
-  ~ChangeNotifier() override { *alive_ = false; }
 
   ListenerId addListener(std::function<void()> listener) override;
   void removeListener(ListenerId id) override;
@@ -39,14 +51,6 @@ class ChangeNotifier : public Listenable {
   // Drops every listener; later notifications do nothing.
   virtual void dispose();
   bool isDisposed() const { return disposed_; }
-  // Shared flag that turns false when this object is destroyed; lets
-  // subscriptions outlive the notifier safely. Other holders keep the flag
-  // itself alive: test it with stillAlive, not by expiry.
-  std::shared_ptr<bool> aliveFlag() const { return alive_; }
-  static bool stillAlive(const std::weak_ptr<bool>& flag) {
-    auto f = flag.lock();
-    return f && *f;
-  }
 
  private:
   struct Entry {
@@ -58,7 +62,6 @@ class ChangeNotifier : public Listenable {
   int notifying_ = 0;
   bool needsCompaction_ = false;
   bool disposed_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 template <class T>
@@ -77,34 +80,54 @@ class ValueNotifier : public ChangeNotifier {
   T value_;
 };
 
-// Removes its listener when destroyed (if the notifier still exists).
+// Removes its listener when destroyed or cancelled (if the listenable still
+// exists). Movable, not copyable.
 class ListenerSubscription {
  public:
   ListenerSubscription() = default;
-  ListenerSubscription(ChangeNotifier& n, std::function<void()> fn)
-      : notifier_(&n), alive_(n.aliveFlag()), id_(n.addListener(std::move(fn))) {}
-  ListenerSubscription(ListenerSubscription&& o) noexcept
-      : notifier_(std::exchange(o.notifier_, nullptr)), alive_(std::move(o.alive_)), id_(o.id_) {}
+  ListenerSubscription(Listenable& l, std::function<void()> fn)
+      : link_(std::make_shared<Link>(Link{&l, l.present_, l.addListener(std::move(fn))})) {}
+  ListenerSubscription(ListenerSubscription&&) noexcept = default;
   ListenerSubscription& operator=(ListenerSubscription&& o) noexcept {
     if (this != &o) {
       cancel();
-      notifier_ = std::exchange(o.notifier_, nullptr);
-      alive_ = std::move(o.alive_);
-      id_ = o.id_;
+      link_ = std::move(o.link_);
     }
     return *this;
   }
   ~ListenerSubscription() { cancel(); }
   void cancel() {
-    if (notifier_ && alive_ && *alive_) notifier_->removeListener(id_);
-    notifier_ = nullptr;
-    alive_.reset();
+    if (auto link = std::move(link_)) link->cancel();
   }
 
  private:
-  ChangeNotifier* notifier_ = nullptr;
-  std::shared_ptr<bool> alive_;
-  ListenerId id_ = 0;
+  friend class Lifetime;
+  struct Link {
+    Listenable* target;
+    std::shared_ptr<bool> present;
+    ListenerId id;
+    void cancel() {
+      if (target && *present) target->removeListener(id);
+      target = nullptr;
+    }
+  };
+  std::shared_ptr<Link> link_;
+};
+
+// A pointer to a listenable owned elsewhere that reads null once the
+// listenable is destroyed.
+template <class T>
+class ListenableRef {
+ public:
+  ListenableRef() = default;
+  ListenableRef(T* p) : p_(p), present_(p ? static_cast<const Listenable*>(p)->present_ : nullptr) {}
+  T* get() const { return p_ && *present_ ? p_ : nullptr; }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+  std::shared_ptr<bool> present_;
 };
 
 }  // namespace corvane

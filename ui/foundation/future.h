@@ -9,7 +9,8 @@
 // Rules, the same as the asynchronous functions the application is written
 // from:
 // - A coroutine returning Future<T> starts eagerly. Its frame lives on its own
-//   until it finishes; dropping the Future does not cancel it.
+//   until it finishes; dropping the Future does not cancel it. Objects whose
+//   coroutines must not outlive them await through a Lifetime (lifetime.h).
 // - Every co_await suspends; the awaiter resumes as a microtask on the
 //   current loop, also when the future was already complete.
 // - Failures travel as exceptions; co_await rethrows them.

@@ -86,6 +86,7 @@ class Timer {
   void detach() { state_.reset(); }
 
  private:
+  friend class Lifetime;
   std::shared_ptr<internal::TimerState> state_;
 };
 

@@ -72,12 +72,11 @@ void GestureArenaManager::tryResolve(int pointer) {
     resolveInFavorOf(pointer, a.eagerWinner);
   } else if (a.members.size() == 1) {
     // Later in this task more members may still leave or join; decide after it.
-    Loop::current().post([this, pointer, alive = std::weak_ptr<bool>(alive_)] {
-      if (alive.expired()) return;
+    Loop::current().post(lifetime_.guard([this, pointer] {
       auto again = arenas_.find(pointer);
       if (again == arenas_.end() || again->second.open || again->second.members.size() != 1) return;
       resolveInFavorOf(pointer, again->second.members.front());
-    });
+    }));
   }
 }
 

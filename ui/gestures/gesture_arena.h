@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/foundation/lifetime.h"
+
 namespace corvane::ui {
 
 enum class GestureDisposition { accepted, rejected };
@@ -45,7 +47,7 @@ class GestureArenaManager {
   void tryResolve(int pointer);
   void resolveInFavorOf(int pointer, GestureArenaMember* winner);
   std::map<int, Arena> arenas_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 }  // namespace corvane::ui

@@ -84,17 +84,14 @@ class ListenableBuilderState final : public ViewState<ListenableBuilder> {
   void listen() {
     listenable_ = view().args().listenable;
     if (!listenable_) return;
-    if (auto* n = dynamic_cast<ChangeNotifier*>(listenable_)) alive_ = n->aliveFlag();
-    id_ = listenable_->addListener([this] { setState(); });
+    sub_ = ListenerSubscription(*listenable_, [this] { setState(); });
   }
   void unlisten() {
-    if (listenable_ && (!alive_ || *alive_)) listenable_->removeListener(id_);
+    sub_ = {};
     listenable_ = nullptr;
-    alive_.reset();
   }
   Listenable* listenable_ = nullptr;
-  std::shared_ptr<bool> alive_;
-  ListenerId id_ = 0;
+  ListenerSubscription sub_;
 };
 
 }  // namespace

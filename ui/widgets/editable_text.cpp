@@ -92,7 +92,7 @@ void EditableTextState::initState() {
 
 void EditableTextState::attachController() {
   TextEditingController& c = controller();
-  controllerAlive_ = c.aliveFlag();
+  attached_ = &c;
   lastText_ = c.text();
   controllerSub_ = ListenerSubscription(c, [this] { controllerChanged(); });
   installFormatters();
@@ -124,7 +124,6 @@ void EditableTextState::didUpdate(const EditableText& oldView) {
 }
 
 void EditableTextState::dispose() {
-  alive_.reset();  // late callbacks see it gone
   if (isClient_) {
     if (auto* b = ViewBinding::instanceOrNull()) b->inputMethod().setClient(nullptr);
     isClient_ = false;
@@ -270,9 +269,8 @@ void EditableTextState::wheel(const PointerEvent& e) {
   double target = std::clamp(box->scrollOffset() + delta, 0.0, box->maxScrollOffset());
   if (delta == 0 || target == box->scrollOffset()) return;
   // The field scrolls before the views around it, while it can move.
-  GestureBinding::instance().claimScroll([box, alive = std::weak_ptr<bool>(alive_), target](const PointerEvent&) {
-    if (!alive.expired()) box->setScrollOffset(target);
-  });
+  GestureBinding::instance().claimScroll(
+      lifetime().guard([box, target](const PointerEvent&) { box->setScrollOffset(target); }));
 }
 
 void EditableTextState::reportCaretRect() {
@@ -303,9 +301,7 @@ ViewPtr EditableTextState::build(BuildContext& ctx) {
   c.selectionColor = a.selectionColor;
   if (isClient_) {
     if (auto* b = ViewBinding::instanceOrNull())
-      b->addPostFrameCallback([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) reportCaretRect();
-      });
+      b->addPostFrameCallback(lifetime().guard([this] { reportCaretRect(); }));
   }
 
   GestureDetector::Args drag;
@@ -324,9 +320,8 @@ ViewPtr EditableTextState::build(BuildContext& ctx) {
   body = make<Focus>({.focusNode = &focusNode(),
                       .autofocus = a.autofocus,
                       // The node may outlive this view (it belongs to the caller).
-                      .onKeyEvent = [this, alive = std::weak_ptr<bool>(alive_)](FocusNode&, const KeyEvent& e) {
-                        return alive.expired() ? KeyEventResult::ignored : handleKey(e);
-                      },
+                      .onKeyEvent = lifetime().guard([this](FocusNode&, const KeyEvent& e) { return handleKey(e); },
+                                                     KeyEventResult::ignored),
                       .child = body});
   auto key = [](char32_t k) { return SingleActivator{LogicalKey::character(k), true}; };
   body = make<Shortcuts>({.shortcuts = {{key('c'), std::make_shared<CopySelectionTextIntent>()},

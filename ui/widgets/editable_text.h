@@ -84,7 +84,7 @@ class EditableTextState final : public ViewState<EditableText>, public TextInput
   ViewPtr build(BuildContext& context) override;
 
  private:
-  bool controllerAlive() const { return controllerAlive_ && *controllerAlive_; }
+  bool controllerAlive() const { return attached_.get() != nullptr; }
   void attachController();
   void installFormatters();
   void controllerChanged();
@@ -100,13 +100,13 @@ class EditableTextState final : public ViewState<EditableText>, public TextInput
 
   std::unique_ptr<FocusNode> ownFocus_;
   ListenerSubscription controllerSub_, focusSub_;
-  std::shared_ptr<bool> controllerAlive_;
+  // The controller last attached; it belongs to the caller and may go first.
+  ListenableRef<TextEditingController> attached_;
   std::string lastText_;
   bool hadFocus_ = false;
   bool isClient_ = false;
   int dragBase_ = 0;
   std::optional<PointerEvent> lastDown_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvane::ui

@@ -24,18 +24,17 @@ class FocusState final : public ViewState<Focus> {
     listen();
   }
   void didUpdate(const Focus&) override {
-    if (node() != listening_) {
+    if (node() != listening_.get()) {
       sub_ = {};
-      if (listening_ && ChangeNotifier::stillAlive(listeningAlive_)) listening_->detach();
+      if (FocusNode* n = listening_.get()) n->detach();
       if (!view().args().focusNode && !own_) own_ = view().scope() ? std::make_unique<FocusScopeNode>() : std::make_unique<FocusNode>();
       listen();
     }
   }
   void dispose() override {
-    *alive_ = false;
     sub_ = {};
     // A node given from outside may already be gone.
-    if (listening_ && ChangeNotifier::stillAlive(listeningAlive_)) listening_->detach();
+    if (FocusNode* n = listening_.get()) n->detach();
   }
   ViewPtr build(BuildContext& ctx) override {
     FocusNode* n = node();
@@ -43,10 +42,7 @@ class FocusState final : public ViewState<Focus> {
     // The handler stays on a node given from outside after this view is
     // gone, so it answers "ignored" from then on.
     if (a.onKeyEvent) {
-      n->onKeyEvent = [handler = a.onKeyEvent, alive = std::weak_ptr<bool>(alive_)](FocusNode& at, const KeyEvent& e) {
-        auto live = alive.lock();
-        return live && *live ? handler(at, e) : KeyEventResult::ignored;
-      };
+      n->onKeyEvent = lifetime().guard(a.onKeyEvent, KeyEventResult::ignored);
     }
     if (a.canRequestFocus) n->canRequestFocus = *a.canRequestFocus;
     if (a.skipTraversal) n->skipTraversal = *a.skipTraversal;
@@ -58,10 +54,9 @@ class FocusState final : public ViewState<Focus> {
     if (a.autofocus && !autofocused_) {
       autofocused_ = true;
       if (auto* b = ViewBinding::instanceOrNull()) {
-        b->addPostFrameCallback([this, n, alive = std::weak_ptr<bool>(alive_)] {
-          if (alive.expired()) return;
+        b->addPostFrameCallback(lifetime().guard([n] {
           if (FocusScopeNode* s = n->enclosingScope()) s->autofocus(*n);
-        });
+        }));
       }
     }
     return std::make_shared<FocusMarker>(n, a.child);
@@ -71,9 +66,8 @@ class FocusState final : public ViewState<Focus> {
   FocusNode* node() const { return view().args().focusNode ? view().args().focusNode : own_.get(); }
   void listen() {
     listening_ = node();
-    listeningAlive_ = listening_->aliveFlag();
     had_ = listening_->hasFocus();
-    sub_ = ListenerSubscription(*listening_, [this] {
+    sub_ = ListenerSubscription(*node(), [this] {
       bool now = listening_->hasFocus();
       if (now == had_) return;
       had_ = now;
@@ -81,12 +75,10 @@ class FocusState final : public ViewState<Focus> {
     });
   }
   std::unique_ptr<FocusNode> own_;
-  FocusNode* listening_ = nullptr;
-  std::weak_ptr<bool> listeningAlive_;
+  ListenableRef<FocusNode> listening_;
   bool had_ = false;
   bool autofocused_ = false;
   ListenerSubscription sub_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The actions of one Actions view, chained to the ones above.

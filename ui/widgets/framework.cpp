@@ -548,6 +548,7 @@ void StatefulElement::activate() {
 
 void StatefulElement::unmount() {
   ComponentElement::unmount();
+  state_->lifetime_.end();
   state_->dispose();
   state_->element_ = nullptr;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ui/foundation/change_notifier.h"
+#include "ui/foundation/lifetime.h"
 #include "ui/rendering/render_box.h"
 #include "ui/widgets/key.h"
 
@@ -273,6 +274,9 @@ class State {
   virtual void activate() {}
   virtual void dispose() {}
   virtual ViewPtr build(BuildContext& context) = 0;
+  // Timers, subscriptions, awaited futures and callbacks of this state go
+  // through it (lifetime.h); the framework ends it just before dispose().
+  Lifetime& lifetime() { return lifetime_; }
 
  private:
   friend class StatefulElement;
@@ -280,6 +284,7 @@ class State {
   virtual void didUpdateView(const View& /*oldView*/) {}
   StatefulElement* element_ = nullptr;
   ViewPtr view_;
+  Lifetime lifetime_;
 };
 
 // A State that knows its view's type.

@@ -31,9 +31,7 @@ class MenuPanelState final : public ViewState<MenuPanel> {
     // The panel takes the focus once it is built, so that Escape and the
     // arrows work before any row has it.
     if (auto* b = ViewBinding::instanceOrNull()) {
-      b->addPostFrameCallback([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) scope_.requestFocus();
-      });
+      b->addPostFrameCallback(lifetime().guard([this] { scope_.requestFocus(); }));
     }
   }
   ViewPtr build(BuildContext&) override {
@@ -83,7 +81,6 @@ class MenuPanelState final : public ViewState<MenuPanel> {
     rows[static_cast<size_t>(next)]->requestFocus();
   }
   FocusScopeNode scope_{"Menu"};
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class MenuItemButtonState final : public ViewState<MenuItemButton> {

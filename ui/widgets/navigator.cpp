@@ -1,5 +1,6 @@
 #include "ui/widgets/navigator.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "ui/widgets/overlay.h"
@@ -39,12 +40,10 @@ class PopScopeState final : public ViewState<PopScope> {
       unregister();
       route_ = r;
       if (route_) {
-        route_->canPopChecks.push_back([this, alive = std::weak_ptr<bool>(alive_)] {
-          return alive.expired() || view().args().canPop;
-        });
-        route_->onPopInvoked.push_back([this, alive = std::weak_ptr<bool>(alive_)](bool did) {
-          if (!alive.expired() && view().args().onPopInvoked) view().args().onPopInvoked(did);
-        });
+        route_->canPopChecks.push_back(registration_->guard([this] { return view().args().canPop; }, true));
+        route_->onPopInvoked.push_back(registration_->guard([this](bool did) {
+          if (view().args().onPopInvoked) view().args().onPopInvoked(did);
+        }));
       }
     }
     return view().args().child;
@@ -52,9 +51,11 @@ class PopScopeState final : public ViewState<PopScope> {
   void dispose() override { unregister(); }
 
  private:
-  void unregister() { alive_ = std::make_shared<bool>(true); }
+  // The callbacks left on a route answer as if this view were gone once it
+  // moves to another route or is disposed.
+  void unregister() { registration_.emplace(); }
   Route* route_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::optional<Lifetime> registration_{std::in_place};
 };
 
 class RouteCurrentObserverState final : public ViewState<RouteCurrentObserver> {

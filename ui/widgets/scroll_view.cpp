@@ -132,7 +132,7 @@ class ScrollableState : public ViewState<V> {
                                    .child = make<GestureDetector>(std::move(g))});
     if (!ScrollConfiguration::of(ctx).scrollbars) return view;
     // The content stays the first box, where viewportBox() looks for it.
-    return make<Scrollbar>({.controller = controller_, .child = view});
+    return make<Scrollbar>({.controller = controller_.get(), .child = view});
   }
 
   // The deepest scroll view that can still move takes the wheel.
@@ -163,7 +163,6 @@ class ScrollableState : public ViewState<V> {
       own_ = std::make_unique<ScrollController>();
       controller_ = own_.get();
     }
-    controllerAlive_ = controller_->aliveFlag();
     position_ = controller_->createScrollPosition(scrollArgs().scrollDirection, scrollArgs().reverse);
     position_->setTickerProvider(&tickers_);
     position_->onScroll = [this](int kind, double delta, bool drag) { notify(ScrollNotificationKind(kind), delta, drag); };
@@ -179,7 +178,7 @@ class ScrollableState : public ViewState<V> {
     position_->onScroll = nullptr;
     moved_ = {};
     // A controller given from outside may already be gone.
-    if (ChangeNotifier::stillAlive(controllerAlive_)) controller_->detach(position_);
+    if (ScrollController* c = controller_.get()) c->detach(position_);
     position_.reset();
   }
   void notify(ScrollNotificationKind kind, double delta, bool drag) {
@@ -192,8 +191,7 @@ class ScrollableState : public ViewState<V> {
     }
   }
   StateTickers tickers_;
-  ScrollController* controller_ = nullptr;
-  std::weak_ptr<bool> controllerAlive_;
+  ListenableRef<ScrollController> controller_;
   std::unique_ptr<ScrollController> own_;
   std::shared_ptr<const ListenerNode> listeners_;
   ListenerSubscription moved_;

@@ -81,16 +81,16 @@ class ScrollbarState final : public ViewState<Scrollbar> {
 
  private:
   ScrollPosition* position() const {
-    ScrollController* c = view().args().controller;
-    if (!c || !ChangeNotifier::stillAlive(controllerAlive_) || c->positions().size() != 1) return nullptr;
+    ScrollController* c = controller_.get();
+    if (!c || c->positions().size() != 1) return nullptr;
     ScrollPosition* p = c->positions().front();
     return p->hasContentDimensions() ? p : nullptr;
   }
   void listen() {
     sub_ = {};
     ScrollController* c = view().args().controller;
+    controller_ = c;
     if (!c) return;
-    controllerAlive_ = c->aliveFlag();
     sub_ = ListenerSubscription(*c, [this] { setState(); });
   }
   void wrap() {
@@ -202,7 +202,7 @@ class ScrollbarState final : public ViewState<Scrollbar> {
   ScrollbarThemeData theme_;
   ViewPtr wrapped_;
   ListenerSubscription sub_;
-  std::weak_ptr<bool> controllerAlive_;
+  ListenableRef<ScrollController> controller_;
   Timer linger_;
   std::optional<ScrollbarThumb> thumb_;
   Rect thumbRect_{};

@@ -111,19 +111,16 @@ Future<void> TextEditingController::cut(Clipboard& clipboard) {
   TextEditingValue at = value_;
   std::string s = at.selectedText();
   if (s.empty()) co_return;
-  std::shared_ptr<bool> alive = aliveFlag();
   Future<void> written = clipboard.setText(s);
-  co_await written;
-  // Only once the clipboard holds it, and only if nothing changed meanwhile
-  // (the controller may even be gone).
-  if (*alive && value_ == at) userEdit(value_.deleteBackward());
+  co_await guard(std::move(written));
+  // Only once the clipboard holds it, and only if nothing changed meanwhile.
+  if (value_ == at) userEdit(value_.deleteBackward());
 }
 
 Future<void> TextEditingController::paste(Clipboard& clipboard) {
-  std::shared_ptr<bool> alive = aliveFlag();
   Future<std::optional<std::string>> read = clipboard.getText();
-  std::optional<std::string> s = co_await read;
-  if (!*alive || !s || s->empty()) co_return;
+  std::optional<std::string> s = co_await guard(std::move(read));
+  if (!s || s->empty()) co_return;
   userEdit(value_.replaceSelection(*s));
 }
 

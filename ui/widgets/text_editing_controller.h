@@ -14,8 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "ui/foundation/change_notifier.h"
-#include "ui/foundation/future.h"
+#include "ui/foundation/controller.h"
 #include "ui/painting/geometry.h"
 #include "ui/text/text_editing_value.h"
 #include "ui/widgets/focus_manager.h"
@@ -40,7 +39,7 @@ class Clipboard {
   virtual Future<void> setText(std::string text) = 0;
 };
 
-class TextEditingController : public ChangeNotifier {
+class TextEditingController : public Controller {
  public:
   explicit TextEditingController(std::string text = {});
   const TextEditingValue& value() const { return value_; }

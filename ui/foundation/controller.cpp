@@ -1,0 +1,10 @@
+#include "ui/foundation/controller.h"
+
+namespace corvane {
+
+void Controller::dispose() {
+  lifetime_.end();
+  ChangeNotifier::dispose();
+}
+
+}  // namespace corvane
