@@ -23,7 +23,7 @@ class LayoutBuilderElement final : public RenderBoxElement<V> {
         built_ = args().builder(*this, c);
       } catch (const std::exception& e) {
         built_ = nullptr;
-        reportBuildFailure(e);
+        this->reportBuildFailure(e);
       }
       updateChildViews();
     };
