@@ -187,7 +187,8 @@ Future<std::string> HttpReader::body(const HttpHead& head) {
         }
         co_return out;
       }
-      if (out.size() + size > kMaxBody) throw PipeProtocolError(kTooLarge);
+      // A size may near 2^64: compare by subtraction so the sum cannot wrap.
+      if (size > kMaxBody - out.size()) throw PipeProtocolError(kTooLarge);
       out += co_await take(static_cast<size_t>(size));
       std::string lineEnd = co_await take(2);
       if (lineEnd != "\r\n") throw PipeProtocolError(kBadChunk);

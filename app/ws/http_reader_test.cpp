@@ -89,6 +89,12 @@ TEST(HttpReader, Failures) {
       {"chunk size overflowing", {ok + "transfer-encoding: chunked\r\n\r\nffffffffffffffffff\r\n"},
        "The Corvane daemon sent a malformed chunk."},
       {"chunks over 16 MiB", {ok + "transfer-encoding: chunked\r\n\r\n1000001\r\n"}, "The Corvane daemon's answer is too large."},
+      // A size near 2^64 after a first chunk must not wrap past the body limit.
+      {"chunk size near 2^64 after a chunk", {ok + "transfer-encoding: chunked\r\n\r\n1\r\na\r\nffffffffffffffff\r\n", "more"},
+       "The Corvane daemon's answer is too large."},
+      {"chunk size wrapping to the bytes read", {ok + "transfer-encoding: chunked\r\n\r\n10\r\n" + std::string(16, 'a') +
+                                                     "\r\nfffffffffffffff0\r\n", "more"},
+       "The Corvane daemon's answer is too large."},
       {"chunk without line end", {ok + "transfer-encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n"},
        "The Corvane daemon sent a malformed chunk."},
       {"trailer over 64 KiB",
