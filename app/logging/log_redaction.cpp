@@ -60,9 +60,13 @@ std::string redactBearer(std::string_view in) {
     if (hasAtCi(in, i, "bearer")) {
       size_t j = i + 6;
       while (j < in.size() && isAsciiSpace(in[j])) ++j;
+      // Only a separated value is scanned: scanning after every "bearer"
+      // in "bearerbearer…" would be quadratic.
       size_t k = j;
-      while (k < in.size() && (isWord(in[k]) || in[k] == '.' || in[k] == '-')) ++k;
-      if (j > i + 6 && k - j >= 8) {
+      if (j > i + 6) {
+        while (k < in.size() && (isWord(in[k]) || in[k] == '.' || in[k] == '-')) ++k;
+      }
+      if (k - j >= 8) {
         out.append(in.substr(i, j - i)).append(kRedacted);
         i = k;
         continue;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string_view>
+
 namespace corvane {
 namespace {
 
@@ -64,6 +67,23 @@ TEST(RedactSecretsInText, LongRepetitiveTextsStayLinear) {
   for (int i = 0; i < 40000; ++i) words += "token";
   EXPECT_EQ(redactSecretsInText(queries), queries);
   EXPECT_EQ(redactSecretsInText(words), words);
+}
+
+TEST(RedactSecretsInText, HalfAMebibyteOfARepeatedWordTakesWellUnderASecond) {
+  // Whole tool output is redacted before it is split into lines; a rule
+  // that rescans the rest of the text at each match takes tens of seconds.
+  auto repeat = [](std::string_view unit) {
+    std::string s;
+    while (s.size() < 512 * 1024) s += unit;
+    return s;
+  };
+  for (std::string_view unit : {"bearer", "Bearer", "bearer-", "sk-", "token", "token=", "?token", " --token", "bearer "}) {
+    SCOPED_TRACE(unit);
+    std::string text = repeat(unit);
+    auto start = std::chrono::steady_clock::now();
+    redactSecretsInText(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
 }
 
 TEST(RedactValue, Rendering) {
