@@ -203,13 +203,19 @@ bool namesSecretFlag(std::string_view name) {
   return false;
 }
 
-// A quoted value runs to its closing quote, a bare one to white space.
+// A value runs to white space outside quotes, the way the shell joins
+// glued pieces ('abc'def, "x"y) into one argument; an unclosed quote runs
+// to the end.
 size_t flagValueEnd(std::string_view in, size_t v) {
-  if (in[v] == '"' || in[v] == '\'') {
-    size_t close = in.find(in[v], v + 1);
-    return close == std::string_view::npos ? in.size() : close + 1;
+  while (v < in.size() && !isAsciiSpace(in[v])) {
+    if (in[v] == '"' || in[v] == '\'') {
+      size_t close = in.find(in[v], v + 1);
+      if (close == std::string_view::npos) return in.size();
+      v = close + 1;
+    } else {
+      ++v;
+    }
   }
-  while (v < in.size() && !isAsciiSpace(in[v])) ++v;
   return v;
 }
 

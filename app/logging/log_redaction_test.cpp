@@ -46,6 +46,12 @@ TEST(RedactSecretsInText, Rules) {
       {"corvane remote-password --password 'two words' --json", "corvane remote-password --password <redacted> --json"},
       {"tool --api-key=k1 -v", "tool --api-key=<redacted> -v"},
       {"tool --client-secret \"x y\"", "tool --client-secret <redacted>"},
+      // Quoted pieces glued to each other form one argument, as the shell joins them.
+      {"tool --secret \"x\"y next", "tool --secret <redacted> next"},
+      {"tool --token 'abc'def next", "tool --token <redacted> next"},
+      {"tool --token abc'def ghi'jkl next", "tool --token <redacted> next"},
+      {"tool --password=\"a b\"'c d' next", "tool --password=<redacted> next"},
+      {"tool --token 'unclosed rest", "tool --token <redacted>"},
       {"tool --token --json", "tool --token --json"},
       {"tool --tokenizer fast", "tool --tokenizer fast"},
       {"corvane auth status", "corvane auth status"},
