@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/ws/pipe_failure.h"
 #include "ui/foundation/fake_loop.h"
 
@@ -137,6 +139,19 @@ TEST(HttpReader, Bodies) {
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.body, c.body);
   }
+}
+
+TEST(HttpReader, LargeBodyInSmallPiecesIsReadInLinearTime) {
+  // Copying the buffer on every piece makes 16 MiB in 16 KiB pieces take
+  // tens of seconds; linear buffering takes milliseconds.
+  const size_t size = HttpReader::kMaxBody, piece = 16 * 1024;
+  std::vector<std::string> chunks{"HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(size) + "\r\n\r\n"};
+  for (size_t sent = 0; sent < size; sent += piece) chunks.emplace_back(piece, 'b');
+  auto start = std::chrono::steady_clock::now();
+  auto r = readAll(chunks);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_TRUE(r.body);
+  EXPECT_EQ(r.body->size(), size);
 }
 
 TEST(HttpReader, UpgradeHandsOnTheBytesAfterTheHead) {
