@@ -38,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     json::object sealed = wrapPayload(key, 5, "agents_list", std::string("s"), *object);
     auto opened = unwrapPayload(key, sealed.at("__e2e").as_object(), "agents_list", std::string("s"));
     FUZZ_CHECK(opened.has_value());
-    FUZZ_CHECK(json::serialize(*opened) == json::serialize(*object));
+    // The text sealed is the text opened. (Boost.JSON 1.81 may read a double
+    // one unit in the last place off, so the values are compared through
+    // the parser once.)
+    json::error_code ec;
+    json::value reread = json::parse(json::serialize(*object), ec);
+    FUZZ_CHECK(!ec && json::serialize(*opened) == json::serialize(reread));
   } catch (const std::invalid_argument&) {
     // Only a number JSON cannot write is refused.
     FUZZ_CHECK(json::serialize(*object).find("Infinity") != std::string::npos ||

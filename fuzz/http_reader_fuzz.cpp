@@ -40,6 +40,7 @@ Read readInPieces(std::string_view stream, size_t cut) {
   reader.end();
   loop.runUntilIdle();
   FUZZ_CHECK(f.isComplete());
+  f.value();  // any failure other than the reader's own escapes here
   return out;
 }
 

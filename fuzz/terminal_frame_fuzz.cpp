@@ -1,5 +1,7 @@
 // Sealed terminal frames: hostile bytes never open, and a frame built from
 // the input seals and opens to itself (or is refused for its size).
+#include <algorithm>
+
 #include "app/e2ee/e2ee_test_util.h"
 #include "app/e2ee/terminal_cipher.h"
 #include "fuzz/fuzz_check.h"
@@ -8,7 +10,7 @@ using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Bytes key(32, 0x17);
-  static const testing::TestTerminalCodec codec;
+  static const testing::TestTerminalCodec codec{};
   FUZZ_CHECK(!openTerminalBinary(key, ByteView(data, size), codec).has_value());
   if (size < 3) return 0;
   auto kind = terminalKindFromCode(data[0]);
