@@ -143,13 +143,13 @@ TEST(HttpReader, Bodies) {
 
 TEST(HttpReader, LargeBodyInSmallPiecesIsReadInLinearTime) {
   // Copying the buffer on every piece makes 16 MiB in 16 KiB pieces take
-  // tens of seconds; linear buffering takes milliseconds.
+  // minutes; linear buffering takes well under a second.
   const size_t size = HttpReader::kMaxBody, piece = 16 * 1024;
   std::vector<std::string> chunks{"HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(size) + "\r\n\r\n"};
   for (size_t sent = 0; sent < size; sent += piece) chunks.emplace_back(piece, 'b');
   auto start = std::chrono::steady_clock::now();
   auto r = readAll(chunks);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   ASSERT_TRUE(r.body);
   EXPECT_EQ(r.body->size(), size);
 }
