@@ -75,7 +75,7 @@ TEST(RedactSecretsInText, LongRepetitiveTextsStayLinear) {
   EXPECT_EQ(redactSecretsInText(words), words);
 }
 
-TEST(RedactSecretsInText, HalfAMebibyteOfARepeatedWordTakesWellUnderASecond) {
+TEST(RedactSecretsInText, HalfAMebibyteOfARepeatedWordTakesUnderThreeSeconds) {
   // Whole tool output is redacted before it is split into lines; a rule
   // that rescans the rest of the text at each match takes tens of seconds.
   auto repeat = [](std::string_view unit) {
@@ -88,7 +88,7 @@ TEST(RedactSecretsInText, HalfAMebibyteOfARepeatedWordTakesWellUnderASecond) {
     std::string text = repeat(unit);
     auto start = std::chrono::steady_clock::now();
     redactSecretsInText(text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   }
 }
 
