@@ -1,5 +1,6 @@
 #include "app/core/iso_time.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 
@@ -36,6 +37,17 @@ class Scanner {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// `since` plus a fraction below one second, if the clock can hold it.
+std::optional<WallTime> fromEpochSeconds(std::chrono::seconds since, WallTime::duration fraction) {
+  using namespace std::chrono;
+  constexpr auto lowest = ceil<seconds>(WallTime::duration::min());
+  constexpr auto highest = floor<seconds>(WallTime::duration::max());
+  if (since < lowest || since > highest) return std::nullopt;
+  auto whole = duration_cast<WallTime::duration>(since);
+  if (whole > WallTime::duration::zero() && fraction > WallTime::duration::max() - whole) return std::nullopt;
+  return WallTime(whole + fraction);
+}
 
 }  // namespace
 
@@ -99,20 +111,26 @@ std::optional<WallTime> parseIsoDateTime(std::string_view text) {
   }
   if (!s.atEnd()) return std::nullopt;
 
+  // Seconds since the epoch hold every year the grammar allows; the clock's
+  // own duration does not, so an instant it cannot hold gives none.
+  seconds since;
   if (offset) {
-    auto utc = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - *offset;
-    return time_point_cast<WallTime::duration>(utc) + duration_cast<WallTime::duration>(fraction);
+    since = sys_days(date).time_since_epoch() + hours(hour) + minutes(minute) + seconds(second) - *offset;
+  } else {
+    std::tm local{};
+    local.tm_year = *year - 1900;
+    local.tm_mon = *month - 1;
+    local.tm_mday = *day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    errno = 0;
+    std::time_t t = std::mktime(&local);
+    if (t == std::time_t(-1) && errno != 0) return std::nullopt;
+    since = seconds(t);
   }
-  std::tm local{};
-  local.tm_year = *year - 1900;
-  local.tm_mon = *month - 1;
-  local.tm_mday = *day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  std::time_t t = std::mktime(&local);
-  return system_clock::from_time_t(t) + duration_cast<WallTime::duration>(fraction);
+  return fromEpochSeconds(since, duration_cast<WallTime::duration>(fraction));
 }
 
 }  // namespace corvane

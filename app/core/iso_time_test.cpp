@@ -61,6 +61,32 @@ TEST(IsoTimeTest, ZonedTextsGiveTheirInstant) {
   }
 }
 
+// The grammar takes years 0000 to 9999; the clock holds about 1677 to 2262.
+// What it cannot hold gives none, never a wrapped date.
+TEST(IsoTimeTest, InstantsOutsideTheClockRangeGiveNone) {
+  struct Case {
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {"9999-12-31T23:59:59Z", false},
+      {"0000-01-01T00:00:00Z", false},
+      {"2263-01-01T00:00:00Z", false},
+      {"1677-01-01T00:00:00Z", false},
+      {"9999-12-31T00:00:00", false},
+      {"9999-12-31", false},
+      {"2262-04-11T23:47:16.854775808Z", false},
+      {"2262-04-11T23:47:16.854775807Z", true},
+      {"1677-09-21T00:12:44Z", true},
+      {"1677-09-21T00:12:43Z", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = parseIsoDateTime(c.text);
+    EXPECT_EQ(parsed.has_value(), c.parses);
+  }
+  EXPECT_EQ(parseIsoDateTime("2262-04-11T23:47:16.854775807Z"), WallTime::max());
+}
+
 TEST(IsoTimeTest, TextWithoutZoneIsLocalTime) {
   std::tm local{};
   local.tm_year = 2026 - 1900;

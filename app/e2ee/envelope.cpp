@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "app/e2ee/base64.h"
 #include "app/e2ee/primitives.h"
@@ -78,6 +81,24 @@ std::string serializeWithRoom(const json::value& value, size_t room) {
   return text;
 }
 
+// Whether every number in `value` is finite: JSON has no infinity or NaN,
+// and the serialiser would write "Infinity" that no peer can parse.
+bool onlyFiniteNumbers(const json::value& value) {
+  std::vector<const json::value*> pending{&value};
+  while (!pending.empty()) {
+    const json::value* v = pending.back();
+    pending.pop_back();
+    if (const double* d = v->if_double()) {
+      if (!std::isfinite(*d)) return false;
+    } else if (const json::array* a = v->if_array()) {
+      for (const json::value& e : *a) pending.push_back(&e);
+    } else if (const json::object* o = v->if_object()) {
+      for (const auto& member : *o) pending.push_back(&member.value());
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<json::object> jsonObjectOf(ByteView bytes) {
@@ -105,6 +126,7 @@ Bytes envelopeAad(int64_t version, std::string_view type, std::string_view sessi
 
 json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
                          const json::value& payload) {
+  if (!onlyFiniteNumbers(payload)) throw std::invalid_argument("wrapPayload: payload holds a number JSON cannot write");
   const Bytes aad = envelopeAad(1, type, session.value_or(""), "p", "");
   // Sealed in place: the JSON text's buffer ends up holding the ciphertext
   // and tag, so the plaintext is not copied again.

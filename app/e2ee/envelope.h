@@ -24,7 +24,8 @@ Bytes envelopeAad(int64_t version, std::string_view type, std::string_view sessi
                   std::string_view epoch);
 
 // Seals `payload` (any JSON value) with the pairwise kind "p". Throws the
-// range failure naming "counter" for a counter out of range.
+// range failure naming "counter" for a counter out of range, and
+// std::invalid_argument for a payload holding an infinite or NaN number.
 boost::json::object wrapPayload(ByteView key, int64_t counter, std::string_view type,
                                 const std::optional<std::string>& session, const boost::json::value& payload);
 // Opens the `__e2e` member of a sealed payload; none unless `v` and `n` are

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 #include "app/e2ee/base64.h"
@@ -176,6 +178,28 @@ TEST_F(EnvelopeTest, SealsThePayloadTextExactly) {
 TEST_F(EnvelopeTest, OpensOnlyObjects) {
   const json::object list = wrapPayload(key, 1, "agents_list", std::nullopt, json::array{1, 2});
   EXPECT_FALSE(unwrapPayload(key, list.at("__e2e").as_object(), "agents_list", std::nullopt).has_value());
+}
+
+// JSON has no infinity: a number that parsed to one (1e400) would be written
+// as Infinity, which the peer cannot open, so sealing it is refused.
+TEST_F(EnvelopeTest, RefusesNumbersJsonCannotWrite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    json::value payload;
+  } cases[] = {
+      {"parsed 1e400", json::parse(R"({"size":1e400})")},
+      {"negative, deep inside", json::parse(R"({"a":[{"b":[-1e999]}]})")},
+      {"infinity at the top", json::value(inf)},
+      {"not a number", json::object{{"x", std::numeric_limits<double>::quiet_NaN()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(wrapPayload(key, 1, "agents_list", std::nullopt, c.payload), std::invalid_argument);
+  }
+  const json::value finite = json::parse(R"({"size":1e300,"list":[1.5,-2]})");
+  const json::object ok = wrapPayload(key, 1, "agents_list", std::nullopt, finite);
+  EXPECT_EQ(unwrapPayload(key, ok.at("__e2e").as_object(), "agents_list", std::nullopt), finite.as_object());
 }
 
 TEST(Envelope, SealedSets) {

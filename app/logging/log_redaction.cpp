@@ -60,9 +60,13 @@ std::string redactBearer(std::string_view in) {
     if (hasAtCi(in, i, "bearer")) {
       size_t j = i + 6;
       while (j < in.size() && isAsciiSpace(in[j])) ++j;
+      // Only a separated value is scanned: scanning after every "bearer"
+      // in "bearerbearer…" would be quadratic.
       size_t k = j;
-      while (k < in.size() && (isWord(in[k]) || in[k] == '.' || in[k] == '-')) ++k;
-      if (j > i + 6 && k - j >= 8) {
+      if (j > i + 6) {
+        while (k < in.size() && (isWord(in[k]) || in[k] == '.' || in[k] == '-')) ++k;
+      }
+      if (k - j >= 8) {
         out.append(in.substr(i, j - i)).append(kRedacted);
         i = k;
         continue;
@@ -199,13 +203,19 @@ bool namesSecretFlag(std::string_view name) {
   return false;
 }
 
-// A quoted value runs to its closing quote, a bare one to white space.
+// A value runs to white space outside quotes, the way the shell joins
+// glued pieces ('abc'def, "x"y) into one argument; an unclosed quote runs
+// to the end.
 size_t flagValueEnd(std::string_view in, size_t v) {
-  if (in[v] == '"' || in[v] == '\'') {
-    size_t close = in.find(in[v], v + 1);
-    return close == std::string_view::npos ? in.size() : close + 1;
+  while (v < in.size() && !isAsciiSpace(in[v])) {
+    if (in[v] == '"' || in[v] == '\'') {
+      size_t close = in.find(in[v], v + 1);
+      if (close == std::string_view::npos) return in.size();
+      v = close + 1;
+    } else {
+      ++v;
+    }
   }
-  while (v < in.size() && !isAsciiSpace(in[v])) ++v;
   return v;
 }
 

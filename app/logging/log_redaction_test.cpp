@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string_view>
+
 namespace corvane {
 namespace {
 
@@ -43,6 +46,12 @@ TEST(RedactSecretsInText, Rules) {
       {"corvane remote-password --password 'two words' --json", "corvane remote-password --password <redacted> --json"},
       {"tool --api-key=k1 -v", "tool --api-key=<redacted> -v"},
       {"tool --client-secret \"x y\"", "tool --client-secret <redacted>"},
+      // Quoted pieces glued to each other form one argument, as the shell joins them.
+      {"tool --secret \"x\"y next", "tool --secret <redacted> next"},
+      {"tool --token 'abc'def next", "tool --token <redacted> next"},
+      {"tool --token abc'def ghi'jkl next", "tool --token <redacted> next"},
+      {"tool --password=\"a b\"'c d' next", "tool --password=<redacted> next"},
+      {"tool --token 'unclosed rest", "tool --token <redacted>"},
       {"tool --token --json", "tool --token --json"},
       {"tool --tokenizer fast", "tool --tokenizer fast"},
       {"corvane auth status", "corvane auth status"},
@@ -64,6 +73,23 @@ TEST(RedactSecretsInText, LongRepetitiveTextsStayLinear) {
   for (int i = 0; i < 40000; ++i) words += "token";
   EXPECT_EQ(redactSecretsInText(queries), queries);
   EXPECT_EQ(redactSecretsInText(words), words);
+}
+
+TEST(RedactSecretsInText, HalfAMebibyteOfARepeatedWordTakesUnderThreeSeconds) {
+  // Whole tool output is redacted before it is split into lines; a rule
+  // that rescans the rest of the text at each match takes tens of seconds.
+  auto repeat = [](std::string_view unit) {
+    std::string s;
+    while (s.size() < 512 * 1024) s += unit;
+    return s;
+  };
+  for (std::string_view unit : {"bearer", "Bearer", "bearer-", "sk-", "token", "token=", "?token", " --token", "bearer "}) {
+    SCOPED_TRACE(unit);
+    std::string text = repeat(unit);
+    auto start = std::chrono::steady_clock::now();
+    redactSecretsInText(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
 }
 
 TEST(RedactValue, Rendering) {

@@ -93,12 +93,15 @@ Future<bool> HttpReader::more() {
   while (true) {
     if (st->done || st->cancelled) co_return false;
     if (!st->chunks.empty()) {
-      std::string next;
-      for (auto& c : st->chunks) next += c;
+      // Read bytes are dropped only once they outweigh the unread ones, so
+      // each byte is copied a bounded number of times however the input is cut.
+      if (st->pos > 0 && st->pos >= st->buffer.size() - st->pos) {
+        st->buffer.erase(0, st->pos);
+        st->pos = 0;
+      }
+      for (auto& c : st->chunks) st->buffer += c;
       st->chunks.clear();
       st->queuedBytes = 0;
-      st->buffer = st->buffer.substr(st->pos) + next;
-      st->pos = 0;
       co_return true;
     }
     if (st->ended) {
@@ -187,7 +190,8 @@ Future<std::string> HttpReader::body(const HttpHead& head) {
         }
         co_return out;
       }
-      if (out.size() + size > kMaxBody) throw PipeProtocolError(kTooLarge);
+      // A size may near 2^64: compare by subtraction so the sum cannot wrap.
+      if (size > kMaxBody - out.size()) throw PipeProtocolError(kTooLarge);
       out += co_await take(static_cast<size_t>(size));
       std::string lineEnd = co_await take(2);
       if (lineEnd != "\r\n") throw PipeProtocolError(kBadChunk);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/ws/pipe_failure.h"
 #include "ui/foundation/fake_loop.h"
 
@@ -89,6 +91,12 @@ TEST(HttpReader, Failures) {
       {"chunk size overflowing", {ok + "transfer-encoding: chunked\r\n\r\nffffffffffffffffff\r\n"},
        "The Corvane daemon sent a malformed chunk."},
       {"chunks over 16 MiB", {ok + "transfer-encoding: chunked\r\n\r\n1000001\r\n"}, "The Corvane daemon's answer is too large."},
+      // A size near 2^64 after a first chunk must not wrap past the body limit.
+      {"chunk size near 2^64 after a chunk", {ok + "transfer-encoding: chunked\r\n\r\n1\r\na\r\nffffffffffffffff\r\n", "more"},
+       "The Corvane daemon's answer is too large."},
+      {"chunk size wrapping to the bytes read", {ok + "transfer-encoding: chunked\r\n\r\n10\r\n" + std::string(16, 'a') +
+                                                     "\r\nfffffffffffffff0\r\n", "more"},
+       "The Corvane daemon's answer is too large."},
       {"chunk without line end", {ok + "transfer-encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n"},
        "The Corvane daemon sent a malformed chunk."},
       {"trailer over 64 KiB",
@@ -131,6 +139,19 @@ TEST(HttpReader, Bodies) {
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.body, c.body);
   }
+}
+
+TEST(HttpReader, LargeBodyInSmallPiecesIsReadInLinearTime) {
+  // Copying the buffer on every piece makes 16 MiB in 16 KiB pieces take
+  // minutes; linear buffering takes well under a second.
+  const size_t size = HttpReader::kMaxBody, piece = 16 * 1024;
+  std::vector<std::string> chunks{"HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(size) + "\r\n\r\n"};
+  for (size_t sent = 0; sent < size; sent += piece) chunks.emplace_back(piece, 'b');
+  auto start = std::chrono::steady_clock::now();
+  auto r = readAll(chunks);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(r.body);
+  EXPECT_EQ(r.body->size(), size);
 }
 
 TEST(HttpReader, UpgradeHandsOnTheBytesAfterTheHead) {

@@ -35,10 +35,12 @@ std::vector<WebSocketCodec::Event> WebSocketCodec::feed(std::string_view bytes) 
     }
     bool control = opcode & 0x8;
     if (control && (len > 125 || !fin)) return fail(1002, "bad control frame"), out;
-    if (!control && message_.size() + len > maxMessage_) {
+    // Lengths come from the peer and may near 2^64: compare by subtraction
+    // (message_ never exceeds the cap, avail never falls below header).
+    if (!control && len > maxMessage_ - message_.size()) {
       return fail(1009, "incoming message exceeds " + std::to_string(maxMessage_ / (1024 * 1024)) + " MiB"), out;
     }
-    if (avail < header + len) break;
+    if (avail - header < len) break;
     std::string payload = buffer_.substr(pos + header, static_cast<size_t>(len));
     pos += header + static_cast<size_t>(len);
     if (opcode == kClose) {

@@ -124,5 +124,33 @@ TEST(WebSocketCodec, RoundTripsAndLimits) {
   EXPECT_EQ(masked.feed(clientFrame)[0].closeCode, 1002);  // servers never mask
 }
 
+// A continuation frame whose 64-bit length nears 2^64 must hit the message
+// cap, not wrap past it, whether the stream arrives whole or byte by byte.
+TEST(WebSocketCodec, HugeContinuationLengthHitsTheCap) {
+  for (uint64_t len : {~uint64_t(0), ~uint64_t(0) - 1, ~uint64_t(0) - 9, uint64_t(1) << 63}) {
+    SCOPED_TRACE(len);
+    std::string stream = std::string("\x01\x02", 2) + "ab";  // text fragment, not final
+    stream += static_cast<char>(0x80);                          // final continuation
+    stream += static_cast<char>(127);
+    for (int i = 7; i >= 0; --i) stream += static_cast<char>((len >> (8 * i)) & 0xFF);
+    stream += "trailing bytes";
+    for (bool whole : {true, false}) {
+      SCOPED_TRACE(whole ? "whole" : "byte by byte");
+      WebSocketCodec codec(1024);
+      std::vector<WebSocketCodec::Event> events;
+      if (whole) {
+        events = codec.feed(stream);
+      } else {
+        for (char c : stream) {
+          for (auto& e : codec.feed(std::string(1, c))) events.push_back(e);
+        }
+      }
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].kind, WebSocketCodec::Event::failure);
+      EXPECT_EQ(events[0].closeCode, 1009);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -26,7 +26,9 @@ Future<std::optional<ByteData>> answerMethodCall(const MethodCallHandler& handle
   MethodCall call;
   try {
     call = StandardMethodCodec::decodeMethodCall(message);
-  } catch (const CodecError& e) {
+  } catch (const std::exception& e) {
+    // Whatever failed while decoding (a malformed call, memory), the caller
+    // gets the coded error reply.
     co_return StandardMethodCodec::encodeErrorEnvelope("bad_call", std::string(e.what()), EncodableValue());
   }
   try {

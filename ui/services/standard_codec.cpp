@@ -104,6 +104,15 @@ class Reader {
   size_t& pos_;
 };
 
+// A count is the peer's claim; nested lists may each claim every byte that
+// remains. Room is made ahead only for a few elements, the rest as they
+// arrive, so memory follows the elements actually decoded.
+template <class V>
+void reserveFor(V& v, size_t claimed) {
+  constexpr size_t kAhead = 64;
+  v.reserve(claimed < kAhead ? claimed : kAhead);
+}
+
 }  // namespace
 
 void StandardMessageCodec::write(ByteData& out, const EncodableValue& value) {
@@ -195,15 +204,15 @@ EncodableValue StandardMessageCodec::read(const ByteData& in, size_t& pos) {
       size_t n = r.size();
       r.need(n);  // every element takes at least one byte
       EncodableList l;
-      l.reserve(n);
+      reserveFor(l, n);
       for (size_t i = 0; i < n; ++i) l.push_back(read(in, pos));
       return EncodableValue(std::move(l));
     }
     case kMap: {
       size_t n = r.size();
-      r.need(n);
+      r.need(2 * n);  // a key and a value of at least one byte each (n < 2^32)
       EncodableMap m;
-      m.reserve(n);
+      reserveFor(m, n);
       for (size_t i = 0; i < n; ++i) {
         EncodableValue k = read(in, pos);
         m.emplace_back(std::move(k), read(in, pos));

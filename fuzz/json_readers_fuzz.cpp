@@ -1,0 +1,66 @@
+// The agent, machine and git-context readers and the JSON rules on hostile
+// JSON: readers give a value or their own read error, never another
+// failure, and every rule keeps its promise (lengths, ranges, finiteness).
+#include <cmath>
+
+#include "app/core/agent.h"
+#include "app/core/agent_git_context.h"
+#include "app/core/json_rules.h"
+#include "app/core/machine.h"
+#include "app/core/text_units.h"
+#include "fuzz/fuzz_check.h"
+
+using namespace corvane;
+namespace json = boost::json;
+
+namespace {
+
+void checkRules(const json::value& v) {
+  using namespace json_rules;
+  constexpr size_t kMax = 16;
+  if (auto s = cutText(v, kMax)) FUZZ_CHECK(!s->empty() && utf16Length(*s) <= kMax);
+  if (auto s = plainText(v, kMax)) FUZZ_CHECK(!s->empty() && utf16Length(*s) <= kMax);
+  if (auto s = shownText(v, kMax)) FUZZ_CHECK(!s->empty() && utf16Length(*s) <= kMax);
+  if (auto s = nonEmptyString(v)) FUZZ_CHECK(!s->empty());
+  webAddress(v, 200);
+  flag(v);
+  if (auto i = integerIn(v, -5, 5)) FUZZ_CHECK(*i >= -5 && *i <= 5);
+  if (auto d = finiteNumber(v)) FUZZ_CHECK(std::isfinite(*d));
+  int64_t count = clampedCount(v, 100);
+  FUZZ_CHECK(count >= 0 && count <= 100);
+  dateTime(v);
+  auto texts = listOf(v, 3, [](const json::value& e) { return anyString(e); });
+  FUZZ_CHECK(texts.size() <= 3);
+}
+
+void walk(const json::value& v, int depth) {
+  checkRules(v);
+  if (depth > 3) return;
+  if (const json::object* o = v.if_object()) {
+    for (const auto& member : *o) walk(member.value(), depth + 1);
+  } else if (const json::array* a = v.if_array()) {
+    for (const json::value& e : *a) walk(e, depth + 1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  json::error_code ec;
+  json::value v = json::parse(fuzz::textOf(data, size), ec);
+  if (ec) return 0;
+  walk(v, 0);
+  AgentGitContext::fromJson(v);
+  AgentGitContext::validatedPrUrl(v);
+  if (const json::object* o = v.if_object()) {
+    try {
+      Agent::fromJson(*o);
+    } catch (const AgentReadError&) {
+    }
+    try {
+      Machine::fromJson(*o);
+    } catch (const MachineReadError&) {
+    }
+  }
+  return 0;
+}
