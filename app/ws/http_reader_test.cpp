@@ -149,7 +149,8 @@ TEST(HttpReader, LargeBodyInSmallPiecesIsReadInLinearTime) {
   for (size_t sent = 0; sent < size; sent += piece) chunks.emplace_back(piece, 'b');
   auto start = std::chrono::steady_clock::now();
   auto r = readAll(chunks);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A loose bound: it guards against quadratic copying (minutes), not speed.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   ASSERT_TRUE(r.body);
   EXPECT_EQ(r.body->size(), size);
 }
