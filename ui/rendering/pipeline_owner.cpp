@@ -32,7 +32,14 @@ bool PipelineOwner::flushPaint() {
   scene.clear();
   root_->paint(scene, {});
   needsSemantics_ = true;
+  damaged_ = true;
   return true;
+}
+
+std::vector<Rect> PipelineOwner::takeDamage() {
+  if (!damaged_ || !root_) return {};
+  damaged_ = false;
+  return {Rect::fromOffsetSize({}, root_->configuredSize())};
 }
 
 void PipelineOwner::setSemanticsEnabled(bool enabled) {

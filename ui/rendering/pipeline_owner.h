@@ -44,6 +44,9 @@ class PipelineOwner {
   void flushLayout();
   // Repaints the scene when anything changed; true when it did.
   bool flushPaint();
+  // The window areas (root coordinates) painted differently since the last
+  // call, for a backend that keeps its previous picture.
+  std::vector<Rect> takeDamage();
   // Rebuilds the semantics tree (when enabled) and sends what changed.
   void flushSemantics();
 
@@ -62,6 +65,7 @@ class PipelineOwner {
   RenderView* root_ = nullptr;
   bool needsPaint_ = true;
   bool needsSemantics_ = true;
+  bool damaged_ = false;
   std::unique_ptr<SemanticsOwner> semantics_;
   struct SentNode {
     SemanticsNodeUpdate data;
