@@ -4,7 +4,14 @@
 
 namespace corvane::ui {
 
+uint64_t RecordingCanvas::nextVersion() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 PaintOp& RecordingCanvas::push(PaintOp::Kind k) {
+  ownBounds_.reset();
+  if (k == PaintOp::Kind::picture) pictures_.push_back(ops_.size());
   PaintOp op{};
   op.kind = k;
   op.transform = state_.transform;
@@ -104,7 +111,21 @@ double PaintOp::inflation() const {
   return d + 1;  // anti-aliasing
 }
 
-Rect RecordingCanvas::bounds() const {
+Rect RecordingCanvas::bounds() const { return boundsOf(true); }
+
+Rect RecordingCanvas::ownBounds() const {
+  if (!ownBounds_) ownBounds_ = boundsOf(false);
+  return *ownBounds_;
+}
+
+std::vector<const PaintOp*> RecordingCanvas::pictureOps() const {
+  std::vector<const PaintOp*> out;
+  out.reserve(pictures_.size());
+  for (size_t i : pictures_) out.push_back(&ops_[i]);
+  return out;
+}
+
+Rect RecordingCanvas::boundsOf(bool nested) const {
   bool any = false;
   Rect out;
   for (const PaintOp& op : ops_) {
@@ -120,7 +141,7 @@ Rect RecordingCanvas::bounds() const {
         r = op.transform.applyRect(op.rect.inflate(op.inflation()));
         break;
       case PaintOp::Kind::picture:
-        if (!op.picture) continue;
+        if (!op.picture || !nested) continue;
         r = op.transform.applyRect(op.picture->bounds());
         break;
       default:
@@ -171,6 +192,9 @@ std::vector<PaintOp> RecordingCanvas::drawOps() const {
 
 void RecordingCanvas::clear() {
   ops_.clear();
+  pictures_.clear();
+  ownBounds_.reset();
+  version_ = nextVersion();
   stack_.clear();
   state_ = {};
 }

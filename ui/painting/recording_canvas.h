@@ -8,6 +8,7 @@
 //   Rect onScreen = rc.ops()[0].globalBounds();
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,12 @@ class RecordingCanvas final : public Canvas {
   // Where the drawing ops (nested ones included) may paint, in this
   // recording's coordinates.
   Rect bounds() const;
+  // The same for this recording's own drawing ops alone.
+  Rect ownBounds() const;
+  // The ops that draw nested pictures.
+  std::vector<const PaintOp*> pictureOps() const;
+  // Changes each time the recording is cleared; unique across recordings.
+  uint64_t version() const { return version_; }
   void clear();
 
  private:
@@ -86,7 +93,12 @@ class RecordingCanvas final : public Canvas {
   };
   PaintOp& push(PaintOp::Kind k);
   void flattenInto(std::vector<PaintOp>& out, const Transform2D& t, double opacity) const;
+  Rect boundsOf(bool nested) const;
   std::vector<PaintOp> ops_;
+  std::vector<size_t> pictures_;
+  uint64_t version_ = nextVersion();
+  mutable std::optional<Rect> ownBounds_;
+  static uint64_t nextVersion();
   StackState state_;
   std::vector<StackState> stack_;
 };

@@ -164,7 +164,7 @@ void QtWindowHost::present(bool whole) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRegion(region);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(region.boundingRect(), Qt::black);
+    painter.fillRect(region.boundingRect(), Qt::white);  // under the scene: the window's own colour
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     QtCanvas canvas(painter);
     QRect b = region.boundingRect();
@@ -180,7 +180,15 @@ void QtWindowHost::present(bool whole) {
 
 void QtWindowHost::exposeEvent(QExposeEvent*) {
   reportLifecycle();
-  if (isExposed()) present(true);
+  if (!isExposed()) return;
+  // A frame that is due (a resize's) comes first, so the first picture
+  // shown already has the window's size.
+  wholeNext_ = true;
+  if (binding_.hasScheduledFrame()) {
+    frame();
+  } else {
+    present(true);
+  }
 }
 
 void QtWindowHost::resizeEvent(QResizeEvent*) {

@@ -69,7 +69,7 @@ TEST_F(WindowHostTest, ReportsItsSizeAndPresentsTheScene) {
   const QImage& shown = window->lastPicture();
   ASSERT_FALSE(shown.isNull());
   EXPECT_TRUE(testing::near(shown.pixel(50, 25), 0xFFFF0000));
-  EXPECT_TRUE(testing::near(shown.pixel(150, 25), 0xFF000000));
+  EXPECT_TRUE(testing::near(shown.pixel(150, 25), 0xFFFFFFFF));
 }
 
 TEST_F(WindowHostTest, AClickThroughTheWindowReachesAButton) {
