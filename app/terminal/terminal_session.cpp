@@ -53,6 +53,37 @@ std::string newRequestId(WallTime now) {
 
 }  // namespace
 
+double UploadProgress::percent() const {
+  if (totalBytes < 1) return 0;
+  return std::clamp(static_cast<double>(bytesWritten) / static_cast<double>(totalBytes), 0.0, 1.0);
+}
+
+// The one running upload. `wake` is released by a rise of the confirmed
+// bytes and by the delivery result, whichever comes first.
+struct TerminalSession::ActiveUpload {
+  Completer<bool> begun;
+  Completer<bool> done;
+  std::optional<std::string> refusal;
+  int64_t confirmedBytes = 0;
+  std::optional<Completer<bool>> wake;
+
+  void release() {
+    if (wake) {
+      wake->complete(true);
+      wake.reset();
+    }
+  }
+  void ack(int64_t bytes) {
+    if (bytes <= confirmedBytes) return;
+    confirmedBytes = bytes;
+    release();
+  }
+  void settle(Completer<bool>& c, bool value) {
+    if (!c.isCompleted()) c.complete(value);
+    release();
+  }
+};
+
 std::string toString(TerminalSessionStatus status) {
   switch (status) {
     case TerminalSessionStatus::closed: return "closed";
@@ -110,6 +141,7 @@ Future<void> TerminalSession::openWith(OpenRequest request) {
   closedByUser_ = false;
   const uint64_t generation = ++generation_;
   cancelTimers();
+  endUploadAsFailed();
   dropPendingInput();
   scrollUp_.reset();
   scrollLines_ = 0;
@@ -271,6 +303,9 @@ Future<bool> TerminalSession::handleFrame(std::string type, json::object payload
     if (forStream) onClosed(payload);
   } else if (type == "terminal_error") {
     onError(payload);
+  } else if (type == "terminal_chunked_upload_begin_result" || type == "terminal_chunked_upload_progress" ||
+             type == "terminal_paste_image_result" || type == "terminal_paste_file_result") {
+    if (forStream) onUploadEvent(type, payload);
   } else if (type == "terminal_transport_error") {
     transportLost(stringField(payload, "code").value_or("Terminal relay rejected the frame"));
   }
@@ -318,6 +353,7 @@ void TerminalSession::onClosed(const json::object& payload) {
   }
   streamId_.reset();
   linkMode_.reset();
+  endUploadAsFailed();
   notifyListeners();
 }
 
@@ -329,6 +365,7 @@ void TerminalSession::onError(const json::object& payload) {
   const std::string code = stringField(payload, "code").value_or("TERMINAL_ERROR");
   const std::optional<std::string> message = stringField(payload, "message");
   if (code == "TERMINAL_PASTE_INVALID" || code == "TERMINAL_CHUNKED_UPLOAD_INVALID") {
+    endUploadAsFailed();
     std::cerr << "TerminalSession: paste rejected: " << message.value_or(code) << "\n";
     notifyListeners();
     return;
@@ -473,6 +510,7 @@ void TerminalSession::fail(const std::string& code, std::optional<std::string> m
   errorCode_ = code;
   errorMessage_ = std::move(message);
   resyncing_ = false;
+  endUploadAsFailed();
   notifyListeners();
 }
 
@@ -496,6 +534,7 @@ Future<void> TerminalSession::close() {
   linkMode_.reset();
   status_ = TerminalSessionStatus::closed;
   resyncing_ = false;
+  endUploadAsFailed();
   notifyListeners();
   if (stream) {
     Future<bool> sending = callbacks_.sendControl("terminal_close", json::object{{"streamId", *stream}});
@@ -888,6 +927,204 @@ void TerminalSession::sendScrollNow() {
   callbacks_.sendControl("terminal_scroll",
                          json::object{{"streamId", *streamId_}, {"direction", *up ? "up" : "down"}, {"lines", lines}})
       .ignore();
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+// ---- Uploads ----
+
+Future<bool> TerminalSession::pasteImage(Bytes bytes) {
+  if (bytes.empty()) return Future<bool>::ready(false);
+  return upload(TerminalBinaryKind::imagePaste, std::move(bytes), std::nullopt, "image");
+}
+
+Future<bool> TerminalSession::pasteFile(std::string name, Bytes bytes) {
+  if (name.empty() || bytes.empty()) return Future<bool>::ready(false);
+  return upload(TerminalBinaryKind::pasteFile, std::move(bytes), std::move(name), "file");
+}
+
+Future<std::optional<bool>> TerminalSession::within(Future<bool> f, Duration limit) {
+  Completer<std::optional<bool>> out;
+  auto timer = std::make_shared<Timer>(startTimer(limit, [out]() mutable {
+    if (!out.isCompleted()) out.complete(std::nullopt);
+  }));
+  f.onComplete([f, out, timer]() mutable {
+    timer->cancel();
+    if (out.isCompleted()) return;
+    out.complete(std::optional<bool>(!f.hasError() && f.value()));
+  });
+  return out.future();
+}
+
+Future<bool> TerminalSession::waitForConfirmation(std::shared_ptr<ActiveUpload> up) {
+  if (!up->wake) up->wake.emplace();
+  Future<bool> woken = up->wake->future();
+  Future<std::optional<bool>> waiting = within(std::move(woken), 30s);
+  const std::optional<bool> result = co_await guard(std::move(waiting));
+  co_return result.has_value();
+}
+
+Future<bool> TerminalSession::upload(TerminalBinaryKind kind, Bytes bytes, std::optional<std::string> filename,
+                                     std::string uploadKind) {
+  if (!acceptsInput() || upload_ || !streamId_) co_return false;
+  auto up = std::make_shared<ActiveUpload>();
+  upload_ = up;
+  const uint64_t generation = generation_;
+  const std::string stream = *streamId_;
+  const auto total = static_cast<int64_t>(bytes.size());
+  stalledUpload_.reset();
+  uploadProgress_ = UploadProgress{filename.value_or("image"), 0, total};
+  notifyListeners();
+  auto isCurrent = [this, generation, up] { return current(generation) && upload_ == up; };
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) {
+      up->begun = Completer<bool>();
+      Future<bool> cancelling = callbacks_.sendControl("terminal_chunked_upload_cancel", json::object{{"streamId", stream}});
+      co_await guard(std::move(cancelling));
+      if (!isCurrent()) co_return false;
+    }
+    json::object begin{{"streamId", stream}, {"uploadKind", uploadKind}, {"totalBytes", total}};
+    if (filename) begin["filename"] = *filename;
+    Future<bool> beginning = callbacks_.sendControl("terminal_chunked_upload_begin", std::move(begin));
+    const bool sent = co_await guard(std::move(beginning));
+    if (!isCurrent()) co_return false;
+    if (!sent) {
+      forgetUpload();
+      transportLost("Terminal upload request was not sent");
+      co_return false;
+    }
+    Future<std::optional<bool>> answering = within(up->begun.future(), 10s);
+    const std::optional<bool> accepted = co_await guard(std::move(answering));
+    if (!isCurrent()) co_return false;
+    if (!accepted) {
+      Future<void> abandoning = abandonUpload(up, false);
+      co_await guard(std::move(abandoning));
+      co_return false;
+    }
+    if (*accepted) break;
+    if (attempt == 0 && up->refusal == "an upload is already in progress on this pane") continue;
+    forgetUpload();
+    co_return false;
+  }
+
+  int64_t sentBytes = 0;
+  int64_t index = 0;
+  auto waitConfirmed = [&](auto enough) -> Future<bool> {
+    // True to go on; false when the upload stopped (stalled or not current).
+    while (!enough() && !up->done.isCompleted()) {
+      Future<bool> confirming = waitForConfirmation(up);
+      const bool woke = co_await guard(std::move(confirming));
+      if (!isCurrent()) co_return false;
+      if (!woke) {
+        Future<void> abandoning = abandonUpload(up, true);
+        co_await guard(std::move(abandoning));
+        co_return false;
+      }
+    }
+    co_return true;
+  };
+  while (sentBytes < total && !up->done.isCompleted()) {
+    Future<bool> windowOpen = waitConfirmed([&] { return sentBytes - up->confirmedBytes < kUploadWindow; });
+    if (!co_await guard(std::move(windowOpen))) co_return false;
+    if (up->done.isCompleted()) break;
+    const size_t n = std::min<size_t>(kUploadChunk, static_cast<size_t>(total - sentBytes));
+    TerminalBinaryFrame chunk{.kind = kind, .streamId = stream, .seq = index++,
+                              .payload = Bytes(bytes.begin() + sentBytes, bytes.begin() + sentBytes + n)};
+    Future<bool> sending = callbacks_.sendBinary(std::move(chunk));
+    const bool sent = co_await guard(std::move(sending));
+    if (!isCurrent()) co_return false;
+    if (!sent) {
+      forgetUpload();
+      transportLost("Terminal upload chunk was not sent");
+      co_return false;
+    }
+    sentBytes += static_cast<int64_t>(n);
+  }
+  Future<bool> allConfirmed = waitConfirmed([&] { return up->confirmedBytes >= total; });
+  if (!co_await guard(std::move(allConfirmed))) co_return false;
+  Future<std::optional<bool>> delivering = within(up->done.future(), 120s);
+  const std::optional<bool> delivered = co_await guard(std::move(delivering));
+  if (!isCurrent()) co_return false;
+  if (!delivered || !*delivered) {
+    Future<void> abandoning = abandonUpload(up, false);
+    co_await guard(std::move(abandoning));
+    co_return false;
+  }
+  forgetUpload();
+  co_return true;
+}
+
+Future<void> TerminalSession::abandonUpload(std::shared_ptr<ActiveUpload> up, bool stalled) {
+  if (stalled && uploadProgress_) {
+    stalledUpload_ = uploadProgress_;
+    appLog().warn(kLogChannel, "upload stalled machine=" + options_.machineId + " agent=" + options_.agentId +
+                                   " confirmed=" + std::to_string(uploadProgress_->bytesWritten) + "/" +
+                                   std::to_string(uploadProgress_->totalBytes));
+  }
+  Future<bool> cancelling =
+      streamId_ ? callbacks_.sendControl("terminal_chunked_upload_cancel", json::object{{"streamId", *streamId_}})
+                : Future<bool>::ready(false);
+  if (upload_ == up) forgetUpload();
+  co_await guard(std::move(cancelling));
+}
+
+void TerminalSession::forgetUpload() {
+  upload_.reset();
+  uploadProgress_.reset();
+  notifyListeners();
+}
+
+void TerminalSession::endUploadAsFailed() {
+  if (upload_) {
+    upload_->settle(upload_->begun, false);
+    upload_->settle(upload_->done, false);
+  }
+  upload_.reset();
+  uploadProgress_.reset();
+}
+
+Future<void> TerminalSession::cancelUpload() {
+  if (!upload_) co_return;
+  upload_->settle(upload_->begun, false);
+  upload_->settle(upload_->done, false);
+  forgetUpload();
+  if (streamId_) {
+    Future<bool> cancelling = callbacks_.sendControl("terminal_chunked_upload_cancel", json::object{{"streamId", *streamId_}});
+    co_await guard(std::move(cancelling));
+  }
+}
+
+void TerminalSession::onUploadEvent(const std::string& type, const json::object& payload) {
+  auto integer = [&](std::string_view key) -> std::optional<int64_t> {
+    const json::value* v = payload.if_contains(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return static_cast<int64_t>(v->to_number<double>());
+  };
+  if (type == "terminal_chunked_upload_begin_result") {
+    const json::value* a = payload.if_contains("accepted");
+    const bool accepted = a && a->is_bool() && a->get_bool();
+    if (upload_ && !upload_->begun.isCompleted()) {
+      upload_->refusal = accepted ? std::nullopt : stringField(payload, "reason");
+      upload_->settle(upload_->begun, accepted);
+    }
+    if (!accepted && (stringField(payload, "code") == "TERMINAL_STREAM_NOT_FOUND" ||
+                      stringField(payload, "reason") == "no live terminal stream for this pane (reopen it and try again)")) {
+      recoverByReopening("TERMINAL_STREAM_NOT_FOUND");
+    }
+  } else if (type == "terminal_chunked_upload_progress") {
+    const std::optional<int64_t> written = integer("bytesWritten");
+    const std::optional<int64_t> total = integer("totalBytes");
+    if (written && upload_) upload_->ack(*written);
+    if (written && total && uploadProgress_) {
+      uploadProgress_ = uploadProgress_->copyWith(*written, *total);
+      notifyListeners();
+    }
+  } else if (upload_ && !upload_->done.isCompleted()) {
+    upload_->settle(upload_->done, true);
+  }
 }
 
 }  // namespace corvane

@@ -32,6 +32,18 @@
 
 namespace corvane {
 
+// Progress of a terminal upload as the daemon reports it.
+struct UploadProgress {
+  std::string filename;
+  int64_t bytesWritten = 0;
+  int64_t totalBytes = 0;
+
+  // bytesWritten / totalBytes clamped to 0..1; 0 for a total below 1.
+  double percent() const;
+  UploadProgress copyWith(int64_t written, int64_t total) const { return {filename, written, total}; }
+  bool operator==(const UploadProgress&) const = default;
+};
+
 enum class TerminalSessionStatus { closed, opening, controlling, resyncing, takenOver, error };
 std::string toString(TerminalSessionStatus status);
 
@@ -89,6 +101,12 @@ class TerminalSession final : public Controller {
   Future<bool> pasteText(std::string text);
   Future<bool> sendComposerText(std::string text);
   void sendScrollCommand(bool up);
+  // Uploads through numbered chunks; true when the daemon delivered the paste.
+  Future<bool> pasteImage(Bytes bytes);
+  Future<bool> pasteFile(std::string name, Bytes bytes);
+  Future<void> cancelUpload();
+  const std::optional<UploadProgress>& uploadProgress() const { return uploadProgress_; }
+  const std::optional<UploadProgress>& stalledUpload() const { return stalledUpload_; }
   bool setCursorBlinkPhase(bool on);
   void setInputContext(std::optional<std::string> context, bool watchOnly);
   void stageInputContext(std::optional<std::string> context, bool watchOnly);
@@ -120,6 +138,10 @@ class TerminalSession final : public Controller {
   const TerminalEmulator& terminal() const { return *terminal_; }
 
  private:
+  static constexpr size_t kUploadChunk = 262144;
+  static constexpr int64_t kUploadWindow = 1048576;
+
+  struct ActiveUpload;
   struct OpenRequest {
     int cols = 80;
     int rows = 24;
@@ -165,6 +187,14 @@ class TerminalSession final : public Controller {
   void inputUnanswered(const std::string& cause);
   void settleFirstInput(Duration slow, const std::string& what, const std::string& tail);
   void dropPendingInput();
+  Future<bool> upload(TerminalBinaryKind kind, Bytes bytes, std::optional<std::string> filename,
+                      std::string uploadKind);
+  Future<std::optional<bool>> within(Future<bool> f, Duration limit);
+  Future<bool> waitForConfirmation(std::shared_ptr<ActiveUpload> up);
+  Future<void> abandonUpload(std::shared_ptr<ActiveUpload> up, bool stalled);
+  void forgetUpload();
+  void endUploadAsFailed();
+  void onUploadEvent(const std::string& type, const boost::json::object& payload);
   Future<void> sendControlChecked(std::string type, boost::json::object payload, std::string lostMessage);
 
   TerminalSessionOptions options_;
@@ -237,6 +267,10 @@ class TerminalSession final : public Controller {
 
   bool cursorWanted_ = true;
   bool cursorBlinkOn_ = true;
+
+  std::shared_ptr<ActiveUpload> upload_;
+  std::optional<UploadProgress> uploadProgress_;
+  std::optional<UploadProgress> stalledUpload_;
 };
 
 }  // namespace corvane

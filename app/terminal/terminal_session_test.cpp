@@ -521,3 +521,128 @@ TEST_F(TerminalSessionTest, CursorPositionQueriesAreNotAnswered) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class TerminalUploadTest : public TerminalSessionTest {
+ protected:
+  void event(const std::string& type, json::object payload) {
+    payload["streamId"] = kStream;
+    session->handleFrame(type, std::move(payload)).ignore();
+    loop.runUntilIdle();
+  }
+  void accept() { event("terminal_chunked_upload_begin_result", {{"accepted", true}}); }
+  std::vector<TerminalBinaryFrame> chunks() const {
+    std::vector<TerminalBinaryFrame> out;
+    for (const auto& f : host.binaries) {
+      if (f.kind == TerminalBinaryKind::imagePaste || f.kind == TerminalBinaryKind::pasteFile) out.push_back(f);
+    }
+    return out;
+  }
+};
+
+TEST_F(TerminalUploadTest, ImageGoesInChunksAndAnswersOnDelivery) {
+  live();
+  const auto done = session->pasteImage(Bytes(600 * 1024, 7));
+  loop.runUntilIdle();
+  ASSERT_EQ(host.ofType("terminal_chunked_upload_begin").size(), 1u);
+  EXPECT_EQ(json::serialize(host.ofType("terminal_chunked_upload_begin")[0]),
+            R"({"streamId":")" + std::string(kStream) + R"(","uploadKind":"image","totalBytes":614400})");
+  EXPECT_EQ(session->uploadProgress(), (UploadProgress{"image", 0, 614400}));
+  accept();
+  const auto sent = chunks();
+  ASSERT_EQ(sent.size(), 3u);
+  const size_t sizes[] = {262144, 262144, 90112};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sent[i].payload.size(), sizes[i]);
+    EXPECT_EQ(sent[i].seq, static_cast<int64_t>(i));
+    EXPECT_FALSE(sent[i].compressed);
+  }
+  event("terminal_chunked_upload_progress", {{"bytesWritten", 614400}, {"totalBytes", 614400}});
+  EXPECT_EQ(session->uploadProgress()->percent(), 1.0);
+  EXPECT_FALSE(done.isComplete());
+  event("terminal_paste_image_result", {});
+  ASSERT_TRUE(done.isComplete());
+  EXPECT_TRUE(done.value());
+  EXPECT_FALSE(session->uploadProgress());
+}
+
+TEST_F(TerminalUploadTest, AtMostOneMebibyteUnconfirmed) {
+  live();
+  const auto done = session->pasteFile("a.bin", Bytes(3 * 1024 * 1024, 1));
+  loop.runUntilIdle();
+  EXPECT_EQ(host.ofType("terminal_chunked_upload_begin")[0].at("filename"), "a.bin");
+  accept();
+  EXPECT_EQ(chunks().size(), 4u);
+  event("terminal_chunked_upload_progress", {{"bytesWritten", 262144}, {"totalBytes", 3145728}});
+  EXPECT_EQ(chunks().size(), 5u);
+  // No confirmation for 30 s: stalled, cancelled, answered false.
+  loop.advance(30s);
+  ASSERT_TRUE(done.isComplete());
+  EXPECT_FALSE(done.value());
+  EXPECT_EQ(session->stalledUpload(), (UploadProgress{"a.bin", 262144, 3145728}));
+  EXPECT_EQ(host.ofType("terminal_chunked_upload_cancel").size(), 1u);
+}
+
+TEST_F(TerminalUploadTest, RefusedTwiceAsBusy) {
+  live();
+  const auto done = session->pasteImage(Bytes(10, 1));
+  loop.runUntilIdle();
+  const json::object busy{{"accepted", false}, {"reason", "an upload is already in progress on this pane"}};
+  event("terminal_chunked_upload_begin_result", busy);
+  event("terminal_chunked_upload_begin_result", busy);
+  ASSERT_TRUE(done.isComplete());
+  EXPECT_FALSE(done.value());
+  std::vector<std::string> order;
+  for (const auto& [type, p] : host.controls) {
+    if (type.rfind("terminal_chunked", 0) == 0) order.push_back(type);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"terminal_chunked_upload_begin", "terminal_chunked_upload_cancel",
+                                             "terminal_chunked_upload_begin"}));
+}
+
+TEST_F(TerminalUploadTest, CancelStopsTheChunks) {
+  live();
+  const auto done = session->pasteFile("f", Bytes(3 * 1024 * 1024, 1));
+  loop.runUntilIdle();
+  accept();
+  session->cancelUpload().ignore();
+  loop.runUntilIdle();
+  event("terminal_chunked_upload_progress", {{"bytesWritten", 1048576}, {"totalBytes", 3145728}});
+  ASSERT_TRUE(done.isComplete());
+  EXPECT_FALSE(done.value());
+  EXPECT_EQ(chunks().size(), 4u);
+  EXPECT_EQ(host.ofType("terminal_chunked_upload_cancel").size(), 1u);
+}
+
+TEST_F(TerminalUploadTest, NoDeliveryResultWithin120Seconds) {
+  live();
+  const auto done = session->pasteImage(Bytes(10, 1));
+  const auto second = session->pasteImage(Bytes(10, 1));
+  loop.runUntilIdle();
+  EXPECT_FALSE(second.value());
+  accept();
+  event("terminal_chunked_upload_progress", {{"bytesWritten", 10}, {"totalBytes", 10}});
+  // The stream stays live meanwhile (sync frames every 5 s).
+  for (int64_t seq = 11; seq < 34; ++seq) {
+    loop.advance(5s);
+    feed(frame(TerminalBinaryKind::sync, seq));
+  }
+  loop.advance(4s);
+  EXPECT_FALSE(done.isComplete());
+  loop.advance(1s);
+  ASSERT_TRUE(done.isComplete());
+  EXPECT_FALSE(done.value());
+  EXPECT_EQ(host.ofType("terminal_chunked_upload_cancel").size(), 1u);
+  EXPECT_EQ(host.ofType("terminal_chunked_upload_begin").size(), 1u);
+}
+
+TEST(UploadProgress, Percent) {
+  EXPECT_EQ((UploadProgress{"x", 5, 0}).percent(), 0.0);
+  EXPECT_EQ((UploadProgress{"x", 20, 10}).percent(), 1.0);
+  EXPECT_EQ((UploadProgress{"x", 5, 10}).percent(), 0.5);
+}
+
+}  // namespace
+}  // namespace corvane
