@@ -35,7 +35,7 @@ struct TerminalCell {
   char32_t codePoint = 0;
   uint8_t width = 1;
   bool underline = false;
-  TerminalColor fg;
+  TerminalColor fg{};
   uint32_t link = 0;
   bool operator==(const TerminalCell&) const = default;
 };
