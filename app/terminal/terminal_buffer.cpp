@@ -49,24 +49,31 @@ TerminalBuffer::TerminalBuffer(int cols, int rows, size_t maxScrollback)
     : cols_(std::max(cols, 1)), rows_(std::max(rows, 1)), maxScrollback_(maxScrollback) {
   for (int r = 0; r < rows_; ++r) {
     lines_.push_back(freshRow());
-    place(lines_.size() - 1);
   }
 }
 
 TerminalRow TerminalBuffer::freshRow() {
   TerminalRow row;
   row.id = nextId_++;
-  row.cells.resize(static_cast<size_t>(cols_));
+  if (!spare_.empty()) {
+    row.cells = std::move(spare_.back());
+    spare_.pop_back();
+  }
   return row;
 }
 
-void TerminalBuffer::place(size_t index) { position_[lines_[index].id] = dropped_ + index; }
+void TerminalBuffer::recycle(TerminalRow&& row) {
+  if (spare_.size() < 64) {
+    row.cells.clear();
+    spare_.push_back(std::move(row.cells));
+  }
+}
 
 void TerminalBuffer::trimScrollback() {
+  rowsMoved();
   while (lines_.size() > maxScrollback_ + static_cast<size_t>(rows_)) {
-    position_.erase(lines_.front().id);
+    recycle(std::move(lines_.front()));
     lines_.pop_front();
-    ++dropped_;
   }
 }
 
@@ -97,6 +104,14 @@ std::string TerminalBuffer::textOfRange(size_t fromLine, int fromCol, size_t toL
 void TerminalBuffer::putCell(int row, int col, const TerminalCell& cell) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   TerminalRow& r = screenRow(row);
+  if (r.cells.size() <= static_cast<size_t>(col)) {
+    // Storage follows the written width (most rows are short), growing in
+    // a few steps rather than cell by cell.
+    // Empty cells past the text are the same as no cells, so the row grows
+    // in a few steps rather than cell by cell.
+    r.cells.resize(std::min<size_t>(static_cast<size_t>(cols_),
+                                    std::max<size_t>({64, 2 * r.cells.size(), static_cast<size_t>(col) + 1})));
+  }
   r.cells[static_cast<size_t>(col)] = cell;
   if (!r.marks.empty()) std::erase_if(r.marks, [col](const auto& m) { return m.first == col; });
   ++r.writeCount;
@@ -115,7 +130,11 @@ void TerminalBuffer::erase(int row, int colFrom, int colTo) {
   colTo = std::min(colTo, cols_);
   if (colFrom >= colTo) return;
   TerminalRow& r = screenRow(row);
-  std::fill(r.cells.begin() + colFrom, r.cells.begin() + colTo, TerminalCell{});
+  if (static_cast<size_t>(colTo) >= r.cells.size()) {
+    if (static_cast<size_t>(colFrom) < r.cells.size()) r.cells.resize(static_cast<size_t>(colFrom));
+  } else {
+    std::fill(r.cells.begin() + colFrom, r.cells.begin() + colTo, TerminalCell{});
+  }
   if (!r.marks.empty()) std::erase_if(r.marks, [&](const auto& m) { return m.first >= colFrom && m.first < colTo; });
   ++r.writeCount;
 }
@@ -125,8 +144,11 @@ void TerminalBuffer::moveCells(int destRow, int destCol, int srcRow, int srcCol,
   width = std::min({width, cols_ - destCol, cols_ - srcCol});
   if (width <= 0 || destCol < 0 || srcCol < 0) return;
   const TerminalRow& src = screenRow(srcRow);
-  std::vector<TerminalCell> piece(src.cells.begin() + srcCol, src.cells.begin() + srcCol + width);
+  std::vector<TerminalCell> piece;
+  piece.reserve(static_cast<size_t>(width));
+  for (int i = 0; i < width; ++i) piece.push_back(src.cell(srcCol + i));
   TerminalRow& dest = screenRow(destRow);
+  if (dest.cells.size() < static_cast<size_t>(destCol + width)) dest.cells.resize(static_cast<size_t>(destCol + width));
   std::copy(piece.begin(), piece.end(), dest.cells.begin() + destCol);
   dest.marks.clear();
   ++dest.writeCount;
@@ -138,6 +160,7 @@ void TerminalBuffer::setWrapped(int row, bool wrapped) {
 }
 
 void TerminalBuffer::scrollRows(int top, int bottom, int n) {
+  rowsMoved();
   top = std::max(top, 0);
   bottom = std::min(bottom, rows_);
   const int height = bottom - top;
@@ -146,7 +169,6 @@ void TerminalBuffer::scrollRows(int top, int bottom, int n) {
     // The rows that leave the top stay as scrollback.
     for (int i = 0; i < std::min(n, rows_); ++i) {
       lines_.push_back(freshRow());
-      place(lines_.size() - 1);
     }
     trimScrollback();
     return;
@@ -158,23 +180,23 @@ void TerminalBuffer::scrollRows(int top, int bottom, int n) {
   if (n > 0) {
     std::rotate(begin, begin + shift, end);
     for (auto it = end - shift; it != end; ++it) {
-      position_.erase(it->id);
+      recycle(std::move(*it));
       *it = freshRow();
     }
   } else {
     std::rotate(begin, end - shift, end);
     for (auto it = begin; it != begin + shift; ++it) {
-      position_.erase(it->id);
+      recycle(std::move(*it));
       *it = freshRow();
     }
   }
-  for (size_t i = first; i < first + static_cast<size_t>(height); ++i) place(i);
   // A moved row next to the rows that left continues nothing any more.
   const size_t joined = n > 0 ? first : first + static_cast<size_t>(shift);
   if (joined < first + static_cast<size_t>(height)) lines_[joined].wrapped = false;
 }
 
 void TerminalBuffer::resize(int cols, int rows, int pushTop) {
+  rowsMoved();
   cols = std::max(cols, 1);
   rows = std::max(rows, 1);
   if (rows < rows_) {
@@ -182,33 +204,23 @@ void TerminalBuffer::resize(int cols, int rows, int pushTop) {
     const int top = std::clamp(pushTop, 0, leave);
     // Rows pushed off the top become scrollback (or are dropped without it);
     // the rest are dropped from the bottom.
-    for (int i = 0; i < leave - top; ++i) {
-      position_.erase(lines_.back().id);
-      lines_.pop_back();
-    }
+    for (int i = 0; i < leave - top; ++i) lines_.pop_back();
     rows_ = rows;
     if (maxScrollback_ == 0) {
-      for (int i = 0; i < top; ++i) {
-        position_.erase(lines_.front().id);
-        lines_.pop_front();
-        ++dropped_;
-      }
+      for (int i = 0; i < top; ++i) lines_.pop_front();
     }
   } else if (rows > rows_) {
     const int add = rows - rows_;
     rows_ = rows;
     for (int i = 0; i < add; ++i) {
       lines_.push_back(freshRow());
-      place(lines_.size() - 1);
     }
   }
   if (cols != cols_) {
     cols_ = cols;
     for (TerminalRow& row : lines_) {
-      if (row.cells.size() != static_cast<size_t>(cols)) {
-        row.cells.resize(static_cast<size_t>(cols));
-        ++row.writeCount;
-      }
+      if (row.cells.size() > static_cast<size_t>(cols)) row.cells.resize(static_cast<size_t>(cols));
+      ++row.writeCount;
     }
   }
   trimScrollback();
@@ -220,9 +232,11 @@ TerminalAnchor TerminalBuffer::anchorAt(size_t line, int col) const {
 }
 
 std::optional<size_t> TerminalBuffer::lineOf(const TerminalAnchor& anchor) const {
-  const auto it = position_.find(anchor.rowId);
-  if (it == position_.end() || it->second < dropped_) return std::nullopt;
-  return static_cast<size_t>(it->second - dropped_);
+  if (anchor.rowId == 0) return std::nullopt;
+  for (size_t i = lines_.size(); i-- > 0;) {
+    if (lines_[i].id == anchor.rowId) return i;
+  }
+  return std::nullopt;
 }
 
 uint32_t TerminalBuffer::internLink(const std::string& target) {

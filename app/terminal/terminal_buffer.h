@@ -40,6 +40,7 @@ struct TerminalCell {
   bool operator==(const TerminalCell&) const = default;
 };
 
+// A row holds cells up to its last written column; the rest are empty.
 struct TerminalRow {
   uint64_t id = 0;
   std::vector<TerminalCell> cells{};
@@ -49,6 +50,11 @@ struct TerminalRow {
   uint64_t writeCount = 0;
   // Combining marks after a cell's code point, by column.
   std::vector<std::pair<uint16_t, std::u32string>> marks{};
+
+  const TerminalCell& cell(int col) const {
+    static const TerminalCell kEmpty{};
+    return col >= 0 && static_cast<size_t>(col) < cells.size() ? cells[static_cast<size_t>(col)] : kEmpty;
+  }
 };
 
 struct TerminalAnchor {
@@ -65,7 +71,14 @@ class TerminalBuffer {
   size_t lineCount() const { return lines_.size(); }
   size_t screenTop() const { return lines_.size() - static_cast<size_t>(rows_); }
   const TerminalRow& line(size_t index) const { return lines_[index]; }
-  TerminalRow& screenRow(int row) { return lines_[screenTop() + static_cast<size_t>(row)]; }
+  TerminalRow& screenRow(int row) {
+    // Glyphs come row by row, so the last row looked up is usually asked again.
+    if (row != cachedRow_ || !cachedRowPtr_) {
+      cachedRowPtr_ = &lines_[screenTop() + static_cast<size_t>(row)];
+      cachedRow_ = row;
+    }
+    return *cachedRowPtr_;
+  }
   const TerminalRow& screenRow(int row) const { return lines_[screenTop() + static_cast<size_t>(row)]; }
 
   // The row's text: empty cells as spaces, nothing for the second cell of a
@@ -90,7 +103,9 @@ class TerminalBuffer {
   void resize(int cols, int rows, int pushTop);
 
   TerminalAnchor anchorAt(size_t line, int col) const;
-  // The anchor's current line, or none when its row left the buffer.
+  // The anchor's current line, or none when its row left the buffer. A
+  // search from the newest row: rows carry no index of their own, so that
+  // scrolling costs nothing per row.
   std::optional<size_t> lineOf(const TerminalAnchor& anchor) const;
 
   // OSC 8 targets, interned; 0 is none.
@@ -99,7 +114,8 @@ class TerminalBuffer {
 
  private:
   TerminalRow freshRow();
-  void place(size_t index);
+  void recycle(TerminalRow&& row);
+  void rowsMoved() { cachedRowPtr_ = nullptr; }
   void trimScrollback();
 
   int cols_;
@@ -107,8 +123,9 @@ class TerminalBuffer {
   size_t maxScrollback_;
   std::deque<TerminalRow> lines_;
   uint64_t nextId_ = 1;
-  uint64_t dropped_ = 0;  // lines dropped off the top since the start
-  std::unordered_map<uint64_t, uint64_t> position_;  // row id -> dropped_ + index
+  int cachedRow_ = -1;
+  TerminalRow* cachedRowPtr_ = nullptr;  // reset whenever rows move
+  std::vector<std::vector<TerminalCell>> spare_;  // cell storage of dropped rows
   std::vector<std::string> links_{std::string()};
   std::unordered_map<std::string, uint32_t> linkIds_;
 };

@@ -306,7 +306,12 @@ void TerminalEmulator::write(std::string_view text) {
   if (text.empty()) return;
   impl_->feeding = true;
   impl_->changed = false;
-  vterm_input_write(impl_->vt, text.data(), text.size());
+  // The state layer decodes each piece into a buffer on the stack, so it is
+  // fed in bounded pieces; its parser carries sequences across them.
+  constexpr size_t kPiece = 4096;
+  for (size_t at = 0; at < text.size(); at += kPiece) {
+    vterm_input_write(impl_->vt, text.data() + at, std::min(kPiece, text.size() - at));
+  }
   impl_->feeding = false;
   if (impl_->changed && onChange) onChange();
 }
