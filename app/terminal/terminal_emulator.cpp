@@ -313,7 +313,7 @@ void TerminalEmulator::write(std::string_view text) {
     vterm_input_write(impl_->vt, text.data() + at, std::min(kPiece, text.size() - at));
   }
   impl_->feeding = false;
-  if (impl_->changed && onChange) onChange();
+  if (impl_->changed) changes_.notifyListeners();
 }
 
 void TerminalEmulator::resize(int cols, int rows) {
@@ -321,7 +321,7 @@ void TerminalEmulator::resize(int cols, int rows) {
   rows = std::max(rows, 1);
   if (cols == this->cols() && rows == this->rows()) return;
   vterm_set_size(impl_->vt, rows, cols);
-  if (onChange) onChange();
+  changes_.notifyListeners();
 }
 
 int TerminalEmulator::cols() const { return main_->cols(); }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "app/terminal/terminal_buffer.h"
+#include "ui/foundation/change_notifier.h"
 
 namespace corvane {
 
@@ -89,8 +90,8 @@ class TerminalEmulator {
   std::function<void(std::string_view bytes)> onOutput;
   // The program changed the size (not called for resize()).
   std::function<void(int cols, int rows)> onResize;
-  // Anything in the buffers changed.
-  std::function<void()> onChange;
+  // Told when anything in the buffers changed, and on every resize.
+  ChangeNotifier& changes() { return changes_; }
 
   // Feeds program output (UTF-8 text).
   void write(std::string_view text);
@@ -133,6 +134,7 @@ class TerminalEmulator {
   int mouseMode_ = 0;
   std::string title_;
   TerminalKeyHandler chain_;
+  ChangeNotifier changes_;
   friend struct Impl;
 };
 
