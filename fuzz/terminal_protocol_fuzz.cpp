@@ -17,9 +17,12 @@ bool wellFormed(const std::string& s) { return decodeUtf8WithCarry(s).leftover.e
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ByteView bytes(data, size);
   if (std::optional<TerminalBinaryFrame> frame = decodeTerminalLocal(bytes)) {
+    // Decoding takes a keyframe of 0 columns or rows (the session clamps
+    // it), which the encoder refuses; every other frame encodes back exactly.
+    const bool zeroSize = frame->kind == TerminalBinaryKind::keyframe && (frame->cols == 0 || frame->rows == 0);
     const std::optional<Bytes> again = encodeTerminalLocal(*frame);
-    FUZZ_CHECK(again.has_value());
-    FUZZ_CHECK(*again == Bytes(data, data + size));
+    FUZZ_CHECK(again.has_value() != zeroSize);
+    if (again) FUZZ_CHECK(*again == Bytes(data, data + size));
     FUZZ_CHECK(frame->payload.size() <= terminalPlainLimit(frame->kind));
   }
   constexpr size_t kCap = 1 << 16;

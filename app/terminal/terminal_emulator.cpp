@@ -1,5 +1,7 @@
 #include "app/terminal/terminal_emulator.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -33,6 +35,129 @@ bool isCursorPositionReport(std::string_view s) {
     }
   }
   return semicolon && s.back() == 'R';
+}
+
+// Repeat requests (CSI n b) are expanded here: the state layer loops for
+// ever on one that follows no character or a zero-width one, and repeats one
+// character at a time. A count is cut to a screenful; without a preceding
+// character the request is dropped.
+struct RepeatState {
+  std::string held;          // an unfinished sequence or string, for the next write
+  std::string last;          // the last graphic character, UTF-8
+};
+
+constexpr size_t kHeldMax = 256;
+
+bool isStringIntroducer(char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
+
+void noteGraphics(std::string_view plain, std::string& last) {
+  for (int32_t i = 0; i < static_cast<int32_t>(plain.size());) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(plain.data(), i, static_cast<int32_t>(plain.size()), c);
+    if (c < 0x20 || c == 0x7f) continue;
+    const int8_t type = u_charType(c);
+    if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR) continue;
+    last.assign(plain.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+  }
+}
+
+std::string expandRepeats(std::string_view text, RepeatState& st, size_t maxCount) {
+  std::string in = std::move(st.held);
+  st.held.clear();
+  in.append(text);
+  std::string out;
+  out.reserve(in.size());
+  size_t i = 0;
+  auto hold = [&](size_t from) {
+    if (in.size() - from <= kHeldMax) {
+      st.held = in.substr(from);
+    } else {
+      out.append(in, from, std::string::npos);
+    }
+  };
+  while (i < in.size()) {
+    const size_t esc = in.find('\x1b', i);
+    const std::string_view plain = std::string_view(in).substr(i, esc == std::string::npos ? std::string::npos : esc - i);
+    noteGraphics(plain, st.last);
+    out.append(plain);
+    if (esc == std::string::npos) break;
+    // Controls between ESC and the next byte act but do not end the escape.
+    size_t k = esc + 1;
+    while (k < in.size() && static_cast<unsigned char>(in[k]) < 0x20 && in[k] != '\x1b' && in[k] != '\x18' &&
+           in[k] != '\x1a') {
+      ++k;
+    }
+    if (k >= in.size()) {
+      hold(esc);
+      break;
+    }
+    const char kind = in[k];
+    if (isStringIntroducer(kind)) {
+      // A string runs to BEL or ESC \; its text is not shown.
+      size_t end = k + 1;
+      while (end < in.size() && in[end] != '\x07' && !(in[end] == '\x1b' && end + 1 < in.size() && in[end + 1] == '\\')) {
+        ++end;
+      }
+      if (end >= in.size() || (in[end] == '\x1b' && end + 1 >= in.size())) {
+        hold(esc);
+        break;
+      }
+      end += in[end] == '\x07' ? 1 : 2;
+      out.append(in, esc, end - esc);
+      i = end;
+      continue;
+    }
+    if (kind == '\x1b' || kind == '\x18' || kind == '\x1a') {
+      out.append(in, esc, k - esc);
+      i = k;
+      continue;
+    }
+    if (kind != '[') {
+      out.append(in, esc, k + 1 - esc);
+      i = k + 1;
+      continue;
+    }
+    // As the parser does: parameter and intermediate bytes up to a final
+    // byte; other controls inside act but are no part of it; ESC, CAN and
+    // SUB abandon it.
+    size_t j = k + 1;
+    std::string params;
+    bool abandoned = false;
+    for (; j < in.size(); ++j) {
+      const auto b = static_cast<unsigned char>(in[j]);
+      if (b == 0x1b || b == 0x18 || b == 0x1a) {
+        abandoned = true;
+        break;
+      }
+      if (b >= 0x40 && b <= 0x7E) break;
+      if (b >= 0x20) params.push_back(static_cast<char>(b));
+    }
+    if (abandoned) {
+      out.append(in, esc, j - esc);
+      i = j;
+      continue;
+    }
+    if (j >= in.size()) {
+      hold(esc);
+      break;
+    }
+    const bool plainParams = std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+    if (in[j] == 'b' && plainParams) {
+      const std::string first = params.substr(0, params.find(';'));
+      size_t count = 1;
+      if (!first.empty()) count = first.size() > 9 ? maxCount : std::stoul(first);
+      count = std::clamp<size_t>(count, 1, maxCount);
+      if (!st.last.empty()) {
+        for (size_t k = 0; k < count; ++k) out += st.last;
+      }
+      i = j + 1;
+      continue;
+    }
+    out.append(in, esc, j + 1 - esc);
+    i = j + 1;
+  }
+  return out;
 }
 
 TerminalColor colorOf(const VTermColor& c) {
@@ -92,6 +217,7 @@ struct TerminalEmulator::Impl {
   int marginEnd = 0;
   VTermPos marginPos{};
   bool feeding = false;
+  RepeatState repeats;
   bool capturing = false;
   std::string captured;
   bool changed = false;
@@ -302,15 +428,22 @@ TerminalEmulator::TerminalEmulator(int cols, int rows, size_t scrollback)
 
 TerminalEmulator::~TerminalEmulator() { vterm_free(impl_->vt); }
 
-void TerminalEmulator::write(std::string_view text) {
-  if (text.empty()) return;
+void TerminalEmulator::write(std::string_view output) {
+  if (output.empty()) return;
+  const std::string capped =
+      expandRepeats(output, impl_->repeats, static_cast<size_t>(cols()) * static_cast<size_t>(rows()));
+  const std::string_view text(capped);
   impl_->feeding = true;
   impl_->changed = false;
   // The state layer decodes each piece into a buffer on the stack, so it is
-  // fed in bounded pieces; its parser carries sequences across them.
+  // fed in bounded pieces. Its parser carries control sequences across
+  // pieces but not a character cut in two, so pieces end between characters.
   constexpr size_t kPiece = 4096;
-  for (size_t at = 0; at < text.size(); at += kPiece) {
-    vterm_input_write(impl_->vt, text.data() + at, std::min(kPiece, text.size() - at));
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(at + kPiece, text.size());
+    while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    vterm_input_write(impl_->vt, text.data() + at, end - at);
+    at = end;
   }
   impl_->feeding = false;
   if (impl_->changed) changes_.notifyListeners();

@@ -10,7 +10,8 @@
 //
 // Output the program provokes while its own bytes are fed (status and
 // cursor-position reports) is not the user's input: cursor-position reports
-// are dropped, and OSC 52 clipboard writes are ignored. Loop thread only.
+// are dropped, OSC 52 clipboard writes are ignored, and repeat requests are
+// expanded here with their count cut to a screenful. Loop thread only.
 #pragma once
 
 #include <cstdint>
@@ -93,8 +94,9 @@ class TerminalEmulator {
   // Told when anything in the buffers changed, and on every resize.
   ChangeNotifier& changes() { return changes_; }
 
-  // Feeds program output (UTF-8 text).
-  void write(std::string_view text);
+  // Feeds program output (UTF-8 text). An unfinished control sequence at
+  // the end waits for the next write.
+  void write(std::string_view output);
   void resize(int cols, int rows);
   int cols() const;
   int rows() const;

@@ -197,3 +197,54 @@ TEST(TerminalEmulator, PasteBracketsAndStripsTheEndMarker) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A long write is fed to the state layer in pieces that never cut a
+// character in two.
+TEST(TerminalEmulator, LongWritesKeepMultibyteCharacters) {
+  TerminalEmulator t(100, 3, 100);
+  std::string text = "a";  // puts every 3-byte character across the 4096-byte mark
+  for (int i = 0; i < 3000; ++i) text += (i % 30 == 29) ? "\r\n" : "\xe2\x82\xac";
+  t.write(text);
+  for (size_t i = 0; i < t.buffer().lineCount(); ++i) {
+    EXPECT_EQ(t.buffer().lineText(i).find("\xef\xbf\xbd"), std::string::npos) << i;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(TerminalEmulator, RepeatRequestsAreExpandedAndCut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> writes;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {"small count", {"x\x1b[3b"}, "xxxx"},
+      {"before any character", {"\x1b[6bok"}, "ok"},
+      {"huge count", {"x\x1b[1000000000b"}, std::string(20, 'x')},
+      {"huge count split across writes", {"x\x1b[10000", "00000b"}, std::string(20, 'x')},
+      {"after a combining mark alone", {"\xdc\xbc\x1b[6bok"}, "ok"},
+      {"not a character of a title", {"a\x1b]0;zz\x07\x1b[2b"}, "aaa"},
+      {"title split across writes", {"a\x1b]0;z", "z\x07\x1b[2b"}, "aaa"},
+      {"a sequence abandoned for another", {"a\x1b[;2<\x1b[2b"}, "aaa"},
+      {"controls inside the escape", {std::string("a\x1b\x00\x00[2b", 7)}, "aaa"},
+      {"second parameter", {"x\x1b[2;999999999b"}, "xxx"},
+      {"other sequences untouched", {"\x1b[31mab\x1b[1;2Hc"}, "ac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalEmulator t(20, 4, 10);
+    for (const std::string& w : c.writes) t.write(w);
+    EXPECT_EQ(t.buffer().lineText(t.buffer().screenTop()), c.firstLine);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
