@@ -37,10 +37,11 @@ bool isCursorPositionReport(std::string_view s) {
   return semicolon && s.back() == 'R';
 }
 
-// Repeat requests (CSI n b) are expanded here: the state layer loops for
-// ever on one that follows no character or a zero-width one, and repeats one
-// character at a time. A count is cut to a screenful; without a preceding
-// character the request is dropped.
+// What the state layer cannot be given safely is settled here. Repeat
+// requests (CSI n b) are expanded: the state layer loops for ever on one that
+// follows no character or a zero-width one. A count is cut to a screenful;
+// without a preceding character the request is dropped. A control sequence
+// with more arguments than the state layer holds is dropped.
 struct RepeatState {
   std::string held;          // an unfinished sequence or string, for the next write
   std::string last;          // the last graphic character, UTF-8
@@ -57,15 +58,31 @@ void noteGraphics(std::string_view plain, std::string& last) {
     U8_NEXT(plain.data(), i, static_cast<int32_t>(plain.size()), c);
     if (c < 0x20 || c == 0x7f) continue;
     const int8_t type = u_charType(c);
-    if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR) continue;
+    if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR || type == U_CONTROL_CHAR) {
+      continue;
+    }
     last.assign(plain.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
   }
+}
+
+// The one-character forms of CSI, OSC, DCS, APC, PM and SOS (U+009B and the
+// like), which the parser also takes, written as ESC and a byte.
+std::string sevenBitIntroducers(std::string in) {
+  for (size_t at = in.find('\xc2'); at != std::string::npos && at + 1 < in.size(); at = in.find('\xc2', at + 1)) {
+    const auto b = static_cast<unsigned char>(in[at + 1]);
+    if (b == 0x9b || b == 0x9d || b == 0x90 || b == 0x9f || b == 0x9e || b == 0x98) {
+      in[at] = '\x1b';
+      in[at + 1] = static_cast<char>(b - 0x40);
+    }
+  }
+  return in;
 }
 
 std::string expandRepeats(std::string_view text, RepeatState& st, size_t maxCount) {
   std::string in = std::move(st.held);
   st.held.clear();
   in.append(text);
+  in = sevenBitIntroducers(std::move(in));
   std::string out;
   out.reserve(in.size());
   size_t i = 0;
@@ -82,9 +99,10 @@ std::string expandRepeats(std::string_view text, RepeatState& st, size_t maxCoun
     noteGraphics(plain, st.last);
     out.append(plain);
     if (esc == std::string::npos) break;
-    // Controls between ESC and the next byte act but do not end the escape.
+    // Controls between ESC and the next byte act but do not end the escape,
+    // and the parser takes a '[' after intermediate bytes as a CSI too.
     size_t k = esc + 1;
-    while (k < in.size() && static_cast<unsigned char>(in[k]) < 0x20 && in[k] != '\x1b' && in[k] != '\x18' &&
+    while (k < in.size() && static_cast<unsigned char>(in[k]) < 0x30 && in[k] != '\x1b' && in[k] != '\x18' &&
            in[k] != '\x1a') {
       ++k;
     }
@@ -133,14 +151,24 @@ std::string expandRepeats(std::string_view text, RepeatState& st, size_t maxCoun
       if (b >= 0x40 && b <= 0x7E) break;
       if (b >= 0x20) params.push_back(static_cast<char>(b));
     }
+    // The state layer keeps at most 16 arguments and overruns its table on
+    // more (sub-arguments after ':' count too), also in a sequence it later
+    // abandons: such a sequence is dropped.
+    const auto separators = std::count_if(params.begin(), params.end(), [](char c) { return c == ';' || c == ':'; });
+    const bool tooMany = separators >= 15 || params.size() > 128;
     if (abandoned) {
-      out.append(in, esc, j - esc);
+      if (!tooMany) out.append(in, esc, j - esc);
       i = j;
       continue;
     }
     if (j >= in.size()) {
+      if (tooMany) break;
       hold(esc);
       break;
+    }
+    if (tooMany) {
+      i = j + 1;
+      continue;
     }
     const bool plainParams = std::all_of(params.begin(), params.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
     if (in[j] == 'b' && plainParams) {
@@ -418,6 +446,12 @@ TerminalEmulator::TerminalEmulator(int cols, int rows, size_t scrollback)
   vterm_set_utf8(impl_->vt, 1);
   vterm_output_set_callback(impl_->vt, &Impl::output, impl_.get());
   impl_->state = vterm_obtain_state(impl_->vt);
+  // The state layer loops for ever on a repeat request after no character
+  // or a zero-width one. Those it is handed are expanded before it sees them
+  // (expandRepeats); one character written before our callbacks exist covers
+  // a request that reaches it all the same at the start.
+  vterm_state_reset(impl_->state, 1);
+  vterm_input_write(impl_->vt, " \r", 2);
   vterm_state_set_callbacks(impl_->state, &kStateCallbacks, impl_.get());
   vterm_state_set_unrecognised_fallbacks(impl_->state, &kFallbacks, impl_.get());
   vterm_state_set_bold_highbright(impl_->state, 1);

@@ -10,8 +10,10 @@
 //
 // Output the program provokes while its own bytes are fed (status and
 // cursor-position reports) is not the user's input: cursor-position reports
-// are dropped, OSC 52 clipboard writes are ignored, and repeat requests are
-// expanded here with their count cut to a screenful. Loop thread only.
+// are dropped, OSC 52 clipboard writes are ignored, repeat requests are
+// expanded here with their count cut to a screenful, and control sequences
+// with more arguments than the state layer holds are dropped. Loop thread
+// only.
 #pragma once
 
 #include <cstdint>

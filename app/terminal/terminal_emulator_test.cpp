@@ -235,6 +235,10 @@ TEST(TerminalEmulator, RepeatRequestsAreExpandedAndCut) {
       {"title split across writes", {"a\x1b]0;z", "z\x07\x1b[2b"}, "aaa"},
       {"a sequence abandoned for another", {"a\x1b[;2<\x1b[2b"}, "aaa"},
       {"controls inside the escape", {std::string("a\x1b\x00\x00[2b", 7)}, "aaa"},
+      {"intermediates before the bracket", {"a\x1b-[2b"}, "aaa"},
+      {"one-character CSI", {"a\xc2\x9b" "2b"}, "aaa"},
+      {"too many arguments dropped", {"a\x1b[3" + std::string(40, ':') + "mb"}, "ab"},
+      {"too many arguments in an abandoned sequence", {"a\x1b[1" + std::string(40, ':') + "\x1b@b"}, "ab"},
       {"second parameter", {"x\x1b[2;999999999b"}, "xxx"},
       {"other sequences untouched", {"\x1b[31mab\x1b[1;2Hc"}, "ac"},
   };
