@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/terminal/terminal_test_support.h"
+
 namespace corvane {
 namespace {
 
 namespace json = boost::json;
 
-constexpr const char* kStream = "0123abcd-4567-89ef-0123-456789abcdef";
-
 TerminalBinaryFrame frameOf(TerminalBinaryKind kind, Bytes payload = {}) {
-  TerminalBinaryFrame f{.kind = kind, .streamId = kStream, .seq = 5, .payload = std::move(payload)};
+  TerminalBinaryFrame f{.kind = kind, .streamId = kTestStreamId, .seq = 5, .payload = std::move(payload)};
   if (kind == TerminalBinaryKind::keyframe) {
     f.cols = 80;
     f.rows = 24;
@@ -24,7 +24,7 @@ TEST(TerminalBinary, StreamIdForms) {
     bool encodes;
   };
   const Case cases[] = {
-      {kStream, true},
+      {kTestStreamId, true},
       {"0123ABCD-4567-89EF-0123-456789ABCDEF", true},
       {"0123abcd456789ef0123456789abcdef", true},
       {"0123abcd456789ef0123456789abcde", false},    // 31 digits
@@ -32,14 +32,14 @@ TEST(TerminalBinary, StreamIdForms) {
       {"0123abcd456789ef0123456789abcdeg", false},
       {"", false},
   };
-  const Bytes expected = *terminalStreamIdBytes(kStream);
+  const Bytes expected = *terminalStreamIdBytes(kTestStreamId);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const auto bytes = terminalStreamIdBytes(c.text);
     EXPECT_EQ(bytes.has_value(), c.encodes);
     if (bytes) {
       EXPECT_EQ(*bytes, expected);
-      EXPECT_EQ(terminalStreamIdText(*bytes), kStream);
+      EXPECT_EQ(terminalStreamIdText(*bytes), kTestStreamId);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/terminal/terminal_test_support.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
@@ -14,8 +15,6 @@ TerminalSessionCallbacks quietCallbacks() {
           .sendControl = [](std::string, json::object) { return Future<bool>::ready(true); },
           .sendBinary = [](TerminalBinaryFrame) { return Future<bool>::ready(true); }};
 }
-
-constexpr const char* kStream = "0123abcd-4567-89ef-0123-456789abcdef";
 
 TEST(TerminalSessionRegistry, EventsReachEverySessionIncludingPanelessOnes) {
   FakeLoop loop;
@@ -31,12 +30,12 @@ TEST(TerminalSessionRegistry, EventsReachEverySessionIncludingPanelessOnes) {
   EXPECT_TRUE(registry.dispatchEvent("terminal_ready", json::object{{"requestId", background.requestId()},
                                                                     {"agentId", "a1"},
                                                                     {"protocolVersion", 3},
-                                                                    {"streamId", kStream}}));
-  EXPECT_EQ(background.streamId(), kStream);
+                                                                    {"streamId", kTestStreamId}}));
+  EXPECT_EQ(background.streamId(), kTestStreamId);
   EXPECT_FALSE(pane.streamId());
   EXPECT_FALSE(registry.dispatchEvent("agent_changed", {}));
 
-  TerminalBinaryFrame key{.kind = TerminalBinaryKind::keyframe, .streamId = kStream, .payload = utf8Bytes("hi")};
+  TerminalBinaryFrame key{.kind = TerminalBinaryKind::keyframe, .streamId = kTestStreamId, .payload = utf8Bytes("hi")};
   key.cols = 80;
   key.rows = 24;
   registry.dispatchBinary(*encodeTerminalLocal(key));

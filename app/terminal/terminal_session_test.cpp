@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/terminal/terminal_test_support.h"
 #include "app/terminal/terminal_output_decoder.h"
 #include "ui/foundation/fake_loop.h"
 
@@ -10,8 +11,6 @@ namespace {
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
-
-constexpr const char* kStream = "0123abcd-4567-89ef-0123-456789abcdef";
 
 // The daemon side at the session's three callbacks: records what was sent
 // and answers sends with `controlOk` / `binaryOk`.
@@ -66,13 +65,13 @@ class TerminalSessionTest : public ::testing::Test {
     session->handleFrame("terminal_ready", json::object{{"requestId", requestId.value_or(session->requestId())},
                                                         {"agentId", "a1"},
                                                         {"protocolVersion", version},
-                                                        {"streamId", kStream},
+                                                        {"streamId", kTestStreamId},
                                                         {"readOnly", false}})
         .ignore();
     loop.runUntilIdle();
   }
   TerminalBinaryFrame frame(TerminalBinaryKind kind, int64_t seq, std::string text = {}, bool compressed = false) {
-    TerminalBinaryFrame f{.kind = kind, .streamId = kStream, .seq = seq};
+    TerminalBinaryFrame f{.kind = kind, .streamId = kTestStreamId, .seq = seq};
     if (compressed) {
       f.payload = deflateTerminalPayload(text);
       f.compressed = true;
@@ -158,7 +157,7 @@ TEST_F(TerminalSessionTest, ReadyIsTakenOnlyForThePendingOpen) {
   ready(std::nullopt, 2);
   EXPECT_FALSE(session->streamId());
   ready();
-  EXPECT_EQ(session->streamId(), kStream);
+  EXPECT_EQ(session->streamId(), kTestStreamId);
   EXPECT_EQ(session->status(), TerminalSessionStatus::opening);
   feed(frame(TerminalBinaryKind::keyframe, 7, "hi"));
   EXPECT_EQ(session->status(), TerminalSessionStatus::controlling);
@@ -344,7 +343,7 @@ TEST_F(TerminalSessionTest, InputRealignment) {
   live();
   auto error = [&](json::value expected) {
     session->handleFrame("terminal_error", json::object{{"code", "TERMINAL_INPUT_INVALID"},
-                                                        {"streamId", kStream},
+                                                        {"streamId", kTestStreamId},
                                                         {"expectedSeq", expected}})
         .ignore();
     loop.runUntilIdle();
@@ -433,12 +432,12 @@ TEST_F(TerminalSessionTest, ClosedByTheDaemon) {
     std::optional<std::string> message;
   };
   const Case cases[] = {
-      {{{"streamId", kStream}, {"code", "TERMINAL_TAKEN_OVER"},
+      {{{"streamId", kTestStreamId}, {"code", "TERMINAL_TAKEN_OVER"},
         {"takenBy", json::object{{"kind", "web"}, {"name", "Phone"}}}},
        TerminalSessionStatus::takenOver, "Phone connected to this terminal."},
-      {{{"streamId", kStream}, {"code", "TERMINAL_TAKEN_OVER"}, {"takenBy", 5}}, TerminalSessionStatus::takenOver,
+      {{{"streamId", kTestStreamId}, {"code", "TERMINAL_TAKEN_OVER"}, {"takenBy", 5}}, TerminalSessionStatus::takenOver,
        "Another client connected to this terminal."},
-      {{{"streamId", kStream}, {"code", "X"}, {"reason", "bye"}}, TerminalSessionStatus::closed, "bye"},
+      {{{"streamId", kTestStreamId}, {"code", "X"}, {"reason", "bye"}}, TerminalSessionStatus::closed, "bye"},
   };
   for (const Case& c : cases) {
     live();
@@ -459,7 +458,7 @@ TEST_F(TerminalSessionTest, EventsOfOtherStreamsAndRequestsAreIgnored) {
   loop.runUntilIdle();
   EXPECT_EQ(session->status(), TerminalSessionStatus::controlling);
   EXPECT_FALSE(session->linkMode());
-  session->handleFrame("terminal_link_mode", json::object{{"streamId", kStream}, {"mode", "relay"}}).ignore();
+  session->handleFrame("terminal_link_mode", json::object{{"streamId", kTestStreamId}, {"mode", "relay"}}).ignore();
   EXPECT_EQ(session->linkMode(), "relay");
   EXPECT_FALSE(session->handleFrame("agent_changed", {}).value());
   session->handleFrame("terminal_output", {}).ignore();
@@ -528,7 +527,7 @@ namespace {
 class TerminalUploadTest : public TerminalSessionTest {
  protected:
   void event(const std::string& type, json::object payload) {
-    payload["streamId"] = kStream;
+    payload["streamId"] = kTestStreamId;
     session->handleFrame(type, std::move(payload)).ignore();
     loop.runUntilIdle();
   }
@@ -548,7 +547,7 @@ TEST_F(TerminalUploadTest, ImageGoesInChunksAndAnswersOnDelivery) {
   loop.runUntilIdle();
   ASSERT_EQ(host.ofType("terminal_chunked_upload_begin").size(), 1u);
   EXPECT_EQ(json::serialize(host.ofType("terminal_chunked_upload_begin")[0]),
-            R"({"streamId":")" + std::string(kStream) + R"(","uploadKind":"image","totalBytes":614400})");
+            R"({"streamId":")" + std::string(kTestStreamId) + R"(","uploadKind":"image","totalBytes":614400})");
   EXPECT_EQ(session->uploadProgress(), (UploadProgress{"image", 0, 614400}));
   accept();
   const auto sent = chunks();
