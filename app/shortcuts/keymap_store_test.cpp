@@ -8,6 +8,7 @@
 #include "app/shortcuts/app_keymap.h"
 #include "app/shortcuts/corvane_command.h"
 #include "app/shortcuts/default_bindings.h"
+#include "app/shortcuts/keymap_format_error.h"
 #include "app/shortcuts/keymap_test_support.h"
 #include "ui/foundation/fake_loop.h"
 
