@@ -267,3 +267,73 @@ TEST(AppKeymap, WithoutAStore) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Watches that a test can kill.
+class KillableWatcher final : public FolderWatcher {
+ public:
+  struct Entry {
+    std::string folder;
+    std::function<void(std::string)> onLost;
+  };
+  std::unique_ptr<FolderWatch> watch(const std::string& folder, std::function<void(const FolderEvent&)>,
+                                     std::function<void(std::string)> onLost) override {
+    entries.push_back({folder, std::move(onLost)});
+    ++started;
+    return std::make_unique<FolderWatch>();
+  }
+  std::vector<Entry> entries;
+  int started = 0;
+};
+
+TEST(KeymapStore, ALostWatchIsRetriedThreeTimes) {
+  FakeLoop loop;
+  TempDir dir;
+  KillableWatcher watcher;
+  std::string file = dir / "corvane/keybindings.jsonc";
+  KeymapStore store(allIds(), corvaneDefaultBindings(), file, std::nullopt, LocalFileSystem::instance(), watcher);
+  store.reload().ignore();
+  loop.runUntilIdle();
+  struct Step {
+    Duration wait;
+    bool retried;
+  } steps[] = {{200ms, true}, {400ms, true}, {600ms, true}, {800ms, false}};
+  for (const Step& s : steps) {
+    ASSERT_FALSE(watcher.entries.empty());
+    int before = store.generation();
+    // Kill every watch the store holds now.
+    auto entries = std::move(watcher.entries);
+    watcher.entries.clear();
+    entries.front().onLost("gone");
+    EXPECT_EQ(*store.errorText(), "Keyboard config watch stopped. Reload to retry: gone");
+    loop.advance(s.wait - 1ms);
+    EXPECT_EQ(store.generation(), before);
+    loop.advance(1ms);
+    EXPECT_EQ(store.generation() > before, s.retried) << s.wait.count();
+    if (!s.retried) break;
+    // The retry watches again; put back the others so the next kill finds them.
+    for (std::size_t i = 1; i < entries.size(); ++i) watcher.entries.push_back(entries[i]);
+  }
+  EXPECT_EQ(*store.errorText(), "Keyboard config watch stopped. Reload to retry: gone");
+  // A reload that does not come from a watcher starts counting again.
+  store.reload().ignore();
+  loop.runUntilIdle();
+  EXPECT_FALSE(store.errorText());
+  store.dispose();
+}
+
+TEST(KeymapStore, CreatingTheMissingFolderAndFileIsPickedUp) {
+  StoreFixture f;
+  f.start();
+  EXPECT_FALSE(f.fs.exists(f.folder));
+  std::filesystem::create_directories(f.folder);
+  f.settle();
+  writeFile(f.file, fileWith(R"({ "keys": "ctrl+shift+z", "command": null })"));
+  f.settle();
+  EXPECT_FALSE(f.zoomHint());
+}
+
+}  // namespace
+}  // namespace corvane
