@@ -100,11 +100,13 @@ void GestureBinding::handlePointerEvent(PointerEvent e) {
   // Routes may add or remove routes while running: walk a copy, skip removed ones.
   if (auto it = routes_.find(e.pointer); it != routes_.end()) {
     auto copy = it->second;
-    for (auto& [owner, fn] : copy) {
+    for (auto& route : copy) {
+      // Not a structured binding: clang 14 (the fuzz build) cannot capture one.
+      const auto& owner = route.first;
       auto now = routes_.find(e.pointer);
       if (now == routes_.end()) break;
       bool still = std::any_of(now->second.begin(), now->second.end(), [&](auto& r) { return r.first == owner; });
-      if (still) fn(e);
+      if (still) route.second(e);
     }
   }
   if (e.kind == PointerEventKind::down) {
