@@ -204,7 +204,7 @@ ViewPtr NavigatorState::build(BuildContext&) {
     page = make<FocusScope>({.focusNode = &r->scope_,
                         .onKeyEvent = [this, r](FocusNode&, const KeyEvent& e) {
                           if (e.kind == KeyEventKind::down && e.logical == LogicalKey::escape() && r->isCurrent() &&
-                              !r->opaque()) {
+                              r->dismissible()) {
                             maybePop();
                             return KeyEventResult::handled;
                           }

@@ -27,6 +27,8 @@ class Route : public ChangeNotifier {
   virtual ViewPtr buildPage(BuildContext& context) = 0;
   // True: routes below are not shown (a full page).
   virtual bool opaque() const { return true; }
+  // True: Escape pops it while it is the top route (dismissible dialogs).
+  virtual bool dismissible() const { return false; }
   bool isCurrent() const;
   bool isActive() const { return navigator_ != nullptr; }
   NavigatorState* navigator() const { return navigator_; }
@@ -66,6 +68,7 @@ class DialogRoute final : public Route {
   explicit DialogRoute(Args a) : a_(std::move(a)) {}
   ViewPtr buildPage(BuildContext& context) override;
   bool opaque() const override { return false; }
+  bool dismissible() const override { return a_.barrierDismissible; }
 
  private:
   Args a_;

@@ -65,6 +65,7 @@ TEST(DialogRoute, BarrierAndEscapeCloseItWhenAllowed) {
       {"barrier tap ignored when not dismissible", false, true, Act::tapBarrier, true},
       {"tap inside keeps it", true, true, Act::tapInside, true},
       {"escape closes", true, true, Act::escape, false},
+      {"escape ignored when not dismissible", false, true, Act::escape, true},
       {"pop scope refuses escape", true, false, Act::escape, true},
       {"pop scope refuses the barrier", true, false, Act::tapBarrier, true},
   };
