@@ -76,8 +76,8 @@ struct StatusLineComponent {
 
 // The terminal colours the status line reads.
 struct StatusLineScheme {
-  Color foreground, background;
-  Color black, red, green, yellow, blue, magenta, cyan, white;
+  Color foreground{}, background{};
+  Color black{}, red{}, green{}, yellow{}, blue{}, magenta{}, cyan{}, white{};
 };
 
 struct StatusLinePaintSegment {
