@@ -27,8 +27,12 @@ ui::PlatformDispatcher* platformOf(ui::PlatformDispatcher* given) {
 
 }  // namespace
 
-AppearancePrefsStore::AppearancePrefsStore(LocalKeyValueStore& store, ui::PlatformDispatcher* platform)
-    : store_(store), platform_(platformOf(platform)) {
+AppearancePrefsStore::AppearancePrefsStore(LocalKeyValueStore& store, ui::PlatformDispatcher* platform,
+                                           std::optional<std::string> backgroundsDirectory, BackgroundSeams backgrounds)
+    : store_(store),
+      platform_(platformOf(platform)),
+      backgroundsDirectory_(std::move(backgroundsDirectory)),
+      backgrounds_(backgrounds) {
   if (platform_) system_ = platform_->platformBrightness();
   value_.palette = value_.activePalette(system_);
 }
@@ -219,6 +223,46 @@ void AppearancePrefsStore::applyBrightness(Brightness b) {
   AppearancePrefs next = value_;
   next.palette = active;
   replace(std::move(next));
+}
+
+std::string AppearancePrefsStore::backgroundsDirectory() const {
+  if (backgroundsDirectory_) return *backgroundsDirectory_;
+  return CorvaneFileStore::defaultDirectoryPath() + "/backgrounds";
+}
+
+std::optional<std::string> AppearancePrefsStore::customBackgroundFile() const {
+  if (!value_.custom.image) return std::nullopt;
+  return backgroundsDirectory() + "/" + *value_.custom.image;
+}
+
+Future<std::optional<std::string>> AppearancePrefsStore::chooseCustomBackground(std::string path) {
+  const std::string dir = backgroundsDirectory();
+  Future<std::string> importing = importCustomBackground(std::move(path), dir, backgrounds_);
+  std::string name;
+  try {
+    name = co_await guard(importing);
+  } catch (const CustomBackgroundError& e) {
+    co_return std::optional<std::string>(e.message());
+  }
+  AppearancePrefs withImage = value_;
+  withImage.custom = value_.custom.copyWith({.image = name});
+  Future<void> customSaved = change(std::move(withImage), G::custom);
+  Future<void> backgroundSaved = setBackground(CorvaneBackground::custom);
+  co_await guard(customSaved);
+  co_await guard(backgroundSaved);
+  pruneCustomBackgrounds(dir, {.keep = name}, *backgrounds_.fileSystem);
+  co_return std::nullopt;
+}
+
+Future<void> AppearancePrefsStore::removeCustomBackground() {
+  Future<void> backgroundSaved =
+      value_.background == CorvaneBackground::custom ? setBackground(CorvaneBackground::plain) : readyVoid();
+  AppearancePrefs cleared = value_;
+  cleared.custom = value_.custom.copyWith({.clearImage = true});
+  Future<void> customSaved = change(std::move(cleared), G::custom);
+  co_await guard(backgroundSaved);
+  co_await guard(customSaved);
+  pruneCustomBackgrounds(backgroundsDirectory(), {}, *backgrounds_.fileSystem);
 }
 
 void AppearancePrefsStore::dispose() {

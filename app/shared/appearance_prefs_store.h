@@ -20,6 +20,7 @@
 
 #include "app/core/corvane_file_store.h"
 #include "app/shared/appearance_prefs.h"
+#include "app/shared/custom_background.h"
 #include "ui/foundation/controller.h"
 #include "ui/scheduler/platform_dispatcher.h"
 
@@ -45,7 +46,10 @@ class AppearancePrefsStore : public Controller {
 
   // `platform`: where the system brightness comes from (null: the view
   // binding's, when one exists). Both must outlive the store.
-  explicit AppearancePrefsStore(LocalKeyValueStore& store, ui::PlatformDispatcher* platform = nullptr);
+  // `backgroundsDirectory`: none means "backgrounds" in the default state folder.
+  explicit AppearancePrefsStore(LocalKeyValueStore& store, ui::PlatformDispatcher* platform = nullptr,
+                                std::optional<std::string> backgroundsDirectory = std::nullopt,
+                                BackgroundSeams backgrounds = {});
 
   const AppearancePrefs& value() const { return value_; }
   // Reads the eleven keys in one batch and replaces the value. Never fails.
@@ -72,6 +76,16 @@ class AppearancePrefsStore : public Controller {
   Future<void> setAutoRenameTabs(bool on);
   Future<void> setPrompt(PromptPrefs prompt);
 
+  // The folder of the imported image (not created by asking).
+  std::string backgroundsDirectory() const;
+  // The current custom image's file, or none without one.
+  std::optional<std::string> customBackgroundFile() const;
+  // Imports the image at `path` and makes it the background; none on
+  // success, else the refusal's text (the preferences stay as they were).
+  Future<std::optional<std::string>> chooseCustomBackground(std::string path);
+  // Forgets the custom image (plain instead of custom) and empties the folder.
+  Future<void> removeCustomBackground();
+
   void dispose() override;
 
   // The keys and texts a group writes for `v`, in write order.
@@ -93,6 +107,8 @@ class AppearancePrefsStore : public Controller {
 
   LocalKeyValueStore& store_;
   ui::PlatformDispatcher* platform_;
+  std::optional<std::string> backgroundsDirectory_;
+  BackgroundSeams backgrounds_;
   AppearancePrefs value_{};
   Brightness system_ = Brightness::light;
   bool following_ = false;

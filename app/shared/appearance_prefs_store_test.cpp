@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include <boost/json/serialize.hpp>
 
@@ -253,6 +256,122 @@ TEST_F(AppearancePrefsStoreTest, ALockedDocumentIsNeverWrittenOver) {
   EXPECT_EQ(s.value().palette, CorvanePalette::paper);
   EXPECT_TRUE(doc.writes.empty());
   EXPECT_EQ(doc.values[k::kLightPalette], "mist");
+}
+
+// Encoded images are texts "IMG <width> <height> <frames>"; PNG output is
+// "PNG <width> <height>".
+class TextImageCodec final : public ui::ImageCodec {
+ public:
+  Future<ui::ImageDescription> describe(std::shared_ptr<const std::string> bytes) override {
+    std::istringstream in(*bytes);
+    std::string tag;
+    ui::ImageDescription d;
+    if (!(in >> tag >> d.width >> d.height >> d.frameCount) || tag != "IMG") {
+      return Future<ui::ImageDescription>::failed(ui::ImageCodecError("not an image"));
+    }
+    return Future<ui::ImageDescription>::ready(d);
+  }
+  Future<ui::DecodedImage> decodeFirstFrame(std::shared_ptr<const std::string>, int w, int h) override {
+    return Future<ui::DecodedImage>::ready({w, h, std::make_shared<const std::string>()});
+  }
+  Future<std::string> encodePng(ui::DecodedImage image) override {
+    return Future<std::string>::ready("PNG " + std::to_string(image.width) + " " + std::to_string(image.height));
+  }
+};
+
+class CustomBackgroundTest : public AppearancePrefsStoreTest {
+ protected:
+  std::filesystem::path root = std::filesystem::temp_directory_path() /
+                               ("corvane-backgrounds-" + std::to_string(::getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string dir = (root / "backgrounds").string();
+  TextImageCodec codec;
+  FakeClock clock;
+
+  void SetUp() override {
+    std::filesystem::create_directories(root);
+    doc.values.clear();
+    store = std::make_unique<AppearancePrefsStore>(doc, &platform, dir,
+                                                   BackgroundSeams{.codec = &codec, .clock = &clock});
+  }
+  void TearDown() override {
+    AppearancePrefsStoreTest::TearDown();
+    std::filesystem::remove_all(root);
+  }
+  std::string source(const std::string& name, const std::string& content) {
+    std::ofstream((root / name).string(), std::ios::binary) << content;
+    return (root / name).string();
+  }
+  std::optional<std::string> choose(const std::string& path) {
+    Future<std::optional<std::string>> f = store->chooseCustomBackground(path);
+    loop.runUntilIdle();
+    EXPECT_TRUE(f.isComplete());
+    return f.value();
+  }
+  std::vector<std::string> folder() {
+    std::vector<std::string> out;
+    if (!std::filesystem::exists(dir)) return out;
+    for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    return out;
+  }
+  std::string stored() {
+    std::ifstream in(*store->customBackgroundFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(CustomBackgroundTest, ImportsScalesAndReencodes) {
+  struct Case {
+    std::string file, content;
+    std::optional<std::string> refusal;
+    std::string storedContent, extension;
+  };
+  const std::vector<Case> cases = {
+      {"PHOTO.JPG", "IMG 1920 1080 1", std::nullopt, "IMG 1920 1080 1", ".jpg"},
+      {"wide.png", "IMG 5000 2000 1", std::nullopt, "PNG 3840 1536", ".png"},
+      {"anim.webp", "IMG 800 600 3", std::nullopt, "PNG 800 600", ".png"},
+      {"photo.jpeg", "IMG 10 10 1", std::nullopt, "IMG 10 10 1", ".jpg"},
+      {"picture.gif", "IMG 10 10 1", "Use a PNG, JPEG or WebP image.", "", ""},
+      {"fake.png", "hello", "That image couldn’t be opened.", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    AppearancePrefs before = store->value();
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(choose(source(c.file, c.content)), c.refusal);
+    if (c.refusal) {
+      EXPECT_EQ(store->value(), before) << "a refused import changes nothing";
+      continue;
+    }
+    EXPECT_EQ(store->value().background, CorvaneBackground::custom);
+    EXPECT_EQ(stored(), c.storedContent);
+    EXPECT_EQ(std::filesystem::path(*store->value().custom.image).extension(), c.extension);
+    EXPECT_EQ(folder(), std::vector<std::string>{*store->value().custom.image}) << "the previous image goes";
+  }
+}
+
+TEST_F(CustomBackgroundTest, SizeIsCheckedBeforeReading) {
+  std::string exact = source("exact.png", "");
+  std::filesystem::resize_file(exact, kMaxBackgroundBytes);
+  EXPECT_EQ(choose(exact), "That image couldn’t be opened.") << "20 MiB passes the size check";
+  std::string over = source("over.png", "");
+  std::filesystem::resize_file(over, kMaxBackgroundBytes + 1);
+  EXPECT_EQ(choose(over), "Images must be 20 MB or smaller.");
+  EXPECT_EQ(choose((root / "missing.png").string()), "Couldn’t read that file.");
+}
+
+TEST_F(CustomBackgroundTest, RemovingKeepsABuiltInBackgroundAndEmptiesTheFolder) {
+  ASSERT_EQ(choose(source("a.png", "IMG 10 10 1")), std::nullopt);
+  store->setBackground(CorvaneBackground::lake).ignore();
+  source("stray.partial", "x");
+  std::filesystem::copy_file(root / "stray.partial", std::filesystem::path(dir) / "stray.partial");
+  Future<void> f = store->removeCustomBackground();
+  loop.runUntilIdle();
+  EXPECT_TRUE(f.isComplete());
+  EXPECT_EQ(store->value().background, CorvaneBackground::lake);
+  EXPECT_EQ(store->value().custom.image, std::nullopt);
+  EXPECT_EQ(store->customBackgroundFile(), std::nullopt);
+  EXPECT_TRUE(folder().empty());
 }
 
 TEST(AppearanceEnums, NamesAndLabels) {
