@@ -115,7 +115,8 @@ Future<std::any> showAppDialog(BuildContext& context, std::function<ViewPtr(Buil
             auto veil = std::make_shared<AppDialogVeil>(options.veilTint, options.barrierDismissible, builder(ctx));
             return std::make_shared<DialogVisibility>(veil, options.onCurrentChanged);
           },
-      .barrierDismissible = false});
+      .barrierDismissible = false,
+      .barrierLabel = std::string("Dismiss")});
   return Navigator::of(context).push(route);
 }
 

@@ -75,6 +75,7 @@ TEST(AppDialog, VeilAndEscapeDismissUnlessForbiddenOrRefused) {
 TEST(AppDialog, ClickOnTheDialogItselfKeepsItOpen) {
   DialogFixture f;
   f.show({});
+  EXPECT_EQ(f.t.bySemanticsLabel("Dismiss").size(), 1u) << "the route's own barrier";
   f.t.tap(f.t.one(f.t.byText("first")));
   f.t.pump();
   EXPECT_EQ(f.routes(), 2u);

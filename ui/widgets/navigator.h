@@ -11,6 +11,8 @@
 
 #include <any>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/foundation/future.h"
 #include "ui/widgets/focus_scope.h"
@@ -64,6 +66,8 @@ class DialogRoute final : public Route {
     std::function<ViewPtr(BuildContext&)> builder{};
     bool barrierDismissible = true;
     Color barrierColor = Color(0x8A000000);
+    // What screen readers call the barrier (none: it is not read out).
+    std::optional<std::string> barrierLabel{};
   };
   explicit DialogRoute(Args a) : a_(std::move(a)) {}
   ViewPtr buildPage(BuildContext& context) override;

@@ -141,3 +141,20 @@ TEST(RouteCurrentObserver, HearsPushesAndPopsInOrder) {
 
 }  // namespace
 }  // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+TEST(DialogRoute, BarrierLabelIsReadOutOnlyWhenGiven) {
+  for (bool labelled : {false, true}) {
+    NavFixture f;
+    std::optional<std::string> label;
+    if (labelled) label = "Dismiss";
+    f.nav().push(std::make_shared<DialogRoute>(DialogRoute::Args{.builder = dialogBody, .barrierLabel = label}));
+    f.t.pump();
+    EXPECT_EQ(f.t.bySemanticsLabel("Dismiss").size(), labelled ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::ui
