@@ -1,0 +1,30 @@
+#include "tools/gallery/gallery.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::gallery {
+namespace {
+
+TEST(Gallery, EveryShotDrawsSomethingWithoutOverflow) {
+  std::vector<GalleryShot> shots = renderGallery();
+  EXPECT_EQ(shots.size(), galleryEntries().size() * 2 * 5);
+  for (const GalleryShot& s : shots) {
+    EXPECT_FALSE(s.blank()) << s.name();
+    for (auto& d : s.overflow) ADD_FAILURE() << s.name() << ": " << d.renderObject << " " << d.message;
+    for (auto& f : s.buildFailures) ADD_FAILURE() << s.name() << ": " << f;
+  }
+}
+
+TEST(Gallery, OpenedMenusAndDialogsAreInTheScene) {
+  auto entries = galleryEntries();
+  for (const char* name : {"select-field-open", "dropdown-open", "dialog"}) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.name == name; });
+    ASSERT_NE(it, entries.end());
+    GalleryShot closed = renderShot({.name = it->name, .size = it->size, .build = it->build}, true, GalleryState::normal);
+    GalleryShot open = renderShot(*it, true, GalleryState::normal);
+    EXPECT_GT(open.ops.size(), closed.ops.size()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::gallery
