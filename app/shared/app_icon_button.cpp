@@ -83,7 +83,13 @@ class AppIconButtonState final : public ViewState<AppIconButton> {
                           .canRequestFocus = enabled,
                           .child = button});
     if (a.tooltip.empty()) return button;
-    return make<Tooltip>({.message = a.tooltip, .excludeFromSemantics = true, .child = button});
+    const AppTooltipStyle tip = buildAppTheme(AppTheme::brightness().value()).tooltip;
+    return make<Tooltip>({.message = a.tooltip,
+                          .waitDuration = tip.waitDuration,
+                          .maxWidth = tip.maxWidth,
+                          .textStyle = tip.textStyle,
+                          .excludeFromSemantics = true,
+                          .child = button});
   }
 
  private:

@@ -3,12 +3,12 @@
 namespace corvane {
 namespace {
 
-struct Entry {
+struct BackgroundEntry {
   std::string id, label, file;
 };
 
-const std::array<Entry, 11>& entries() {
-  static const std::array<Entry, 11> table = {{
+const std::array<BackgroundEntry, 11>& backgroundEntries() {
+  static const std::array<BackgroundEntry, 11> table = {{
       {"plain", "Blank", ""},
       {"renaissance", "Renaissance notebook", "renaissance-notebook.jpg"},
       {"connections", "Atlas of connections", "atlas-of-connections.jpg"},
@@ -26,11 +26,11 @@ const std::array<Entry, 11>& entries() {
 
 }  // namespace
 
-const std::string& backgroundId(CorvaneBackground b) { return entries()[size_t(b)].id; }
-const std::string& backgroundLabel(CorvaneBackground b) { return entries()[size_t(b)].label; }
+const std::string& backgroundId(CorvaneBackground b) { return backgroundEntries()[size_t(b)].id; }
+const std::string& backgroundLabel(CorvaneBackground b) { return backgroundEntries()[size_t(b)].label; }
 
 std::optional<std::string> backgroundFile(CorvaneBackground b) {
-  const std::string& f = entries()[size_t(b)].file;
+  const std::string& f = backgroundEntries()[size_t(b)].file;
   return f.empty() ? std::nullopt : std::optional<std::string>(f);
 }
 

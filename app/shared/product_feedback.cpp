@@ -99,9 +99,9 @@ class ProductFeedbackState final : public ViewState<ProductFeedback> {
         make<Text>({.data = outcome ? "Did you finish what you wanted?" : "How did your latest task go?",
                     .style = theme.text.titleSmall}),
         make<SizedBox>({.height = 8.0}),
-        make<Text>({.data = "Optional feedback. Select an answer to share only that choice, without your task or its "
-                            "contents.",
-                    .style = theme.text.bodyMedium}),
+        make<Text>(
+            {.data = "Optional feedback. Select an answer to share only that choice, without your task or its contents.",
+             .style = theme.text.bodyMedium}),
         make<SizedBox>({.height = 8.0}),
         make<Wrap>({.spacing = 8, .runSpacing = 8, .children = buttons}),
     };
