@@ -1,12 +1,16 @@
-// corvane-desktop: runs the start-up steps on the UI loop and keeps running
-// until Ctrl-C (or SIGTERM), then flushes the logs durably and exits.
-// There is no window yet: the steps that exist run headless.
+// corvane-desktop: opens the window and runs the start-up steps on the UI
+// loop until the window closes or Ctrl-C (or SIGTERM) arrives, then flushes
+// the logs durably and exits. Until the root shell exists, the window shows
+// the UI layer's demo screen.
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
+#include "app/bootstrap/corvane_widgets_binding.h"
+#include "app/bootstrap/window_setup.h"
 #include "app/core/cli_log_bridge.h"
 #include "app/core/corvane_file_store.h"
 #include "app/core/process_facts.h"
@@ -14,27 +18,40 @@
 #include "app/logging/install_file_logs.h"
 #include "app/settings/config_store.h"
 #include "ui/foundation/async.h"
-#include "ui/foundation/real_loop.h"
+#include "ui/qt/qt_program.h"
+#include "ui/testing/demo_screen.h"
 
 namespace corvane {
 namespace {
 
-// Blocks the stop signals in every thread and hands them to the loop.
-std::thread watchStopSignals(LoopPoster poster, RealLoop& loop) {
+// The stop signals, blocked in every thread (so before Qt starts any) and
+// taken by one thread that hands them to the loop.
+sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  return set;
+}
+
+void blockStopSignals() {
+  sigset_t set = stopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  return std::thread([set, poster, &loop] {
+}
+
+std::thread watchStopSignals(LoopPoster poster, std::function<void()> stop) {
+  return std::thread([poster, stop] {
+    sigset_t set = stopSignals();
     int sig = 0;
     sigwait(&set, &sig);
-    poster.post([] { appLog().info("app", "stop requested"); });
-    loop.stop();
+    poster.post([stop] {
+      appLog().info("app", "stop requested");
+      stop();
+    });
   });
 }
 
-Future<void> startUp(Loop& loop, ConfigStore& config) {
+Future<void> startUp(Loop& loop, ConfigStore& config, ui::WindowControl& window) {
   co_await NativeWebViewRuntime::initialize();
   const std::string stateFolder = CorvaneFileStore::defaultDirectoryPath();
   installFileLogs(stateFolder, loop);
@@ -47,21 +64,33 @@ Future<void> startUp(Loop& loop, ConfigStore& config) {
   } catch (const std::exception& e) {
     appLog().warn("config", "load failed; using defaults", std::string(e.what()));
   }
+  co_await configureDesktopWindow(window);
 }
 
 }  // namespace
 }  // namespace corvane
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
   using namespace corvane;
-  RealLoop loop;
-  std::thread signals = watchStopSignals(loop.poster(), loop);
+  blockStopSignals();
   ConfigStore config(CorvaneFileStore::shared());
-  Future<void> started = startUp(loop, config);
-  std::printf("corvane-desktop running headless; Ctrl-C to quit\n");
-  std::fflush(stdout);
-  loop.run();
+  ui::DemoScreenModel demo;
+  Future<void> started;
+  std::thread signals;
+  int code = ui::runQtProgram(argc, argv, [] { return std::make_unique<CorvaneWidgetsBinding>(); },
+                              [&](ui::QtProgram& p) {
+                                signals = watchStopSignals(p.loop().poster(), [&p] { p.quit(); });
+                                p.onFirstFramePresented = [] {
+                                  std::printf("corvane-desktop: first frame shown\n");
+                                  std::fflush(stdout);
+                                };
+                                started = startUp(p.loop(), config, p.windowControl());
+                                p.binding().runApp(ui::demoScreen(demo));
+                              });
   flushAppLog(true);
-  signals.join();
-  return started.hasError() ? 1 : 0;
+  if (signals.joinable()) {
+    pthread_kill(signals.native_handle(), SIGTERM);  // ends its wait when the window closed first
+    signals.join();
+  }
+  return code != 0 || started.hasError() ? 1 : 0;
 }
