@@ -85,6 +85,8 @@ class AppearancePrefsStore : public Controller {
   Future<std::optional<std::string>> chooseCustomBackground(std::string path);
   // Forgets the custom image (plain instead of custom) and empties the folder.
   Future<void> removeCustomBackground();
+  // The backend's image codec for imports (start-up installs it).
+  void setImageCodec(ui::ImageCodec* codec) { backgrounds_.codec = codec; }
 
   void dispose() override;
 

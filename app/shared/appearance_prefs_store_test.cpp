@@ -258,24 +258,23 @@ TEST_F(AppearancePrefsStoreTest, ALockedDocumentIsNeverWrittenOver) {
   EXPECT_EQ(doc.values[k::kLightPalette], "mist");
 }
 
-// Encoded images are texts "IMG <width> <height> <frames>"; PNG output is
-// "PNG <width> <height>".
+// Encoded images are texts "IMG <width> <height> <frames>"; decoding keeps
+// the size asked for, and PNG output is "PNG <width> <height>".
 class TextImageCodec final : public ui::ImageCodec {
  public:
-  Future<ui::ImageDescription> describe(std::shared_ptr<const std::string> bytes) override {
-    std::istringstream in(*bytes);
+  ui::DecodedImage decode(const std::string& id, const std::vector<uint8_t>& bytes, ui::TargetSize target) override {
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string tag;
-    ui::ImageDescription d;
-    if (!(in >> tag >> d.width >> d.height >> d.frameCount) || tag != "IMG") {
-      return Future<ui::ImageDescription>::failed(ui::ImageCodecError("not an image"));
-    }
-    return Future<ui::ImageDescription>::ready(d);
+    int w = 0, h = 0, frames = 0;
+    if (!(in >> tag >> w >> h >> frames) || tag != "IMG") throw ui::ImageDecodeError("not an image");
+    return {{id, target.width.value_or(w), target.height.value_or(h)}, frames};
   }
-  Future<ui::DecodedImage> decodeFirstFrame(std::shared_ptr<const std::string>, int w, int h) override {
-    return Future<ui::DecodedImage>::ready({w, h, std::make_shared<const std::string>()});
+  std::vector<uint8_t> encodePng(const ui::ImageRef& image) override {
+    std::string png = "PNG " + std::to_string(image.width) + " " + std::to_string(image.height);
+    return {png.begin(), png.end()};
   }
-  Future<std::string> encodePng(ui::DecodedImage image) override {
-    return Future<std::string>::ready("PNG " + std::to_string(image.width) + " " + std::to_string(image.height));
+  ui::ImageRef renderSvg(const std::string& id, const std::vector<uint8_t>&, int width, int height) override {
+    return {id, width, height};
   }
 };
 

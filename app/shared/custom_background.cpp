@@ -42,18 +42,19 @@ Future<std::string> importCustomBackground(std::string source, std::string direc
 
   std::string out;
   bool opened = false;
+  // The decoded frames are the backend's; each import replaces the last.
+  const std::string id = "custom-background-import";
   try {
-    ui::ImageCodec* codec = seams.codec ? seams.codec : ui::installedImageCodec();
-    if (codec) {
-      Future<ui::ImageDescription> describing = codec->describe(bytes);
-      ui::ImageDescription d = co_await describing;
-      const int longest = std::max(d.width, d.height);
+    if (ui::ImageCodec* codec = seams.codec) {
+      const std::vector<uint8_t> data(bytes->begin(), bytes->end());
+      ui::DecodedImage full = codec->decode(id, data);
+      const int longest = std::max(full.image.width, full.image.height);
       const double scale = longest <= kMaxBackgroundSide ? 1.0 : double(kMaxBackgroundSide) / longest;
-      Future<ui::DecodedImage> decoding = codec->decodeFirstFrame(bytes, scaled(d.width, scale), scaled(d.height, scale));
-      ui::DecodedImage frame = co_await decoding;
-      if (scale != 1 || d.frameCount != 1) {
-        Future<std::string> encoding = codec->encodePng(std::move(frame));
-        out = co_await encoding;
+      ui::DecodedImage frame =
+          scale == 1 ? full : codec->decode(id, data, {scaled(full.image.width, scale), scaled(full.image.height, scale)});
+      if (scale != 1 || full.frameCount != 1) {
+        std::vector<uint8_t> png = codec->encodePng(frame.image);
+        out.assign(png.begin(), png.end());
         ext = "png";
         opened = !out.empty();
       } else {

@@ -14,7 +14,7 @@
 #include "app/platform/file_system.h"
 #include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
-#include "ui/services/image_codec.h"
+#include "ui/painting/image_codec.h"
 
 namespace corvane {
 
@@ -31,7 +31,8 @@ inline constexpr int kMaxBackgroundSide = 3840;
 
 struct BackgroundSeams {
   FileSystem* fileSystem = &LocalFileSystem::instance();
-  ui::ImageCodec* codec = nullptr;  // null: the installed one
+  // The backend's codec; without one every import is refused as unreadable.
+  ui::ImageCodec* codec = nullptr;
   const Clock* clock = &SystemClock::instance();
 };
 

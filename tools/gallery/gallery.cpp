@@ -1,5 +1,11 @@
 #include "tools/gallery/gallery.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
 #include <sstream>
 
 #include "app/shared/app_choice_picker.h"
@@ -16,6 +22,8 @@
 #include "app/shared/sidebar_item.h"
 #include "app/shared/skeleton.h"
 #include "app/shared/toolbar_pill.h"
+#include "ui/qt/qt_canvas.h"
+#include "ui/qt/qt_text_shaper.h"
 
 namespace corvane::gallery {
 using namespace ui;
@@ -94,6 +102,41 @@ ViewPtr dialogOpener(bool disabled) {
                                 }).ignore();
                               })});
   }});
+}
+
+// One application object on the offscreen platform (unless the environment
+// names another), made on first use.
+void ensureQtApplication() {
+  if (QCoreApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::string runtime = QDir::tempPath().toStdString() + "/corvane-gallery-runtime";
+  QDir().mkpath(QString::fromStdString(runtime));
+  QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  static int argc = 1;
+  static char name[] = "corvane-gallery";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// Paints the tester's current scene into a PNG; true when every pixel is the same.
+bool paintPng(ViewTester& t, Size size, const std::string& path) {
+  QImage image(int(size.width), int(size.height), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QtCanvas canvas(painter);
+    paintScene(canvas, t.binding().renderView().scene());
+  }
+  image.save(QString::fromStdString(path), "PNG");
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != first) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -197,7 +240,8 @@ bool GalleryShot::blank() const {
   return true;
 }
 
-GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state) {
+GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state, const std::optional<std::string>& pngDir) {
+  if (pngDir) ensureQtApplication();
   AppTheme::brightness().setValue(dark ? Brightness::dark : Brightness::light);
   AppTheme::palette().setValue(dark ? CorvanePalette::graphite : CorvanePalette::cloud);
   GalleryShot shot;
@@ -208,6 +252,8 @@ GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state)
   shot.background = AppPalette::windowBg();
   {
     ViewTester t(entry.size);
+    // The tester puts its own shaper back when it goes.
+    if (pngDir) setTextShaper(std::make_shared<QtTextShaper>());
     ViewPtr subject = make<SizedBox>({.child = entry.build(state == GalleryState::disabled), .key = Key("gallery-subject")});
     t.mount(make<BrightnessScope>(
         {.child = make<Navigator>({.home = coloredBox(shot.background,
@@ -229,19 +275,23 @@ GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state)
     shot.ops = t.paintOps();
     shot.overflow = t.diagnostics();
     for (const BuildFailure& f : t.buildFailures()) shot.buildFailures.push_back(f.view + ": " + f.message);
+    if (pngDir) {
+      shot.png = *pngDir + "/" + shot.name() + ".png";
+      shot.imageBlank = paintPng(t, entry.size, shot.png);
+    }
   }
   AppTheme::brightness().setValue(Brightness::dark);
   AppTheme::palette().setValue(CorvanePalette::graphite);
   return shot;
 }
 
-std::vector<GalleryShot> renderGallery() {
+std::vector<GalleryShot> renderGallery(const std::optional<std::string>& pngDir) {
   std::vector<GalleryShot> shots;
   for (const GalleryEntry& e : galleryEntries()) {
     for (bool dark : {false, true}) {
       for (GalleryState s : {GalleryState::normal, GalleryState::hovered, GalleryState::pressed, GalleryState::focused,
                              GalleryState::disabled}) {
-        shots.push_back(renderShot(e, dark, s));
+        shots.push_back(renderShot(e, dark, s, pngDir));
       }
     }
   }

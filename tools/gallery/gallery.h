@@ -1,13 +1,15 @@
 // The gallery of the shared controls: every control of the theme and
 // controls folder, in the light and the dark theme, in the normal,
 // hovered, pressed, focused and disabled states, each rendered headless on
-// the fake loop into a recorded scene, with the layout diagnostics of its
-// frame. A sink stores each shot (the program writes one file per shot).
+// the fake loop with the Qt text shaper, then painted by the Qt backend
+// offscreen into a PNG file per shot, with the layout diagnostics of its
+// frame.
 //
-//   for (const GalleryShot& s : renderGallery()) if (!s.overflow.empty()) fail(s.name());
+//   for (const GalleryShot& s : renderGallery("build/gallery")) if (s.imageBlank) fail(s.name());
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,14 +40,18 @@ struct GalleryShot {
   std::vector<ui::PaintOp> ops{};
   std::vector<ui::LayoutDiagnostic> overflow{};
   std::vector<std::string> buildFailures{};
+  std::string png{};        // the image file, when one was written
+  bool imageBlank = false;  // every pixel of the image is the same
   std::string name() const { return control + "-" + theme + "-" + state; }
   // Nothing but the background was drawn.
   bool blank() const;
 };
 
-// Every entry in both themes and every state.
-std::vector<GalleryShot> renderGallery();
-GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state);
+// Every entry in both themes and every state; with `pngDir`, each shot is
+// also painted through the Qt backend into <pngDir>/<name>.png.
+std::vector<GalleryShot> renderGallery(const std::optional<std::string>& pngDir = std::nullopt);
+GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state,
+                       const std::optional<std::string>& pngDir = std::nullopt);
 
 // A text form of a shot's scene: one line per drawing operation.
 std::string describeScene(const GalleryShot& shot);

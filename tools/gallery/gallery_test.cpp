@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace corvane::gallery {
 namespace {
 
-TEST(Gallery, EveryShotDrawsSomethingWithoutOverflow) {
-  std::vector<GalleryShot> shots = renderGallery();
+TEST(Gallery, EveryShotPaintsAnImageWithoutOverflow) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("corvane-gallery-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<GalleryShot> shots = renderGallery(dir.string());
   EXPECT_EQ(shots.size(), galleryEntries().size() * 2 * 5);
   for (const GalleryShot& s : shots) {
     EXPECT_FALSE(s.blank()) << s.name();
+    EXPECT_FALSE(s.imageBlank) << s.name();
+    EXPECT_TRUE(std::filesystem::file_size(s.png) > 0) << s.name();
     for (auto& d : s.overflow) ADD_FAILURE() << s.name() << ": " << d.renderObject << " " << d.message;
     for (auto& f : s.buildFailures) ADD_FAILURE() << s.name() << ": " << f;
   }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Gallery, OpenedMenusAndDialogsAreInTheScene) {

@@ -1,6 +1,7 @@
-// Renders every shared control in both themes and five states and writes
-// one scene description per shot into the folder given (default
-// "gallery-out"). Exits 1 when a shot is blank, overflows or failed to build.
+// Renders every shared control in both themes and five states through the
+// Qt backend offscreen and writes one PNG per shot (and the description of
+// its scene) into the folder given (default "gallery-out"). Exits 1 when a
+// shot is blank, overflows or failed to build.
 //
 //   corvane-gallery build/gallery
 #include <filesystem>
@@ -14,10 +15,10 @@ int main(int argc, char** argv) {
   fs::path out = argc > 1 ? argv[1] : "gallery-out";
   fs::create_directories(out);
   int bad = 0, shots = 0;
-  for (const auto& shot : corvane::gallery::renderGallery()) {
+  for (const auto& shot : corvane::gallery::renderGallery(out.string())) {
     ++shots;
     std::ofstream(out / (shot.name() + ".txt")) << corvane::gallery::describeScene(shot);
-    std::string problem = shot.blank()                   ? "blank"
+    std::string problem = shot.blank() || shot.imageBlank ? "blank"
                           : !shot.overflow.empty()       ? "layout overflow"
                           : !shot.buildFailures.empty()  ? "build failure: " + shot.buildFailures.front()
                                                          : "";
