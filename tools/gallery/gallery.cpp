@@ -116,7 +116,8 @@ void ensureQtApplication() {
   static int argc = 1;
   static char name[] = "corvane-gallery";
   static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  static QApplication* app = new QApplication(argc, argv);  // lives as long as the process
+  (void)app;
 }
 
 // Paints the tester's current scene into a PNG; true when every pixel is the same.

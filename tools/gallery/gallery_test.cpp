@@ -37,3 +37,7 @@ TEST(Gallery, OpenedMenusAndDialogsAreInTheScene) {
 
 }  // namespace
 }  // namespace corvane::gallery
+
+// fontconfig keeps a cache of the fonts it matched for the life of the
+// process; the leak checker would report it as lost.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

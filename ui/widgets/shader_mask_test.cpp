@@ -22,7 +22,8 @@ TEST(ShaderMask, MasksTheChildInsideItsOwnLayer) {
                                                                           .child = coloredBox(kBlack, make<SizedBox>({40, 20}))})})}));
   std::vector<PaintOp::Kind> kinds;
   const PaintOp* mask = nullptr;
-  for (const PaintOp& op : t.paintOps()) {
+  const std::vector<PaintOp> ops = t.paintOps();
+  for (const PaintOp& op : ops) {
     if (op.kind == PaintOp::Kind::saveLayer || op.kind == PaintOp::Kind::restore || op.kind == PaintOp::Kind::rect) {
       kinds.push_back(op.kind);
       if (op.kind == PaintOp::Kind::rect && op.paint.shader) mask = &op;
