@@ -102,10 +102,16 @@ ViewPtr DialogRoute::buildPage(BuildContext& context) {
   barrier.color = a_.barrierColor;
   bool dismissible = a_.barrierDismissible;
   NavigatorState* nav = navigator();
+  ViewPtr tint = make<DecoratedBox>({.decoration = barrier});
+  if (a_.barrierLabel) {
+    SemanticsProperties p;
+    p.label = a_.barrierLabel;
+    tint = make<Semantics>({.properties = p, .child = tint});
+  }
   return make<Stack>({.fit = StackFit::expand, .children = {
       make<GestureDetector>({.onTap = [nav, dismissible] { if (dismissible && nav) nav->maybePop(); },
                              .behavior = HitTestBehavior::opaque,
-                             .child = make<DecoratedBox>({.decoration = barrier})}),
+                             .child = tint}),
       // Taps on the dialog itself do not reach the barrier.
       make<Center>({.child = make<GestureDetector>({.onTap = [] {}, .behavior = HitTestBehavior::opaque, .child = a_.builder(context)})}),
   }});
@@ -204,7 +210,7 @@ ViewPtr NavigatorState::build(BuildContext&) {
     page = make<FocusScope>({.focusNode = &r->scope_,
                         .onKeyEvent = [this, r](FocusNode&, const KeyEvent& e) {
                           if (e.kind == KeyEventKind::down && e.logical == LogicalKey::escape() && r->isCurrent() &&
-                              !r->opaque()) {
+                              r->dismissible()) {
                             maybePop();
                             return KeyEventResult::handled;
                           }

@@ -11,6 +11,8 @@
 
 #include <any>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/foundation/future.h"
 #include "ui/widgets/focus_scope.h"
@@ -27,6 +29,8 @@ class Route : public ChangeNotifier {
   virtual ViewPtr buildPage(BuildContext& context) = 0;
   // True: routes below are not shown (a full page).
   virtual bool opaque() const { return true; }
+  // True: Escape pops it while it is the top route (dismissible dialogs).
+  virtual bool dismissible() const { return false; }
   bool isCurrent() const;
   bool isActive() const { return navigator_ != nullptr; }
   NavigatorState* navigator() const { return navigator_; }
@@ -62,10 +66,13 @@ class DialogRoute final : public Route {
     std::function<ViewPtr(BuildContext&)> builder{};
     bool barrierDismissible = true;
     Color barrierColor = Color(0x8A000000);
+    // What screen readers call the barrier (none: it is not read out).
+    std::optional<std::string> barrierLabel{};
   };
   explicit DialogRoute(Args a) : a_(std::move(a)) {}
   ViewPtr buildPage(BuildContext& context) override;
   bool opaque() const override { return false; }
+  bool dismissible() const override { return a_.barrierDismissible; }
 
  private:
   Args a_;

@@ -65,6 +65,7 @@ TEST(DialogRoute, BarrierAndEscapeCloseItWhenAllowed) {
       {"barrier tap ignored when not dismissible", false, true, Act::tapBarrier, true},
       {"tap inside keeps it", true, true, Act::tapInside, true},
       {"escape closes", true, true, Act::escape, false},
+      {"escape ignored when not dismissible", false, true, Act::escape, true},
       {"pop scope refuses escape", true, false, Act::escape, true},
       {"pop scope refuses the barrier", true, false, Act::tapBarrier, true},
   };
@@ -136,6 +137,23 @@ TEST(RouteCurrentObserver, HearsPushesAndPopsInOrder) {
   }
   EXPECT_EQ(t.openRoutes().size(), 1u);
   EXPECT_TRUE(t.openRoutes().front()->isCurrent());
+}
+
+}  // namespace
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+TEST(DialogRoute, BarrierLabelIsReadOutOnlyWhenGiven) {
+  for (bool labelled : {false, true}) {
+    NavFixture f;
+    std::optional<std::string> label;
+    if (labelled) label = "Dismiss";
+    f.nav().push(std::make_shared<DialogRoute>(DialogRoute::Args{.builder = dialogBody, .barrierLabel = label}));
+    f.t.pump();
+    EXPECT_EQ(f.t.bySemanticsLabel("Dismiss").size(), labelled ? 1u : 0u);
+  }
 }
 
 }  // namespace
