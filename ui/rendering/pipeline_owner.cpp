@@ -30,6 +30,19 @@ const RenderBox* rootOf(const RenderBox* b) {
   return b;
 }
 
+// The boxes of `dirty` still in `owner`'s tree under `root`, shallowest first.
+std::vector<RenderBox*> inTreeByDepth(std::vector<RenderBox*> dirty, const PipelineOwner* owner, const RenderBox* root) {
+  std::vector<std::pair<int, RenderBox*>> byDepth;
+  for (RenderBox* b : dirty) {
+    if (b->owner() == owner && rootOf(b) == root) byDepth.push_back({depthOf(b), b});
+  }
+  std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<RenderBox*> out;
+  out.reserve(byDepth.size());
+  for (auto& [depth, b] : byDepth) out.push_back(b);
+  return out;
+}
+
 }  // namespace
 
 void PipelineOwner::flushLayout() {
@@ -43,12 +56,7 @@ void PipelineOwner::flushLayout() {
   while (!dirtyLayouts_.empty()) {
     std::vector<RenderBox*> dirty = std::move(dirtyLayouts_);
     dirtyLayouts_.clear();
-    std::vector<std::pair<int, RenderBox*>> byDepth;
-    for (RenderBox* b : dirty) {
-      if (b->owner() == this && rootOf(b) == root_) byDepth.push_back({depthOf(b), b});
-    }
-    std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& [depth, b] : byDepth) {
+    for (RenderBox* b : inTreeByDepth(std::move(dirty), this, root_)) {
       if (!b->needsLayout()) continue;
       b->layoutAgain();
       needsSemantics_ = true;
@@ -64,12 +72,7 @@ bool PipelineOwner::flushPaint() {
   dirtyLayers_.clear();
   // Shallowest first: a parent's recording records its dirty children on
   // the way, and each layer is recorded once.
-  std::vector<std::pair<int, RenderBox*>> byDepth;
-  for (RenderBox* b : dirty) {
-    if (b->owner() == this && rootOf(b) == root_) byDepth.push_back({depthOf(b), b});
-  }
-  std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (auto& [depth, b] : byDepth) {
+  for (RenderBox* b : inTreeByDepth(std::move(dirty), this, root_)) {
     if (b->needsRepaint() && b->isRepaintBoundary()) b->repaintLayer();
   }
   if (repainted_.empty()) return false;
