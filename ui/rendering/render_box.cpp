@@ -158,7 +158,7 @@ void RenderBox::repaintLayer() {
 }
 
 void RenderBox::paintChild(RenderBox& child, Canvas& canvas, Offset offset) {
-  auto* recording = dynamic_cast<RecordingCanvas*>(&canvas);
+  RecordingCanvas* recording = canvas.asRecording();
   if (!child.repaintBoundary_ || !recording) {
     child.paint(canvas, offset);
     return;
