@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(terminalKindCode(*kind) == data[0]);
   TerminalBinaryFrame frame;
   frame.kind = *kind;
-  frame.flag = data[1] & 1;
+  frame.compressed = data[1] & 1;
   if (data[1] & 2) frame.requestId = std::string(reinterpret_cast<const char*>(data + 3), std::min<size_t>(data[2] % 64, size - 3));
   size_t bodyAt = 3 + (frame.requestId ? frame.requestId->size() : 0);
-  frame.body.assign(data + bodyAt, data + size);
+  frame.payload.assign(data + bodyAt, data + size);
   int64_t counter = data[2];
   auto sealed = sealTerminalBinary(key, counter, frame, codec);
   if (!sealed) return 0;

@@ -29,11 +29,11 @@ inline Bytes fromHex(std::string_view hex) {
 class TestTerminalCodec final : public TerminalPlainCodec {
  public:
   std::optional<Bytes> encodeTerminalPlain(const TerminalBinaryFrame& f) const override {
-    if (!f.body.empty() && f.body[0] == 0xff) return std::nullopt;
+    if (!f.payload.empty() && f.payload[0] == 0xff) return std::nullopt;
     const std::string id = f.requestId.value_or("");
     Bytes out{static_cast<uint8_t>(id.size())};
     out.insert(out.end(), id.begin(), id.end());
-    out.insert(out.end(), f.body.begin(), f.body.end());
+    out.insert(out.end(), f.payload.begin(), f.payload.end());
     return out;
   }
   std::optional<TerminalBinaryFrame> decodeTerminalPlain(TerminalBinaryKind kind, uint8_t flags,
@@ -41,9 +41,9 @@ class TestTerminalCodec final : public TerminalPlainCodec {
     if (plain.empty() || plain.size() < 1u + plain[0]) return std::nullopt;
     TerminalBinaryFrame f;
     f.kind = kind;
-    f.flag = flags & 1;
+    f.compressed = flags & 1;
     if (flags & 2) f.requestId = std::string(plain.begin() + 1, plain.begin() + 1 + plain[0]);
-    f.body.assign(plain.begin() + 1 + plain[0], plain.end());
+    f.payload.assign(plain.begin() + 1 + plain[0], plain.end());
     return f;
   }
 };

@@ -302,16 +302,17 @@ TEST_F(RelaySessionTest, TerminalFrames) {
   EXPECT_EQ(fresh->terminalSendCounter(), 0);
 
   auto s = established();
-  const TerminalBinaryFrame in{TerminalBinaryKind::input, false, std::nullopt, utf8Bytes("ls\n")};
+  const TerminalBinaryFrame in{.kind = TerminalBinaryKind::input, .payload = utf8Bytes("ls\n")};
   const Bytes m0 = *s->encryptTerminal(in);
   EXPECT_EQ(s->terminalSendCounter(), 1);
-  EXPECT_FALSE(s->encryptTerminal({TerminalBinaryKind::input, false, std::nullopt, Bytes{0xff}}));
+  EXPECT_FALSE(s->encryptTerminal({.kind = TerminalBinaryKind::input, .payload = Bytes{0xff}}));
   EXPECT_EQ(s->terminalSendCounter(), 1);
   EXPECT_EQ(daemon.openTerminal(m0), in);
   // Terminal and payload keys differ.
   EXPECT_FALSE(s->decryptTerminal(m0));
 
-  const TerminalBinaryFrame out{TerminalBinaryKind::output, true, std::string("q"), utf8Bytes("file")};
+  const TerminalBinaryFrame out{
+      .kind = TerminalBinaryKind::output, .payload = utf8Bytes("file"), .compressed = true, .requestId = std::string("q")};
   const Bytes d = *daemon.sealTerminal(out);
   EXPECT_EQ(s->decryptTerminal(d), out);
   EXPECT_FALSE(s->decryptTerminal(d));

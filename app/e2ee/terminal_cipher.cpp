@@ -52,7 +52,7 @@ std::optional<Bytes> sealTerminalBinary(ByteView key, int64_t counter, const Ter
   std::copy(kMagic.begin(), kMagic.end(), header.begin());
   header[4] = kTerminalEnvelopeVersion;
   header[5] = terminalKindCode(frame.kind);
-  header[6] = static_cast<uint8_t>((frame.flag ? 1 : 0) | (frame.requestId ? 2 : 0));
+  header[6] = terminalFrameFlags(frame);
   header[7] = 0;
   writeWireCounter(header, 8, counter);
   const Bytes body = aeadSeal(key, counter, ByteView(header.data(), kAadSize), *plain);

@@ -14,7 +14,8 @@ class TerminalCipherTest : public ::testing::Test {
  protected:
   testing::TestTerminalCodec codec;
   const Bytes key = secureRandomBytes(32);
-  TerminalBinaryFrame frame{TerminalBinaryKind::output, true, std::string("r1"), utf8Bytes("hello")};
+  TerminalBinaryFrame frame{.kind = TerminalBinaryKind::output, .payload = utf8Bytes("hello"), .compressed = true,
+                            .requestId = std::string("r1")};
   Bytes sealed = *sealTerminalBinary(key, 42, frame, codec);
 };
 
@@ -29,7 +30,7 @@ TEST_F(TerminalCipherTest, HeaderLayoutAndRoundTrip) {
   EXPECT_EQ(opened->counter, 42);
   EXPECT_EQ(opened->frame, frame);
 
-  TerminalBinaryFrame bare{TerminalBinaryKind::input, false, std::nullopt, {}};
+  TerminalBinaryFrame bare{.kind = TerminalBinaryKind::input};
   const Bytes s = *sealTerminalBinary(key, 0, bare, codec);
   EXPECT_EQ(s[6], 0);
   EXPECT_EQ(openTerminalBinary(key, s, codec)->frame, bare);
@@ -100,12 +101,12 @@ TEST_F(TerminalCipherTest, SizeLimitsPerKind) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     EXPECT_EQ(terminalSealedLimit(c.kind), c.limit);
     // The test codec adds one byte before the body; the tag adds 16.
-    TerminalBinaryFrame f{c.kind, false, std::nullopt, Bytes(c.limit - 16 - 1, 'x')};
+    TerminalBinaryFrame f{.kind = c.kind, .payload = Bytes(c.limit - 16 - 1, 'x')};
     const auto atLimit = sealTerminalBinary(key, 1, f, codec);
     ASSERT_TRUE(atLimit);
     EXPECT_EQ(atLimit->size(), 20 + c.limit);
     EXPECT_TRUE(openTerminalBinary(key, *atLimit, codec));
-    f.body.push_back('x');
+    f.payload.push_back('x');
     EXPECT_FALSE(sealTerminalBinary(key, 1, f, codec));
   }
   // A peer's length field over the kind's limit is refused before opening.
@@ -125,7 +126,7 @@ TEST_F(TerminalCipherTest, CounterRangeAndInvalidFrames) {
             kMaxWireCounter);
   EXPECT_FALSE(sealTerminalBinary(key, kMaxWireCounter + 1, frame, codec));
   EXPECT_FALSE(sealTerminalBinary(key, -1, frame, codec));
-  TerminalBinaryFrame invalid{TerminalBinaryKind::input, false, std::nullopt, Bytes{0xff}};
+  TerminalBinaryFrame invalid{.kind = TerminalBinaryKind::input, .payload = Bytes{0xff}};
   EXPECT_FALSE(sealTerminalBinary(key, 1, invalid, codec));
 }
 

@@ -53,6 +53,7 @@ struct FakeDaemon::Impl {
   std::optional<json::object> status;
   int statusCode = 200;
   std::function<bool(FakeSession&, const json::object&)> frameHandler;
+  std::function<void(FakeSession&, const std::string&)> binaryHandler;
   PipeProof pipeProof = PipeProof::good;
   int pipeUpgradeStatus = 101;
   bool pipeSilent = false;
@@ -68,6 +69,14 @@ struct FakeDaemon::Impl {
   }
 
   void handleFrame(FakeSession& session, const std::string& text);
+  void handleBinary(FakeSession& session, const std::string& bytes) {
+    std::function<void(FakeSession&, const std::string&)> handler;
+    {
+      std::lock_guard lock(mutex);
+      handler = binaryHandler;
+    }
+    if (handler) handler(session, bytes);
+  }
   void acceptTcp();
   void acceptPipe();
 };
@@ -136,7 +145,11 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
       if (ec) return;
       std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
-      if (self->ws_.got_text()) self->impl_.handleFrame(*self, text);
+      if (self->ws_.got_text()) {
+        self->impl_.handleFrame(*self, text);
+      } else {
+        self->impl_.handleBinary(*self, text);
+      }
       self->read();
     });
   }
@@ -459,6 +472,11 @@ void FakeDaemon::setStatus(json::object document) {
 void FakeDaemon::setStatusHttpCode(int code) {
   std::lock_guard lock(impl_->mutex);
   impl_->statusCode = code;
+}
+
+void FakeDaemon::onBinary(std::function<void(FakeSession&, const std::string&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->binaryHandler = std::move(handler);
 }
 
 void FakeDaemon::onFrame(std::function<bool(FakeSession&, const json::object&)> handler) {

@@ -110,6 +110,8 @@ class FakeDaemon {
   void setStatusHttpCode(int code);
   // Gets every frame first; true when it handled the frame itself.
   void onFrame(std::function<bool(FakeSession&, const json::object&)> handler);
+  // Gets every binary message a client sends (ignored without a handler).
+  void onBinary(std::function<void(FakeSession&, const std::string&)> handler);
   void setPipeProof(PipeProof proof);
   void setPipeUpgradeStatus(int status);
   void setPipeSilent(bool silent);
