@@ -95,9 +95,13 @@ class TextLayout {
   virtual Size layoutSize() const = 0;
 };
 
+class RecordingCanvas;
+
 class Canvas {
  public:
   virtual ~Canvas() = default;
+  // This canvas as a recording, or null (a backend's canvas).
+  virtual RecordingCanvas* asRecording() { return nullptr; }
   virtual void save() = 0;
   // Draws everything until the matching restore() into a layer composited
   // with `paint`'s alpha and blend mode.

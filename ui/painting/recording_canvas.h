@@ -49,6 +49,7 @@ struct PaintOp {
 
 class RecordingCanvas final : public Canvas {
  public:
+  RecordingCanvas* asRecording() override { return this; }
   void save() override;
   void saveLayer(const Rect& bounds, const Paint& paint) override;
   void restore() override;

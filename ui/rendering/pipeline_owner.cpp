@@ -17,30 +17,62 @@ void PipelineOwner::setRootNode(RenderView* root) {
   }
 }
 
+namespace {
+
+int depthOf(const RenderBox* b) {
+  int d = 0;
+  for (; b->parent(); b = b->parent()) ++d;
+  return d;
+}
+
+const RenderBox* rootOf(const RenderBox* b) {
+  while (b->parent()) b = b->parent();
+  return b;
+}
+
+// The boxes of `dirty` still in `owner`'s tree under `root`, shallowest first.
+std::vector<RenderBox*> inTreeByDepth(std::vector<RenderBox*> dirty, const PipelineOwner* owner, const RenderBox* root) {
+  std::vector<std::pair<int, RenderBox*>> byDepth;
+  for (RenderBox* b : dirty) {
+    if (b->owner() == owner && rootOf(b) == root) byDepth.push_back({depthOf(b), b});
+  }
+  std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<RenderBox*> out;
+  out.reserve(byDepth.size());
+  for (auto& [depth, b] : byDepth) out.push_back(b);
+  return out;
+}
+
+}  // namespace
+
 void PipelineOwner::flushLayout() {
   if (!root_) return;
   if (root_->needsLayout()) {
     root_->layout(BoxConstraints::tight(root_->configuredSize()));
     needsSemantics_ = true;
   }
+  // Boundaries dirtied since, shallowest first (laying one out may lay out
+  // deeper ones or dirty more); each keeps its size, so no parent is involved.
+  while (!dirtyLayouts_.empty()) {
+    std::vector<RenderBox*> dirty = std::move(dirtyLayouts_);
+    dirtyLayouts_.clear();
+    for (RenderBox* b : inTreeByDepth(std::move(dirty), this, root_)) {
+      if (!b->needsLayout()) continue;
+      b->layoutAgain();
+      needsSemantics_ = true;
+    }
+  }
 }
 
 bool PipelineOwner::flushPaint() {
   repainted_.clear();
   if (!root_ || dirtyLayers_.empty()) return false;
+  for (RenderBox* f : followers_) f->markNeedsPaint();
   std::vector<RenderBox*> dirty = std::move(dirtyLayers_);
   dirtyLayers_.clear();
   // Shallowest first: a parent's recording records its dirty children on
   // the way, and each layer is recorded once.
-  std::vector<std::pair<int, RenderBox*>> byDepth;
-  for (RenderBox* b : dirty) {
-    int depth = 0;
-    const RenderBox* r = b;
-    for (; r->parent(); r = r->parent()) ++depth;
-    if (r == root_ && b->owner() == this) byDepth.push_back({depth, b});
-  }
-  std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (auto& [depth, b] : byDepth) {
+  for (RenderBox* b : inTreeByDepth(std::move(dirty), this, root_)) {
     if (b->needsRepaint() && b->isRepaintBoundary()) b->repaintLayer();
   }
   if (repainted_.empty()) return false;

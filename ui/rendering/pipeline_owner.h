@@ -11,6 +11,7 @@
 //   EXPECT_TRUE(owner.diagnostics().empty());
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,10 +48,21 @@ class PipelineOwner {
   void addDirtyLayer(RenderBox* boundary) { dirtyLayers_.push_back(boundary); }
   bool needsPaint() const { return !dirtyLayers_.empty(); }
   void noteRepainted(RenderBox* boundary) { repainted_.push_back(boundary); }
-  // A boundary that leaves the tree is no longer dirty or reported.
-  void forgetLayer(RenderBox* boundary) {
-    std::erase(dirtyLayers_, boundary);
-    std::erase(repainted_, boundary);
+  // A relayout boundary to lay out again at the next flushLayout.
+  void addDirtyLayout(RenderBox* boundary) { dirtyLayouts_.push_back(boundary); }
+  void forgetLayout(RenderBox* boundary) {
+    if (!dirtyLayouts_.empty()) std::erase(dirtyLayouts_, boundary);
+  }
+  // A box whose paint follows other boxes' places (an overlay that sticks
+  // to its anchor): painted again in every frame that paints anything.
+  void addFollower(RenderBox* box) {
+    if (std::find(followers_.begin(), followers_.end(), box) == followers_.end()) followers_.push_back(box);
+  }
+  // A box that leaves the tree is no longer dirty, reported or following.
+  void forgetLayer(RenderBox* box) {
+    if (!dirtyLayers_.empty()) std::erase(dirtyLayers_, box);
+    if (!repainted_.empty()) std::erase(repainted_, box);
+    if (!followers_.empty()) std::erase(followers_, box);
   }
 
   void flushLayout();
@@ -86,6 +98,8 @@ class PipelineOwner {
 
   RenderView* root_ = nullptr;
   std::vector<RenderBox*> dirtyLayers_;
+  std::vector<RenderBox*> dirtyLayouts_;
+  std::vector<RenderBox*> followers_;
   std::vector<RenderBox*> repainted_;
   std::map<const RecordingCanvas*, ComposedLayer> composed_;
   bool needsSemantics_ = true;

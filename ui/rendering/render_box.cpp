@@ -32,10 +32,20 @@ BoxConstraints BoxConstraints::tighten(std::optional<double> width, std::optiona
   return c;
 }
 
+namespace {
+int gIntrinsicLayouts = 0;
+}  // namespace
+
+RenderBox::IntrinsicLayoutScope::IntrinsicLayoutScope() { ++gIntrinsicLayouts; }
+RenderBox::IntrinsicLayoutScope::~IntrinsicLayoutScope() { --gIntrinsicLayouts; }
+
 RenderBox::RenderBox() = default;
 
 RenderBox::~RenderBox() {
-  if (owner_ && repaintBoundary_) owner_->forgetLayer(this);
+  if (owner_) {
+    owner_->forgetLayer(this);
+    owner_->forgetLayout(this);
+  }
   for (RenderBox* c : children_) {
     if (c->parent_ == this) c->parent_ = nullptr;
   }
@@ -78,7 +88,10 @@ void RenderBox::attach(PipelineOwner* owner) {
 }
 
 void RenderBox::detach() {
-  if (owner_ && repaintBoundary_) owner_->forgetLayer(this);
+  if (owner_) {
+    owner_->forgetLayer(this);
+    owner_->forgetLayout(this);
+  }
   owner_ = nullptr;
   for (RenderBox* c : children_) c->detach();
 }
@@ -86,6 +99,7 @@ void RenderBox::detach() {
 void RenderBox::layout(const BoxConstraints& c) {
   if (!needsLayout_ && hasSize_ && c == constraints_) return;
   constraints_ = c;
+  relayoutBoundary_ = c.isTight() && gIntrinsicLayouts == 0;
   performLayout();
   needsLayout_ = false;
   markLayerDirty();
@@ -94,11 +108,16 @@ void RenderBox::layout(const BoxConstraints& c) {
 void RenderBox::markNeedsLayout() {
   if (needsLayout_ && hasSize_) return;
   needsLayout_ = true;
-  if (parent_) {
+  if (parent_ && !(relayoutBoundary_ && hasSize_ && owner_)) {
     parent_->markNeedsLayout();
   } else if (owner_) {
+    if (parent_) owner_->addDirtyLayout(this);
     owner_->requestVisualUpdate();
   }
+}
+
+void RenderBox::layoutAgain() {
+  if (needsLayout_) layout(constraints_);
 }
 
 RenderBox* RenderBox::paintBoundary() {
@@ -139,7 +158,7 @@ void RenderBox::repaintLayer() {
 }
 
 void RenderBox::paintChild(RenderBox& child, Canvas& canvas, Offset offset) {
-  auto* recording = dynamic_cast<RecordingCanvas*>(&canvas);
+  RecordingCanvas* recording = canvas.asRecording();
   if (!child.repaintBoundary_ || !recording) {
     child.paint(canvas, offset);
     return;

@@ -3,9 +3,11 @@
 //
 // Layout goes down as constraints and comes back up as sizes: a parent calls
 // child->layout(constraints), reads child->size() and sets the child's offset
-// in its parent data. markNeedsLayout() dirties the path to the root; the
-// next frame lays out from the root, and clean boxes given equal constraints
-// return at once. Render boxes are owned by the view tree (elements); a
+// in its parent data. markNeedsLayout() dirties the path up to the nearest
+// relayout boundary, a box last laid out under tight constraints (its size
+// cannot change, so its parent need not know); the next frame lays out each
+// dirty boundary again under its constraints (the root from the root), and
+// clean boxes given equal constraints return at once. Render boxes are owned by the view tree (elements); a
 // parent's child list only points at them.
 //
 // A custom render object derives from RenderBox and overrides performLayout,
@@ -91,6 +93,8 @@ class RenderBox {
   Size size() const { return size_; }
   bool hasSize() const { return hasSize_; }
   bool needsLayout() const { return needsLayout_; }
+  // Laid out last under tight constraints: its layout stays its own.
+  bool isRelayoutBoundary() const { return relayoutBoundary_; }
   void markNeedsLayout();
   void markNeedsPaint();
   void markNeedsSemanticsUpdate();
@@ -107,6 +111,9 @@ class RenderBox {
   // Paints `child` at `offset`: a repaint boundary as a reference to its
   // layer (recorded again first when dirty), any other box directly.
   void paintChild(RenderBox& child, Canvas& canvas, Offset offset);
+
+  // A dirty relayout boundary laid out again under its last constraints.
+  void layoutAgain();
 
   // Retained layers.
   bool isRepaintBoundary() const { return repaintBoundary_; }
@@ -166,6 +173,15 @@ class RenderBox {
   // The nearest repaint boundary at or above this box (null: none attached).
   RenderBox* paintBoundary();
   void markLayerDirty();
+  // While one lives, boxes laid out are never relayout boundaries: a box
+  // that sizes its child by the child's intrinsic sizes must hear of every
+  // layout change below it.
+  struct IntrinsicLayoutScope {
+    IntrinsicLayoutScope();
+    ~IntrinsicLayoutScope();
+    IntrinsicLayoutScope(const IntrinsicLayoutScope&) = delete;
+    IntrinsicLayoutScope& operator=(const IntrinsicLayoutScope&) = delete;
+  };
   // Lays out even when clean under equal box constraints (slivers, whose
   // own constraints change while the box constraints stay).
   void relayout(const BoxConstraints& c) {
@@ -182,6 +198,7 @@ class RenderBox {
   Size size_;
   bool hasSize_ = false;
   bool needsLayout_ = true;
+  bool relayoutBoundary_ = false;
   bool repaintBoundary_ = false;
   bool needsRepaint_ = true;
   std::shared_ptr<RecordingCanvas> layer_;

@@ -122,6 +122,7 @@ void RenderIntrinsicWidth::performLayout() {
     return;
   }
   double w = c.constrainWidth(ch->maxIntrinsicWidth(c.maxHeight));
+  IntrinsicLayoutScope byIntrinsics;
   setSize(layoutChild(*ch, c.tighten(w, std::nullopt)));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/overlay_portal.h"
 
+#include "ui/rendering/pipeline_owner.h"
+
 #include <set>
 #include <stdexcept>
 
@@ -55,6 +57,8 @@ void RenderPortalFollower::paint(Canvas& canvas, Offset offset) {
 }
 
 void RenderPortalFollower::performLayout() {
+  // Where it paints follows the portal's box, which may move in another layer.
+  if (owner()) owner()->addFollower(this);
   Size s = constraints().biggest();
   setSize(s);
   if (RenderBox* c = child()) {

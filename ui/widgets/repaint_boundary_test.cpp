@@ -60,6 +60,27 @@ TEST_F(RepaintBoundaryTest, AFrameAfterOneLeafChangesRecordsOnlyThatLeafsLayer) 
   EXPECT_TRUE(pipeline().takeDamage().empty());
 }
 
+TEST_F(RepaintBoundaryTest, ALeafWhoseLayoutChangesInsideAFixedBoxRecordsOnlyItsRow) {
+  // The label's new text is laid out again inside its row's fixed size;
+  // nothing above the row has to lay out or paint.
+  ValueNotifier<std::string> label{"before"};
+  t.mount(make<ListView>({.itemCount = 5,
+                          .itemBuilder = [&](BuildContext&, int i) -> ViewPtr {
+                            if (i != 1) return make<SizedBox>({.height = kRow, .child = text("row", {.fontSize = 10})});
+                            return make<SizedBox>(
+                                {.height = kRow,
+                                 .child = make<ListenableBuilder>({.listenable = &label,
+                                                                   .builder = [&](BuildContext&, const ViewPtr&) {
+                                                                     return text(label.value(), {.fontSize = 10});
+                                                                   }})});
+                          }}));
+  t.pump();  // the frame after a new list settles its scroll extents
+  label.setValue("after, and longer");
+  t.pump();
+  EXPECT_EQ(repaintedRects(), (std::vector<Rect>{Rect::fromLTWH(0, kRow, 200, kRow)}));
+  EXPECT_FALSE(t.byText("after, and longer").empty());
+}
+
 TEST_F(RepaintBoundaryTest, AFrameWithNothingChangedRecordsNothing) {
   t.pump(100ms);
   EXPECT_TRUE(pipeline().repaintedLayers().empty());
