@@ -11,8 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -49,9 +47,13 @@ int64_t residentKiB(pid_t pid) {
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
   std::optional<fake::FakeDaemon> daemon;
+  fake::FakeDaemon::Options options;
+  options.computerId = kComputerId;
+  options.machines = {"machine-local"};
+  options.port = 18473;
   try {
-    daemon.emplace(fake::FakeDaemon::Options{.computerId = kComputerId, .machines = {"machine-local"}, .port = 18473});
-  } catch (const std::exception& e) {
+    daemon.emplace(options);
+  } catch (const std::exception&) {
     state.SkipWithError("127.0.0.1:18473 is taken");
     return;
   }
