@@ -24,6 +24,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     app_ = &StateScope::read(context(), appStateProvider);
     appChanged_ = lifetime().listen(*app_, [this] { setState(); });
     ViewBinding::instance().addObserver(this);
+    app_->appLifecycleChanged(ViewBinding::instance().lifecycleState());
   }
 
   void dispose() override {
@@ -46,6 +47,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
 
   void didChangeAppLifecycleState(AppLifecycleState s) override {
     if (s != AppLifecycleState::resumed) flushAppLog();
+    app_->appLifecycleChanged(s);
   }
 
   Future<AppExitResponse> didRequestAppExit() override {

@@ -37,6 +37,7 @@
 #include "app/state/profile_cache.h"
 #include "app/state/workspace_family.h"
 #include "ui/foundation/controller.h"
+#include "ui/scheduler/platform_dispatcher.h"
 
 namespace corvane {
 
@@ -172,6 +173,23 @@ class AppNotifier final : public Controller {
   // program (at most once per 30 s; the machines family calls it).
   void daemonReportsSignedIn(bool signedIn);
   void setCurrentUser(std::optional<CurrentUserProfile> profile);
+
+  // ---- lifecycle (app_notifier_lifecycle.cpp) ----
+  // Where the last palette task landed.
+  struct Landing {
+    std::string agentId;
+    WallTime at;
+    std::string machineId;
+    int64_t seq = 0;
+    bool operator==(const Landing&) const = default;
+  };
+  // The toolkit's lifecycle state, none before the binding knows it.
+  void appLifecycleChanged(std::optional<ui::AppLifecycleState> state);
+  const std::optional<MonoTime>& backgroundSince() const { return backgroundSince_; }
+  Landing markLanding(std::string machineId, std::string agentId);
+  void endLanding(int64_t seq);
+  const std::optional<Landing>& landing() const { return landing_.value(); }
+  ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
 
   // ---- profile (app_notifier_profile.cpp) ----
   bool profileRead() const { return profileRead_; }
@@ -351,6 +369,11 @@ class AppNotifier final : public Controller {
   std::optional<std::string> signedInMachineId_;
   std::optional<std::string> keptProfileId_;
   bool profileRead_ = false;
+
+  // Lifecycle.
+  std::optional<MonoTime> backgroundSince_;
+  ValueNotifier<std::optional<Landing>> landing_;
+  int64_t landingSeq_ = 0;
 
   ListenerSubscription waitingListener_;
 };

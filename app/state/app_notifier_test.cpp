@@ -71,6 +71,46 @@ TEST(AppNotifier, WhenSignedInRunsQueuesOrDropsByStatus) {
   EXPECT_EQ(ran.size(), 2u);
 }
 
+TEST(AppNotifier, TheLifecycleMovesForegroundVisibilityAndTheTimeAway) {
+  using ui::AppLifecycleState;
+  struct Step {
+    std::optional<AppLifecycleState> state;
+    bool foreground;
+    bool visible;
+    bool away;
+    std::vector<std::string> calls;
+  } steps[] = {
+      {AppLifecycleState::inactive, false, true, true, {}},
+      {AppLifecycleState::hidden, false, false, true, {"machines.pauseBackgroundRereads"}},
+      {AppLifecycleState::resumed, true, true, false,
+       {"machines.resumeBackgroundRereads", "machines.returnedToForeground"}},
+      {AppLifecycleState::paused, false, false, true, {"machines.pauseBackgroundRereads"}},
+      {std::nullopt, true, true, false, {"machines.resumeBackgroundRereads", "machines.returnedToForeground"}},
+  };
+  StateFixture f;
+  AppNotifier& app = f.make();
+  for (const auto& s : steps) {
+    f.log.clear();
+    app.appLifecycleChanged(s.state);
+    EXPECT_EQ(app.inForeground(), s.foreground);
+    EXPECT_EQ(app.visible().value(), s.visible);
+    EXPECT_EQ(app.backgroundSince().has_value(), s.away);
+    EXPECT_EQ(f.log, s.calls);
+  }
+}
+
+TEST(AppNotifier, OnlyTheMatchingLandingIsEnded) {
+  StateFixture f;
+  AppNotifier& app = f.make();
+  const auto first = app.markLanding("m1", "a1");
+  const auto second = app.markLanding("m1", "a2");
+  app.endLanding(first.seq);
+  ASSERT_TRUE(app.landing());
+  EXPECT_EQ(app.landing()->agentId, "a2");
+  app.endLanding(second.seq);
+  EXPECT_FALSE(app.landing());
+}
+
 TEST(AppNotifierBootstrap, ASignedInComputerOpensTheWorkspaceWithStartupMarks) {
   StateFixture f;
   std::vector<std::string> marks;

@@ -47,6 +47,12 @@ class MachinesFamily {
   virtual void stopWakeFollowers() {}
   virtual void forgetSelections() {}       // auto-connected, selected, mismatches, link prompts
 
+  // The window hid or showed again; the application came back to the
+  // foreground (refresh the device log, reset the deaf watch, re-read).
+  virtual void pauseBackgroundRereads() {}
+  virtual void resumeBackgroundRereads() {}
+  virtual void returnedToForeground() {}
+
   virtual void ensurePool() {}
   // Fails with the daemon's sentence when it cannot be made ready.
   virtual Future<void> ensureDaemonReady() = 0;

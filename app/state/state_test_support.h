@@ -124,6 +124,9 @@ class RecordingMachines final : public MachinesFamily {
   }
   void stopWakeFollowers() override { log_.push_back("machines.stopWakeFollowers"); }
   void forgetSelections() override { log_.push_back("machines.forgetSelections"); }
+  void pauseBackgroundRereads() override { log_.push_back("machines.pauseBackgroundRereads"); }
+  void resumeBackgroundRereads() override { log_.push_back("machines.resumeBackgroundRereads"); }
+  void returnedToForeground() override { log_.push_back("machines.returnedToForeground"); }
   void ensurePool() override {
     log_.push_back("machines.ensurePool");
     poolOpen = true;
