@@ -62,6 +62,8 @@ struct AppNotifierDeps {
   // keeps a signed-in session file here (true when empty).
   std::function<bool()> cliInstalledBefore;
   std::function<bool()> keptSignInFileExists;
+  // Ends the process after an update was applied (std::exit by default).
+  std::function<void(int code)> exitProcess;
   // Start-up speed marks ("launch step=…"); none writes nothing.
   std::function<void(const std::string& step)> speedMark;
   const Clock* clock = nullptr;  // the loop's clock when null
@@ -135,6 +137,12 @@ class AppNotifier final : public Controller {
   bool checkingForUpdates() const { return checkingForUpdates_; }
   bool updateChecksEnabled() const;
   Future<ManualUpdateCheck> checkForUpdates();
+  // False whenever the process goes on; after a successful apply it exits.
+  Future<bool> installAvailableUpdate(UpdateInfo info);
+  bool installingUpdate() const { return installingUpdate_; }
+  bool updateLeftPartial() const { return updateLeftPartial_; }
+  // 0..100 while downloading, else none.
+  std::optional<int> updateDownloadPercent() const;
   Future<void> skipAvailableUpdate(UpdateInfo info);
   void dismissUpdateError();
 
@@ -238,6 +246,8 @@ class AppNotifier final : public Controller {
   void recordUpdateCheck(const DesktopUpdateCheck& check, bool manual = false);
   Future<void> runManualCheck(Completer<ManualUpdateCheck> done);
   DesktopUpdater* updater();
+  Future<std::optional<UpdateInfo>> freshestUpdate(UpdateInfo info);
+  void downloadProgress(int64_t received, int64_t total);
 
   // sign-in
   Future<void> loginByApproval(ApprovalSignIn kind, bool refreshing = false);
@@ -331,6 +341,8 @@ class AppNotifier final : public Controller {
   bool installingUpdate_ = false;
   std::optional<std::string> updateError_;
   bool updateLeftPartial_ = false;
+  std::optional<double> updateDownloadFraction_;
+  int lastDownloadPercent_ = -1;
 
   // Sign-in.
   bool signingIn_ = false;

@@ -331,6 +331,92 @@ TEST(AppNotifierUpdates, APeriodicCheckOffersAnUpdateUnlessItIsTheSkippedVersion
   EXPECT_FALSE(app.checkingForUpdates());
 }
 
+TEST(AppNotifierUpdates, InstallingShowsDownloadProgressAndAppliesTheUpdate) {
+  StateFixture f;
+  f.withUpdater = true;
+  AppNotifier& app = f.started();
+  f.updateChecks = {{DesktopUpdateCheckStatus::available, UpdateInfo{"1.3.0"}}};
+  int notified = 0;
+  app.addListener([&] { ++notified; });
+  Future<bool> installing = app.installAvailableUpdate(UpdateInfo{"1.2.0"});
+  f.loop.runUntilIdle();
+  EXPECT_TRUE(app.installingUpdate());
+  EXPECT_EQ(f.updates.downloaded, std::vector<std::string>{"1.3.0"}) << "the fresher update is installed";
+  Future<bool> second = app.installAvailableUpdate(UpdateInfo{"1.2.0"});
+  f.loop.runUntilIdle();
+  EXPECT_FALSE(second.value());
+  EXPECT_EQ(f.updates.downloaded.size(), 1u) << "one install at a time";
+  struct Step {
+    int64_t received, total;
+    std::optional<int> percent;
+    bool notifies;
+  } steps[] = {{512, 1024, 50, true}, {513, 1024, 50, false}, {10, 0, 50, false}, {1024, 1024, std::nullopt, true}};
+  for (const auto& s : steps) {
+    const int before = notified;
+    f.updates.progress(s.received, s.total);
+    EXPECT_EQ(app.updateDownloadPercent(), s.percent) << s.received;
+    EXPECT_EQ(notified > before, s.notifies) << s.received;
+  }
+  f.updates.staged.complete(StagedUpdate{UpdateInfo{"1.3.0"}, "/tmp/staged"});
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.exits, std::vector<int>{0});
+  EXPECT_FALSE(installing.value());
+}
+
+TEST(AppNotifierUpdates, InstallFailuresBecomeOneSentence) {
+  struct Case {
+    const char* name;
+    std::optional<StagedUpdate> staged;
+    bool applies;
+    std::exception_ptr failure;
+    std::string error;
+    bool partial;
+  } cases[] = {
+      {"download failed", std::nullopt, true, nullptr, "Could not download and verify Corvane 1.2.0.", false},
+      {"cannot apply", StagedUpdate{}, false, nullptr, "This copy of Corvane cannot install updates automatically.",
+       false},
+      {"program needs repair", StagedUpdate{}, true,
+       std::make_exception_ptr(WindowsPartialUpdateException("swap", true, true)),
+       "Corvane changed update files but could not finish. Close Corvane, rename Corvane.exe.old to Corvane.exe in "
+       "the install folder, then open Corvane again.",
+       true},
+      {"files changed", StagedUpdate{}, true, std::make_exception_ptr(WindowsPartialUpdateException("swap", false, true)),
+       "Corvane changed update files but could not finish. Close Corvane and open it again. The update may not be "
+       "installed.",
+       true},
+      {"could not open", StagedUpdate{}, true,
+       std::make_exception_ptr(WindowsPartialUpdateException("swap", false, false)),
+       "Corvane installed update files but could not open. Close Corvane and open it again.", true},
+      {"other failure", StagedUpdate{}, true, std::make_exception_ptr(std::runtime_error("disk full")),
+       "Could not install Corvane 1.2.0: disk full", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateFixture f;
+    f.withUpdater = true;
+    AppNotifier& app = f.started();
+    f.updateChecks = {{DesktopUpdateCheckStatus::available, UpdateInfo{"1.2.0"}}};
+    f.updates.applies = c.applies;
+    f.updates.applyFailure = c.failure;
+    app.installAvailableUpdate(UpdateInfo{"1.2.0"}).ignore();
+    f.loop.runUntilIdle();
+    f.updates.staged.complete(c.staged);
+    f.loop.runUntilIdle();
+    EXPECT_EQ(app.updateError(), c.error);
+    EXPECT_FALSE(app.installingUpdate());
+    EXPECT_EQ(app.updateLeftPartial(), c.partial);
+    EXPECT_TRUE(f.exits.empty());
+    if (c.partial) {
+      app.dismissUpdateError();
+      EXPECT_FALSE(app.availableUpdate()) << "the offer is withdrawn";
+      f.updates.downloaded.clear();
+      app.installAvailableUpdate(UpdateInfo{"1.2.0"}).ignore();
+      f.loop.runUntilIdle();
+      EXPECT_TRUE(f.updates.downloaded.empty()) << "no further installs until restart";
+    }
+  }
+}
+
 TEST(AppNotifierUpdates, WithoutAnUpdaterManualChecksAnswerDisabled) {
   StateFixture f;
   AppNotifier& app = f.started();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "ui/foundation/future.h"
@@ -30,6 +31,26 @@ struct ManualUpdateCheck {
   bool skipped = false;
 };
 
+// A downloaded, verified and staged update.
+struct StagedUpdate {
+  UpdateInfo info;
+  std::string folder;
+};
+
+// The swap stopped half-way.
+class WindowsPartialUpdateException : public std::runtime_error {
+ public:
+  WindowsPartialUpdateException(const std::string& message, bool programNeedsRepair, bool filesChanged)
+      : std::runtime_error(message), programNeedsRepair_(programNeedsRepair), filesChanged_(filesChanged) {}
+  // Corvane.exe is no longer an ordinary file.
+  bool programNeedsRepair() const { return programNeedsRepair_; }
+  bool filesChanged() const { return filesChanged_; }
+
+ private:
+  bool programNeedsRepair_;
+  bool filesChanged_;
+};
+
 class DesktopUpdater {
  public:
   virtual ~DesktopUpdater() = default;
@@ -37,6 +58,14 @@ class DesktopUpdater {
   // until the timer is cancelled.
   virtual Timer startChecking(std::function<void(DesktopUpdateCheck)> onResult) = 0;
   virtual Future<DesktopUpdateCheck> check() = 0;
+  // None when the download or its verification failed.
+  virtual Future<std::optional<StagedUpdate>> downloadAndStage(UpdateInfo info,
+                                                               std::function<void(int64_t received, int64_t total)> onProgress) = 0;
+  // Swaps the staged version in and starts it; false when this copy cannot.
+  virtual Future<bool> applyStaged(StagedUpdate staged, int64_t processId) = 0;
 };
+
+// Versions of three dotted numbers, compared part by part.
+bool updateVersionGreater(const std::string& a, const std::string& b);
 
 }  // namespace corvane

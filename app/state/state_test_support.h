@@ -252,10 +252,31 @@ class ScriptedProvisioner final : public EnvironmentProvisioner {
   std::vector<bool>& installs_;
 };
 
+// What the scripted updater's downloads and swaps do.
+struct UpdateScript {
+  std::function<void(int64_t, int64_t)> progress;
+  Completer<std::optional<StagedUpdate>> staged;
+  std::vector<std::string> downloaded;
+  // The swap: applied, not applied, or the exception it throws.
+  bool applies = true;
+  std::exception_ptr applyFailure;
+};
+
 class ScriptedUpdater final : public DesktopUpdater {
  public:
-  explicit ScriptedUpdater(std::function<void(DesktopUpdateCheck)>& periodic, std::vector<DesktopUpdateCheck>& checks)
-      : periodic_(periodic), checks_(checks) {}
+  ScriptedUpdater(std::function<void(DesktopUpdateCheck)>& periodic, std::vector<DesktopUpdateCheck>& checks,
+                  UpdateScript& script)
+      : periodic_(periodic), checks_(checks), script_(script) {}
+  Future<std::optional<StagedUpdate>> downloadAndStage(UpdateInfo info,
+                                                       std::function<void(int64_t, int64_t)> onProgress) override {
+    script_.downloaded.push_back(info.version);
+    script_.progress = std::move(onProgress);
+    return script_.staged.future();
+  }
+  Future<bool> applyStaged(StagedUpdate, int64_t) override {
+    if (script_.applyFailure) return Future<bool>::failedWith(script_.applyFailure);
+    return Future<bool>::ready(script_.applies);
+  }
   Timer startChecking(std::function<void(DesktopUpdateCheck)> onResult) override {
     periodic_ = std::move(onResult);
     return Loop::current().startPeriodic(300s, [](int64_t) {});
@@ -269,6 +290,7 @@ class ScriptedUpdater final : public DesktopUpdater {
  private:
   std::function<void(DesktopUpdateCheck)>& periodic_;
   std::vector<DesktopUpdateCheck>& checks_;
+  UpdateScript& script_;
 };
 
 // The service as the API client reaches it: each path answers its scripted
@@ -315,6 +337,8 @@ struct StateFixture {
   std::vector<bool> installs;
   std::function<void(DesktopUpdateCheck)> periodicUpdate;
   std::vector<DesktopUpdateCheck> updateChecks;
+  UpdateScript updates;
+  std::vector<int> exits;
   std::vector<std::string> browserOpened;
   bool keptFile = true;
   bool withUpdater = false;
@@ -337,7 +361,8 @@ struct StateFixture {
     deps.measurement = std::make_shared<RecordingMeasurement>(measured);
     deps.makeProvisioner = [this] { return std::make_unique<ScriptedProvisioner>(environment, installs); };
     if (withUpdater) {
-      deps.makeUpdater = [this] { return std::make_unique<ScriptedUpdater>(periodicUpdate, updateChecks); };
+      deps.makeUpdater = [this] { return std::make_unique<ScriptedUpdater>(periodicUpdate, updateChecks, updates); };
+      deps.exitProcess = [this](int code) { exits.push_back(code); };
     }
     deps.makeApi = [this](const AppConfig& c) {
       apiConfigs.push_back(c);
