@@ -16,6 +16,8 @@
 #pragma once
 
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,6 +201,14 @@ class AppNotifier final : public Controller {
   const std::optional<Landing>& landing() const { return landing_.value(); }
   ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
 
+  // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
+  // Corvanes opened in this run, oldest first, at most 4096.
+  void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId);
+  bool hasOpenedCorvane(const std::string& machineId, const std::string& agentId) const;
+  // A tab where the main screen is to start a new corvane; taken once.
+  void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
+  std::string takeNewCorvaneRequest();
+
   // ---- profile (app_notifier_profile.cpp) ----
   bool profileRead() const { return profileRead_; }
   const std::optional<std::string>& signedInMachineId() const { return signedInMachineId_; }
@@ -381,6 +391,13 @@ class AppNotifier final : public Controller {
   std::optional<std::string> signedInMachineId_;
   std::optional<std::string> keptProfileId_;
   bool profileRead_ = false;
+
+  // Workspace marks.
+  void forgetOpenedCorvanes();
+  std::list<std::pair<std::string, std::string>> openedCorvanes_;
+  std::map<std::pair<std::string, std::string>, std::list<std::pair<std::string, std::string>>::iterator>
+      openedCorvaneIndex_;
+  std::string newCorvaneRequest_;
 
   // Lifecycle.
   std::optional<MonoTime> backgroundSince_;

@@ -103,6 +103,7 @@ Future<void> AppNotifier::login(std::optional<SignInProvider> provider) {
   const bool wasGuest = !signedIn_;
   const int64_t epoch = invalidateAuthWork();
   workspace_->clearClosedWork();
+  forgetOpenedCorvanes();
   banner_.clear();
   setStatus(AppStatus::bootstrapping);
   signingIn_ = true;
@@ -211,6 +212,7 @@ Future<void> AppNotifier::loginByApproval(ApprovalSignIn kind, bool refreshing) 
   const int64_t epoch = invalidateAuthWork();
   approvalPreviousEmail_ = currentUser_ ? currentUser_->email : "";
   workspace_->clearClosedWork();
+  forgetOpenedCorvanes();
   banner_.clear();
   setStatus(AppStatus::bootstrapping);
   signingIn_ = true;

@@ -68,6 +68,7 @@ Future<void> AppNotifier::runSignOut(Completer<void> done) {
     banner_.clear();
     loginUrl_.clear();
     workspace_->clearClosedWork();
+    forgetOpenedCorvanes();
     machines_->clearDeviceNotices();
     forgetProfile();
     notify();
@@ -224,6 +225,7 @@ Future<void> AppNotifier::adoptSignInFromElsewhere() {
     if (status.loggedIn && !signedIn_ && !signingIn_ && !signingOut_) {
       epoch = invalidateAuthWork();
       workspace_->clearClosedWork();
+      forgetOpenedCorvanes();
       banner_.clear();
       setStatus(AppStatus::bootstrapping);
       notify();
@@ -262,6 +264,7 @@ void AppNotifier::clearAccountWorkspace(bool notices) {
   machines_->stopWakeFollowers();
   machines_->forgetSelections();
   workspace_->clearClosedWork();
+  forgetOpenedCorvanes();
   workspace_->forgetDrafts();
   workspace_->stopOrchestrators();
   workspace_->startNewTab();

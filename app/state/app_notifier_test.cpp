@@ -111,6 +111,28 @@ TEST(AppNotifier, OnlyTheMatchingLandingIsEnded) {
   EXPECT_FALSE(app.landing());
 }
 
+TEST(AppNotifier, OpenedCorvanesKeepTheNewest4096UntilTheAccountChanges) {
+  StateFixture f;
+  AppNotifier& app = f.started();
+  for (int i = 0; i <= 4096; ++i) app.rememberOpenedCorvane("m1", "a" + std::to_string(i));
+  EXPECT_FALSE(app.hasOpenedCorvane("m1", "a0")) << "the oldest went";
+  EXPECT_TRUE(app.hasOpenedCorvane("m1", "a1"));
+  app.rememberOpenedCorvane("m1", "a1");  // now the newest
+  app.rememberOpenedCorvane("m1", "b");
+  EXPECT_TRUE(app.hasOpenedCorvane("m1", "a1"));
+  EXPECT_FALSE(app.hasOpenedCorvane("m1", "a2"));
+  app.rememberOpenedCorvane("m1", "");
+  EXPECT_FALSE(app.hasOpenedCorvane("m1", ""));
+
+  app.requestNewCorvane("swarm-1");
+  EXPECT_EQ(app.takeNewCorvaneRequest(), "swarm-1");
+  EXPECT_EQ(app.takeNewCorvaneRequest(), "");
+
+  app.logout().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_FALSE(app.hasOpenedCorvane("m1", "b"));
+}
+
 TEST(AppNotifierBootstrap, ASignedInComputerOpensTheWorkspaceWithStartupMarks) {
   StateFixture f;
   std::vector<std::string> marks;
