@@ -18,7 +18,10 @@ namespace corvane::state_test {
 class MemoryStore final : public LocalKeyValueStore {
  public:
   Future<std::optional<std::string>> read(std::string key) override {
-    if (holdReads) return held_.future();
+    if (holdReads) {
+      held_.emplace_back(key, Completer<std::optional<std::string>>());
+      return held_.back().second.future();
+    }
     auto it = values.find(key);
     return Future<std::optional<std::string>>::ready(it == values.end() ? std::nullopt
                                                                         : std::optional<std::string>(it->second));
@@ -31,11 +34,20 @@ class MemoryStore final : public LocalKeyValueStore {
     values.erase(key);
     return readyVoid();
   }
+  // Answers the held reads with the values now stored.
+  void releaseReads() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& [key, answer] : held) {
+      auto it = values.find(key);
+      answer.complete(it == values.end() ? std::nullopt : std::optional<std::string>(it->second));
+    }
+  }
   std::map<std::string, std::string> values;
   bool holdReads = false;
 
  private:
-  Completer<std::optional<std::string>> held_;
+  std::vector<std::pair<std::string, Completer<std::optional<std::string>>>> held_;
 };
 
 // A sign-in client whose answers the test gives.
