@@ -10,7 +10,7 @@ namespace {
 
 namespace json = boost::json;
 
-class ScriptedTransport final : public HttpTransport {
+class ReplyTransport final : public HttpTransport {
  public:
   Future<HttpResponse> fetch(const HttpRequest& request) override {
     seen.push_back(request);
@@ -112,7 +112,7 @@ TEST(DescribeApiError, TextsAndTransience) {
 
 TEST(ApiClient, LocalModeOptionsAndHeaders) {
   FakeLoop loop;
-  auto transport = std::make_shared<ScriptedTransport>();
+  auto transport = std::make_shared<ReplyTransport>();
   ApiClient api(nullptr, AppConfig{}, nullptr, transport);
   EXPECT_FALSE(api.phoneSignInUnavailable());
   api.postJson("/api/upload", {{"a", 1}}).ignore();
@@ -181,7 +181,7 @@ class FixedDirectAuth final : public DirectAuth {
 // speaks plain http only.
 TEST(ApiClient, DirectModeSendsBearerAndEnvironment) {
   FakeLoop loop;
-  auto transport = std::make_shared<ScriptedTransport>();
+  auto transport = std::make_shared<ReplyTransport>();
   AppConfig config;
   config.apiBaseUrl = "https://api.example.invalid/";
   config.ombrixEnv = "stag";

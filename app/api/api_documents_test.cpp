@@ -11,7 +11,7 @@ namespace json = boost::json;
 using testing::jsonReply;
 using testing::ScriptedTransport;
 
-struct ScriptedApi {
+struct ScriptedDocumentsApi {
   FakeLoop loop;
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   ApiClient api{nullptr, AppConfig{}, nullptr, transport, loop.clock()};
@@ -38,7 +38,7 @@ TEST(ApiDocuments, DeskAndZooAreEmptyFor401And404Only) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    ScriptedApi f;
+    ScriptedDocumentsApi f;
     f.transport->replies = {jsonReply(c.status, c.body)};
     for (auto desk : {f.documents.desk(), f.documents.zoo(), f.documents.deskOps(json::array{}), f.documents.zooOps(json::array{})}) {
       f.run(desk);
@@ -67,7 +67,7 @@ TEST(ApiDocuments, AgentMessageTabBodies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedApi f;
+    ScriptedDocumentsApi f;
     f.transport->replies = {jsonReply(200, R"({"success":true,"data":{"ok":1}})")};
     EXPECT_EQ(f.run(f.documents.setAgentMessageTab("tab 1/x", c.clearLeader, c.leader)).value().at("ok"), 1);
     EXPECT_EQ(f.last().url, "http://127.0.0.1:18473/api/agent-messages/tabs/tab%201%2Fx");
@@ -87,7 +87,7 @@ TEST(ApiDocuments, StoreReviewBodies) {
       {{.body = "", .rating = 1, .title = " Meh "}, R"({"rating":1,"title":"Meh"})"},
   };
   for (const auto& c : cases) {
-    ScriptedApi f;
+    ScriptedDocumentsApi f;
     f.run(f.documents.putStoreReview("env/1", c.review)).value();
     EXPECT_EQ(f.last().body, c.body);
     EXPECT_EQ(f.last().url, "http://127.0.0.1:18473/api/store/corvanes/env%2F1/review");
@@ -96,7 +96,7 @@ TEST(ApiDocuments, StoreReviewBodies) {
 }
 
 TEST(ApiDocuments, SettingsAndFeedback) {
-  ScriptedApi f;
+  ScriptedDocumentsApi f;
   f.transport->replies = {jsonReply(200, R"({"success":true,"data":{"enabled":true}})")};
   f.run(f.documents.productUsageSettings()).value();
   EXPECT_EQ(f.last().method, "GET");

@@ -45,13 +45,13 @@ class FakeDirectAuth final : public DirectAuth {
 
 HttpResponse status(int s) { return HttpResponse{s, {}, ""}; }
 
-struct Fixture {
+struct InterceptorFixture {
   FakeLoop loop;
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   std::shared_ptr<FakeDirectAuth> auth = std::make_shared<FakeDirectAuth>();
   HttpClient client{transport, {.connectTimeout = 15s, .sendTimeout = std::nullopt, .receiveTimeout = 30s,
                                 .minStatus = 200, .maxStatus = 599}};
-  Fixture() { client.addInterceptor(std::make_shared<BearerAuthInterceptor>(auth, client, "stag")); }
+  InterceptorFixture() { client.addInterceptor(std::make_shared<BearerAuthInterceptor>(auth, client, "stag")); }
   Future<HttpResponse> get(std::string url = "https://api.example.invalid/api/x") {
     HttpRequest r;
     r.url = std::move(url);
@@ -60,7 +60,7 @@ struct Fixture {
 };
 
 TEST(BearerAuthInterceptor, AttachesTokenAndEnvironment) {
-  Fixture f;
+  InterceptorFixture f;
   auto res = f.get();
   f.loop.runUntilIdle();
   EXPECT_EQ(res.value().status, 200);
@@ -84,7 +84,7 @@ TEST(BearerAuthInterceptor, RefreshesOnceOn401) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    InterceptorFixture f;
     for (int s : c.replies) f.transport->replies.push_back(status(s));
     auto res = f.get();
     f.loop.runUntilIdle();
@@ -105,26 +105,26 @@ TEST(BearerAuthInterceptor, RefreshesOnceOn401) {
 TEST(BearerAuthInterceptor, FailuresAndMovedSignIns) {
   struct Case {
     const char* name;
-    std::function<void(Fixture&)> arrange;
+    std::function<void(InterceptorFixture&)> arrange;
     HttpFailureKind kind;
     std::optional<int> replyStatus;
     std::string message;
     size_t sent;
   };
   const Case cases[] = {
-      {"sign-in moved before the refresh", [](Fixture& f) {
+      {"sign-in moved before the refresh", [](InterceptorFixture& f) {
          f.transport->replies = {status(401)};
          f.transport->onFetch = [a = f.auth.get()] { a->generation = 2; };
        },
        HttpFailureKind::unknown, std::nullopt, "The sign-in changed. Try again.", 1},
       {"sign-in moved while refreshing",
-       [](Fixture& f) {
+       [](InterceptorFixture& f) {
          f.transport->replies = {status(401)};
          f.auth->onForce = [a = f.auth.get()] { a->generation = 2; };
        },
        HttpFailureKind::unknown, std::nullopt, "The sign-in changed. Try again.", 1},
       {"refresh needs a new sign-in",
-       [](Fixture& f) {
+       [](InterceptorFixture& f) {
          f.transport->replies = {status(401)};
          f.auth->onForce = [a = f.auth.get()] {
            a->failure = std::make_exception_ptr(DirectAuthException("Your sign-in expired. Sign in again.", true));
@@ -132,7 +132,7 @@ TEST(BearerAuthInterceptor, FailuresAndMovedSignIns) {
        },
        HttpFailureKind::badResponse, 401, "Your sign-in expired. Sign in again.", 1},
       {"retryable refresh failure",
-       [](Fixture& f) {
+       [](InterceptorFixture& f) {
          f.transport->replies = {status(401)};
          f.auth->onForce = [a = f.auth.get()] {
            a->failure = std::make_exception_ptr(DirectAuthException("Sign-in changed. Try again.", false));
@@ -140,12 +140,12 @@ TEST(BearerAuthInterceptor, FailuresAndMovedSignIns) {
        },
        HttpFailureKind::connectionError, std::nullopt, "Sign-in changed. Try again.", 1},
       {"no token refuses the request",
-       [](Fixture& f) { f.auth->failure = std::make_exception_ptr(DirectAuthException("Not signed in.", true)); },
+       [](InterceptorFixture& f) { f.auth->failure = std::make_exception_ptr(DirectAuthException("Not signed in.", true)); },
        HttpFailureKind::unknown, std::nullopt, "Not signed in.", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    InterceptorFixture f;
     c.arrange(f);
     auto res = f.get();
     f.loop.runUntilIdle();
@@ -163,7 +163,7 @@ TEST(BearerAuthInterceptor, FailuresAndMovedSignIns) {
 }
 
 TEST(BearerAuthInterceptor, NoTokenOverPlainHttpToAnotherHost) {
-  Fixture f;
+  InterceptorFixture f;
   auto res = f.get("http://api.example.invalid/api/x");
   f.loop.runUntilIdle();
   EXPECT_TRUE(f.transport->seen.empty());

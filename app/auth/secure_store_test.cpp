@@ -51,7 +51,7 @@ class FakeBackend final : public SecretServiceBackend {
 };
 
 template <class T>
-void settle(FakeLoop& loop, const Future<T>& f) {
+void settleRead(FakeLoop& loop, const Future<T>& f) {
   ASSERT_TRUE(loop.runUntil([&] { return f.isComplete(); }));
   f.value();
 }
@@ -67,9 +67,9 @@ TEST(SecureStore, UsesTheServiceWhileItAnswers) {
   LogCapture capture;
   auto backend = std::make_shared<FakeBackend>();
   FailoverSecureStore store(backend);
-  settle(loop, store.write("access_token", "tok-1"));
-  settle(loop, store.write("refresh_token", "tok-2"));
-  settle(loop, store.remove("refresh_token"));
+  settleRead(loop, store.write("access_token", "tok-1"));
+  settleRead(loop, store.write("refresh_token", "tok-2"));
+  settleRead(loop, store.remove("refresh_token"));
   EXPECT_EQ(readBack(loop, store, "access_token"), "tok-1");
   EXPECT_EQ(readBack(loop, store, "refresh_token"), std::nullopt);
   EXPECT_EQ(backend->values, (std::map<std::string, std::string>{{"access_token", "tok-1"}}));
@@ -83,9 +83,9 @@ TEST(SecureStore, FallsOverToMemoryWithOneWarning) {
   auto backend = std::make_shared<FakeBackend>();
   backend->failing = true;
   FailoverSecureStore store(backend);
-  settle(loop, store.write("access_token", "tok-1"));
-  settle(loop, store.write("refresh_token", "tok-2"));
-  settle(loop, store.remove("refresh_token"));
+  settleRead(loop, store.write("access_token", "tok-1"));
+  settleRead(loop, store.write("refresh_token", "tok-2"));
+  settleRead(loop, store.remove("refresh_token"));
   EXPECT_EQ(readBack(loop, store, "access_token"), "tok-1");
   EXPECT_EQ(readBack(loop, store, "refresh_token"), std::nullopt);
   EXPECT_TRUE(store.inMemory());
@@ -106,7 +106,7 @@ TEST(SecureStore, RealServiceThatDoesNotAnswerFallsOverCleanly) {
   LogCapture capture;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus", 1);
   auto store = makePlatformSecureStore();
-  settle(loop, store->write("access_token", "tok-1"));
+  settleRead(loop, store->write("access_token", "tok-1"));
   EXPECT_EQ(readBack(loop, *store, "access_token"), "tok-1");
   EXPECT_EQ(capture.log->lines.size(), 1u);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/text_test_support.h"
+
 #include <boost/json.hpp>
 
 #include <string>
@@ -11,7 +13,7 @@ namespace {
 
 namespace json = boost::json;
 
-const std::string kFace = "\xF0\x9F\x98\x80";  // two UTF-16 units
+using corvane::testing::kFace;
 
 std::string describe(const std::optional<AgentProject>& p) {
   if (!p) return "none";

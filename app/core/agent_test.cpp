@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/text_test_support.h"
+
 #include <boost/json.hpp>
 
 #include <chrono>
@@ -17,7 +19,7 @@ using namespace std::chrono;
 
 const std::string kNone = "none";
 const std::string kDefaultReason = "terminal unavailable (no verified terminal pane)";
-const std::string kFace = "\xF0\x9F\x98\x80";  // two UTF-16 units
+using corvane::testing::kFace;
 
 std::string repeat(const std::string& s, int times) {
   std::string out;

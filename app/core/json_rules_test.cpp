@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/text_test_support.h"
+
 #include <boost/json.hpp>
 
 #include <cmath>
@@ -14,7 +16,7 @@ namespace {
 using namespace json_rules;
 namespace json = boost::json;
 
-const std::string kFace = "\xF0\x9F\x98\x80";  // two UTF-16 units
+using corvane::testing::kFace;
 
 json::value parse(const std::string& text) { return json::parse(text); }
 

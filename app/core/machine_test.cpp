@@ -9,10 +9,10 @@ namespace {
 
 namespace json = boost::json;
 
-Machine read(const char* text) { return Machine::fromJson(json::parse(text).as_object()); }
+Machine readMachine(const char* text) { return Machine::fromJson(json::parse(text).as_object()); }
 
 TEST(Machine, ReadsTheListingsFields) {
-  Machine m = read(R"({"machineId":"m1","authMode":"remote","name":"Desk","shared":true,"ownerName":"Ann",
+  Machine m = readMachine(R"({"machineId":"m1","authMode":"remote","name":"Desk","shared":true,"ownerName":"Ann",
     "status":"online","sessionKind":"team","computerId":null,
     "share":{"ownerEmail":"ann@example.invalid","added":true},
     "shares":[{"id":"s1","agentId":"a1","name":"fixer","engine":"claude","expiresAt":"2026-03-01T09:30:00Z"}]})");
@@ -46,7 +46,7 @@ TEST(Machine, LenientValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    Machine m = read(c.json);
+    Machine m = readMachine(c.json);
     EXPECT_EQ(m.authMode, c.authMode);
     EXPECT_EQ(m.shared, c.shared);
     EXPECT_EQ(m.share.has_value(), c.hasShare);
@@ -69,7 +69,7 @@ TEST(Machine, MalformedRecordsFailWhole) {
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(read(text), MachineReadError);
+    EXPECT_THROW(readMachine(text), MachineReadError);
   }
 }
 
@@ -84,7 +84,7 @@ TEST(Machine, DisplayName) {
       {R"({"machineId":"abcdef0123456789","name":""})", "machine-abcdef01"},
       {R"({"machineId":"abc","name":"Laptop"})", "Laptop"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.json).displayName(), c.shown) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(readMachine(c.json).displayName(), c.shown) << c.json;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/text_test_support.h"
+
 #include <string>
 
 namespace corvane {
@@ -9,7 +11,7 @@ namespace {
 
 // U+1F600 takes two UTF-16 units; "e" + U+0301 is one grapheme of two code
 // points; the family emoji is one grapheme of five code points.
-const std::string kFace = "\xF0\x9F\x98\x80";
+using corvane::testing::kFace;
 const std::string kAcute = "e\xCC\x81";
 const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
 

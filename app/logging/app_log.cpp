@@ -7,19 +7,19 @@
 namespace corvane {
 
 namespace {
-std::shared_ptr<AppLog>& slot() {
+std::shared_ptr<AppLog>& appLogSlot() {
   static std::shared_ptr<AppLog> log = std::make_shared<NoopAppLog>();
   return log;
 }
 }  // namespace
 
-AppLog& appLog() { return *slot(); }
+AppLog& appLog() { return *appLogSlot(); }
 
 std::shared_ptr<AppLog> setAppLog(std::shared_ptr<AppLog> log) {
   if (!log) log = std::make_shared<NoopAppLog>();
-  return std::exchange(slot(), std::move(log));
+  return std::exchange(appLogSlot(), std::move(log));
 }
 
-void flushAppLog(bool durable) { slot()->flush(durable); }
+void flushAppLog(bool durable) { appLogSlot()->flush(durable); }
 
 }  // namespace corvane

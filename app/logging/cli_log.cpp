@@ -46,7 +46,7 @@ class FileCliLogEntry final : public CliLogEntry {
   bool ended_ = false;
 };
 
-std::shared_ptr<CliLog>& slot() {
+std::shared_ptr<CliLog>& cliLogSlot() {
   static std::shared_ptr<CliLog> log = std::make_shared<NoopCliLog>();
   return log;
 }
@@ -65,11 +65,11 @@ std::shared_ptr<CliLogEntry> FileCliLog::begin(std::string_view commandLine) {
   return entry;
 }
 
-CliLog& cliLog() { return *slot(); }
+CliLog& cliLog() { return *cliLogSlot(); }
 
 std::shared_ptr<CliLog> setCliLog(std::shared_ptr<CliLog> log) {
   if (!log) log = std::make_shared<NoopCliLog>();
-  return std::exchange(slot(), std::move(log));
+  return std::exchange(cliLogSlot(), std::move(log));
 }
 
 }  // namespace corvane

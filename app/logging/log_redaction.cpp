@@ -113,6 +113,11 @@ std::optional<std::pair<size_t, size_t>> assignedValue(std::string_view in, size
   ++k;
   while (k < n && isAsciiSpace(in[k])) ++k;
   if (k < n && isQuote(in[k])) ++k;
+  // A query value redacted earlier ends at its "&": keep the parameters after it.
+  if (in.compare(k, kRedacted.size(), kRedacted) == 0 &&
+      (k + kRedacted.size() == n || in[k + kRedacted.size()] == '&')) {
+    return std::make_pair(k, k + kRedacted.size());
+  }
   size_t v = k;
   while (v < n && !isAsciiSpace(in[v]) && !isQuote(in[v]) && in[v] != ',' && in[v] != '}') ++v;
   if (charCount(in.substr(k, v - k)) < 6) return std::nullopt;

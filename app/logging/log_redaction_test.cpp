@@ -41,6 +41,9 @@ TEST(RedactSecretsInText, Rules) {
       {"/cb?code=1&access_token=zz", "/cb?code=1&access_token=<redacted>"},
       {"/x?page=2&apiKey=", "/x?page=2&apiKey="},
       {"/x?signature=a%2Fb c", "/x?signature=<redacted> c"},
+      // A value too short for the assignment rule, redacted by the query rule:
+      // a second pass must not take the next parameter with it.
+      {"/cb?access_token=abc,d&page=2", "/cb?access_token=<redacted>&page=2"},
       // A secret given after a flag that names one, whatever its length.
       {"corvane login --token abc123", "corvane login --token <redacted>"},
       {"corvane remote-password --password 'two words' --json", "corvane remote-password --password <redacted> --json"},

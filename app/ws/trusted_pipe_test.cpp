@@ -14,12 +14,12 @@ using fake::FakeDaemon;
 using fake::PipeProof;
 using namespace corvane::testing;
 
-const std::string kToken(32, '\xaa');
+const std::string kPipeToken(32, '\xaa');
 const std::string kPipeId = "00112233445566778899aabbccddeeff";
 const std::string kTail(16, '\x0f');
 
 TEST(PipeProof, KnownValues) {
-  std::string auth = pipeAuthHeaderValue(kToken, kPipeId, kTail);
+  std::string auth = pipeAuthHeaderValue(kPipeToken, kPipeId, kTail);
   std::string nonce = kPipeId + std::string(32, '0').replace(0, 32, "0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f");
   EXPECT_EQ(auth, nonce + ".7822001b1accf8c2a51b034a657d3b29edb3079718d870be0d69a95ee89150f0");
   EXPECT_EQ(auth.size(), 129u);
@@ -28,7 +28,7 @@ TEST(PipeProof, KnownValues) {
 }
 
 TEST(PipeProof, MatchesOnlyTheDaemonsMacInLowerCase) {
-  std::string nonce = pipeNonceOf(pipeAuthHeaderValue(kToken, kPipeId, kTail));
+  std::string nonce = pipeNonceOf(pipeAuthHeaderValue(kPipeToken, kPipeId, kTail));
   std::string good = "d4737078fbd64a0d0de0f4c1df0ba9389c021b9c6059ebb4e9fdf732df53c112";
   auto flip = [](std::string s, size_t i) {
     s[i] = s[i] == '0' ? '1' : '0';
@@ -54,7 +54,7 @@ TEST(PipeProof, MatchesOnlyTheDaemonsMacInLowerCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pipeProofMatches(kToken, c.nonce, c.proof), c.matches);
+    EXPECT_EQ(pipeProofMatches(kPipeToken, c.nonce, c.proof), c.matches);
   }
 }
 
@@ -72,7 +72,7 @@ TEST(PipeProof, ArgumentErrorsNameTheArgument) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     try {
-      pipeAuthHeaderValue(kToken, c.pipeId, c.tail);
+      pipeAuthHeaderValue(kPipeToken, c.pipeId, c.tail);
       ADD_FAILURE();
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()), c.message);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/view_test_support.h"
 #include "ui/widgets/focus_traversal.h"
 
 namespace corvane::ui {
@@ -9,7 +10,7 @@ namespace {
 using Log = std::vector<std::string>;
 using std::chrono::microseconds;
 
-ViewPtr box(double w, double h) { return make<SizedBox>({w, h}); }
+using corvane::ui::view_test::box;
 
 TEST(FocusTraversal, FollowsReadingOrderSkipsAndWraps) {
   FocusNode a("a"), b("b"), c("c"), d("d");

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/view_test_support.h"
 
 namespace corvane::ui {
 namespace {
 
 using Log = std::vector<std::string>;
 
-ViewPtr box(double w, double h, Key key = {}) { return make<SizedBox>({w, h, nullptr, std::move(key)}); }
+using corvane::ui::view_test::box;
 
 // A 200x200 detector in the top left corner.
 ViewPtr corner(ViewPtr detector) {

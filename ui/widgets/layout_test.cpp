@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/view_test_support.h"
 
 namespace corvane::ui {
 namespace {
 
-ViewPtr box(double w, double h, Key key = {}) { return make<SizedBox>({w, h, nullptr, std::move(key)}); }
+using corvane::ui::view_test::box;
 
 TEST(FlexLayout, DistributesFreeSpaceByFlex) {
   struct Case {

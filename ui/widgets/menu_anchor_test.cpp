@@ -8,7 +8,7 @@ namespace {
 
 using std::chrono::microseconds;
 
-ViewPtr row(const std::string& label, std::function<void()> onPressed) {
+ViewPtr menuRow(const std::string& label, std::function<void()> onPressed) {
   return make<MenuItemButton>({.onPressed = std::move(onPressed), .child = text(label, {.fontSize = 10})});
 }
 
@@ -31,9 +31,9 @@ struct MenuFixture {
   int opens = 0, closes = 0;
 
   explicit MenuFixture(MenuOptions o = {}) {
-    std::vector<ViewPtr> rows{row("Copy", [this] { activated.push_back("Copy"); }), row("Paste", nullptr),
-                              row("Delete", [this] { activated.push_back("Delete"); })};
-    for (int i = 0; i < o.extraRows; ++i) rows.push_back(row("More " + std::to_string(i), [] {}));
+    std::vector<ViewPtr> rows{menuRow("Copy", [this] { activated.push_back("Copy"); }), menuRow("Paste", nullptr),
+                              menuRow("Delete", [this] { activated.push_back("Delete"); })};
+    for (int i = 0; i < o.extraRows; ++i) rows.push_back(menuRow("More " + std::to_string(i), [] {}));
     MenuStyle style;
     style.alignment = o.alignment;
     style.maxHeight = o.maxHeight;
@@ -227,7 +227,7 @@ TEST(MenuAnchor, GoneWhileOpenClosesItsController) {
   int closes = 0;
   t.mount(make<Navigator>({.home = make<ListenableBuilder>({.listenable = &present, .builder = [&](BuildContext&, const ViewPtr&) -> ViewPtr {
     if (!present.value()) return SizedBox::shrink();
-    return make<MenuAnchor>({.controller = &menu, .menuChildren = {row("Copy", [] {})}, .onClose = [&] { ++closes; }, .child = text("Edit")});
+    return make<MenuAnchor>({.controller = &menu, .menuChildren = {menuRow("Copy", [] {})}, .onClose = [&] { ++closes; }, .child = text("Edit")});
   }})}));
   menu.open();
   t.pump();
@@ -248,7 +248,7 @@ struct SubmenuFixture {
   int backgroundTaps = 0;
   SubmenuFixture() {
     auto share = make<MenuAnchor>({.controller = &sub,
-                                   .menuChildren = {row("By mail", [this] { activated.push_back("By mail"); })},
+                                   .menuChildren = {menuRow("By mail", [this] { activated.push_back("By mail"); })},
                                    .style = {.alignment = Alignment::topRight()},
                                    .child = make<MenuItemButton>({.onPressed = [this] { sub.isOpen() ? sub.close() : sub.open(); },
                                                                   .child = text("Share", {.fontSize = 10}),
@@ -257,7 +257,7 @@ struct SubmenuFixture {
                                                             .behavior = HitTestBehavior::opaque,
                                                             .child = make<Align>({.alignment = Alignment::topLeft(), .child = make<MenuAnchor>({
                                                                 .controller = &menu,
-                                                                .menuChildren = {row("Copy", [this] { activated.push_back("Copy"); }), share},
+                                                                .menuChildren = {menuRow("Copy", [this] { activated.push_back("Copy"); }), share},
                                                                 .consumeOutsideTap = true,
                                                                 .child = text("Edit", {.fontSize = 10})})})})}));
     menu.open();

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/view_test_support.h"
 
 namespace corvane::ui {
 namespace {
 
-ViewPtr column(std::vector<ViewPtr> kids) { return make<Column>({.children = std::move(kids)}); }
+using corvane::ui::view_test::column;
 
 ViewPtr button(const std::string& label, std::function<void()> onTap, ViewPtr child) {
   SemanticsProperties p;

@@ -2,6 +2,7 @@
 
 #include "ui/testing/view_tester.h"
 #include "ui/widgets/overlay_portal.h"
+#include "ui/widgets/view_test_support.h"
 #include "ui/widgets/state_scope.h"
 
 namespace corvane::ui {
@@ -46,7 +47,7 @@ ViewPtr tile(const std::string& label, Key key = {}, std::vector<std::string>* l
   return std::make_shared<Tile>(label, log, std::move(key));
 }
 
-ViewPtr column(std::vector<ViewPtr> kids) { return make<Column>({.children = std::move(kids)}); }
+using corvane::ui::view_test::column;
 
 TEST(Keys, StatesFollowTheirKeysAcrossReorders) {
   struct Case {
@@ -97,7 +98,7 @@ TEST(Keys, RemovedStateIsDisposedAtTheEndOfTheFrame) {
   EXPECT_EQ(log, (std::vector<std::string>{"a init", "a deps", "a deactivate", "a dispose"}));
 }
 
-class Counter : public ChangeNotifier {
+class CountModel : public ChangeNotifier {
  public:
   int value = 0;
   void bump() {
@@ -139,7 +140,7 @@ TEST(InheritedScopes, OnlyListeningDependentsRebuild) {
 
 TEST(RebuildScheduling, NotificationsOnlyScheduleRebuilds) {
   ViewTester t({300, 300});
-  Counter counter;
+  CountModel counter;
   int builds = 0;
   t.mount(make<ListenableBuilder>({&counter, [&](BuildContext&, const ViewPtr&) {
                                      ++builds;
@@ -189,7 +190,7 @@ TEST(RebuildScheduling, SetStateAfterDisposeIsIgnored) {
 
 TEST(InheritedNotifierScope, DependentsRebuildOnNotify) {
   ViewTester t({300, 300});
-  Counter counter;
+  CountModel counter;
   struct Scope final : InheritedNotifier {
     using InheritedNotifier::InheritedNotifier;
   };
