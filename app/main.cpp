@@ -1,62 +1,89 @@
-// corvane-desktop: starts the application on the UI loop and keeps running
-// until Ctrl-C (or SIGTERM), which asks the application to exit; once it
-// agrees the loop stops and the logs are flushed durably.
+// corvane-desktop: opens the window and runs the start-up sequence on the UI
+// loop until the window closes, or until Ctrl-C (or SIGTERM) asks the
+// application to exit and it agrees; then flushes the logs durably.
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "app/bootstrap/corvane_widgets_binding.h"
+#include "app/bootstrap/speed_marks.h"
+#include "app/bootstrap/window_setup.h"
 #include "app/logging/app_log.h"
 #include "app/start_corvane.h"
-#include "ui/foundation/real_loop.h"
+#include "ui/qt/qt_program.h"
 
 namespace corvane {
 namespace {
 
-Future<void> exitWhenAgreed(ui::ViewBinding& binding, RealLoop& loop) {
-  auto asking = binding.handleRequestAppExit();
+// The stop signals, blocked in every thread (so before Qt starts any) and
+// taken by one thread that hands them to the loop.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+void blockStopSignals() {
+  sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+std::thread watchStopSignals(LoopPoster poster, std::function<void()> stop) {
+  return std::thread([poster, stop] {
+    sigset_t set = stopSignals();
+    int sig = 0;
+    sigwait(&set, &sig);
+    poster.post([stop] {
+      appLog().info("app", "stop requested");
+      stop();
+    });
+  });
+}
+
+// Asks every observer (the root shell flushes the pane layout and the log)
+// and quits once they agree.
+Future<void> exitWhenAgreed(ui::QtProgram& program) {
+  auto asking = program.binding().handleRequestAppExit();
   ui::AppExitResponse answer = ui::AppExitResponse::exit;
   try {
     answer = co_await asking;
   } catch (const std::exception& e) {
     appLog().warn("app", "exit request failed", std::string(e.what()));
   }
-  if (answer == ui::AppExitResponse::exit) loop.stop();
-}
-
-// Blocks the stop signals in every thread and hands them to the loop.
-std::thread watchStopSignals(LoopPoster poster, ui::ViewBinding& binding, RealLoop& loop) {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  return std::thread([set, poster, &binding, &loop] {
-    int sig = 0;
-    sigwait(&set, &sig);
-    poster.post([&binding, &loop] {
-      appLog().info("app", "stop requested");
-      exitWhenAgreed(binding, loop).ignore();
-    });
-  });
+  if (answer == ui::AppExitResponse::exit) program.quit();
 }
 
 }  // namespace
 }  // namespace corvane
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
   using namespace corvane;
-  RealLoop loop;
-  CorvaneWidgetsBinding binding;
-  binding.initInstances();
-  std::thread signals = watchStopSignals(loop.poster(), binding, loop);
-  Future<void> started = startCorvane(binding);
-  std::printf("corvane-desktop running; Ctrl-C to quit\n");
-  std::fflush(stdout);
-  loop.run();
+  blockStopSignals();
+  Future<void> started;
+  std::thread signals;
+  int code = ui::runQtProgram(argc, argv, [] { return std::make_unique<CorvaneWidgetsBinding>(); },
+                              [&](ui::QtProgram& p) {
+                                signals = watchStopSignals(p.loop().poster(), [&p] { exitWhenAgreed(p).ignore(); });
+                                p.onFirstFramePresented = [] {
+                                  std::printf("corvane-desktop: first frame shown\n");
+                                  std::fflush(stdout);
+                                };
+                                StartOptions options;
+                                options.configureWindow = [&p] {
+                                  return configureDesktopWindow(p.windowControl(),
+                                                                [](const std::string& s) { SpeedMarks::launch(s); });
+                                };
+                                started = startCorvane(p.binding(), std::move(options));
+                              });
   flushAppLog(true);
-  signals.join();
-  return started.hasError() ? 1 : 0;
+  if (signals.joinable()) {
+    pthread_kill(signals.native_handle(), SIGTERM);  // ends its wait when the window closed first
+    signals.join();
+  }
+  return code != 0 || started.hasError() ? 1 : 0;
 }

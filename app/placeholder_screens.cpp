@@ -91,7 +91,7 @@ ViewPtr SwarmScreen::build(BuildContext&) const {
       "machines: " + std::to_string(app_.machinesFamily().machines().size()),
   };
   addBanner(lines, app_);
-  return placeholder("SwarmScreen", lines);
+  return coloredBox(kBackground, placeholder("SwarmScreen", lines));
 }
 
 ViewPtr UpdateNotice::build(BuildContext&) const {

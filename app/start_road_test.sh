@@ -19,19 +19,17 @@ if port_taken; then
 fi
 computer_id="0123456789abcdef0123456789abcdef"
 
-# Runs the program until its start-up line is logged, then asks it to exit.
-run_program() {
-  "$desktop" > /dev/null & local app=$!
+# Runs the program until its start-up line is logged, then asks it to exit
+# (a text run by `bash -c`, so it also runs under xvfb-run).
+run_program='
+  "$desktop" > /dev/null & app=$!
   for _ in $(seq 400); do grep -qs "INFO  startup" "$HOME"/.corvane/logs/app-*.log && break; sleep 0.05; done
-  if [[ -n "${SHOT:-}" ]]; then
+  if [[ -n "$SHOT" ]]; then
     sleep 0.5  # the frame after the status change
     import -window root "$SHOT"
   fi
   kill -TERM "$app"
-  wait "$app" || true
-}
-export -f run_program
-export desktop
+  wait "$app" || true'
 
 # run_case NAME SCRIPT_JSON
 run_case() {
@@ -42,18 +40,20 @@ run_case() {
   printf '%s' "$script" > "$work/script.json"
   mkfifo "$work/daemon-input"
   sleep 600 > "$work/daemon-input" &
-  local keepalive=$!
+  keepalive=$!
+  # The daemon ends with its input, also when this script fails.
+  trap 'kill "$keepalive" 2>/dev/null || true' EXIT
   "$daemon" --port 18473 --data-dir "$work/data" --computer-id "$computer_id" --machine machine-local \
     --account demo@corvane.test < "$work/daemon-input" > "$work/port" &
   for _ in $(seq 100); do port_taken && break; sleep 0.05; done
   local shot=""
   [[ "$mode" == screenshot ]] && shot="$out/$name.png"
   local -a env=(env -u CORVANE_UNDER_TEST HOME="$work/home" PATH="$work/bin:$PATH" ADAPTER_DATA_DIR="$work/data"
-    ADAPTER_COMPUTER_ID="$computer_id" FAKE_CORVANE_SCRIPT="$work/script.json" SHOT="$shot")
+    ADAPTER_COMPUTER_ID="$computer_id" FAKE_CORVANE_SCRIPT="$work/script.json" SHOT="$shot" desktop="$desktop")
   if [[ "$mode" == screenshot ]]; then
-    "${env[@]}" xvfb-run -a -s "-screen 0 1280x800x24" bash -c run_program
+    "${env[@]}" xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$run_program"
   else
-    "${env[@]}" bash -c run_program
+    QT_QPA_PLATFORM=offscreen "${env[@]}" bash -c "$run_program"
   fi
   kill "$keepalive" 2>/dev/null || true
   wait 2>/dev/null || true

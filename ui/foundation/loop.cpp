@@ -46,13 +46,20 @@ Loop& Loop::current() {
 
 Loop* Loop::currentOrNull() { return tCurrent; }
 
-void Loop::post(Task task) { tasks_.push_back(std::move(task)); }
+void Loop::post(Task task) {
+  tasks_.push_back(std::move(task));
+  workQueued(false);
+}
 
-void Loop::microtask(Task task) { microtasks_.push_back(std::move(task)); }
+void Loop::microtask(Task task) {
+  microtasks_.push_back(std::move(task));
+  workQueued(false);
+}
 
 void Loop::schedule(const std::shared_ptr<internal::TimerState>& t) {
   t->seq = ++timerSeq_;
   timers_.push(t);
+  workQueued(false);
 }
 
 Timer Loop::startTimer(Duration delay, Task task) {
@@ -154,6 +161,7 @@ void Loop::postFromAnyThread(Task task) {
     external_.push_back(std::move(task));
   }
   externalPosted_.notify_all();
+  workQueued(true);
 }
 
 void Loop::takeExternal() {

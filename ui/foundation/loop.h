@@ -9,7 +9,8 @@
 //   Timer t = loop.startTimer(1s, [] { ... });   // cancelled when `t` dies
 //   loop.run();                          // until stop()
 //
-// Tests use FakeLoop (fake_loop.h): the same queues on a virtual clock.
+// Tests use FakeLoop (fake_loop.h): the same queues on a virtual clock; a
+// UI toolkit's event loop drives a HostedLoop (hosted_loop.h).
 #pragma once
 
 #include <cstdint>
@@ -134,6 +135,9 @@ class Loop {
   // Called first by subclass destructors: later posts are dropped, and queued
   // work (and the coroutines it holds) is destroyed.
   void shutDown();
+  // Work was queued (a task, microtask or timer; from any thread when
+  // `anyThread`). A loop driven by another event loop wakes it here.
+  virtual void workQueued(bool /*anyThread*/) {}
 
   // Guards `external_`; `externalPosted_` wakes a waiting loop.
   std::mutex externalMutex_;

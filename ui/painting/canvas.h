@@ -37,6 +37,7 @@ struct Paint {
   BlendMode blendMode = BlendMode::srcOver;
   std::optional<LinearGradientShader> shader{};
   double blurSigma = 0;  // a normal mask blur; 0 draws sharp
+  bool antiAlias = true;  // false: hard pixel edges (hairlines, pixel art)
   static Paint fill(Color c) {
     Paint p{};
     p.color = c;

@@ -1,8 +1,17 @@
 #include "ui/painting/recording_canvas.h"
 
+#include <algorithm>
+
 namespace corvane::ui {
 
+uint64_t RecordingCanvas::nextVersion() {
+  static uint64_t next = 0;
+  return ++next;
+}
+
 PaintOp& RecordingCanvas::push(PaintOp::Kind k) {
+  ownBounds_.reset();
+  if (k == PaintOp::Kind::picture) pictures_.push_back(ops_.size());
   PaintOp op{};
   op.kind = k;
   op.transform = state_.transform;
@@ -84,11 +93,88 @@ void RecordingCanvas::drawParagraph(const TextLayout& paragraph, Offset at) {
   PaintOp& op = push(PaintOp::Kind::paragraph);
   op.text = paragraph.plainText();
   op.rect = Rect::fromOffsetSize(at, paragraph.layoutSize());
+  op.layout = &paragraph;
+}
+
+void RecordingCanvas::drawPicture(std::shared_ptr<const RecordingCanvas> picture, Offset at) {
+  PaintOp& op = push(PaintOp::Kind::picture);
+  op.transform = op.transform * Transform2D::translation(at.dx, at.dy);
+  if (picture) op.rect = picture->bounds();
+  op.picture = std::move(picture);
+}
+
+double PaintOp::inflation() const {
+  double d = 0;
+  if (kind == Kind::paragraph) d = rect.height() * 0.5 + 2;  // italics, tall glyphs, accents
+  if (paint.style == PaintStyle::stroke || kind == Kind::line) d = std::max(d, paint.strokeWidth + 1);
+  if (paint.blurSigma > 0) d += 3 * paint.blurSigma + 1;
+  return d + 1;  // anti-aliasing
+}
+
+Rect RecordingCanvas::bounds() const { return boundsOf(true); }
+
+Rect RecordingCanvas::ownBounds() const {
+  if (!ownBounds_) ownBounds_ = boundsOf(false);
+  return *ownBounds_;
+}
+
+std::vector<const PaintOp*> RecordingCanvas::pictureOps() const {
+  std::vector<const PaintOp*> out;
+  out.reserve(pictures_.size());
+  for (size_t i : pictures_) out.push_back(&ops_[i]);
+  return out;
+}
+
+Rect RecordingCanvas::boundsOf(bool nested) const {
+  bool any = false;
+  Rect out;
+  for (const PaintOp& op : ops_) {
+    Rect r;
+    switch (op.kind) {
+      case PaintOp::Kind::rect:
+      case PaintOp::Kind::rrect:
+      case PaintOp::Kind::circle:
+      case PaintOp::Kind::line:
+      case PaintOp::Kind::path:
+      case PaintOp::Kind::image:
+      case PaintOp::Kind::paragraph:
+        r = op.transform.applyRect(op.rect.inflate(op.inflation()));
+        break;
+      case PaintOp::Kind::picture:
+        if (!op.picture || !nested) continue;
+        r = op.transform.applyRect(op.picture->bounds());
+        break;
+      default:
+        continue;
+    }
+    out = any ? out.expandToInclude(r) : r;
+    any = true;
+  }
+  return out;
+}
+
+void RecordingCanvas::flattenInto(std::vector<PaintOp>& out, const Transform2D& t, double opacity) const {
+  for (const PaintOp& op : ops_) {
+    if (op.kind == PaintOp::Kind::picture) {
+      if (op.picture) op.picture->flattenInto(out, t * op.transform, opacity * op.opacity);
+      continue;
+    }
+    out.push_back(op);
+    out.back().transform = t * op.transform;
+    out.back().opacity = opacity * op.opacity;
+  }
+}
+
+std::vector<PaintOp> RecordingCanvas::flattened() const {
+  std::vector<PaintOp> out;
+  out.reserve(ops_.size());
+  flattenInto(out, Transform2D{}, 1);
+  return out;
 }
 
 std::vector<PaintOp> RecordingCanvas::drawOps() const {
   std::vector<PaintOp> out;
-  for (const PaintOp& op : ops_) {
+  for (const PaintOp& op : flattened()) {
     switch (op.kind) {
       case PaintOp::Kind::save:
       case PaintOp::Kind::saveLayer:
@@ -106,6 +192,9 @@ std::vector<PaintOp> RecordingCanvas::drawOps() const {
 
 void RecordingCanvas::clear() {
   ops_.clear();
+  pictures_.clear();
+  ownBounds_.reset();
+  version_ = nextVersion();
   stack_.clear();
   state_ = {};
 }

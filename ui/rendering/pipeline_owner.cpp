@@ -26,13 +26,65 @@ void PipelineOwner::flushLayout() {
 }
 
 bool PipelineOwner::flushPaint() {
-  if (!root_ || !needsPaint_) return false;
-  needsPaint_ = false;
-  RecordingCanvas& scene = root_->mutableScene();
-  scene.clear();
-  root_->paint(scene, {});
+  repainted_.clear();
+  if (!root_ || dirtyLayers_.empty()) return false;
+  std::vector<RenderBox*> dirty = std::move(dirtyLayers_);
+  dirtyLayers_.clear();
+  // Shallowest first: a parent's recording records its dirty children on
+  // the way, and each layer is recorded once.
+  std::vector<std::pair<int, RenderBox*>> byDepth;
+  for (RenderBox* b : dirty) {
+    int depth = 0;
+    const RenderBox* r = b;
+    for (; r->parent(); r = r->parent()) ++depth;
+    if (r == root_ && b->owner() == this) byDepth.push_back({depth, b});
+  }
+  std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [depth, b] : byDepth) {
+    if (b->needsRepaint() && b->isRepaintBoundary()) b->repaintLayer();
+  }
+  if (repainted_.empty()) return false;
   needsSemantics_ = true;
   return true;
+}
+
+void PipelineOwner::compose(const RecordingCanvas& layer, const Transform2D& t, std::vector<Rect>& damage) {
+  Rect now = t.applyRect(layer.ownBounds());
+  auto [it, fresh] = composed_.try_emplace(&layer);
+  ComposedLayer& c = it->second;
+  if (fresh || c.version != layer.version() || c.bounds != now) {
+    if (!fresh) damage.push_back(c.bounds);
+    damage.push_back(now);
+  }
+  c.version = layer.version();
+  c.bounds = now;
+  c.seen = true;
+  for (const PaintOp* op : layer.pictureOps()) {
+    if (op->picture) compose(*op->picture, t * op->transform, damage);
+  }
+}
+
+std::vector<Rect> PipelineOwner::takeDamage() {
+  std::vector<Rect> damage;
+  if (!root_ || !root_->layer()) return damage;
+  for (auto& [layer, c] : composed_) c.seen = false;
+  compose(*root_->layer(), Transform2D{}, damage);
+  for (auto it = composed_.begin(); it != composed_.end();) {
+    if (it->second.seen) {
+      ++it;
+      continue;
+    }
+    damage.push_back(it->second.bounds);  // a layer that went away
+    it = composed_.erase(it);
+  }
+  std::erase_if(damage, [](const Rect& r) { return r.isEmpty(); });
+  // Many small areas cost more to clip to than their union does to paint.
+  if (damage.size() > 16) {
+    Rect all = damage.front();
+    for (const Rect& r : damage) all = all.expandToInclude(r);
+    damage = {all};
+  }
+  return damage;
 }
 
 void PipelineOwner::setSemanticsEnabled(bool enabled) {
@@ -194,6 +246,12 @@ void PipelineOwner::flushSemantics() {
   }
   sent_ = std::move(now);
   if (any) root_->updateSemantics(builder->build());
+}
+
+RenderView::RenderView(Size size) : size_(size) {
+  setRepaintBoundary(true);
+  repaintLayer();  // an empty scene until the first frame
+  markLayerDirty();
 }
 
 void RenderView::setConfiguration(Size size) {

@@ -2,6 +2,11 @@
 // into a recorded scene, then the semantics tree and its update. It also
 // collects layout diagnostics (overflows) for tests to assert on.
 //
+// Paint records again only the layers of dirty repaint boundaries (the
+// root is one); the scene is the root's layer, which holds the others by
+// reference. Which layers a frame recorded, and which window areas look
+// different since the last frame, can be read after it.
+//
 //   owner.flushLayout(); owner.flushPaint(); owner.flushSemantics();
 //   EXPECT_TRUE(owner.diagnostics().empty());
 #pragma once
@@ -37,13 +42,26 @@ class PipelineOwner {
   void requestVisualUpdate() {
     if (onNeedVisualUpdate) onNeedVisualUpdate();
   }
-  void requestPaint() { needsPaint_ = true; }
   void requestSemantics() { needsSemantics_ = true; }
-  bool needsPaint() const { return needsPaint_; }
+  // A repaint boundary whose layer must be recorded again.
+  void addDirtyLayer(RenderBox* boundary) { dirtyLayers_.push_back(boundary); }
+  bool needsPaint() const { return !dirtyLayers_.empty(); }
+  void noteRepainted(RenderBox* boundary) { repainted_.push_back(boundary); }
+  // A boundary that leaves the tree is no longer dirty or reported.
+  void forgetLayer(RenderBox* boundary) {
+    std::erase(dirtyLayers_, boundary);
+    std::erase(repainted_, boundary);
+  }
 
   void flushLayout();
-  // Repaints the scene when anything changed; true when it did.
+  // Records the dirty layers again; true when any was.
   bool flushPaint();
+  // The boundaries whose layers the last flushPaint recorded, in order.
+  const std::vector<RenderBox*>& repaintedLayers() const { return repainted_; }
+  // The window areas (root coordinates) that look different since the last
+  // call, for a backend that keeps its previous picture: where a layer was
+  // recorded again, moved, appeared or went away.
+  std::vector<Rect> takeDamage();
   // Rebuilds the semantics tree (when enabled) and sends what changed.
   void flushSemantics();
 
@@ -59,8 +77,17 @@ class PipelineOwner {
   void invokeLayoutCallback(const std::function<void()>& fn) { fn(); }
 
  private:
+  struct ComposedLayer {
+    uint64_t version = 0;
+    Rect bounds{};
+    bool seen = false;
+  };
+  void compose(const RecordingCanvas& layer, const Transform2D& t, std::vector<Rect>& damage);
+
   RenderView* root_ = nullptr;
-  bool needsPaint_ = true;
+  std::vector<RenderBox*> dirtyLayers_;
+  std::vector<RenderBox*> repainted_;
+  std::map<const RecordingCanvas*, ComposedLayer> composed_;
   bool needsSemantics_ = true;
   std::unique_ptr<SemanticsOwner> semantics_;
   struct SentNode {
@@ -77,12 +104,11 @@ class PipelineOwner {
 // The root of a render tree: the window's surface.
 class RenderView final : public RenderBox {
  public:
-  explicit RenderView(Size size) : size_(size) {}
+  explicit RenderView(Size size);
   void setConfiguration(Size size);
   Size configuredSize() const { return size_; }
-  // The last painted scene.
-  const RecordingCanvas& scene() const { return scene_; }
-  RecordingCanvas& mutableScene() { return scene_; }
+  // The last painted scene: the root's layer.
+  const RecordingCanvas& scene() const { return *layer(); }
   // Where semantics updates go (the platform view); tests record them.
   std::function<void(SemanticsUpdate)> onSemanticsUpdate;
   void updateSemantics(SemanticsUpdate update) {
@@ -96,7 +122,6 @@ class RenderView final : public RenderBox {
 
  private:
   Size size_;
-  RecordingCanvas scene_;
 };
 
 }  // namespace corvane::ui

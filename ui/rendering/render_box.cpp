@@ -35,6 +35,7 @@ BoxConstraints BoxConstraints::tighten(std::optional<double> width, std::optiona
 RenderBox::RenderBox() = default;
 
 RenderBox::~RenderBox() {
+  if (owner_ && repaintBoundary_) owner_->forgetLayer(this);
   for (RenderBox* c : children_) {
     if (c->parent_ == this) c->parent_ = nullptr;
   }
@@ -71,11 +72,13 @@ void RenderBox::removeChild(RenderBox* child) {
 
 void RenderBox::attach(PipelineOwner* owner) {
   owner_ = owner;
+  if (repaintBoundary_ && needsRepaint_ && owner_) owner_->addDirtyLayer(this);
   for (RenderBox* c : children_) c->attach(owner);
   if (needsLayout_ && parent_) parent_->markNeedsLayout();
 }
 
 void RenderBox::detach() {
+  if (owner_ && repaintBoundary_) owner_->forgetLayer(this);
   owner_ = nullptr;
   for (RenderBox* c : children_) c->detach();
 }
@@ -85,7 +88,7 @@ void RenderBox::layout(const BoxConstraints& c) {
   constraints_ = c;
   performLayout();
   needsLayout_ = false;
-  if (owner_) owner_->requestPaint();
+  markLayerDirty();
 }
 
 void RenderBox::markNeedsLayout() {
@@ -98,11 +101,51 @@ void RenderBox::markNeedsLayout() {
   }
 }
 
+RenderBox* RenderBox::paintBoundary() {
+  RenderBox* b = this;
+  while (b && !b->repaintBoundary_) b = b->parent_;
+  return b;
+}
+
+void RenderBox::markLayerDirty() {
+  RenderBox* b = paintBoundary();
+  if (!b || b->needsRepaint_) return;
+  b->needsRepaint_ = true;
+  if (b->owner_) b->owner_->addDirtyLayer(b);
+}
+
 void RenderBox::markNeedsPaint() {
-  if (owner_) {
-    owner_->requestPaint();
-    owner_->requestVisualUpdate();
+  markLayerDirty();
+  if (owner_) owner_->requestVisualUpdate();
+}
+
+void RenderBox::setRepaintBoundary(bool v) {
+  if (v == repaintBoundary_) return;
+  // The layer above changes either way: it now holds this box's drawing, or
+  // a reference to this box's layer.
+  if (parent_) parent_->markNeedsPaint();
+  repaintBoundary_ = v;
+  needsRepaint_ = true;
+  if (!v) layer_.reset();
+  if (v && owner_) owner_->addDirtyLayer(this);
+}
+
+void RenderBox::repaintLayer() {
+  if (!layer_) layer_ = std::make_shared<RecordingCanvas>();
+  layer_->clear();
+  needsRepaint_ = false;
+  if (owner_) owner_->noteRepainted(this);  // before the boundaries it records on the way
+  paint(*layer_, {});
+}
+
+void RenderBox::paintChild(RenderBox& child, Canvas& canvas, Offset offset) {
+  auto* recording = dynamic_cast<RecordingCanvas*>(&canvas);
+  if (!child.repaintBoundary_ || !recording) {
+    child.paint(canvas, offset);
+    return;
   }
+  if (child.needsRepaint_ || !child.layer_) child.repaintLayer();
+  recording->drawPicture(child.layer_, offset);
 }
 
 void RenderBox::markNeedsSemanticsUpdate() {
@@ -128,7 +171,7 @@ double RenderBox::computeMaxIntrinsicHeight(double w) const { return child() ? c
 void RenderBox::paint(Canvas& canvas, Offset offset) { paintChildren(canvas, offset); }
 
 void RenderBox::paintChildren(Canvas& canvas, Offset offset) {
-  for (RenderBox* c : children_) c->paint(canvas, offset + c->offset());
+  for (RenderBox* c : children_) paintChild(*c, canvas, offset + c->offset());
 }
 
 void RenderBox::applyPaintTransform(const RenderBox& child, Transform2D& m) const {

@@ -10,6 +10,13 @@
 //
 // A custom render object derives from RenderBox and overrides performLayout,
 // paint and, when it has children, the intrinsic sizes.
+//
+// Retained layers: a repaint boundary paints into a recording of its own
+// (its layer), which its parent's recording holds by reference. A paint
+// change (markNeedsPaint) or a layout of a box dirties only the layer of
+// the nearest boundary above it, and a frame records again only dirty
+// layers; clean ones are composed as they are. Parents paint children with
+// paintChild() so that a boundary child is drawn from its layer.
 #pragma once
 
 #include <cmath>
@@ -17,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/painting/canvas.h"
+#include "ui/painting/recording_canvas.h"
 #include "ui/semantics/semantics_properties.h"
 
 namespace corvane::ui {
@@ -97,6 +104,18 @@ class RenderBox {
   // Painting: `offset` is where this box's top left corner lies on `canvas`.
   virtual void paint(Canvas& canvas, Offset offset);
   void paintChildren(Canvas& canvas, Offset offset);
+  // Paints `child` at `offset`: a repaint boundary as a reference to its
+  // layer (recorded again first when dirty), any other box directly.
+  void paintChild(RenderBox& child, Canvas& canvas, Offset offset);
+
+  // Retained layers.
+  bool isRepaintBoundary() const { return repaintBoundary_; }
+  void setRepaintBoundary(bool v);
+  // A boundary's recording (null until first painted).
+  const std::shared_ptr<RecordingCanvas>& layer() const { return layer_; }
+  bool needsRepaint() const { return needsRepaint_; }
+  // Records this boundary's layer again (its children's clean layers by reference).
+  void repaintLayer();
   // How a point in `child`'s coordinates maps into this box's.
   virtual void applyPaintTransform(const RenderBox& child, Transform2D& m) const;
   // From this box's coordinates to `ancestor`'s (null: the root's).
@@ -144,6 +163,9 @@ class RenderBox {
     return child.size();
   }
   void reportDiagnostic(std::string message, double overflow = 0);
+  // The nearest repaint boundary at or above this box (null: none attached).
+  RenderBox* paintBoundary();
+  void markLayerDirty();
   // Lays out even when clean under equal box constraints (slivers, whose
   // own constraints change while the box constraints stay).
   void relayout(const BoxConstraints& c) {
@@ -160,6 +182,9 @@ class RenderBox {
   Size size_;
   bool hasSize_ = false;
   bool needsLayout_ = true;
+  bool repaintBoundary_ = false;
+  bool needsRepaint_ = true;
+  std::shared_ptr<RecordingCanvas> layer_;
   int32_t semanticsId_ = -1;
 };
 

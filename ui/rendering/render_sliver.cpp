@@ -126,6 +126,9 @@ double RenderSliverList::performSliverLayout() {
     for (; i < count && off < sc.cacheTo; ++i) {
       RenderBox* b = manager_->ensureChild(i);
       if (!b) break;
+      // Each item paints into a layer of its own: a change to one row
+      // records that row again, not the list.
+      b->setRepaintBoundary(true);
       double e = mainOf(layoutChild(*b, cc));
       measure(i, e);
       auto& pd = b->parentDataAs<SliverListParentData>();
@@ -172,7 +175,7 @@ double RenderSliverList::performSliverLayout() {
 
 void RenderSliverList::paint(Canvas& canvas, Offset offset) {
   for (RenderBox* c : children())
-    if (c->parentDataAs<SliverListParentData>().visible) c->paint(canvas, offset + c->offset());
+    if (c->parentDataAs<SliverListParentData>().visible) paintChild(*c, canvas, offset + c->offset());
 }
 
 bool RenderSliverList::hitTestChildren(std::vector<RenderBox*>& result, Offset p) {

@@ -45,7 +45,7 @@ void RenderScrollViewport::paint(Canvas& canvas, Offset offset) {
   if (!c) return;
   canvas.save();
   canvas.clipRect(Rect::fromOffsetSize(offset, size()));
-  c->paint(canvas, offset + scrolled());
+  paintChild(*c, canvas, offset + scrolled());
   canvas.restore();
 }
 
@@ -115,7 +115,7 @@ void RenderSliverViewport::performLayout() {
 void RenderSliverViewport::paint(Canvas& canvas, Offset offset) {
   canvas.save();
   canvas.clipRect(Rect::fromOffsetSize(offset, size()));
-  for (RenderBox* c : children()) c->paint(canvas, offset + c->offset());
+  for (RenderBox* c : children()) paintChild(*c, canvas, offset + c->offset());
   canvas.restore();
 }
 

@@ -35,7 +35,9 @@ class RenderScrollViewport final : public RenderBox {
   // Reversed, offset 0 shows the content's end at the bottom (right) edge.
   explicit RenderScrollViewport(Axis axis = Axis::vertical, ViewportClient client = {}, bool shrinkWrap = false,
                                 bool reverse = false)
-      : axis_(axis), client_(std::move(client)), shrinkWrap_(shrinkWrap), reverse_(reverse) {}
+      : axis_(axis), client_(std::move(client)), shrinkWrap_(shrinkWrap), reverse_(reverse) {
+    setRepaintBoundary(true);  // scrolling records the viewport, not the screen
+  }
   // Read from the next layout on.
   void setClient(ViewportClient client) { client_ = std::move(client); }
   void configure(Axis axis, bool shrinkWrap = false, bool reverse = false) {
@@ -71,7 +73,9 @@ class RenderSliverViewport final : public RenderBox {
     bool operator==(const Config&) const = default;
   };
   RenderSliverViewport() : RenderSliverViewport(Config{}, {}) {}
-  RenderSliverViewport(Config c, ViewportClient client) : c_(c), client_(std::move(client)) {}
+  RenderSliverViewport(Config c, ViewportClient client) : c_(c), client_(std::move(client)) {
+    setRepaintBoundary(true);  // scrolling records the viewport, not the screen
+  }
   // Read from the next layout on.
   void setClient(ViewportClient client) { client_ = std::move(client); }
   void configure(Config c) {

@@ -16,7 +16,7 @@ void BM_DemoScrollFrame(benchmark::State& state) {
     offset = offset > 100000 ? 0 : offset + 37;
     m.scroll.jumpTo(offset);
     t.pump();
-    benchmark::DoNotOptimize(t.paintOps().size());
+    benchmark::DoNotOptimize(t.binding().renderView().scene().ops().size());
   }
 }
 BENCHMARK(BM_DemoScrollFrame)->Unit(benchmark::kMicrosecond);

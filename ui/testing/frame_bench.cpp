@@ -29,7 +29,7 @@ void BM_BuildLayoutPaint10k(benchmark::State& state) {
   for (auto _ : state) {
     ViewTester t({800, 40000});
     t.mount(root);
-    benchmark::DoNotOptimize(t.paintOps().size());
+    benchmark::DoNotOptimize(t.binding().renderView().scene().ops().size());
   }
 }
 BENCHMARK(BM_BuildLayoutPaint10k)->Unit(benchmark::kMillisecond);

@@ -111,7 +111,7 @@ class ViewTester {
   // Reading what the frame produced.
   Rect rectOf(const Element& e) const;
   std::vector<std::string> texts() const;
-  const std::vector<PaintOp>& paintOps() const { return binding_->renderView().scene().ops(); }
+  std::vector<PaintOp> paintOps() const { return binding_->renderView().scene().flattened(); }
   std::vector<PaintOp> drawOps() const { return binding_->renderView().scene().drawOps(); }
   const std::vector<LayoutDiagnostic>& diagnostics() { return binding_->pipelineOwner().diagnostics(); }
   // What the build owner's failure handler was told, in order (the handler

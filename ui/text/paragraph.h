@@ -62,6 +62,16 @@ class Paragraph final : public TextLayout {
   // The text as shown: the laid-out lines joined by line feeds, with the ellipsis.
   std::string displayedText() const;
 
+  // What a backend needs to paint: the text's styled runs (UTF-16 ranges,
+  // in order), the paragraph style and the width the ellipsis takes.
+  struct Run {
+    size_t start{}, end{};
+    ResolvedTextStyle style{};
+  };
+  const std::vector<Run>& runs() const { return runs_; }
+  const ParagraphStyle& paragraphStyle() const { return style_; }
+  double ellipsisWidth() const { return ellipsisWidth_; }
+
   std::string plainText() const override { return displayedText(); }
   Size layoutSize() const override { return size(); }
 
@@ -71,10 +81,6 @@ class Paragraph final : public TextLayout {
     double advance{};
     int run{};
     bool space{}, hardBreak{}, breakBefore{};
-  };
-  struct Run {
-    size_t start{}, end{};
-    ResolvedTextStyle style{};
   };
   void shape();
   void flatten(const TextSpan& span, const TextStyle& inherited);

@@ -1,0 +1,36 @@
+#include "ui/foundation/hosted_loop.h"
+
+namespace corvane {
+
+HostedLoop::HostedLoop(Host& host, const Clock& clock) : host_(host), clock_(clock) {}
+
+HostedLoop::~HostedLoop() {
+  closing_ = true;
+  shutDown();
+}
+
+void HostedLoop::workQueued(bool) {
+  if (closing_) return;
+  if (!wakeRequested_.exchange(true)) host_.wakeSoon();
+}
+
+void HostedLoop::pump() {
+  wakeRequested_ = false;
+  takeExternal();
+  promoteDueTimers();
+  size_t n = tasks_.size();
+  for (size_t i = 0; i < n && runOneReady(); ++i) {
+  }
+  drainMicrotasks();
+  if (hasReadyTasks()) workQueued(false);
+  MonoTime due;
+  host_.wakeAt(nextTimerDue(due) ? std::optional(due) : std::nullopt);
+}
+
+void HostedLoop::runTask(const Task& fn) {
+  drainMicrotasks();
+  fn();
+  drainMicrotasks();
+}
+
+}  // namespace corvane

@@ -1,0 +1,21 @@
+// Opens a web address outside the application (the desktop's browser).
+// Only http and https addresses are opened; anything else is refused.
+#pragma once
+
+#include <string>
+
+#include "ui/foundation/future.h"
+
+namespace corvane::ui {
+
+class UrlLauncher {
+ public:
+  virtual ~UrlLauncher() = default;
+  // True when the desktop took the address.
+  virtual Future<bool> openUrl(std::string url) = 0;
+};
+
+// True for an absolute http or https address with a host.
+bool isOpenableWebAddress(const std::string& url);
+
+}  // namespace corvane::ui
