@@ -47,7 +47,7 @@ struct OpenPicker {
 // until it completes or fails; its result or failure is passed on.
 template <class T>
 Future<T> whileNativePicker(std::function<Future<T>()> action) {
-  internal::OpenPicker open;
+  ::corvane::internal::OpenPicker open;
   Future<T> running = action();
   co_return co_await running;
 }
