@@ -1,8 +1,9 @@
-// Start-up of the real program with the test doubles: the time from the
-// process start to its first frame (the "first frame" speed mark), and its
-// resident memory once it has settled at idle in the signed-in workspace.
-// The fake daemon takes the daemon's port 127.0.0.1:18473; the run is
-// skipped when something else holds it.
+// Start-up of the real program with the test doubles: the wall time from
+// starting the process to its first frame on the display (the line it
+// prints then), and its resident memory once it has settled at idle in the
+// signed-in workspace. Needs a display (run it under xvfb-run). The fake
+// daemon takes the daemon's port 127.0.0.1:18473; the run is skipped when
+// something else holds it.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,19 +25,16 @@ namespace {
 
 constexpr char kComputerId[] = "0123456789abcdef0123456789abcdef";
 
-// The "first frame" mark's milliseconds in the app log under `home`, or -1.
-int64_t firstFrameMs(const std::string& home) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(home + "/.corvane/logs", ec)) {
-    if (entry.path().filename().string().rfind("app-", 0) != 0) continue;
-    std::ifstream in(entry.path());
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto at = line.find("launch step=first_frame ms=");
-      if (at != std::string::npos) return std::stoll(line.substr(at + 27));
-    }
+// Reads `fd` until a line holds `text`; false at the end of the output.
+bool waitForLine(int fd, const std::string& text) {
+  std::string seen;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+    if (seen.find(text) != std::string::npos) return true;
   }
-  return -1;
 }
 
 int64_t residentKiB(pid_t pid) {
@@ -64,9 +63,17 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     std::filesystem::create_directories(home / "bin");
     std::filesystem::create_symlink(FAKE_CORVANE_PATH, home / "bin/corvane");
     daemon->writeRecords(home / "data");
+    int out[2];
+    if (::pipe(out) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
       const std::string path = home / "bin";
       ::setenv("HOME", home.path().c_str(), 1);
       ::setenv("PATH", (path + ":/usr/bin:/bin").c_str(), 1);
@@ -76,21 +83,21 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
       ::execl(CORVANE_DESKTOP_PATH, CORVANE_DESKTOP_PATH, static_cast<char*>(nullptr));
       _exit(127);
     }
-    int64_t ms = -1;
-    while ((ms = firstFrameMs(home.path())) < 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ::close(out[1]);
+    const bool shown = waitForLine(out[0], "first frame shown");
+    const auto firstFrame = std::chrono::steady_clock::now();
     // Settled at idle: the workspace is open and the start-up work is done.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     lastRss = residentKiB(pid);
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (ms < 0) {
-      state.SkipWithError("no first frame within 20 s");
+    ::close(out[0]);
+    if (!shown) {
+      state.SkipWithError("no first frame (is there a display?)");
       return;
     }
-    state.SetIterationTime(static_cast<double>(ms) / 1000.0);
+    state.SetIterationTime(std::chrono::duration<double>(firstFrame - started).count());
   }
   state.counters["rss_MiB"] = static_cast<double>(lastRss) / 1024.0;
 }
