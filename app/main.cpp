@@ -1,7 +1,6 @@
-// corvane-desktop: opens the window and runs the start-up steps on the UI
-// loop until the window closes or Ctrl-C (or SIGTERM) arrives, then flushes
-// the logs durably and exits. Until the root shell exists, the window shows
-// the UI layer's demo screen.
+// corvane-desktop: opens the window and runs the start-up sequence on the UI
+// loop until the window closes, or until Ctrl-C (or SIGTERM) asks the
+// application to exit and it agrees; then flushes the logs durably.
 #include <pthread.h>
 #include <signal.h>
 
@@ -10,16 +9,11 @@
 #include <thread>
 
 #include "app/bootstrap/corvane_widgets_binding.h"
+#include "app/bootstrap/speed_marks.h"
 #include "app/bootstrap/window_setup.h"
-#include "app/core/cli_log_bridge.h"
-#include "app/core/corvane_file_store.h"
-#include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
-#include "app/logging/install_file_logs.h"
-#include "app/settings/config_store.h"
-#include "ui/foundation/async.h"
+#include "app/start_corvane.h"
 #include "ui/qt/qt_program.h"
-#include "ui/testing/demo_screen.h"
 
 namespace corvane {
 namespace {
@@ -51,20 +45,17 @@ std::thread watchStopSignals(LoopPoster poster, std::function<void()> stop) {
   });
 }
 
-Future<void> startUp(Loop& loop, ConfigStore& config, ui::WindowControl& window) {
-  co_await NativeWebViewRuntime::initialize();
-  const std::string stateFolder = CorvaneFileStore::defaultDirectoryPath();
-  installFileLogs(stateFolder, loop);
-  installCrashLog(stateFolder, kUnderTest(), loop);
-  installCliRunLogger();
-  appLog().info("app", "launched");
+// Asks every observer (the root shell flushes the pane layout and the log)
+// and quits once they agree.
+Future<void> exitWhenAgreed(ui::QtProgram& program) {
+  auto asking = program.binding().handleRequestAppExit();
+  ui::AppExitResponse answer = ui::AppExitResponse::exit;
   try {
-    AppConfig loaded = co_await withTimeout(config.load(), 5s);
-    appLog().info("config", "loaded environment=" + loaded.ombrixEnv);
+    answer = co_await asking;
   } catch (const std::exception& e) {
-    appLog().warn("config", "load failed; using defaults", std::string(e.what()));
+    appLog().warn("app", "exit request failed", std::string(e.what()));
   }
-  co_await configureDesktopWindow(window);
+  if (answer == ui::AppExitResponse::exit) program.quit();
 }
 
 }  // namespace
@@ -73,19 +64,21 @@ Future<void> startUp(Loop& loop, ConfigStore& config, ui::WindowControl& window)
 int main(int argc, char** argv) {
   using namespace corvane;
   blockStopSignals();
-  ConfigStore config(CorvaneFileStore::shared());
-  ui::DemoScreenModel demo;
   Future<void> started;
   std::thread signals;
   int code = ui::runQtProgram(argc, argv, [] { return std::make_unique<CorvaneWidgetsBinding>(); },
                               [&](ui::QtProgram& p) {
-                                signals = watchStopSignals(p.loop().poster(), [&p] { p.quit(); });
+                                signals = watchStopSignals(p.loop().poster(), [&p] { exitWhenAgreed(p).ignore(); });
                                 p.onFirstFramePresented = [] {
                                   std::printf("corvane-desktop: first frame shown\n");
                                   std::fflush(stdout);
                                 };
-                                started = startUp(p.loop(), config, p.windowControl());
-                                p.binding().runApp(ui::demoScreen(demo));
+                                StartOptions options;
+                                options.configureWindow = [&p] {
+                                  return configureDesktopWindow(p.windowControl(),
+                                                                [](const std::string& s) { SpeedMarks::launch(s); });
+                                };
+                                started = startCorvane(p.binding(), std::move(options));
                               });
   flushAppLog(true);
   if (signals.joinable()) {

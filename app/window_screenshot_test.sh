@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's window on a real (virtual) X display: corvane-desktop is
 # started under xvfb-run, its first frame is waited for, a screenshot of the
-# display is taken and the demo screen's pixels are looked for in it. First,
+# display is taken and the root shell's screen is looked for in it. First,
 # without any display, the program must say so in one line and fail.
 #
 #   window_screenshot_test.sh build/dev/app_main/corvane-desktop [shot.png]
@@ -41,14 +41,14 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 '
 [[ -n "$keep" ]] && cp "$work/shot.png" "$keep"
 
-# The demo screen: a white surface with dark text in its header ("Rows",
-# "Options", "More") and in the list ("row 0", …), so neither blank nor black.
+# The root shell's screen (with no tool here, the sign-in screen): the
+# window's dark background with light text in the middle, so neither blank
+# nor one colour.
 mean() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:mean]" info:; }
-darkest() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:minima]" info:; }
+brightest() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:maxima]" info:; }
 whole=$(mean 1280x800+0+0)
-header=$(darkest 60x32+0+0)
-rows=$(darkest 200x200+0+80)
-echo "screen mean $whole, darkest in header $header, darkest in the rows $rows"
-awk -v w="$whole" -v h="$header" -v r="$rows" 'BEGIN { exit !(w > 0.8 && w < 0.999 && h < 0.4 && r < 0.4) }' || {
-  echo "the demo screen is not on the display"; exit 1
+middle=$(brightest 800x300+240+250)
+echo "screen mean $whole, brightest in the middle $middle"
+awk -v w="$whole" -v m="$middle" 'BEGIN { exit !(w > 0.02 && w < 0.4 && m > 0.6) }' || {
+  echo "the root shell's screen is not on the display"; exit 1
 }

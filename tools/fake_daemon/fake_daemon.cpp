@@ -54,6 +54,7 @@ struct FakeDaemon::Impl {
   int statusCode = 200;
   std::function<bool(FakeSession&, const json::object&)> frameHandler;
   std::function<void(FakeSession&, const std::string&)> binaryHandler;
+  FakeDaemon::HttpHandler httpHandler;
   PipeProof pipeProof = PipeProof::good;
   int pipeUpgradeStatus = 101;
   bool pipeSilent = false;
@@ -273,6 +274,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Socket
       }
       return respond(static_cast<http::status>(code), impl_.statusBody(), proof, req_.keep_alive());
     }
+    FakeDaemon::HttpHandler handler;
+    {
+      std::lock_guard lock(impl_.mutex);
+      handler = impl_.httpHandler;
+    }
+    if (handler) {
+      if (auto answer = handler(std::string(req_.method_string()), std::string(req_.target()), req_.body())) {
+        return respond(static_cast<http::status>(answer->status), answer->body, proof, false);
+      }
+    }
     if (req_.method() == http::verb::post) {
       json::object echo;
       echo["method"] = "POST";
@@ -417,7 +428,7 @@ FakeDaemon::FakeDaemon() : FakeDaemon(Options{}) {}
 
 FakeDaemon::FakeDaemon(Options options) : options_(std::move(options)), impl_(std::make_unique<Impl>(*this)) {
   if (options_.tokenHex.empty()) options_.tokenHex = toLowerHex(secureRandomString(32));
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), 0);
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(options_.port));
   impl_->acceptor.open(ep.protocol());
   impl_->acceptor.set_option(asio::socket_base::reuse_address(true));
   impl_->acceptor.bind(ep);
@@ -482,6 +493,11 @@ void FakeDaemon::onBinary(std::function<void(FakeSession&, const std::string&)> 
 void FakeDaemon::onFrame(std::function<bool(FakeSession&, const json::object&)> handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->frameHandler = std::move(handler);
+}
+
+void FakeDaemon::onHttp(HttpHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->httpHandler = std::move(handler);
 }
 
 void FakeDaemon::setPipeProof(PipeProof proof) {

@@ -89,7 +89,17 @@ class FakeDaemon {
     std::string pipeId = "00112233445566778899aabbccddeeff";
     // The proof key as 64 hex digits; a fresh random one when empty.
     std::string tokenHex;
+    // The loopback port; 0 takes an ephemeral one.
+    int port = 0;
   };
+
+  // An HTTP answer of a handler given to onHttp().
+  struct HttpAnswer {
+    int status = 200;
+    std::string body;
+  };
+  using HttpHandler = std::function<std::optional<HttpAnswer>(const std::string& method, const std::string& target,
+                                                              const std::string& body)>;
 
   FakeDaemon();
   explicit FakeDaemon(Options options);
@@ -108,6 +118,9 @@ class FakeDaemon {
   void setSelect(SelectBehaviour behaviour, std::string errorOrReason = "", int closeCode = 0);
   void setStatus(json::object document);
   void setStatusHttpCode(int code);
+  // Gets every HTTP request but /api/status and the WebSocket upgrade
+  // first; none leaves it to the daemon's own answers.
+  void onHttp(HttpHandler handler);
   // Gets every frame first; true when it handled the frame itself.
   void onFrame(std::function<bool(FakeSession&, const json::object&)> handler);
   // Gets every binary message a client sends (ignored without a handler).

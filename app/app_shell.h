@@ -1,0 +1,75 @@
+// The root view: `CorvaneApp` draws a placeholder for the first frame and
+// the root shell from the next; `RootShell` chooses the one screen that
+// fills the window by the state object's status, puts the update notice
+// above it, flushes the log when the application leaves the foreground,
+// and agrees to an exit once the pane layout (at most 1 s) and the log are
+// flushed.
+//
+//   binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.workspace = authenticatedWorkspace})}));
+#pragma once
+
+#include <functional>
+
+#include "app/state/app_notifier.h"
+#include "ui/widgets/framework.h"
+
+namespace corvane {
+
+using WorkspaceBuilder = std::function<ui::ViewPtr(AppNotifier&)>;
+
+// The signed-in workspace.
+ui::ViewPtr authenticatedWorkspace(AppNotifier& app);
+
+class CorvaneApp final : public ui::StatelessView {
+ public:
+  struct Args {
+    WorkspaceBuilder workspace = authenticatedWorkspace;
+    ui::Key key{};
+  };
+  explicit CorvaneApp(Args a) : StatelessView(a.key), a_(std::move(a)) {}
+  ui::ViewPtr build(ui::BuildContext& context) const override;
+
+ private:
+  Args a_;
+};
+
+class RootShell final : public ui::StatefulView {
+ public:
+  struct Args {
+    WorkspaceBuilder workspace = authenticatedWorkspace;
+    ui::Key key{};
+  };
+  explicit RootShell(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+// Shows a box of the window's background colour until the first frame has
+// been drawn, then its child; records "first screen built" and, one frame
+// later, "first screen painted".
+class AfterFirstFrame final : public ui::StatefulView {
+ public:
+  struct Args {
+    ui::ViewPtr child{};
+    std::function<void(const std::string& step)> speedMark{};
+    ui::Key key{};
+  };
+  explicit AfterFirstFrame(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+// The screen for the state, and whether it is the signed-in workspace.
+struct ChosenScreen {
+  ui::ViewPtr view;
+  bool workspace = false;
+};
+ChosenScreen chooseScreen(AppNotifier& app, const WorkspaceBuilder& workspace);
+
+}  // namespace corvane

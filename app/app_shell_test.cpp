@@ -1,0 +1,160 @@
+#include "app/app_shell.h"
+
+#include <gtest/gtest.h>
+
+#include "app/logging/app_log.h"
+#include "app/placeholder_screens.h"
+#include "app/state/app_state_provider.h"
+#include "app/state/state_test_support.h"
+#include "ui/testing/view_tester.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/state_scope.h"
+
+namespace corvane {
+namespace {
+
+using namespace ui;
+using namespace state_test;
+using Shown = AppNotifierTestAccess::Shown;
+
+struct ShellFixture {
+  ViewTester tester;
+  StateFixture state{tester.loop()};
+  AppNotifier& app = state.make();
+
+  ShellFixture() {
+    tester.mount(make<StateScope>({.overrides = {overrideWith(appStateProvider, state.app)},
+                                   .child = make<RootShell>({})}));
+  }
+  void show(const Shown& s) {
+    AppNotifierTestAccess::show(app, s);
+    tester.pump();
+  }
+  std::string screen() const {
+    for (const char* name : {"BootstrappingScreen", "EnvironmentPreflightScreen", "EnvironmentSetupScreen",
+                             "LoginScreen", "SetupTourScreen", "SignInStepScreen", "SwarmScreen"}) {
+      if (!tester.byText(name).empty()) return name;
+    }
+    return "none";
+  }
+};
+
+TEST(RootShell, ChoosesTheScreenByStatus) {
+  struct Case {
+    const char* name;
+    Shown shown;
+    const char* screen;
+    bool fullWindow;
+    bool updateNotice;
+  } cases[] = {
+      {"bootstrapping", {.status = AppStatus::bootstrapping}, "BootstrappingScreen", true, false},
+      {"bootstrapping while signing in", {.status = AppStatus::bootstrapping, .signingIn = true}, "LoginScreen", true,
+       false},
+      {"checking the environment, update pending",
+       {.status = AppStatus::checkingEnvironment, .update = UpdateInfo{"1.2.0"}}, "EnvironmentPreflightScreen", true,
+       false},
+      {"preparing the environment", {.status = AppStatus::preparingEnvironment}, "EnvironmentSetupScreen", true, false},
+      {"unauthenticated, update pending", {.status = AppStatus::unauthenticated, .update = UpdateInfo{"1.2.0"}},
+       "LoginScreen", true, true},
+      {"authenticated", {.status = AppStatus::authenticated, .update = UpdateInfo{"1.2.0"}}, "SwarmScreen", false, true},
+      {"a guest with the sign-in step",
+       {.status = AppStatus::authenticated, .signedIn = false, .signInStepWanted = true, .update = UpdateInfo{"1.2.0"}},
+       "SignInStepScreen", true, false},
+      {"the set-up tour over the workspace", {.status = AppStatus::authenticated, .setupTour = true},
+       "SetupTourScreen", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f;
+    f.show(c.shown);
+    EXPECT_EQ(f.screen(), std::string(c.screen));
+    EXPECT_EQ(f.tester.byType<FullWindowScreen>().size(), c.fullWindow ? 1u : 0u);
+    EXPECT_EQ(f.tester.byType<UpdateNotice>().size(), c.updateNotice ? 1u : 0u);
+    EXPECT_TRUE(f.tester.diagnostics().empty());
+  }
+}
+
+TEST(RootShell, TheRoadFromStartUpReachesTheWorkspace) {
+  ShellFixture f;
+  f.state.machines->holdDaemon = true;
+  f.app.bootstrap().ignore();
+  f.tester.pump();
+  EXPECT_EQ(f.screen(), "BootstrappingScreen");
+  EXPECT_FALSE(f.tester.byText("Starting local service…").empty());
+  f.state.machines->daemon.complete();
+  f.tester.pump();
+  EXPECT_EQ(f.screen(), "SwarmScreen");
+  EXPECT_FALSE(f.tester.byText("tab: swarm-1").empty());
+}
+
+struct FlushRecordingLog final : AppLog {
+  void record(AppLogLevel level, std::string_view, std::string_view message, const std::optional<std::string>&,
+              const std::optional<std::string>&) override {
+    lines.push_back({level, std::string(message)});
+  }
+  void flush(bool durable) override { flushes.push_back(durable); }
+  std::vector<std::pair<AppLogLevel, std::string>> lines;
+  std::vector<bool> flushes;
+};
+
+TEST(RootShell, AnExitRequestWaitsForTheLayoutFlushAtMostOneSecond) {
+  struct Case {
+    const char* name;
+    bool fails;
+  } cases[] = {{"hanging flush", false}, {"failing flush", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f;
+    auto log = std::make_shared<FlushRecordingLog>();
+    setAppLog(log);
+    Completer<void> flush;
+    f.state.workspace->flush = flush.future();
+    if (c.fails) flush.fail(std::runtime_error("disk full"));
+    Future<AppExitResponse> answer = f.tester.binding().handleRequestAppExit();
+    f.tester.loop().runUntilIdle();
+    if (!c.fails) {
+      EXPECT_FALSE(answer.isComplete());
+      f.tester.loop().advance(999ms);
+      EXPECT_FALSE(answer.isComplete());
+      f.tester.loop().advance(1ms);
+    }
+    ASSERT_TRUE(answer.isComplete());
+    EXPECT_EQ(answer.value(), AppExitResponse::exit);
+    ASSERT_FALSE(log->flushes.empty());
+    EXPECT_TRUE(log->flushes.back()) << "the log is flushed durably";
+    ASSERT_FALSE(log->lines.empty());
+    EXPECT_EQ(log->lines.back().first, AppLogLevel::Warn);
+    setAppLog(nullptr);
+  }
+}
+
+TEST(RootShell, AnExitRequestCancelsARunningSignIn) {
+  ShellFixture f;
+  f.app.bootstrap().ignore();
+  f.tester.pump();
+  f.app.login().ignore();
+  f.tester.pump();
+  ASSERT_TRUE(f.app.signingIn());
+  Future<AppExitResponse> answer = f.tester.binding().handleRequestAppExit();
+  f.tester.loop().runUntilIdle();
+  EXPECT_TRUE(answer.isComplete());
+  EXPECT_FALSE(f.app.signingIn());
+  EXPECT_EQ(f.state.signIn->count("cancel"), 1);
+}
+
+TEST(AfterFirstFrame, TheFirstFrameShowsOnlyThePlaceholder) {
+  ViewTester tester;
+  std::vector<std::string> marks;
+  tester.mount(make<AfterFirstFrame>({.child = make<Text>({.data = "shell"}),
+                                      .speedMark = [&](const std::string& s) { marks.push_back(s); }}));
+  EXPECT_EQ(tester.byKey(Key("first-frame-placeholder")).size(), 1u);
+  EXPECT_TRUE(tester.byText("shell").empty());
+  tester.pump();
+  EXPECT_TRUE(tester.byKey(Key("first-frame-placeholder")).empty());
+  EXPECT_EQ(tester.byText("shell").size(), 1u);
+  tester.pump();
+  EXPECT_EQ(marks, (std::vector<std::string>{"first screen built", "first screen painted"}));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,30 @@
+// The agents family of the application state: its part of the sign-in
+// epoch and of the account clear, and the launch-claim expiry the bootstrap
+// arms. The agents state fills it in; the base does nothing.
+//
+//   app.agentsFamily().clearTurnActivity();
+#pragma once
+
+namespace corvane {
+
+class AppNotifier;
+
+class AgentsFamily {
+ public:
+  virtual ~AgentsFamily() = default;
+  virtual void attach(AppNotifier& /*app*/) {}
+
+  // Closes the terminal sessions opened for attachments.
+  virtual void closeAttachmentSessions() {}
+  // Closes the coding-memory connections opened for the owner.
+  virtual void closeOwnerMemories() {}
+  // Empties the pending renames, stops, pauses, forks and restarts.
+  virtual void clearPendingOperations() {}
+  virtual void stopSyncTimers() {}
+  virtual void clearTurnActivity() {}
+  // Session previews, tails, share status, grid pictures and the models menu.
+  virtual void clearSessionStores() {}
+  virtual void armLaunchClaimExpiry() {}
+};
+
+}  // namespace corvane

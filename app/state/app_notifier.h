@@ -1,0 +1,418 @@
+// The single application state object: the one observable hub the screens
+// rebuild from. It bootstraps itself (configuration, API client, updates,
+// sign-in status, environment) and decides through `status()` what the
+// root view shows. Its operations live by family, one source file each:
+// bootstrap, environment, updates, sign-in, sign-out, profile; machines,
+// agents and workspace are components behind narrow interfaces
+// (machines_family.h, agents_family.h, workspace_family.h).
+//
+//   AppNotifier app(authSession, configStore, paneLayout, [] { return true; }, std::move(deps));
+//   app.bootstrap().ignore();                 // not awaited
+//   app.addListener([&] { rebuild(app.status()); });
+//
+// Every asynchronous sequence captures the sign-in epoch when it starts and
+// drops its result when a sign-in, sign-out or account change moved it on.
+// UI loop only; nothing it starts resumes after dispose().
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/api/api_client.h"
+#include "app/api/api_machines.h"
+#include "app/auth/auth_session.h"
+#include "app/auth/phone_sign_in_client.h"
+#include "app/settings/config_store.h"
+#include "app/state/agents_family.h"
+#include "app/state/app_status.h"
+#include "app/state/current_user_profile.h"
+#include "app/state/desktop_updater.h"
+#include "app/state/environment_readiness.h"
+#include "app/state/machines_family.h"
+#include "app/state/pane_layout_store.h"
+#include "app/state/product_measurement_hooks.h"
+#include "app/state/profile_cache.h"
+#include "app/state/workspace_family.h"
+#include "ui/foundation/controller.h"
+#include "ui/scheduler/platform_dispatcher.h"
+
+namespace corvane {
+
+// What the state object is built with besides its four arguments. Empty
+// members take the desktop's defaults where one exists.
+struct AppNotifierDeps {
+  std::shared_ptr<PhoneSignInClient> signIn;
+  // The sign-in client's waiting message; the state re-notifies on change.
+  ValueNotifier<std::string>* signInWaiting = nullptr;
+  // Makes the API client for a configuration (bootstrap makes it again).
+  std::function<std::unique_ptr<ApiClient>(const AppConfig&)> makeApi;
+  std::unique_ptr<MachinesFamily> machines;
+  std::unique_ptr<AgentsFamily> agents;             // default: does nothing
+  std::unique_ptr<WorkspaceFamily> workspace;       // default: SingleTabWorkspace
+  std::function<std::unique_ptr<EnvironmentProvisioner>()> makeProvisioner;  // default: PresentToolsProvisioner
+  // None: this build has no updater and checks nothing.
+  std::function<std::unique_ptr<DesktopUpdater>()> makeUpdater;
+  // Opens a sign-in page in the user's browser; false when it could not.
+  std::function<Future<bool>(const std::string& url)> openSignInPage;
+  std::shared_ptr<ProductMeasurementHooks> measurement;
+  // Whether the command-line tool was ever installed here, and whether it
+  // keeps a signed-in session file here (true when empty).
+  std::function<bool()> cliInstalledBefore;
+  std::function<bool()> keptSignInFileExists;
+  // Ends the process after an update was applied (std::exit by default).
+  std::function<void(int code)> exitProcess;
+  // Start-up speed marks ("launch step=…"); none writes nothing.
+  std::function<void(const std::string& step)> speedMark;
+  const Clock* clock = nullptr;  // the loop's clock when null
+};
+
+// The service environment of every request of a run.
+inline constexpr char kRunOmbrixEnv[] = "prod";
+
+class AppNotifier final : public Controller {
+ public:
+  AppNotifier(AuthSession& authSession, ConfigStore& configStore, PaneLayoutStore& paneLayout,
+              std::function<bool()> layoutHook, AppNotifierDeps deps);
+  ~AppNotifier() override;
+
+  // ---- core (app_notifier.cpp) ----
+  AppStatus status() const { return status_; }
+  const std::optional<CurrentUserProfile>& currentUser() const { return currentUser_; }
+  const std::string& banner() const { return banner_; }
+  bool bannerIsError() const { return bannerIsError_; }
+  const std::string& bootstrapProgress() const { return bootstrapProgress_; }
+  bool inForeground() const { return foreground_.value(); }
+  ValueNotifier<bool>& foreground() { return foreground_; }
+  ValueNotifier<bool>& visible() { return visible_; }
+  bool signedIn() const { return signedIn_; }
+  const std::string& ombrixEnv() const { return ombrixEnv_; }
+  const AppConfig& config() const { return config_; }
+  ApiClient& api() { return *api_; }
+  ApiMachines& apiMachines() { return *apiMachines_; }
+  PhoneSignInClient& cliLogin() { return *signIn_; }
+  MachinesFamily& machinesFamily() { return *machines_; }
+  AgentsFamily& agentsFamily() { return *agents_; }
+  WorkspaceFamily& workspaceFamily() { return *workspace_; }
+  PaneLayoutStore& paneLayout() { return paneLayout_; }
+  void dismissError();
+  // Runs `fn` now when signed in, queues it during start-up, drops it when
+  // unauthenticated; the queue runs when the status becomes authenticated.
+  void whenSignedIn(std::function<void()> fn);
+  // The layout hook of the workspace family (its result is not used).
+  void layoutChanged() { layoutHook_(); }
+  // Saves the layout unless a kept sign-in is still being confirmed (then
+  // the save waits for the confirmation).
+  void persistLayout();
+  // Writes any pending pane-layout change at once; the pending write.
+  Future<void> flushPaneLayout() { return workspace_->flushPaneLayout(); }
+  // "Could not load machines: <description>" as an error banner.
+  void reportMachineLoadError(std::exception_ptr error);
+
+  // ---- bootstrap (app_notifier_bootstrap.cpp) ----
+  Future<void> bootstrap();
+  // Start-up marks in insertion order: "tools after 812 ms, window after 2100 ms".
+  std::string startupLogLine() const;
+
+  // ---- environment (app_notifier_environment.cpp) ----
+  const EnvironmentReadiness& readiness() const { return readiness_; }
+  bool environmentBusy() const { return environmentBusy_; }
+  bool environmentInstallStarted() const { return environmentInstallStarted_; }
+  Future<void> recheckEnvironmentStep();
+  Future<void> startEnvironmentSetup();
+  Future<void> retryEnvironmentSetup();
+  void continueAfterEnvironmentSetup();
+  void showEnvironmentMethodChoice();
+  void selectEnvironmentSetupMode(EnvironmentSetupMode mode);
+  void finishSetupTour();
+  bool setupTourShowing();
+  bool signInStepShowing();
+
+  // ---- updates (app_notifier_updates.cpp) ----
+  const std::optional<UpdateInfo>& availableUpdate() const { return availableUpdate_; }
+  const std::optional<DesktopUpdateCheck>& lastUpdateCheck() const { return lastUpdateCheck_; }
+  const std::optional<std::string>& updateError() const { return updateError_; }
+  bool checkingForUpdates() const { return checkingForUpdates_; }
+  bool updateChecksEnabled() const;
+  Future<ManualUpdateCheck> checkForUpdates();
+  // False whenever the process goes on; after a successful apply it exits.
+  Future<bool> installAvailableUpdate(UpdateInfo info);
+  bool installingUpdate() const { return installingUpdate_; }
+  bool updateLeftPartial() const { return updateLeftPartial_; }
+  // 0..100 while downloading, else none.
+  std::optional<int> updateDownloadPercent() const;
+  Future<void> skipAvailableUpdate(UpdateInfo info);
+  void dismissUpdateError();
+
+  // ---- sign-in (app_notifier_sign_in.cpp) ----
+  bool signingIn() const { return signingIn_; }
+  bool finishingSignIn() const { return finishingSignIn_; }
+  const std::optional<SignInProvider>& signInProvider() const { return signInProvider_; }
+  const std::string& loginUrl() const { return loginUrl_; }
+  const std::string& loginBrowserError() const { return loginBrowserError_; }
+  const std::optional<ApprovalSignIn>& approvalSignIn() const { return approvalSignIn_; }
+  const std::string& approvalCode() const { return approvalCode_; }
+  const std::string& approvalQrUrl() const { return approvalQrUrl_; }
+  const std::string& approvalEmail() const { return approvalEmail_; }
+  const std::string& approvalPreviousEmail() const { return approvalPreviousEmail_; }
+  const std::optional<WallTime>& approvalRefreshAt() const { return approvalRefreshAt_; }
+  bool approvalConfirmed() const { return approvalConfirmed_; }
+  Future<void> login(std::optional<SignInProvider> provider = std::nullopt);
+  Future<void> openLoginBrowser();
+  Future<void> signInFromStep(std::optional<SignInProvider> provider);
+  Future<void> approveFromStep(ApprovalSignIn kind);
+  void cancelLogin();
+  void confirmPhoneSignIn(bool yes);
+  // Code and phone sign-in exist only through the command-line tool.
+  bool canSignInWithCode() const { return canSignInWithCode_; }
+
+  // ---- sign-out and the epoch (app_notifier_sign_out.cpp) ----
+  int64_t authWork() const { return authWork_; }
+  bool signingOut() const { return signingOut_; }
+  const std::string& signOutError() const { return signOutError_; }
+  bool sessionEnded() const { return sessionEnded_; }
+  bool guest() const { return guest_; }
+  Future<void> logout();
+  // A sign-out noticed while running; `text` becomes the banner.
+  void signedOutAtRuntime(const std::string& text);
+  // A daemon's status report disagrees with the state: follow the other
+  // program (at most once per 30 s; the machines family calls it).
+  void daemonReportsSignedIn(bool signedIn);
+  void setCurrentUser(std::optional<CurrentUserProfile> profile);
+
+  // ---- lifecycle (app_notifier_lifecycle.cpp) ----
+  // Where the last palette task landed.
+  struct Landing {
+    std::string agentId;
+    WallTime at;
+    std::string machineId;
+    int64_t seq = 0;
+    bool operator==(const Landing&) const = default;
+  };
+  // The toolkit's lifecycle state, none before the binding knows it.
+  void appLifecycleChanged(std::optional<ui::AppLifecycleState> state);
+  const std::optional<MonoTime>& backgroundSince() const { return backgroundSince_; }
+  Landing markLanding(std::string machineId, std::string agentId);
+  void endLanding(int64_t seq);
+  const std::optional<Landing>& landing() const { return landing_.value(); }
+  ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
+
+  // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
+  // Corvanes opened in this run, oldest first, at most 4096.
+  void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId);
+  bool hasOpenedCorvane(const std::string& machineId, const std::string& agentId) const;
+  // A tab where the main screen is to start a new corvane; taken once.
+  void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
+  std::string takeNewCorvaneRequest();
+
+  // ---- profile (app_notifier_profile.cpp) ----
+  bool profileRead() const { return profileRead_; }
+  const std::optional<std::string>& signedInMachineId() const { return signedInMachineId_; }
+  ProfileCache& profileCache();
+  // Empty on success, else the text to show.
+  Future<std::string> setAccountName(std::string name);
+
+ private:
+  friend class AppNotifierTestAccess;
+
+  // core
+  void setStatus(AppStatus s);
+  void notify() { notifyListeners(); }
+  bool current(int64_t epoch) const { return epoch == authWork_; }
+  const Clock& clock() const;
+  WallTime now() const { return clock().wallNow(); }
+
+  // bootstrap
+  Future<void> continueAfterEnvironmentReady(std::optional<Future<std::optional<CliAuthStatus>>> early = std::nullopt,
+                                             bool fromKept = true);
+  Future<bool> openFromKeptSignIn(std::optional<Future<std::optional<CliAuthStatus>>> early, int64_t epoch);
+  Future<void> confirmKeptSignIn(std::optional<Future<std::optional<CliAuthStatus>>> early, std::string keptMachineId,
+                                 int64_t epoch);
+  Future<void> finishBootstrapSignedIn();
+  // Daemon readiness; the failure, or null once ready.
+  Future<std::exception_ptr> daemonReadiness();
+  Future<std::optional<CliAuthStatus>> earlyStatus();
+  // The early status when it gives one, else a fresh check.
+  Future<std::optional<CliAuthStatus>> statusAfter(std::optional<Future<std::optional<CliAuthStatus>>> early);
+  void markStartup(const std::string& name);
+  void failBootstrap(const std::string& prefix, std::exception_ptr error);
+
+  // environment
+  Future<bool> prepareEnvironment();
+  Future<EnvironmentReadiness> installUnattended(EnvironmentReadiness r);
+  bool canInstallUnattended(const EnvironmentReadiness& r, std::optional<EnvironmentSetupMode> mode) const;
+  Future<EnvironmentReadiness> runProvisioner(bool install, std::optional<EnvironmentSetupMode> mode, bool quiet,
+                                              std::optional<EnvironmentReadiness> resumeFrom);
+  void scheduleEnvironmentRecheck();
+  void cancelEnvironmentRecheckTimer();
+  static bool setupNeedsPerson(const EnvironmentReadiness& r);
+
+  // updates
+  void startUpdateChecking();
+  void recordUpdateCheck(const DesktopUpdateCheck& check, bool manual = false);
+  Future<void> runManualCheck(Completer<ManualUpdateCheck> done);
+  DesktopUpdater* updater();
+  Future<std::optional<UpdateInfo>> freshestUpdate(UpdateInfo info);
+  void downloadProgress(int64_t received, int64_t total);
+
+  // sign-in
+  Future<void> loginByApproval(ApprovalSignIn kind, bool refreshing = false);
+  // The account is signed in: opens its workspace; no longer a guest once open.
+  Future<void> openSignedInWorkspace(int64_t epoch);
+  void onAuthorizeUrl(int64_t epoch, const std::string& url);
+  struct ApprovalRun;
+  void approvalShown(ApprovalRun& run, int64_t expiresIn);
+  Future<bool> approvalConfirm(int64_t epoch, const std::string& email);
+  void refreshApproval(int64_t epoch);
+  void clearPhoneSignIn();
+  void resetLoginBrowser();
+  void measureSignInEnd(const std::function<void(ProductOutcome)>& finish, std::exception_ptr failure, int64_t epoch);
+  void failSignIn(bool wasGuest, int64_t epoch, const std::string& text);
+
+  // sign-out
+  int64_t invalidateAuthWork();
+  Future<void> runSignOut(Completer<void> done);
+  Future<void> becomeGuest(int64_t epoch, std::optional<std::string> banner = std::nullopt,
+                           std::optional<std::string> previousMachineId = std::nullopt);
+  void clearAccountWorkspace(bool notices = true);
+  void trackWorkspaceCleanup(Future<void> work);
+  Future<void> followSignOutFromElsewhere();
+  Future<void> adoptSignInFromElsewhere();
+  void forgetProfile();
+
+  // profile
+  Future<void> loadProfile();
+  Future<void> readProfile(int64_t epoch);
+  Future<void> keepProfile(CurrentUserProfile profile, int64_t epoch);
+  Future<void> useKeptProfile(CliAuthStatus status, int64_t epoch);
+
+  // Arguments.
+  AuthSession& authSession_;
+  ConfigStore& configStore_;
+  PaneLayoutStore& paneLayout_;
+  std::function<bool()> layoutHook_;
+  AppNotifierDeps deps_;
+
+  // Core.
+  AppConfig config_;
+  std::unique_ptr<ApiClient> api_;
+  std::unique_ptr<ApiMachines> apiMachines_;
+  std::shared_ptr<PhoneSignInClient> signIn_;
+  std::shared_ptr<ProductMeasurementHooks> measurement_;
+  std::unique_ptr<MachinesFamily> machines_;
+  std::unique_ptr<AgentsFamily> agents_;
+  std::unique_ptr<WorkspaceFamily> workspace_;
+  ValueNotifier<bool> foreground_{true};
+  ValueNotifier<bool> visible_{true};
+  int64_t authWork_ = 0;
+  std::string ombrixEnv_;
+  std::string banner_;
+  bool bannerIsError_ = true;
+  std::string bootstrapProgress_;
+  AppStatus status_ = AppStatus::bootstrapping;
+  std::optional<CurrentUserProfile> currentUser_;
+  bool signedIn_ = true;
+  std::vector<std::function<void()>> signedInCallbacks_;
+
+  // Bootstrap.
+  std::vector<std::pair<std::string, int64_t>> startupMarks_;
+  std::optional<MonoTime> startupWatch_;
+  bool installedDuringBootstrap_ = false;
+  struct KeptSignInCheck {
+    int64_t epoch;
+    Completer<void> done;
+  };
+  std::optional<KeptSignInCheck> keptSignInCheck_;
+  bool layoutSaveDeferred_ = false;
+
+  // Environment.
+  EnvironmentReadiness readiness_;
+  bool environmentBusy_ = false;
+  bool environmentInstallStarted_ = false;
+  Timer environmentRecheckTimer_;
+  bool setupTourOn_ = false;
+  bool signInStepWanted_ = false;
+  bool firstRunHere_ = false;
+
+  // Updates.
+  std::unique_ptr<DesktopUpdater> updater_;
+  bool updaterMade_ = false;
+  Timer updateTimer_;
+  bool updatesOff_ = false;
+  std::optional<Future<ManualUpdateCheck>> manualCheck_;
+  std::optional<DesktopUpdateCheck> lastUpdateCheck_;
+  std::optional<std::string> skippedUpdateVersion_;
+  std::optional<UpdateInfo> availableUpdate_;
+  bool checkingForUpdates_ = false;
+  bool installingUpdate_ = false;
+  std::optional<std::string> updateError_;
+  bool updateLeftPartial_ = false;
+  std::optional<double> updateDownloadFraction_;
+  int lastDownloadPercent_ = -1;
+
+  // Sign-in.
+  bool signingIn_ = false;
+  bool finishingSignIn_ = false;
+  std::optional<SignInProvider> signInProvider_;
+  std::string loginUrl_;
+  bool openingLoginBrowser_ = false;
+  std::string loginBrowserError_;
+  int64_t loginBrowserRun_ = 0;
+  std::optional<ApprovalSignIn> approvalSignIn_;
+  std::string approvalCode_;
+  std::string approvalQrUrl_;
+  std::string approvalEmail_;
+  std::string approvalPreviousEmail_;
+  std::optional<WallTime> approvalRefreshAt_;
+  bool approvalConfirmed_ = false;
+  std::optional<Completer<bool>> approvalConfirm_;
+  Timer approvalRefreshTimer_;
+  int approvalRefreshes_ = 0;
+  std::optional<int64_t> approvalExpiredEpoch_;
+  bool canSignInWithCode_ = true;
+
+  // Sign-out.
+  bool signingOut_ = false;
+  std::string signOutError_;
+  std::optional<Future<void>> signOutRun_;
+  bool sessionEnded_ = false;
+  bool guest_ = false;
+  bool followingElsewhere_ = false;
+  std::optional<MonoTime> lastFollowAt_;
+  std::optional<Future<void>> workspaceCleanup_;
+
+  // Profile.
+  std::unique_ptr<ProfileCache> profileCache_;
+  std::optional<Future<void>> profileLoad_;
+  std::optional<std::string> signedInMachineId_;
+  std::optional<std::string> keptProfileId_;
+  bool profileRead_ = false;
+
+  // Workspace marks.
+  void forgetOpenedCorvanes();
+  std::list<std::pair<std::string, std::string>> openedCorvanes_;
+  std::map<std::pair<std::string, std::string>, std::list<std::pair<std::string, std::string>>::iterator>
+      openedCorvaneIndex_;
+  std::string newCorvaneRequest_;
+
+  // Lifecycle.
+  std::optional<MonoTime> backgroundSince_;
+  ValueNotifier<std::optional<Landing>> landing_;
+  int64_t landingSeq_ = 0;
+
+  ListenerSubscription waitingListener_;
+};
+
+// The sentence "Could not complete sign-in. Please sign in again." of the
+// viewer build is not used on the desktop; these are the desktop's texts.
+inline constexpr char kSignedOutHere[] =
+    "You were signed out on this computer. This computer's agents keep running; sign in again to continue.";
+inline constexpr char kSignOutNotCleared[] = "Your saved sign-in could not be cleared. Try signing out again.";
+inline constexpr char kCodeRanOut[] = "The code ran out. Choose a way to sign in when you are ready.";
+inline constexpr char kBrowserNotOpened[] = "Couldn’t open your browser. Open it again or copy the sign-in link.";
+
+}  // namespace corvane

@@ -1,0 +1,31 @@
+// The application's lifecycle as the state sees it (foreground, visible,
+// the time away) and the landing marker of the task palette.
+#include "app/state/app_notifier.h"
+
+namespace corvane {
+
+void AppNotifier::appLifecycleChanged(std::optional<ui::AppLifecycleState> state) {
+  using ui::AppLifecycleState;
+  const bool wasForeground = foreground_.value();
+  const bool wasVisible = visible_.value();
+  foreground_.setValue(!state || *state == AppLifecycleState::resumed);
+  visible_.setValue(!state || *state == AppLifecycleState::resumed || *state == AppLifecycleState::inactive);
+  if (wasVisible && !visible_.value()) machines_->pauseBackgroundRereads();
+  if (!wasVisible && visible_.value()) machines_->resumeBackgroundRereads();
+  if (wasForeground && !foreground_.value()) backgroundSince_ = clock().now();
+  if (wasForeground || !foreground_.value()) return;
+  backgroundSince_.reset();
+  machines_->returnedToForeground();
+}
+
+AppNotifier::Landing AppNotifier::markLanding(std::string machineId, std::string agentId) {
+  Landing mark{std::move(agentId), now(), std::move(machineId), ++landingSeq_};
+  landing_.setValue(mark);
+  return mark;
+}
+
+void AppNotifier::endLanding(int64_t seq) {
+  if (landing_.value() && landing_.value()->seq == seq) landing_.setValue(std::nullopt);
+}
+
+}  // namespace corvane
