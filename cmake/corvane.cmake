@@ -22,7 +22,7 @@ function(corvane_unity target)
       UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH})
     # Each file is a header of its batch to GCC, which would then warn about
     # every anonymous-namespace type handed to a template of another file.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
