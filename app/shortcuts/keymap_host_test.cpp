@@ -4,6 +4,7 @@
 
 #include "app/shortcuts/corvane_command.h"
 #include "app/shortcuts/default_bindings.h"
+#include "app/shortcuts/keymap_test_support.h"
 #include "ui/testing/view_tester.h"
 #include "ui/widgets/text_field.h"
 
@@ -12,18 +13,10 @@ namespace {
 
 using namespace ui;
 
-class NoFolderWatcher final : public FolderWatcher {
- public:
-  std::unique_ptr<FolderWatch> watch(const std::string&, std::function<void(const FolderEvent&)>,
-                                     std::function<void(std::string)>) override {
-    return std::make_unique<FolderWatch>();
-  }
-};
-
 struct HostFixture {
   ViewTester t{{400, 300}};
   TempDir dir;
-  NoFolderWatcher watcher;
+  keymap_test::NoFolderWatcher watcher;
   std::unique_ptr<KeymapStore> store;
   std::unique_ptr<AppKeymap> keymap;
   FocusNode plain{"plain"}, field{"field"}, picker{"picker"}, outerPlain{"outer"};

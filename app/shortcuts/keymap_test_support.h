@@ -1,10 +1,13 @@
 // Helpers of the keymap tests: bindings and configurations from texts.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/shortcuts/folder_watcher.h"
 #include "app/shortcuts/key_stroke.h"
 #include "app/shortcuts/keymap_config.h"
 
@@ -35,6 +38,15 @@ inline KeymapConfig config(const std::vector<FileBinding>& bindings) {
   for (const FileBinding& f : bindings) c.bindings.push_back(custom(f));
   return c;
 }
+
+// A watcher that never reports: the tests reload by hand.
+class NoFolderWatcher final : public FolderWatcher {
+ public:
+  std::unique_ptr<FolderWatch> watch(const std::string&, std::function<void(const FolderEvent&)>,
+                                     std::function<void(std::string)>) override {
+    return std::make_unique<FolderWatch>();
+  }
+};
 
 // "command keys" lines of bindings, "~" marking aliases.
 inline std::vector<std::string> lines(const std::vector<KeyBinding>& bindings) {

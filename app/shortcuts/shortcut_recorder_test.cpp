@@ -57,18 +57,10 @@ TEST(ConflictPlace, Table) {
   EXPECT_EQ(conflictPlace(C::project), " in the project menu");
 }
 
-class NoWatches final : public FolderWatcher {
- public:
-  std::unique_ptr<FolderWatch> watch(const std::string&, std::function<void(const FolderEvent&)>,
-                                     std::function<void(std::string)>) override {
-    return std::make_unique<FolderWatch>();
-  }
-};
-
 struct RecorderFixture {
   ViewTester t{{600, 200}};
   TempDir dir;
-  NoWatches watcher;
+  keymap_test::NoFolderWatcher watcher;
   std::string file = dir / "keybindings.jsonc";
   std::unique_ptr<KeymapStore> store;
   std::unique_ptr<AppKeymap> keymap;
