@@ -4,6 +4,8 @@
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/placeholder_screens.h"
+#include "app/shared/app_theme.h"
+#include "app/shortcuts/keymap_scope.h"
 #include "app/state/app_state_provider.h"
 #include "ui/foundation/async.h"
 #include "ui/widgets/basic.h"
@@ -16,7 +18,35 @@ using namespace ui;
 
 namespace {
 
-constexpr Color kWindowBackground = Color(0xFF1E1F22);
+// Sets the theme's palette and brightness to the preferences' palette.
+void applyAppearance(const AppearancePrefs& prefs) {
+  AppTheme::palette().setValue(prefs.palette);
+  AppTheme::brightness().setValue(brightnessOf(prefs.palette));
+}
+
+class CorvaneAppState final : public ViewState<CorvaneApp> {
+ public:
+  void initState() override {
+    if (AppearancePrefsStore* prefs = view().args().prefs) {
+      applyAppearance(prefs->value());
+      prefsChanged_ = lifetime().listen(*prefs, [this, prefs] {
+        applyAppearance(prefs->value());
+        setState();
+      });
+    }
+  }
+
+  ViewPtr build(BuildContext&) override {
+    ViewPtr shell = make<RootShell>({.workspace = view().args().workspace});
+    ViewPtr wrapped = make<BrightnessScope>({.child = make<KeymapProvider>({.keymap = view().args().keymap,
+                                                                            .child = appFrame(shell)})});
+    if (kUnderTest()) return wrapped;
+    return make<AfterFirstFrame>({.child = wrapped, .speedMark = [](const std::string& s) { SpeedMarks::launch(s); }});
+  }
+
+ private:
+  ListenerSubscription prefsChanged_;
+};
 
 class RootShellState final : public ViewState<RootShell>, public BindingObserver {
  public:
@@ -83,7 +113,8 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
 
   ViewPtr build(BuildContext&) override {
     if (ready_) return view().args().child;
-    return coloredBox(kWindowBackground, nullptr, Key("first-frame-placeholder"));
+    const Color background = colorsOf(AppTheme::paletteFor(AppTheme::brightness().value())).windowBg;
+    return coloredBox(background, nullptr, Key("first-frame-placeholder"));
   }
 
  private:
@@ -96,6 +127,8 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
 }  // namespace
 
 ViewPtr authenticatedWorkspace(AppNotifier& app) { return make<SwarmScreen>({.app = &app}); }
+
+ViewPtr appFrame(ViewPtr child) { return child; }
 
 ChosenScreen chooseScreen(AppNotifier& app, const WorkspaceBuilder& workspace) {
   if (app.setupTourShowing()) return {make<SetupTourScreen>({.app = &app}), false};
@@ -118,11 +151,6 @@ ChosenScreen chooseScreen(AppNotifier& app, const WorkspaceBuilder& workspace) {
 
 std::unique_ptr<State> RootShell::createState() const { return std::make_unique<RootShellState>(); }
 std::unique_ptr<State> AfterFirstFrame::createState() const { return std::make_unique<AfterFirstFrameState>(); }
-
-ViewPtr CorvaneApp::build(BuildContext&) const {
-  ViewPtr shell = make<RootShell>({.workspace = a_.workspace});
-  if (kUnderTest()) return shell;
-  return make<AfterFirstFrame>({.child = shell, .speedMark = [](const std::string& s) { SpeedMarks::launch(s); }});
-}
+std::unique_ptr<State> CorvaneApp::createState() const { return std::make_unique<CorvaneAppState>(); }
 
 }  // namespace corvane

@@ -1,15 +1,18 @@
-// The root view: `CorvaneApp` draws a placeholder for the first frame and
-// the root shell from the next; `RootShell` chooses the one screen that
+// The root view: `CorvaneApp` applies the appearance preferences' palette to
+// the theme, provides the keymap, and draws a placeholder for the first
+// frame and the root shell from the next; `RootShell` chooses the one screen that
 // fills the window by the state object's status, puts the update notice
 // above it, flushes the log when the application leaves the foreground,
 // and agrees to an exit once the pane layout (at most 1 s) and the log are
 // flushed.
 //
-//   binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.workspace = authenticatedWorkspace})}));
+//   binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore()})}));
 #pragma once
 
 #include <functional>
 
+#include "app/shared/appearance_prefs_store.h"
+#include "app/shortcuts/app_keymap.h"
 #include "app/state/app_notifier.h"
 #include "ui/widgets/framework.h"
 
@@ -19,15 +22,22 @@ using WorkspaceBuilder = std::function<ui::ViewPtr(AppNotifier&)>;
 
 // The signed-in workspace.
 ui::ViewPtr authenticatedWorkspace(AppNotifier& app);
+// What wraps every route.
+ui::ViewPtr appFrame(ui::ViewPtr child);
 
-class CorvaneApp final : public ui::StatelessView {
+// Rebuilds whenever the appearance preferences notify.
+class CorvaneApp final : public ui::StatefulView {
  public:
   struct Args {
+    AppKeymap* keymap = nullptr;
+    // None: the theme keeps its palette (tests).
+    AppearancePrefsStore* prefs = nullptr;
     WorkspaceBuilder workspace = authenticatedWorkspace;
     ui::Key key{};
   };
-  explicit CorvaneApp(Args a) : StatelessView(a.key), a_(std::move(a)) {}
-  ui::ViewPtr build(ui::BuildContext& context) const override;
+  explicit CorvaneApp(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
 
  private:
   Args a_;

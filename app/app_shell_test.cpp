@@ -4,6 +4,7 @@
 
 #include "app/logging/app_log.h"
 #include "app/placeholder_screens.h"
+#include "app/shared/app_theme.h"
 #include "app/state/app_state_provider.h"
 #include "app/state/state_test_support.h"
 #include "ui/testing/view_tester.h"
@@ -85,6 +86,35 @@ TEST(RootShell, TheRoadFromStartUpReachesTheWorkspace) {
   f.tester.pump();
   EXPECT_EQ(f.screen(), "SwarmScreen");
   EXPECT_FALSE(f.tester.byText("tab: swarm-1").empty());
+}
+
+size_t fullWindowScreens(const ViewTester& t) { return t.byType<FullWindowScreen>().size(); }
+
+TEST(CorvaneApp, TheThemeFollowsTheAppearancePalette) {
+  ViewTester tester;
+  StateFixture state{tester.loop()};
+  state.make();
+  MemoryStore document;
+  AppearancePrefsStore prefs(document);
+  tester.mount(make<StateScope>({.overrides = {overrideWith(appStateProvider, state.app)},
+                                 .child = make<CorvaneApp>({.prefs = &prefs})}));
+  tester.pump();
+  tester.pump();
+  EXPECT_EQ(AppTheme::palette().value(), CorvanePalette::graphite);
+  EXPECT_EQ(AppTheme::brightness().value(), Brightness::dark);
+  EXPECT_EQ(fullWindowScreens(tester), 1u);
+
+  prefs.setMode(AppearanceMode::light).ignore();
+  tester.pump();
+  EXPECT_EQ(AppTheme::palette().value(), prefs.value().lightPalette);
+  EXPECT_EQ(AppTheme::brightness().value(), Brightness::light);
+  EXPECT_EQ(fullWindowScreens(tester), 1u);
+
+  tester.mount(coloredBox(Color(0xFF000000)));  // drops the shell before the store goes
+  tester.pump();
+  prefs.dispose();
+  AppTheme::palette().setValue(CorvanePalette::graphite);
+  AppTheme::brightness().setValue(Brightness::dark);
 }
 
 struct FlushRecordingLog final : AppLog {

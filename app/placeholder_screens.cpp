@@ -1,5 +1,6 @@
 #include "app/placeholder_screens.h"
 
+#include "app/shared/app_theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/text.h"
 
@@ -9,9 +10,6 @@ using namespace ui;
 
 namespace {
 
-constexpr Color kInk = Color(0xFFE6E6E6);
-constexpr Color kBackground = Color(0xFF1E1F22);
-constexpr Color kNotice = Color(0xFF3A3320);
 
 std::string stepName(EnvironmentStep s) {
   const std::string full = toString(s);
@@ -52,9 +50,11 @@ ViewPtr placeholder(std::string title, std::vector<std::string> lines) {
 
 }  // namespace
 
-ViewPtr PlaceholderScreen::build(BuildContext&) const {
-  std::vector<ViewPtr> rows{make<Text>({.data = a_.title, .style = {.color = kInk, .fontSize = 20.0}})};
-  for (const auto& line : a_.lines) rows.push_back(make<Text>({.data = line, .style = {.color = kInk, .fontSize = 14.0}}));
+ViewPtr PlaceholderScreen::build(BuildContext& context) const {
+  AppTheme::watch(context);
+  std::vector<ViewPtr> rows{make<Text>({.data = a_.title, .style = AppType::title({.color = AppPalette::textPrimary()})})};
+  for (const auto& line : a_.lines)
+    rows.push_back(make<Text>({.data = line, .style = AppType::body({.color = AppPalette::textSecondary()})}));
   return make<Center>({.child = make<Column>({.mainAxisSize = MainAxisSize::min, .spacing = 6, .children = rows})});
 }
 
@@ -84,22 +84,29 @@ ViewPtr SignInStepScreen::build(BuildContext&) const {
   return placeholder("SignInStepScreen", lines);
 }
 
-ViewPtr SwarmScreen::build(BuildContext&) const {
+ViewPtr SwarmScreen::build(BuildContext& context) const {
+  AppTheme::watch(context);
   std::vector<std::string> lines{
       "account: " + (app_.currentUser() ? app_.currentUser()->email : std::string(app_.signedIn() ? "signed in" : "guest")),
       "tab: " + app_.workspaceFamily().activeSwarmId(),
       "machines: " + std::to_string(app_.machinesFamily().machines().size()),
   };
   addBanner(lines, app_);
-  return coloredBox(kBackground, placeholder("SwarmScreen", lines));
+  return coloredBox(AppPalette::windowBg(), placeholder("SwarmScreen", lines));
 }
 
-ViewPtr UpdateNotice::build(BuildContext&) const {
+ViewPtr UpdateNotice::build(BuildContext& context) const {
+  AppTheme::watch(context);
   const std::string version = app_.availableUpdate() ? app_.availableUpdate()->version : "";
-  return coloredBox(kNotice, make<Padding>({.padding = EdgeInsets::all(8),
-                                            .child = make<Text>({.data = "UpdateNotice · " + version, .style = {.color = kInk}})}));
+  return coloredBox(AppPalette::cardBg(),
+                    make<Padding>({.padding = EdgeInsets::all(8),
+                                   .child = make<Text>({.data = "UpdateNotice · " + version,
+                                                        .style = AppType::body({.color = AppPalette::textPrimary()})})}));
 }
 
-ViewPtr FullWindowScreen::build(BuildContext&) const { return coloredBox(kBackground, child_); }
+ViewPtr FullWindowScreen::build(BuildContext& context) const {
+  AppTheme::watch(context);
+  return coloredBox(AppPalette::windowBg(), child_);
+}
 
 }  // namespace corvane

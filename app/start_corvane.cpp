@@ -5,9 +5,14 @@
 #include "app/bootstrap/started_marker.h"
 #include "app/core/cli_log_bridge.h"
 #include "app/core/corvane_file_store.h"
+#include "app/core/home_dir.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/logging/install_file_logs.h"
+#include "app/shared/appearance_prefs_store.h"
+#include "app/shortcuts/app_keymap.h"
+#include "app/shortcuts/folder_watcher.h"
+#include "ui/foundation/async.h"
 #include "ui/widgets/state_scope.h"
 
 namespace corvane {
@@ -21,6 +26,29 @@ Future<void> markFirstFrame(Future<void> firstFrame) {
   SpeedMarks::launch("first frame");
 }
 
+// The keymap lives as long as the process. Without a home folder there is
+// no file: the defaults apply.
+AppKeymap& processKeymap() {
+  static InotifyFolderWatcher watcher;
+  static std::unique_ptr<KeymapStore> store = [] {
+    try {
+      return AppKeymap::fileStore(Environment::process(), kHostIsWindows, LocalFileSystem::instance(), watcher);
+    } catch (const std::exception& e) {
+      appLog().warn("app", "keyboard configuration unavailable", std::string(e.what()));
+      return std::unique_ptr<KeymapStore>();
+    }
+  }();
+  static AppKeymap* keymap = new AppKeymap(store.get());
+  return *keymap;
+}
+
+// Every load falls back to its defaults by itself.
+Future<void> loadPersistedSettings() {
+  std::vector<Future<void>> loads;
+  loads.push_back(appearancePrefsStore().load());
+  co_await whenAll(std::move(loads));
+}
+
 }  // namespace
 
 Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
@@ -32,13 +60,22 @@ Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
   installCrashLog(stateFolder, kUnderTest());
   installCliRunLogger();
   appLog().info("app", "launched");
+  AppKeymap& keymap = processKeymap();
+  {
+    std::vector<Future<void>> loading;
+    loading.push_back(loadPersistedSettings());
+    loading.push_back(keymap.start());
+    auto all = whenAll(std::move(loading));
+    co_await all;
+  }
   SpeedMarks::launch("settings loaded");
+  appearancePrefsStore().followSystemBrightness();
   if (options.configureWindow) {
     auto configuring = options.configureWindow();
     co_await configuring;
   }
   SpeedMarks::launch("window configured");
-  binding.runApp(make<StateScope>({.child = make<CorvaneApp>({})}));
+  binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore()})}));
   markFirstFrame(binding.firstFrameRasterized()).ignore();
   const std::string marker = options.startedMarker.empty() ? startedMarkerFile() : options.startedMarker;
   markStartedAfterFirstFrame(binding.firstFrameRasterized(), marker).ignore();
