@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "app/shared/corvane_background.h"
 #include "ui/painting/recording_canvas.h"
+#include "ui/services/asset_bundle.h"
 
 namespace corvane {
 namespace {
@@ -46,6 +48,22 @@ TEST(PullRequestIcon, AssetsAndColours) {
     EXPECT_EQ(pullRequestIconColor(c.state, light), Color(c.onLight)) << c.state;
     EXPECT_EQ(pullRequestIconColor(c.state, dark, {.brightness = Brightness::light}), Color(c.onLight));
     EXPECT_EQ(pullRequestIconColor(c.state, dark, {.color = false}), dark.foreground);
+  }
+}
+
+TEST(ShippedPictures, EveryNamedPictureIsInTheAssetsFolder) {
+  FileAssetBundle bundle(CORVANE_SOURCE_DIR);
+  for (const char* state : {"Open", "Draft", "Merged", "Closed"}) {
+    const std::string svg = bundle.loadString(pullRequestIconAsset(state));
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u) << state;
+  }
+  for (CorvaneBackground b : kAllBackgrounds) {
+    auto asset = backgroundAsset(b);
+    if (!asset) continue;
+    const std::vector<uint8_t> jpeg = bundle.load(*asset);
+    ASSERT_GE(jpeg.size(), 2u) << *asset;
+    EXPECT_EQ(jpeg[0], 0xFF) << *asset;
+    EXPECT_EQ(jpeg[1], 0xD8) << *asset;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "ui/foundation/fake_loop.h"
+#include "ui/services/asset_bundle.h"
 #include "ui/qt/qt_image_store.h"
 #include "ui/qt/qt_test_support.h"
 
@@ -87,6 +88,27 @@ TEST(QtImageCodec, DrawsSvgAtTheSizeAsked) {
   EXPECT_TRUE(testing::near(img->pixel(10, 20), 0xFFFF0000));
   EXPECT_EQ(qAlpha(img->pixel(30, 20)), 0);
   EXPECT_THROW(codec.renderSvg("test:bad", {'x'}, 4, 4), ImageDecodeError);
+}
+
+TEST(QtImageCodec, DrawsTheShippedIcons) {
+  QtImageCodec codec;
+  FileAssetBundle bundle(CORVANE_SOURCE_DIR);
+  for (const char* name : {"git-pull-request", "git-pull-request-draft", "git-pull-request-closed", "git-merge"}) {
+    const std::string key = std::string("assets/octicons/") + name + ".svg";
+    ImageRef ref = codec.renderSvg(key, bundle.load(key), 32, 32);
+    const QImage* img = QtImageStore::instance().find(ref.id);
+    ASSERT_NE(img, nullptr) << name;
+    int left = 0, right = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        if (qAlpha(img->pixel(x, y)) > 128) (x < 16 ? left : right)++;
+      }
+    }
+    // Both the branch on the left and the pull request on the right are drawn.
+    EXPECT_GT(left, 20) << name;
+    EXPECT_GT(right, 20) << name;
+    if (const char* dump = std::getenv("CORVANE_ICON_DUMP")) img->save(QString(dump) + "/" + name + ".png");
+  }
 }
 
 TEST(QtWindowControl, AppliesTheWindowOptions) {
