@@ -115,7 +115,9 @@ SuperTabConversation SuperTabConversation::fromJson(const object& o) {
   }
   if (!isAbsentOrNull(o, "checks")) c.checks = objectList(*member(o, "checks"));
   c.pullRequestUrls = textEntries(o, "pullRequestUrls");
-  c.cards = SuperTabCards::fromJson(member(o, "cards") ? *member(o, "cards") : value());
+  static const value kNoCards;
+  const value* cards = member(o, "cards");
+  c.cards = SuperTabCards::fromJson(cards ? *cards : kNoCards);
   c.reviewOf = optionalText(o, "reviewOf");
   c.step = optionalText(o, "step");
   c.brief = requiredText(o, "brief");
