@@ -445,7 +445,8 @@ boost::json::array SuperTabParts::machines() const {
   array rows;
   const value* overlays = member(derived_, "machines");
   for (const auto& entry : parts_[3]) {
-    object row = superTabMap(superTabMap(entry.value()).at("data"));
+    const value* data = entry.value().is_object() ? member(entry.value().get_object(), "data") : nullptr;
+    object row = superTabMap(data ? *data : entry.value());
     const value* id = member(row, "machineId");
     if (overlays && overlays->is_object() && id && id->is_string()) {
       overlay(row, member(overlays->get_object(), id->get_string()), false);
@@ -456,7 +457,12 @@ boost::json::array SuperTabParts::machines() const {
 }
 
 object SuperTabParts::state() const {
-  auto dataOf = [](const value& env) { return superTabMap(superTabMap(env).at("data")); };
+  auto dataOf = [](const value& env) -> object {
+    if (!env.is_object()) throw SuperTabFormatError("Invalid Swarm response.");
+    const value* data = member(env.get_object(), "data");
+    if (!data) throw SuperTabFormatError("Invalid Swarm response.");
+    return superTabMap(*data);
+  };
   object s = superTabMap(head_.at("data"));
   s["format"] = 2;
   array people;

@@ -91,8 +91,8 @@ auto readList(const value& v, Read read) -> std::vector<decltype(read(std::declv
   std::vector<decltype(read(std::declval<const object&>()))> out;
   out.reserve(items->size());
   for (const value& item : *items) {
-    object copy = superTabMap(item);
-    out.push_back(read(copy));
+    if (!item.is_object()) throw SuperTabFormatError("Invalid Swarm response.");
+    out.push_back(read(item.get_object()));
   }
   return out;
 }
