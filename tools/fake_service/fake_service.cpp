@@ -118,6 +118,7 @@ struct FakeService::Impl {
   bool accessRevoked = false;
   size_t refreshes = 0;
   std::vector<ReceivedRequest> received;
+  std::vector<Route> routes;
 
   ServiceReply handle(const ReceivedRequest& r);
   ServiceReply refresh(const ReceivedRequest& r);
@@ -186,6 +187,9 @@ ServiceReply FakeService::Impl::handle(const ReceivedRequest& r) {
     return reply;
   }
   if (isRefresh) return refresh(r);
+  for (const auto& route : routes) {
+    if (auto reply = route(r)) return *reply;
+  }
   return builtIn(r);
 }
 
@@ -287,6 +291,11 @@ std::string FakeService::baseUrl() const { return "http://127.0.0.1:" + std::to_
 void FakeService::script(const std::string& method, const std::string& path, ServiceReply reply) {
   std::lock_guard lock(impl_->mutex);
   impl_->scripts[method + " " + path].push_back(std::move(reply));
+}
+
+void FakeService::addRoutes(Route route) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes.push_back(std::move(route));
 }
 
 void FakeService::clearScripts() {

@@ -15,6 +15,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,12 @@ class FakeService {
   // The current access token stops being accepted (as if it expired).
   void revokeAccessToken();
   size_t refreshCount() const;
+
+  // Extra routes consulted after the scripts and before the built-in
+  // calls; a handler answers none for requests it does not serve. Runs on
+  // the service's thread with its lock held.
+  using Route = std::function<std::optional<ServiceReply>(const ReceivedRequest&)>;
+  void addRoutes(Route route);
 
   std::vector<ReceivedRequest> received() const;
   std::vector<ReceivedRequest> receivedFor(const std::string& method, const std::string& path) const;

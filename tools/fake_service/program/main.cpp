@@ -2,12 +2,14 @@
 //
 //   fake_service [--no-bearer] [--access-token T] [--refresh-token T]
 //
-// Prints the port on the first line. A test double only: it listens on
+// Serves the Swarm paths too (no Swarm until a test adds one). Prints the
+// port on the first line. A test double only: it listens on
 // 127.0.0.1 and connects nowhere.
 #include <string>
 
 #include "tools/fake_program/fake_program_args.h"
 #include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/fake_swarm_service.h"
 
 int main(int argc, char** argv) {
   corvane::fake::FakeService::Options options;
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     }
   }
   corvane::fake::FakeService service(options);
+  corvane::fake::FakeSwarmService swarms(service);
   corvane::fake::servePortUntilInputCloses(service.port());
   return 0;
 }

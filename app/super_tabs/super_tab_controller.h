@@ -1,0 +1,211 @@
+// One open Swarm for the signed-in account: reads its state (a full load
+// first, then changes) on a 3 s tick and when a push says it changed, keeps
+// the snapshot screens read, holds first-read failures back during the
+// connect grace, stops for good when an update is required, takes the
+// Swarm away when it is no longer listed, and keeps the local state
+// document. One state read runs at a time. UI loop only.
+//
+//   SuperTabController c(tabId, accountId, savedDoc, hooks, loop);
+//   c.start();                                   // reads at once, then polls
+//   c.told(true, lastChangedAt);                 // a push for this Swarm
+//   if (auto s = c.snapshot()) ... s->conversation(id) ...
+//   c.dispose(); co_await c.flush();
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "app/super_tabs/super_tab_local_state.h"
+#include "app/super_tabs/super_tab_parts.h"
+#include "app/super_tabs/super_tab_read_mark_sender.h"
+#include "app/super_tabs/super_tab_snapshot.h"
+#include "app/super_tabs/super_tab_transport.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/future.h"
+#include "ui/foundation/lifetime.h"
+#include "ui/foundation/loop.h"
+
+namespace corvane {
+
+// How a screen reads the Swarm: the default policy, or the workspace's.
+struct SuperTabReading {
+  std::optional<Duration> awayPollEvery;
+  Duration connectGrace = Duration::zero();
+  bool retriesFirstRead = false;
+
+  static SuperTabReading standard() { return {}; }
+  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true}; }
+};
+
+struct SuperTabControllerHooks {
+  SuperTabCall call;
+  // Writes the local state document's JSON text; may fail.
+  std::function<Future<void>(std::string text)> writeLocalState;
+  // Whether the account's Swarm list still has this Swarm; none when unknown.
+  std::function<Future<std::optional<bool>>()> isStillListed;
+  SuperTabReading reading;
+};
+
+class SuperTabController : public ChangeNotifier {
+ public:
+  static constexpr Duration kPollEvery = std::chrono::seconds(3);
+  static constexpr Duration kSaveDelay = std::chrono::milliseconds(200);
+
+  // `localDoc` is the stored local state document (empty when none).
+  SuperTabController(std::string tabId, std::string accountId, const boost::json::object& localDoc,
+                     SuperTabControllerHooks hooks, Loop& loop);
+  ~SuperTabController() override;
+
+  const std::string& tabId() const { return tabId_; }
+  const std::string& accountId() const { return accountId_; }
+  // "/api/super-tabs/" and the encoded tab id.
+  std::string path() const;
+
+  void start();
+  // The running state read, or a new one; completes at once when the
+  // controller is disposed, taken away or needs an update.
+  Future<void> refresh();
+  // A change push: `main` for the main part, else machines only; `at` is
+  // the Swarm's last change time the push names.
+  void told(bool main, std::optional<int64_t> at = std::nullopt);
+  // A push heartbeat: pushes count as live for 300 s.
+  void pushHeartbeat();
+  void setAway(bool away);
+  bool away() const { return away_; }
+  void setPageHidden(bool hidden) { pageHidden_ = hidden; }
+  // The screen's Retry action.
+  Future<void> retryRead();
+  // Saves the local state document at once.
+  Future<void> flush();
+  void dispose();
+  bool disposed() const { return disposed_; }
+
+  std::shared_ptr<const SuperTabSnapshot> snapshot() const { return snapshot_; }
+  const SuperTabParts* parts() const { return parts_.get(); }
+  int64_t lastChangedAt() const { return lastChangedAt_; }
+  const std::optional<std::string>& errorText() const { return errorText_; }
+  bool loading() const { return loading_; }
+  bool readFailing() const { return readFailing_; }
+  bool takenAway() const { return takenAway_; }
+  bool updateRequired() const { return updateRequired_; }
+  bool graceHolding() const { return graceHolding_; }
+  int64_t liveRevision() const { return liveRevision_; }
+  int64_t stateReads() const { return stateReads_; }
+  const std::string& selectedId() const { return local_.selectedId; }
+  const SuperTabLocalState& localState() const { return local_; }
+  SuperTabLocalState& editLocalState() { return local_; }
+  // Starts the delayed save of the local state document.
+  void saveSoon();
+
+  // Read marks of a conversation and of a thread, posted one at a time.
+  void markConversationRead(const std::string& conversationId, int64_t mark);
+  void markThreadRead(const std::string& conversationId, const std::string& threadId, int64_t mark);
+
+ private:
+  struct PartsRead {
+    bool changed = false;
+    bool full = false;
+    bool machinesOnly = false;
+    bool marksOnly = false;
+    std::set<std::string> removed;
+  };
+  struct Visible {
+    std::optional<std::string> errorText;
+    bool readFailing;
+    int64_t lastChangedAt;
+    bool loading;
+    bool takenAway;
+    bool operator==(const Visible&) const = default;
+  };
+
+  Future<void> read();
+  Future<PartsRead> readParts();
+  Future<bool> refreshStale(std::shared_ptr<SuperTabParts> held);
+  Future<bool> readGroup(std::shared_ptr<SuperTabParts> held, std::string groupId);
+  Future<void> runRefresh();
+  void rebuild(const PartsRead& result);
+  void takeLowered();
+  void changed();
+  Visible visible() const { return {errorText_, readFailing_, lastChangedAt_, loading_, takenAway_}; }
+
+  void schedule();
+  Duration every() const;
+  bool pushing() const;
+  Duration toldGap() const;
+  bool gapPassed() const;
+  bool pollDue() const;
+  bool restsHidden() const;
+  void readWhenAllowed();
+
+  void handleReadFailure(std::exception_ptr error);
+  bool inConnectGrace(std::exception_ptr error);
+  bool graceCovers(std::exception_ptr error) const;
+  void retryFirstRead();
+  void readFailure(std::exception_ptr error, bool revokeTab);
+  void requireUpdate();
+  Future<void> takeAwayUnlessListed();
+  void takeAway();
+  Future<void> persist();
+  Future<void> writeInTurn(Future<void> previous);
+
+  std::string tabId_;
+  std::string accountId_;
+  SuperTabControllerHooks hooks_;
+  Loop& loop_;
+  Lifetime life_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  SuperTabLocalState local_;
+  std::shared_ptr<SuperTabParts> parts_;
+  std::shared_ptr<SuperTabSnapshot> snapshot_;
+  int64_t lastChangedAt_ = 0;
+  std::optional<std::string> errorText_;
+  bool loading_ = false;
+  bool readFailing_ = false;
+  std::optional<MonoTime> failingSince_;
+  bool disposed_ = false;
+  bool takenAway_ = false;
+  bool updateRequired_ = false;
+  bool away_ = false;
+  bool pageHidden_ = false;
+  int64_t liveRevision_ = 0;
+  int64_t stateReads_ = 0;
+  int64_t readNumber_ = 0;
+  std::optional<MonoTime> startedAt_;
+  std::optional<MonoTime> lastReadStartedAt_;
+  std::optional<MonoTime> lastReadAt_;
+  std::optional<MonoTime> pushesAliveUntil_;
+  bool mainChangeTold_ = false;
+  bool machineChangeTold_ = false;
+  std::deque<int64_t> toldChangeMarks_;
+  std::optional<Future<void>> readInFlight_;
+  Timer pollTimer_;
+  Timer toldReadTimer_;
+  bool toldReadWaiting_ = false;
+  bool graceHolding_ = false;
+  std::exception_ptr graceFailure_;
+  Timer graceTimer_;
+  bool graceTimerRunning_ = false;
+  int firstReadRetries_ = 0;
+  Timer firstReadRetryTimer_;
+  bool listedCheckRunning_ = false;
+  Timer saveTimer_;
+  Future<void> saveChain_ = readyVoid();
+  std::unique_ptr<SuperTabReadMarkSender<std::string>> conversationMarks_;
+  std::unique_ptr<SuperTabReadMarkSender<std::pair<std::string, std::string>>> threadMarks_;
+};
+
+// `data` as an object for a call whose answer carries no data: null (a
+// success without `data`) reads as an empty object; any other non-object
+// is "Invalid Swarm response.".
+boost::json::object superTabNoDataAnswer(const boost::json::value& data);
+
+}  // namespace corvane

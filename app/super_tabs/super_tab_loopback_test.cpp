@@ -1,0 +1,138 @@
+// A Swarm opened over loopback: the controller reads the fake service
+// through the direct road (API client, bearer token, whitelist) and
+// follows three change polls.
+#include <gtest/gtest.h>
+
+#include "app/api/api_client.h"
+#include "app/api/api_test_support.h"
+#include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_message.h"
+#include "tools/fake_service/fake_service.h"
+#include "tools/fake_service/fake_swarm_service.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = boost::json;
+
+class FixedTokenAuth final : public DirectAuth {
+ public:
+  explicit FixedTokenAuth(std::string token) : token_(std::move(token)) {}
+  int64_t signInGeneration() const override { return 1; }
+  Future<std::string> accessToken(AccessTokenOptions) override { return Future<std::string>::ready(token_); }
+
+ private:
+  std::string token_;
+};
+
+class SwarmLoopbackTest : public ::testing::Test {
+ protected:
+  FakeLoop loop;
+  fake::FakeService service;
+  fake::FakeSwarmService swarms{service};
+  std::unique_ptr<ApiClient> api;
+  std::unique_ptr<SuperTabController> controller;
+
+  SwarmLoopbackTest() {
+    AppConfig config;
+    config.apiBaseUrl = service.baseUrl();
+    api = std::make_unique<ApiClient>(std::make_shared<FixedTokenAuth>(service.accessToken()), config, nullptr,
+                                      nullptr, loop.clock());
+    swarms.addSwarm("team-1", "Team", "user-1");
+    swarms.addConversation("team-1", "lead", "Lead");
+  }
+  ~SwarmLoopbackTest() override {
+    if (controller) controller->dispose();
+  }
+  void open() {
+    SuperTabControllerHooks hooks;
+    hooks.call = superTabBackendTransport([this] { return api.get(); });
+    controller = std::make_unique<SuperTabController>("team-1", "user-1", json::object{}, std::move(hooks), loop);
+    controller->start();
+    ASSERT_TRUE(waitForReads(1));
+  }
+  bool waitForReads(int64_t reads) {
+    return testing::waitUntil(loop, [&] { return controller->stateReads() >= reads && !controller->loading(); });
+  }
+  // One poll: the tick fires, and the loop runs until the read is in.
+  void poll() {
+    int64_t before = controller->stateReads();
+    loop.advance(SuperTabController::kPollEvery);
+    ASSERT_TRUE(waitForReads(before + 1));
+  }
+  json::object page(const std::string& conversationId) {
+    Future<json::value> f =
+        superTabBackendTransport([this] { return api.get(); })(
+            "GET", controller->path() + "/conversations/" + conversationId + "/messages", std::nullopt);
+    testing::settle(loop, f);
+    return f.value().as_object();
+  }
+};
+
+TEST_F(SwarmLoopbackTest, ThreeChangePollsBringAConversationMessagesAndAThread) {
+  open();
+  ASSERT_TRUE(controller->snapshot());
+  EXPECT_EQ(controller->snapshot()->name, "Team");
+  EXPECT_FALSE(controller->snapshot()->conversation("plans"));
+
+  swarms.addConversation("team-1", "plans", "Plans");
+  poll();
+  auto plans = controller->snapshot()->conversation("plans");
+  ASSERT_TRUE(plans);
+  EXPECT_EQ(plans->title, "Plans");
+
+  std::string first = swarms.addMessage("team-1", "plans", "hello", "user-1");
+  swarms.addMessage("team-1", "plans", "second", "user-1");
+  poll();
+  EXPECT_EQ(controller->snapshot()->conversation("plans")->lastMessageSequence,
+            swarms.conversation("team-1", "plans").at("lastMessageSequence").as_int64());
+
+  swarms.addMessage("team-1", "plans", "a reply", "user-1", first);
+  poll();
+  auto held = controller->snapshot()->conversation("plans");
+  EXPECT_EQ(held->lastMessageSequence, 3);
+  EXPECT_EQ(held->lastMainSequence, 2);
+
+  json::object answer = page("plans");
+  json::array expected = swarms.messages("team-1", "plans");
+  ASSERT_EQ(answer.at("messages").as_array().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SuperTabMessage got = SuperTabMessage::fromJson(answer.at("messages").at(i).as_object());
+    const json::object& want = expected[i].as_object();
+    EXPECT_EQ(got.id, want.at("id").as_string());
+    EXPECT_EQ(got.text, want.at("text").as_string());
+    EXPECT_EQ(got.sequence, want.at("sequence").as_int64());
+  }
+  SuperTabMessage reply = SuperTabMessage::fromJson(answer.at("messages").at(2).as_object());
+  EXPECT_TRUE(reply.threadReply());
+  EXPECT_FALSE(reply.inMainStream());
+  SuperTabThread thread = SuperTabThread::fromJson(answer.at("threads").at(0).as_object());
+  EXPECT_EQ(thread.id, first);
+  EXPECT_EQ(thread.replies, 1);
+  EXPECT_EQ(thread.lastSequence, 3);
+
+  // Only the first read was a full load.
+  EXPECT_EQ(service.receivedFor("GET", "/api/super-tabs/team-1/parts").size(), 1u);
+  EXPECT_EQ(service.receivedFor("GET", "/api/super-tabs/team-1/changes").size(), 3u);
+}
+
+TEST_F(SwarmLoopbackTest, ReadMarksAndServiceFailures) {
+  open();
+  controller->markConversationRead("lead", 4);
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return swarms.readMark("team-1", "lead") == 4; }));
+  swarms.failNext("/api/super-tabs/team-1/changes", fake::ServiceReply::error(503, "DOWN", "The Swarm is resting."));
+  loop.advance(SuperTabController::kPollEvery);
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return controller->readFailing(); }));
+  EXPECT_EQ(controller->errorText(), "The Swarm is resting.");
+  poll();
+  EXPECT_FALSE(controller->errorText());
+  EXPECT_EQ(controller->snapshot()->readMarks.at("lead"), 4);
+  swarms.failNext("/api/super-tabs/team-1/changes", fake::ServiceReply::raw(426, "old"));
+  loop.advance(SuperTabController::kPollEvery);
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return controller->updateRequired(); }));
+  EXPECT_EQ(controller->errorText(), "Update Corvane to keep using this Swarm.");
+}
+
+}  // namespace
+}  // namespace corvane
