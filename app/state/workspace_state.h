@@ -1,0 +1,233 @@
+// The workspace of the application state: the tabs (`Swarm`) of the strip
+// and their panes, the active tab, drafts, presets and arrangements, pane
+// focus, zoom and pins, and the saved layout (restored at sign-in, written
+// after every change, flushed at exit).
+//
+//   WorkspaceState& w = ...;                    // the state object's family
+//   w.newSwarm({.name = "Build"});
+//   co_await w.assignAgentToPane(std::nullopt, "m1", "a1");
+//   w.setPreset(2, PanePreset::rows);           // saves the layout
+//
+// Every operation runs on the UI thread; one that changes tabs or panes
+// ends with persistLayout() and tells the observers. Work that waits
+// re-finds tabs and panes by id and drops its result when the sign-in
+// epoch (or, for the layout, the layout generation) moved on.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/state/pane_layout_store.h"
+#include "app/state/swarm.h"
+#include "app/state/workspace_family.h"
+#include "app/state/workspace_host.h"
+
+namespace corvane {
+
+inline constexpr char kTabFullBanner[] = "This tab holds 64 corvanes. Open another tab to add more.";
+inline constexpr std::size_t kMaxTabPanes = 64;
+
+enum class AttachIntent { person, automatic };
+
+struct NewSwarmOptions {
+  std::string name = kNewTabName;
+  bool newTabPage = false;
+  bool draft = false;
+};
+
+struct AssignOptions {
+  std::optional<std::string> swarmId = std::nullopt;
+  std::optional<int> besidePaneId = std::nullopt;
+  bool autoTile = false;
+  bool focus = true;
+  std::optional<std::string> inputContext = std::nullopt;
+  bool watchOnly = false;
+  AttachIntent intent = AttachIntent::person;
+};
+
+// Taken when keyboard focus went to the tab strip.
+struct TabStripHold {
+  std::optional<int> paneId;
+  int64_t focusRequest = 0;
+  std::string swarmId;
+};
+
+class WorkspaceState final : public WorkspaceFamily {
+ public:
+  // Attached to the state object: its adapter and pane layout store.
+  WorkspaceState();
+  // On its own (tests): `host` and `store` must outlive the state.
+  WorkspaceState(WorkspaceHost& host, PaneLayoutStore& store);
+  ~WorkspaceState() override;
+
+  void attach(AppNotifier& app) override;
+
+  // ---- members ----
+  const std::vector<SwarmPtr>& swarms() const { return swarms_; }
+  const std::vector<SwarmTab>& tabs() const override;
+  const std::string& activeSwarmId() const override { return activeSwarmId_; }
+  int nextSwarmNumber() const { return nextSwarmNumber_; }
+  int nextPaneId() const { return nextPaneId_; }
+  const std::map<std::string, std::string>& swarmDrafts() const { return swarmDrafts_; }
+  const std::optional<std::string>& workspaceBanner() const { return workspaceBanner_; }
+  bool workspaceBannerRetry() const { return workspaceBannerRetry_; }
+  void dismissBanner();
+  const std::optional<std::string>& selectedMachineId() const { return selectedMachineId_; }
+  const std::optional<std::string>& machineProfile() const { return machineProfile_; }
+  int64_t focusRequest() const { return focusRequest_; }
+  int64_t tabStripRequest() const { return tabStripRequest_; }
+  const std::optional<TabStripHold>& tabStripHold() const { return tabStripHold_; }
+  bool railFocused() const { return railFocused_; }
+  int64_t layoutRevision() const { return layoutRevision_; }
+  int64_t layoutGeneration() const { return layoutGeneration_; }
+  int layoutRestoresRunning() const { return layoutRestoresRunning_; }
+  // Called with a tab after the user arranged it, in the order added.
+  std::vector<std::function<void(Swarm&)>>& arrangementListeners() { return arrangementListeners_; }
+
+  // ---- queries ----
+  // The tab named by activeSwarmId, else the first tab.
+  Swarm& activeSwarm() const;
+  SwarmPtr swarmById(const std::string& id) const;
+  std::optional<int> focusedPaneId() const { return activeSwarm().focusedPaneId; }
+  void setFocusedPaneId(std::optional<int> id) { activeSwarm().focusedPaneId = id; }
+  TerminalPanePtr focusedPane() const;
+  // Every pane of every tab once, in strip order and then tab order.
+  std::vector<TerminalPanePtr> allPanes() const;
+  std::vector<TerminalPanePtr> panesFor(const std::string& machineId) const;
+  // The tabs the window shows under its machine profile.
+  std::vector<SwarmPtr> profileSwarms() const;
+  bool canAddPane() const { return activeSwarm().panes.size() < kMaxTabPanes; }
+  TerminalPanePtr paneOfAgent(const std::string& machineId, const std::string& agentId) const;
+
+  // ---- presets ----
+  std::optional<PanePreset> presetFor(int n) const;
+  const std::map<int, PanePreset>& panePresets() const { return activeSwarm().presets; }
+  std::optional<int> gridColumns() const { return activeSwarm().gridColumns; }
+  void setGridColumns(std::optional<int> columns) { activeSwarm().gridColumns = columns; }
+  // The active tab's tiles as laid out, or none.
+  std::optional<std::vector<PaneRect>> activeTileShape() const;
+  void setPreset(int n, PanePreset preset);
+  void resetPaneSizes();
+
+  // ---- tabs ----
+  void newSwarm(NewSwarmOptions options = {});
+  bool isDraftSwarm(const std::string& id) const;
+  bool cancelSwarmDraft(const std::string& id);
+  void selectSwarm(const std::string& id, bool attachPending = true);
+  void selectSwarmByIndex(int index);
+  void stepSwarm(int step);
+  bool tabStripFocused() const;
+  void focusFromTabStrip();
+  void renameSwarm(const std::string& id, const std::string& name);
+  void reorderSwarm(const std::string& id, int index);
+  Swarm& ensureBackgroundTab(const std::string& id, const std::string& name);
+  Future<void> addAgentToSwarm(std::string machineId, std::string agentId,
+                               std::optional<std::string> swarmId = std::nullopt,
+                               AttachIntent intent = AttachIntent::person);
+  Future<void> closeSwarm(std::string id);
+
+  // ---- panes ----
+  // Places the agent in a tab (see the options); refusals show a banner.
+  Future<void> assignAgentToPane(std::optional<int> paneId, std::string machineId, std::string agentId,
+                                 AssignOptions options = {});
+  bool revealAgentView(const std::string& machineId, const std::string& agentId,
+                       const std::optional<std::string>& preferredSwarmId = std::nullopt);
+  // The agents on screen in the active tab, as (agentId, machineId).
+  std::vector<std::pair<std::string, std::string>> visibleOnTab(bool resumed = true) const;
+  void toggleComposer(int paneId);
+
+  // ---- focus, zoom, pins ----
+  void focusPane(int paneId, bool reveal = false);
+  void focusPaneByIndex(int index);
+  void focusLastPane();
+  void toggleZoomPane();
+  void togglePinPane(int paneId);
+  bool isPanePinned(const TerminalPane& pane) const { return pinnedSlotFor(pane).has_value(); }
+  std::optional<int> pinnedSlotFor(const TerminalPane& pane) const;
+  void reorderPane(int paneId, int otherPaneId, bool reveal = false);
+  void movePaneDirection(int dx, int dy);
+  void focusPaneVertically(int dy);
+  void focusPaneHorizontally(int dx);
+  bool isPaneFocused(int paneId) const;
+  bool isPaneEmphasized(const TerminalPane& pane) const;
+  bool railLayout() const { return railLayout_; }
+  // The workspace screen started: pins stay in the tabs, no rail wrap.
+  void leaveRailLayout();
+  void focusRail();
+  void unfocusRail();
+  // Whether the machines rail has rows to focus (the machines state's rows).
+  std::function<bool()> railHasRows;
+
+  // ---- layout ----
+  // The one save point: bookkeeping, then the write (held back by the host
+  // while a kept sign-in is being confirmed).
+  void persistLayout();
+  void saveLayout() override;
+  Future<void> flushPaneLayout() override;
+  Future<void> restorePaneLayout(bool claimOnAttach) override;
+  Future<void> closeAllPanes() override;
+  void forgetDrafts() override { swarmDrafts_.clear(); }
+  void startNewTab() override;
+  // Clears claimOnAttach on every pane (the launch claim expired).
+  void expireLaunchClaim();
+
+ private:
+  struct AppHost;
+
+  WorkspaceHost& host() const { return *host_; }
+  PaneLayoutStore& store() const { return *store_; }
+  void notify() { host().changed(); }
+  std::string takeDefaultTabId();
+  void appendDefaultTab();
+  bool ensureProfileFocus();
+  void followFocusedMachine();
+  void personArranged(Swarm& tab);
+  void removeSwarmAt(std::size_t index);
+  std::optional<std::size_t> indexOf(const std::string& id) const;
+  bool holdsPane(const TerminalPane& pane) const;
+  void setPin(TerminalPane& pane, std::optional<int> slot);
+  std::optional<int> neighbour(int dx, int dy) const;
+  std::optional<int> wrapVertically(int dy) const;
+  void holdTabStrip();
+  bool enterGridFromTabStrip();
+  Future<void> readPaneLayout(bool claimOnAttach);
+  bool pristine(const std::string& notedActive) const;
+  // Filled by later parts of the workspace: the terminal detach, the
+  // closed-work history and the viewer pane of an agent.
+  Future<void> detachSession(TerminalPanePtr pane, bool closing);
+  void rememberClosed(const SwarmPtr& tab, std::size_t index) { (void)tab, (void)index; }
+  void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
+  void settlePins(Swarm& tab) { (void)tab; }
+
+  std::unique_ptr<WorkspaceHost> ownedHost_;
+  WorkspaceHost* host_ = nullptr;
+  PaneLayoutStore* store_ = nullptr;
+
+  std::vector<SwarmPtr> swarms_;
+  mutable std::vector<SwarmTab> tabIds_;
+  std::string activeSwarmId_ = "swarm-1";
+  int nextSwarmNumber_ = 2;
+  int nextPaneId_ = 1;
+  std::map<std::string, std::string> swarmDrafts_;
+  std::optional<std::string> workspaceBanner_;
+  bool workspaceBannerRetry_ = true;
+  std::optional<std::string> selectedMachineId_;
+  std::optional<std::string> machineProfile_;
+  int64_t focusRequest_ = 0;
+  int64_t tabStripRequest_ = 0;
+  std::optional<TabStripHold> tabStripHold_;
+  bool railFocused_ = false;
+  bool railLayout_ = true;
+  int64_t layoutRevision_ = 0;
+  int64_t layoutGeneration_ = 0;
+  int layoutRestoresRunning_ = 0;
+  int closedCounter_ = 0;
+  std::vector<std::function<void(Swarm&)>> arrangementListeners_;
+};
+
+}  // namespace corvane
