@@ -40,8 +40,20 @@ struct NewSwarmOptions {
   bool draft = false;
 };
 
+// A split prepared for a new agent: the pane to split, the tab's panes and
+// laid-out shape when it was made, and the shape with the pane split.
+struct PaneSplitRequest {
+  std::string swarmId;
+  int paneId = 0;
+  PaneResizeAxis axis = PaneResizeAxis::x;
+  std::vector<int> paneIds;
+  PaneArrangementPtr current;
+  PaneArrangementPtr result;
+};
+
 struct AssignOptions {
   std::optional<std::string> swarmId = std::nullopt;
+  std::optional<PaneSplitRequest> split = std::nullopt;
   std::optional<int> besidePaneId = std::nullopt;
   bool autoTile = false;
   bool focus = true;
@@ -141,6 +153,21 @@ class WorkspaceState final : public WorkspaceFamily {
   std::vector<std::pair<std::string, std::string>> visibleOnTab(bool resumed = true) const;
   void toggleComposer(int paneId);
 
+  // ---- splits, resizing, moves beside ----
+  std::optional<PaneSplitRequest> preparePaneSplit(PaneResizeAxis axis, std::optional<int> paneId = std::nullopt) const;
+  bool isPaneSplitCurrent(const PaneSplitRequest& request) const;
+  // Stores a shape the user made with a divider; false when refused.
+  bool resizePanes(const std::string& swarmId, const std::string& key, const PaneArrangementPtr& arrangement,
+                   bool persist);
+  int64_t paneResizeRequests() const { return paneResizeRequests_; }
+  void beginPaneResize();
+  void setPaneFixedWidth(int paneId, std::optional<double> width);
+  bool isPaneBeside(int paneId, int targetPaneId, PaneSide side) const;
+  bool canMovePaneBeside(int paneId, int targetPaneId, PaneSide side) const {
+    return moveBesideShape(paneId, targetPaneId, side) != nullptr;
+  }
+  bool movePaneBeside(int paneId, int targetPaneId, PaneSide side);
+
   // ---- focus, zoom, pins ----
   void focusPane(int paneId, bool reveal = false);
   void focusPaneByIndex(int index);
@@ -192,6 +219,8 @@ class WorkspaceState final : public WorkspaceFamily {
   bool holdsPane(const TerminalPane& pane) const;
   void setPin(TerminalPane& pane, std::optional<int> slot);
   std::optional<int> neighbour(int dx, int dy) const;
+  PaneArrangementPtr moveBesideShape(int paneId, int targetPaneId, PaneSide side) const;
+  PaneArrangementPtr balancedIfAsked(const PaneArrangementPtr& arrangement, std::optional<PaneSize> minSize) const;
   std::optional<int> wrapVertically(int dy) const;
   void holdTabStrip();
   bool enterGridFromTabStrip();
@@ -224,6 +253,7 @@ class WorkspaceState final : public WorkspaceFamily {
   bool railFocused_ = false;
   bool railLayout_ = true;
   int64_t layoutRevision_ = 0;
+  int64_t paneResizeRequests_ = 0;
   int64_t layoutGeneration_ = 0;
   int layoutRestoresRunning_ = 0;
   int closedCounter_ = 0;

@@ -46,6 +46,8 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
                                                AssignOptions options) {
   SwarmPtr tab = options.swarmId ? swarmById(*options.swarmId) : swarmById(activeSwarm().id);
   if (!tab) co_return;
+  const std::optional<PaneSplitRequest>& split = options.split;
+  if (split && (split->swarmId != tab->id || paneId || !isPaneSplitCurrent(*split))) co_return;
   if (!host().knowsMachine(machineId)) co_return;
   const Agent* agent = host().agent(machineId, agentId);
   if (!agent) co_return;
@@ -88,13 +90,16 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
   }
 
   TerminalPanePtr beside;
-  if (!target && options.besidePaneId) {
+  if (!target && !split && options.besidePaneId) {
     beside = tab->paneById(*options.besidePaneId);
     if (beside) tab->panes = tab->panesInReadingOrder();
   }
   std::size_t insertAt = tab->panes.size();
   if (target) {
     insertAt = positionIn(tab->panes, target).value_or(insertAt);
+  } else if (split) {
+    auto at = std::find(split->paneIds.begin(), split->paneIds.end(), split->paneId);
+    insertAt = at == split->paneIds.end() ? 0 : static_cast<std::size_t>(at - split->paneIds.begin()) + 1;
   } else if (beside) {
     insertAt = positionIn(tab->panes, beside).value_or(insertAt - 1) + 1;
   }
@@ -112,7 +117,7 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
 
   auto n = static_cast<int>(tab->panes.size());
   if (manual && manual->size() == tab->panes.size()) tab->savePaneSizes(std::to_string(n) + ":manual", manual);
-  if (options.autoTile) {
+  if (options.autoTile && !split) {
     tab->presets.erase(n);
     tab->dropArrangementsFor(n);
     tab->arranged = nullptr;
@@ -123,6 +128,16 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
       TerminalPanePtr pinned = tab->paneById(pinnedId);
       slot = pinned ? static_cast<int>(*positionIn(tab->panes, pinned)) : -1;
     }
+  }
+  if (split) {
+    for (auto& [pinnedId, slot] : tab->pinnedSlots) {
+      if (slot >= static_cast<int>(insertAt)) ++slot;
+    }
+    const std::string key = std::to_string(n) + ":manual";
+    PaneArrangementPtr shape = balancedIfAsked(split->result, tab->minTileFraction);
+    tab->savePaneSizes(key, shape);
+    tab->arranged = shape;
+    tab->arrangedKey = key;
   }
   if (hadNoAgent && !tab->nameIsCustom && tab->kind != kSuperTabKind && tab->kind != kCompanionsTabKind &&
       tab->kind != kDevicesTabKind && !tab->isProjectTab()) {
@@ -135,6 +150,7 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
     tab->focusedPaneId = pane->id;
     tab->zoomedPaneId.reset();
     if (active) selectedMachineId_ = machineId;
+    if (split) ++focusRequest_;
   }
   persistLayout();
   if (options.focus && active) host().announceAppFocus();

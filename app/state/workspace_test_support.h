@@ -39,6 +39,7 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     return it == agents.end() ? nullptr : &it->second;
   }
   bool viewerDevice() const override { return viewer; }
+  bool autobalanceSplits() const override { return autobalance; }
 
   // Makes the agent known on its machine; `name` as the daemon names it.
   void addAgent(const std::string& machineId, const std::string& agentId, std::string name = "corvane-1") {
@@ -58,6 +59,7 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   bool holdWrites = false;
   bool owedWrite = false;
   bool viewer = false;
+  bool autobalance = true;
   std::set<std::string> machines;
   std::map<std::pair<std::string, std::string>, Agent> agents;
 };
