@@ -38,6 +38,8 @@ class WorkspaceHost {
   virtual const Agent* agent(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
     return nullptr;
   }
+  // The machine's display name, when it has one.
+  virtual std::optional<std::string> machineName(const std::string& /*machineId*/) const { return std::nullopt; }
   // The pane preference that balances shapes after splits and moves.
   virtual bool autobalanceSplits() const { return true; }
   // The application runs as a viewer device (no devices tab is restored).

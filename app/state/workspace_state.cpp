@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/core/agent.h"
 #include "app/core/process_facts.h"
 #include "app/core/text_units.h"
 #include "app/state/app_notifier.h"
@@ -27,6 +28,12 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
   bool knowsMachine(const std::string& machineId) const override {
     const auto& machines = app.machinesFamily().machines();
     return std::any_of(machines.begin(), machines.end(), [&](const Machine& m) { return m.machineId == machineId; });
+  }
+  std::optional<std::string> machineName(const std::string& machineId) const override {
+    for (const Machine& m : app.machinesFamily().machines()) {
+      if (m.machineId == machineId && m.name && !m.name->empty()) return m.name;
+    }
+    return std::nullopt;
   }
   bool viewerDevice() const override { return kViewerMode; }
 
@@ -382,8 +389,24 @@ Future<void> WorkspaceState::closeSwarm(std::string id) {
     appendDefaultTab();
     replaced = true;
   }
-  ++closedCounter_;
-  rememberClosed(tab, a);
+  ClosedSwarm closed{takeClosedId(), tab->id, tab->name, tab->nameIsCustom, tab->kind, tab->titleMachineId,
+                     tab->titleAgentId, tab->superTabId, tab->orchestratorId, tab->orchestratorMachineId,
+                     tab->gridColumns, std::nullopt, static_cast<int>(a), -1, -1, -1, tab->presets,
+                     tab->arrangements, {}, std::nullopt};
+  if (tab->panes.size() == 1 && tab->panes[0]->agentId) {
+    if (const Agent* agent = host().agent(tab->panes[0]->machineId, *tab->panes[0]->agentId)) closed.engine = agent->engine;
+  }
+  for (std::size_t i = 0; i < tab->panes.size(); ++i) {
+    const TerminalPane& p = *tab->panes[i];
+    auto pin = tab->pinnedSlots.find(p.id);
+    closed.panes.push_back({p.agentId, p.composerVisible, p.machineId,
+                            pin == tab->pinnedSlots.end() ? std::nullopt : std::optional<int>(pin->second)});
+    if (tab->focusedPaneId == p.id) closed.focus = static_cast<int>(i);
+    if (tab->previousPaneId == p.id) closed.previousFocus = static_cast<int>(i);
+    if (tab->zoomedPaneId == p.id) closed.zoom = static_cast<int>(i);
+  }
+  if (replaced) closed.replacementId = swarms_.front()->id;
+  rememberClosed(std::move(closed));
   if (wasActive) {
     std::optional<std::string> next = profileNeighborId(swarms_, machineProfile_, a);
     activeSwarmId_ = next ? *next : swarms_[std::min(a, swarms_.size() - 1)]->id;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/state/pane_layout_store.h"
+#include "app/state/workspace_closed_work.h"
 #include "app/state/swarm.h"
 #include "app/state/workspace_family.h"
 #include "app/state/workspace_host.h"
@@ -153,6 +154,20 @@ class WorkspaceState final : public WorkspaceFamily {
   std::vector<std::pair<std::string, std::string>> visibleOnTab(bool resumed = true) const;
   void toggleComposer(int paneId);
 
+  // Removes the pane at once (no guards, no review): an emptied ordinary
+  // tab closes whole, else the agent is remembered for reopening.
+  Future<void> closePane(int paneId, std::optional<std::string> swarmId = std::nullopt);
+
+  // ---- closed work ----
+  // Newest first.
+  std::vector<ClosedWork> closedHistory() const;
+  bool canReopenLastClosed() const;
+  bool canReopenClosed(const std::string& id) const;
+  // The newest entry when `historyId` is none; false when nothing reopened.
+  bool reopenClosed(std::optional<std::string> historyId = std::nullopt);
+  void reopenClosedSwarm(const std::string& id);
+  void clearClosedWork() override { closedWork_.clear(); }
+
   // ---- splits, resizing, moves beside ----
   std::optional<PaneSplitRequest> preparePaneSplit(PaneResizeAxis axis, std::optional<int> paneId = std::nullopt) const;
   bool isPaneSplitCurrent(const PaneSplitRequest& request) const;
@@ -229,7 +244,9 @@ class WorkspaceState final : public WorkspaceFamily {
   // Filled by later parts of the workspace: the terminal detach, the
   // closed-work history and the viewer pane of an agent.
   Future<void> detachSession(TerminalPanePtr pane, bool closing);
-  void rememberClosed(const SwarmPtr& tab, std::size_t index) { (void)tab, (void)index; }
+  void rememberClosed(ClosedWork work);
+  bool canReopenSwarm(const ClosedSwarm& entry) const;
+  std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
   void settlePins(Swarm& tab) { (void)tab; }
 
@@ -256,7 +273,8 @@ class WorkspaceState final : public WorkspaceFamily {
   int64_t paneResizeRequests_ = 0;
   int64_t layoutGeneration_ = 0;
   int layoutRestoresRunning_ = 0;
-  int closedCounter_ = 0;
+  int closedCounter_ = 1;
+  std::vector<ClosedWork> closedWork_;
   std::vector<std::function<void(Swarm&)>> arrangementListeners_;
 };
 
