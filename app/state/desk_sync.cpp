@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "app/platform/failure.h"
+
 namespace corvane {
 
 namespace {
@@ -10,16 +12,6 @@ namespace {
 constexpr int kBaseRetrySeconds = 5;
 constexpr int kMaxRetryDoublings = 4;
 constexpr int kMaxRetrySeconds = 60;
-
-std::string describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 }  // namespace
 
@@ -72,7 +64,7 @@ Future<void> DeskSync::join(int64_t epoch) {
     auto reading = service_.desk();
     answer = co_await reading;
   } catch (...) {
-    note("first read failed: " + describe(std::current_exception()));
+    note("first read failed: " + describeException(std::current_exception()));
     co_return;
   }
   if (epoch_() != epoch) co_return;
@@ -126,7 +118,7 @@ Future<void> DeskSync::fetch() {
     auto reading = service_.desk();
     answer = co_await reading;
   } catch (...) {
-    if (epoch_() == epoch) note("read failed: " + describe(std::current_exception()));
+    if (epoch_() == epoch) note("read failed: " + describeException(std::current_exception()));
     co_return;
   }
   if (epoch_() != epoch) co_return;
@@ -184,7 +176,7 @@ Future<void> DeskSync::flush() {
     Duration wait = retryDelay(++state_.failures);
     note("write failed (" + std::to_string(sent) + " ops, retry in " +
          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
-         "s): " + describe(std::current_exception()));
+         "s): " + describeException(std::current_exception()));
     retryTimer_ = Loop::current().startTimer(wait, [this] { flush().ignore(); });
     co_return;
   }

@@ -5,63 +5,14 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/state/desk_test_support.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A desk service that really applies the batches and numbers revisions;
-// reads and writes can be held or made to fail.
-class FakeDeskService final : public DeskService {
- public:
-  Future<std::optional<boost::json::value>> desk() override {
-    ++reads;
-    if (readFails) return Future<std::optional<boost::json::value>>::failed(std::runtime_error("offline"));
-    if (!available) return Future<std::optional<boost::json::value>>::ready(std::nullopt);
-    if (holdReads) {
-      heldRead.emplace();
-      return heldRead->future();
-    }
-    return Future<std::optional<boost::json::value>>::ready(document());
-  }
-  Future<std::optional<boost::json::value>> deskOps(boost::json::array ops) override {
-    writeTimes.push_back(Loop::current().clock().now());
-    batches.push_back(ops);
-    if (writesFail > 0) {
-      --writesFail;
-      return Future<std::optional<boost::json::value>>::failed(std::runtime_error("503"));
-    }
-    if (refuseWrites) return Future<std::optional<boost::json::value>>::ready(std::nullopt);
-    tabs = applyDeskOps(tabs, ops);
-    ++revision;
-    if (holdWrites) {
-      heldWrite.emplace();
-      return heldWrite->future();
-    }
-    return Future<std::optional<boost::json::value>>::ready(document());
-  }
-  boost::json::value document() const {
-    boost::json::array list;
-    for (const DeskTab& t : tabs) list.push_back(t.toJson());
-    return boost::json::object{{"revision", revision}, {"tabs", list}};
-  }
-
-  std::vector<DeskTab> tabs;
-  int64_t revision = 1;
-  bool available = true;
-  bool readFails = false;
-  bool holdReads = false;
-  bool holdWrites = false;
-  bool refuseWrites = false;
-  int writesFail = 0;
-  int reads = 0;
-  std::vector<boost::json::array> batches;
-  std::vector<MonoTime> writeTimes;
-  std::optional<Completer<std::optional<boost::json::value>>> heldRead;
-  std::optional<Completer<std::optional<boost::json::value>>> heldWrite;
-};
+using desk_test::FakeDeskService;
 
 DeskTab syncTab(std::string id, std::vector<std::string> agents = {}, std::string name = "T") {
   DeskTab t{std::move(id), std::move(name), true, {}, std::nullopt};

@@ -38,6 +38,10 @@ class WorkspaceHost {
   virtual const Agent* agent(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
     return nullptr;
   }
+  // An agent creation is in flight for this agent (its pane stays off the desk).
+  virtual bool keepsPendingAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
+    return false;
+  }
   // The machine's display name, when it has one.
   virtual std::optional<std::string> machineName(const std::string& /*machineId*/) const { return std::nullopt; }
   // The pane preference that balances shapes after splits and moves.

@@ -220,8 +220,8 @@ void WorkspaceState::newSwarm(NewSwarmOptions options) {
       return;
     }
   }
-  // The desk's ids take over once the desk is joined.
-  auto tab = std::make_shared<Swarm>(takeDefaultTabId(), kCorvaneTabKind, options.newTabPage, name);
+  std::string id = desk_ && desk_->joined() ? newDeskId() : takeDefaultTabId();
+  auto tab = std::make_shared<Swarm>(std::move(id), kCorvaneTabKind, options.newTabPage, name);
   if (options.draft) {
     const std::string& active = activeSwarm().id;
     auto origin = swarmDrafts_.find(active);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/desk_sync.h"
 #include "app/state/pane_layout_store.h"
 #include "app/state/workspace_closed_work.h"
 #include "app/state/swarm.h"
@@ -158,6 +159,19 @@ class WorkspaceState final : public WorkspaceFamily {
   // tab closes whole, else the agent is remembered for reopening.
   Future<void> closePane(int paneId, std::optional<std::string> swarmId = std::nullopt);
 
+  // ---- desk ----
+  // Synchronises the tabs through `service` (which must outlive the state).
+  void useDesk(DeskService& service);
+  DeskSync* desk() const { return desk_.get(); }
+  // The local machine id was followed: the desk may join.
+  void allowDesk(bool allowed);
+  // The tracked tabs (ordinary, not drafts) in desk form.
+  std::vector<DeskTab> deskProjection() const;
+  DeskLayout deskLayoutOf(const Swarm& tab) const;
+  // Every synced tab of 2 to 9 agent panes gets an explicit manual shape.
+  void freezeDeskLayouts();
+  void dropSharedWork() override;
+
   // ---- closed work ----
   // Newest first.
   std::vector<ClosedWork> closedHistory() const;
@@ -250,7 +264,11 @@ class WorkspaceState final : public WorkspaceFamily {
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
   void settlePins(Swarm& tab) { (void)tab; }
 
+  bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
+  void giveDeskIds();
+
   std::unique_ptr<WorkspaceHost> ownedHost_;
+  std::unique_ptr<DeskSync> desk_;
   WorkspaceHost* host_ = nullptr;
   PaneLayoutStore* store_ = nullptr;
 

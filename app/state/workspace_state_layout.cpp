@@ -152,8 +152,11 @@ void WorkspaceState::persistLayout() {
     return !(draft && draft->panes.empty() && draft->name == kNewTabName && draft->presets.empty());
   });
   ++layoutGeneration_;
-  // The dial, the visible agents and the desk hear of the change here once
-  // they exist.
+  // The dial and the visible agents hear of the change here once they exist.
+  if (desk_ && desk_->joined()) {
+    freezeDeskLayouts();
+    desk_->queueDiff();
+  }
   host().requestLayoutWrite();
 }
 
