@@ -126,10 +126,12 @@ TEST_F(LayoutRestoreTest, AnotherAccountsLayoutFallsBackToTheOlderFormat) {
   ASSERT_EQ(tabIds(), (std::vector<std::string>{"swarm-1"}));
   const Swarm& tab = w.activeSwarm();
   ASSERT_EQ(tab.panes.size(), 3u);
+  // The pinned pane settles on its slot, then the first pane takes the focus.
+  EXPECT_EQ(tab.panes[0]->agentId, "a2");
+  EXPECT_EQ(tab.pinnedSlots.at(tab.panes[0]->id), 0);
   EXPECT_EQ(tab.focusedPaneId, tab.panes[0]->id);
   EXPECT_FALSE(tab.panes[0]->claimOnAttach);
   EXPECT_EQ(tab.presets, (std::map<int, PanePreset>{{3, PanePreset::rows}}));
-  EXPECT_EQ(tab.pinnedSlots.at(tab.panes[1]->id), 0);
 }
 
 TEST_F(LayoutRestoreTest, MonitoredPairsAreRemembered) {

@@ -171,6 +171,14 @@ class WorkspaceState final : public WorkspaceFamily {
   // Every synced tab of 2 to 9 agent panes gets an explicit manual shape.
   void freezeDeskLayouts();
   void dropSharedWork() override;
+  // Makes the tabs match a desk state (the desk's tabs, order, custom
+  // names, agents and layouts; local viewers, starting agents, local-only
+  // tabs, the active tab and focus are kept where they still exist).
+  void deskReconcile(const std::vector<DeskTab>& next, const std::vector<DeskTab>& previous, bool joining);
+  void applyDeskLayout(Swarm& tab, const std::optional<DeskLayout>& layout);
+  // Puts pinned panes back on their slots, lowest slot first.
+  void settlePins(Swarm& tab);
+  bool focusClaimsInput() const { return focusClaimsInput_; }
 
   // ---- closed work ----
   // Newest first.
@@ -262,7 +270,7 @@ class WorkspaceState final : public WorkspaceFamily {
   bool canReopenSwarm(const ClosedSwarm& entry) const;
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
-  void settlePins(Swarm& tab) { (void)tab; }
+  bool pendingPane(const TerminalPane& pane) const;
 
   bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
   void giveDeskIds();
@@ -287,6 +295,7 @@ class WorkspaceState final : public WorkspaceFamily {
   std::optional<TabStripHold> tabStripHold_;
   bool railFocused_ = false;
   bool railLayout_ = true;
+  bool focusClaimsInput_ = true;
   int64_t layoutRevision_ = 0;
   int64_t paneResizeRequests_ = 0;
   int64_t layoutGeneration_ = 0;

@@ -17,6 +17,9 @@ void WorkspaceState::useDesk(DeskService& service) {
   desk_ = std::make_unique<DeskSync>(service, [this] { return host().epoch(); });
   desk_->projection = [this] { return deskProjection(); };
   desk_->giveDeskIds = [this] { giveDeskIds(); };
+  desk_->reconcile = [this](const std::vector<DeskTab>& next, const std::vector<DeskTab>& previous, bool joining) {
+    deskReconcile(next, previous, joining);
+  };
   desk_->keepsPendingAgent = [this](const std::string& machineId, const std::string& agentId) {
     return host().keepsPendingAgent(machineId, agentId);
   };

@@ -40,6 +40,9 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   }
   bool viewerDevice() const override { return viewer; }
   bool autobalanceSplits() const override { return autobalance; }
+  bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
+    return pendingAgents.count(agentId) != 0;
+  }
 
   // Makes the agent known on its machine; `name` as the daemon names it.
   void addAgent(const std::string& machineId, const std::string& agentId, std::string name = "corvane-1") {
@@ -60,6 +63,7 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   bool owedWrite = false;
   bool viewer = false;
   bool autobalance = true;
+  std::set<std::string> pendingAgents;
   std::set<std::string> machines;
   std::map<std::pair<std::string, std::string>, Agent> agents;
 };
