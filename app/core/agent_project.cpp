@@ -29,4 +29,18 @@ std::optional<std::string> AgentProject::shownBranch() const {
   return branch;
 }
 
+std::string AgentProject::label() const {
+  auto lastName = [](std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    auto cut = path.find_last_of("/\\:");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+  };
+  if (repository && !repository->empty()) {
+    std::string_view name = lastName(*repository);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".git") name.remove_suffix(4);
+    if (!name.empty()) return std::string(name);
+  }
+  return std::string(lastName(cwd));
+}
+
 }  // namespace corvane

@@ -29,6 +29,9 @@ struct AgentProject {
   static std::optional<AgentProject> fromJson(const boost::json::value& json);
 
   bool detached() const;
+  // A short label: the repository's last name without ".git", else the
+  // folder's last name.
+  std::string label() const;
   // The branch to show: none while pending or detached.
   std::optional<std::string> shownBranch() const;
 

@@ -84,5 +84,24 @@ TEST(AgentProjectTest, ShownBranch) {
   }
 }
 
+TEST(AgentProjectTest, Label) {
+  struct Case {
+    std::optional<std::string> repository;
+    std::string cwd;
+    std::string label;
+  } cases[] = {
+      {"acme/widgets.git", "/home/ada/w", "widgets"},
+      {"git@host:acme/widgets", "/home/ada/w", "widgets"},
+      {std::nullopt, "/home/ada/widgets/", "widgets"},
+      {"", "C:\\src\\tools", "tools"},
+      {".git", "/home/ada/w", ".git"},
+  };
+  for (const Case& c : cases) {
+    AgentProject p{.name = "app", .cwd = c.cwd, .root = {}, .remote = {}, .repository = c.repository,
+                   .branch = {}, .worktree = false, .branchPending = false};
+    EXPECT_EQ(p.label(), c.label) << c.repository.value_or("(none)") << " " << c.cwd;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include "app/logging/app_log.h"
 #include "app/core/state_error.h"
 #include "app/platform/failure.h"
+#include "app/state/workspace_state.h"
 
 namespace corvane {
 
@@ -21,7 +22,7 @@ AppNotifier::AppNotifier(AuthSession& authSession, ConfigStore& configStore, Pan
   if (!deps_.machines) throw std::invalid_argument("AppNotifier needs a machines family");
   machines_ = std::move(deps_.machines);
   agents_ = deps_.agents ? std::move(deps_.agents) : std::make_unique<AgentsFamily>();
-  workspace_ = deps_.workspace ? std::move(deps_.workspace) : std::make_unique<SingleTabWorkspace>();
+  workspace_ = deps_.workspace ? std::move(deps_.workspace) : std::make_unique<WorkspaceState>();
   measurement_ = deps_.measurement ? deps_.measurement : std::make_shared<ProductMeasurementHooks>();
   if (!deps_.makeApi) {
     deps_.makeApi = [](const AppConfig& c) { return std::make_unique<ApiClient>(nullptr, c, nullptr); };

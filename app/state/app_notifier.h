@@ -53,7 +53,7 @@ struct AppNotifierDeps {
   std::function<std::unique_ptr<ApiClient>(const AppConfig&)> makeApi;
   std::unique_ptr<MachinesFamily> machines;
   std::unique_ptr<AgentsFamily> agents;             // default: does nothing
-  std::unique_ptr<WorkspaceFamily> workspace;       // default: SingleTabWorkspace
+  std::unique_ptr<WorkspaceFamily> workspace;       // default: WorkspaceState
   std::function<std::unique_ptr<EnvironmentProvisioner>()> makeProvisioner;  // default: PresentToolsProvisioner
   // None: this build has no updater and checks nothing.
   std::function<std::unique_ptr<DesktopUpdater>()> makeUpdater;
@@ -205,6 +205,9 @@ class AppNotifier final : public Controller {
   // Corvanes opened in this run, oldest first, at most 4096.
   void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId);
   bool hasOpenedCorvane(const std::string& machineId, const std::string& agentId) const;
+  const std::list<std::pair<std::string, std::string>>& openedCorvanes() const { return openedCorvanes_; }
+  // The workspace family changed: tells the observers.
+  void workspaceChanged() { notify(); }
   // A tab where the main screen is to start a new corvane; taken once.
   void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
   std::string takeNewCorvaneRequest();

@@ -1,0 +1,57 @@
+// What the workspace state needs of the application state around it: the
+// sign-in epoch and user, the opened corvanes, the agents its machines
+// report, and the observers. The state object's adapter implements it;
+// tests give a small fake.
+//
+//   class Host final : public WorkspaceHost { ... };
+//   WorkspaceState workspace(host, layoutStore);
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+struct Agent;
+
+class WorkspaceHost {
+ public:
+  virtual ~WorkspaceHost() = default;
+
+  // Moves on at every sign-in, sign-out and account change.
+  virtual int64_t epoch() const = 0;
+  virtual std::optional<std::string> currentUserId() const = 0;
+  // Adds the pair, or moves it to the end (oldest first, capped).
+  virtual void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId) = 0;
+  virtual std::vector<std::pair<std::string, std::string>> openedCorvanes() const = 0;
+  // Tells the observers.
+  virtual void changed() = 0;
+  // Asks for the layout write: the host holds it back while a kept sign-in
+  // is being confirmed, else it calls WorkspaceFamily::saveLayout at once.
+  virtual void requestLayoutWrite() = 0;
+
+  // Whether the machine is known, and the agent it reports (none: unknown).
+  virtual bool knowsMachine(const std::string& /*machineId*/) const { return false; }
+  virtual const Agent* agent(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
+    return nullptr;
+  }
+  // An agent creation is in flight for this agent (its pane stays off the desk).
+  virtual bool keepsPendingAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
+    return false;
+  }
+  // The machine's display name, when it has one.
+  virtual std::optional<std::string> machineName(const std::string& /*machineId*/) const { return std::nullopt; }
+  // The pane preference that balances shapes after splits and moves.
+  virtual bool autobalanceSplits() const { return true; }
+  // The application runs as a viewer device (no devices tab is restored).
+  virtual bool viewerDevice() const { return false; }
+  // The application's focus (tab, pane, machine) changed.
+  virtual void announceAppFocus() {}
+  // The user navigated (marks the focused agent seen).
+  virtual void noteNavigation() {}
+};
+
+}  // namespace corvane

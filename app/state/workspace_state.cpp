@@ -1,0 +1,436 @@
+// The workspace members, their queries, presets and the tab life cycle.
+#include "app/state/workspace_state.h"
+
+#include <algorithm>
+
+#include "app/core/agent.h"
+#include "app/core/process_facts.h"
+#include "app/core/text_units.h"
+#include "app/state/app_notifier.h"
+
+namespace corvane {
+
+// The state object as the workspace's host.
+struct WorkspaceState::AppHost final : WorkspaceHost {
+  explicit AppHost(AppNotifier& app) : app(app) {}
+  int64_t epoch() const override { return app.authWork(); }
+  std::optional<std::string> currentUserId() const override {
+    return app.currentUser() ? app.currentUser()->id : std::nullopt;
+  }
+  void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId) override {
+    app.rememberOpenedCorvane(machineId, agentId);
+  }
+  std::vector<std::pair<std::string, std::string>> openedCorvanes() const override {
+    return {app.openedCorvanes().begin(), app.openedCorvanes().end()};
+  }
+  void changed() override { app.workspaceChanged(); }
+  void requestLayoutWrite() override { app.persistLayout(); }
+  bool knowsMachine(const std::string& machineId) const override {
+    const auto& machines = app.machinesFamily().machines();
+    return std::any_of(machines.begin(), machines.end(), [&](const Machine& m) { return m.machineId == machineId; });
+  }
+  std::optional<std::string> machineName(const std::string& machineId) const override {
+    for (const Machine& m : app.machinesFamily().machines()) {
+      if (m.machineId == machineId && m.name && !m.name->empty()) return m.name;
+    }
+    return std::nullopt;
+  }
+  bool viewerDevice() const override { return kViewerMode; }
+
+  AppNotifier& app;
+};
+
+WorkspaceState::WorkspaceState() { swarms_.push_back(std::make_shared<Swarm>("swarm-1")); }
+
+WorkspaceState::WorkspaceState(WorkspaceHost& host, PaneLayoutStore& store) : WorkspaceState() {
+  host_ = &host;
+  store_ = &store;
+}
+
+WorkspaceState::~WorkspaceState() = default;
+
+void WorkspaceState::attach(AppNotifier& app) {
+  if (host_) return;
+  ownedHost_ = std::make_unique<AppHost>(app);
+  host_ = ownedHost_.get();
+  store_ = &app.paneLayout();
+}
+
+// ---- members and queries ----
+
+const std::vector<SwarmTab>& WorkspaceState::tabs() const {
+  tabIds_.clear();
+  for (const SwarmPtr& tab : swarms_) tabIds_.push_back(SwarmTab{tab->id});
+  return tabIds_;
+}
+
+void WorkspaceState::dismissBanner() {
+  workspaceBanner_.reset();
+  notify();
+}
+
+Swarm& WorkspaceState::activeSwarm() const {
+  for (const SwarmPtr& tab : swarms_) {
+    if (tab->id == activeSwarmId_) return *tab;
+  }
+  return *swarms_.front();
+}
+
+SwarmPtr WorkspaceState::swarmById(const std::string& id) const {
+  for (const SwarmPtr& tab : swarms_) {
+    if (tab->id == id) return tab;
+  }
+  return nullptr;
+}
+
+std::optional<std::size_t> WorkspaceState::indexOf(const std::string& id) const {
+  for (std::size_t i = 0; i < swarms_.size(); ++i) {
+    if (swarms_[i]->id == id) return i;
+  }
+  return std::nullopt;
+}
+
+TerminalPanePtr WorkspaceState::focusedPane() const {
+  const Swarm& tab = activeSwarm();
+  return tab.focusedPaneId ? tab.paneById(*tab.focusedPaneId) : nullptr;
+}
+
+std::vector<TerminalPanePtr> WorkspaceState::allPanes() const {
+  std::vector<TerminalPanePtr> out;
+  std::set<const TerminalPane*> seen;
+  for (const SwarmPtr& tab : swarms_) {
+    for (const TerminalPanePtr& pane : tab->panes) {
+      if (seen.insert(pane.get()).second) out.push_back(pane);
+    }
+  }
+  return out;
+}
+
+std::vector<TerminalPanePtr> WorkspaceState::panesFor(const std::string& machineId) const {
+  std::vector<TerminalPanePtr> out;
+  for (const TerminalPanePtr& pane : allPanes()) {
+    if (pane->machineId == machineId) out.push_back(pane);
+  }
+  return out;
+}
+
+bool WorkspaceState::holdsPane(const TerminalPane& pane) const {
+  return std::any_of(swarms_.begin(), swarms_.end(), [&](const SwarmPtr& tab) { return tab->holds(pane); });
+}
+
+std::vector<SwarmPtr> WorkspaceState::profileSwarms() const { return swarmsForMachineProfile(swarms_, machineProfile_); }
+
+TerminalPanePtr WorkspaceState::paneOfAgent(const std::string& machineId, const std::string& agentId) const {
+  for (const TerminalPanePtr& pane : activeSwarm().panes) {
+    if (pane->machineId == machineId && pane->agentId == agentId) return pane;
+  }
+  return nullptr;
+}
+
+std::string WorkspaceState::takeDefaultTabId() {
+  while (swarmById("swarm-" + std::to_string(nextSwarmNumber_))) ++nextSwarmNumber_;
+  return "swarm-" + std::to_string(nextSwarmNumber_++);
+}
+
+void WorkspaceState::appendDefaultTab() { swarms_.push_back(std::make_shared<Swarm>(takeDefaultTabId())); }
+
+bool WorkspaceState::ensureProfileFocus() {
+  std::vector<SwarmPtr> shown = profileSwarms();
+  if (shown.empty()) return false;
+  Swarm& active = activeSwarm();
+  if (std::any_of(shown.begin(), shown.end(), [&](const SwarmPtr& t) { return t.get() == &active; })) return false;
+  activeSwarmId_ = shown.front()->id;
+  return true;
+}
+
+void WorkspaceState::followFocusedMachine() {
+  TerminalPanePtr pane = focusedPane();
+  selectedMachineId_ = pane ? std::optional<std::string>(pane->machineId) : std::nullopt;
+}
+
+// ---- presets ----
+
+std::optional<PanePreset> WorkspaceState::presetFor(int n) const {
+  const Swarm& tab = activeSwarm();
+  if (auto it = tab.presets.find(n); it != tab.presets.end()) return it->second;
+  return defaultPanePreset(n);
+}
+
+std::optional<std::vector<PaneRect>> WorkspaceState::activeTileShape() const {
+  const Swarm& tab = activeSwarm();
+  auto n = static_cast<int>(tab.panes.size());
+  if (n == 0) return std::nullopt;
+  if (tab.arranged && tab.arranged->size() == tab.panes.size()) return tab.arranged->rects();
+  auto preset = presetFor(n);
+  if (!preset) return std::nullopt;
+  std::vector<PaneRect> tiles = tilesFor(*preset, n, tab.gridColumns);
+  if (tiles.size() != tab.panes.size()) return std::nullopt;
+  return tiles;
+}
+
+void WorkspaceState::setPreset(int n, PanePreset preset) {
+  if (!supportsCount(preset, n)) return;
+  Swarm& tab = activeSwarm();
+  const std::string prefix = std::to_string(n) + ":";
+  bool shaped = std::any_of(tab.arrangements.begin(), tab.arrangements.end(),
+                            [&](const auto& entry) { return entry.first.rfind(prefix, 0) == 0; });
+  ++layoutRevision_;
+  if (presetFor(n) == preset && !shaped) {
+    notify();
+    return;
+  }
+  tab.presets[n] = preset;
+  tab.dropArrangementsFor(n);
+  tab.arranged = nullptr;
+  tab.arrangedKey.reset();
+  notify();
+  persistLayout();
+  personArranged(tab);
+}
+
+void WorkspaceState::resetPaneSizes() {
+  auto n = static_cast<int>(activeSwarm().panes.size());
+  if (n < 2) return;
+  setPreset(n, presetFor(n).value_or(PanePreset::automatic));
+}
+
+void WorkspaceState::personArranged(Swarm& tab) {
+  auto listeners = arrangementListeners_;
+  for (auto& listener : listeners) listener(tab);
+}
+
+// ---- tabs ----
+
+void WorkspaceState::newSwarm(NewSwarmOptions options) {
+  std::string name = Swarm::normalizeName(options.name);
+  if (name == kNewTabName && !options.newTabPage) {
+    SwarmPtr starter;
+    if (activeSwarm().isEmptyStarter()) {
+      starter = swarmById(activeSwarm().id);
+    } else {
+      for (const SwarmPtr& tab : swarms_) {
+        if (tab->isEmptyStarter()) {
+          starter = tab;
+          break;
+        }
+      }
+    }
+    if (starter) {
+      if (starter.get() != &activeSwarm()) selectSwarm(starter->id);
+      return;
+    }
+  }
+  std::string id = desk_ && desk_->joined() ? newDeskId() : takeDefaultTabId();
+  auto tab = std::make_shared<Swarm>(std::move(id), kCorvaneTabKind, options.newTabPage, name);
+  if (options.draft) {
+    const std::string& active = activeSwarm().id;
+    auto origin = swarmDrafts_.find(active);
+    swarmDrafts_[tab->id] = origin != swarmDrafts_.end() ? origin->second : active;
+  }
+  swarms_.push_back(tab);
+  selectSwarm(tab->id);
+}
+
+bool WorkspaceState::isDraftSwarm(const std::string& id) const {
+  if (!swarmDrafts_.count(id)) return false;
+  SwarmPtr tab = swarmById(id);
+  return tab && tab->panes.empty() && tab->name == kNewTabName && tab->presets.empty();
+}
+
+void WorkspaceState::removeSwarmAt(std::size_t index) {
+  swarmDrafts_.erase(swarms_[index]->id);
+  swarms_.erase(swarms_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool WorkspaceState::cancelSwarmDraft(const std::string& id) {
+  auto entry = swarmDrafts_.find(id);
+  if (entry == swarmDrafts_.end() || !isDraftSwarm(id)) return false;
+  std::string origin = entry->second;
+  bool wasActive = activeSwarm().id == id;
+  removeSwarmAt(*indexOf(id));
+  if (swarms_.empty()) appendDefaultTab();
+  if (wasActive) {
+    selectSwarm(swarmById(origin) ? origin : swarms_.back()->id);
+  } else {
+    persistLayout();
+    notify();
+  }
+  return true;
+}
+
+void WorkspaceState::selectSwarm(const std::string& id, bool attachPending) {
+  if (!swarmById(id)) return;
+  if (activeSwarm().id != id && isDraftSwarm(activeSwarm().id)) removeSwarmAt(*indexOf(activeSwarm().id));
+  activeSwarmId_ = id;
+  railFocused_ = false;
+  tabStripHold_.reset();
+  host().noteNavigation();
+  followFocusedMachine();
+  persistLayout();
+  host().announceAppFocus();
+  // Pending panes attach here once terminal attachment exists.
+  (void)attachPending;
+  notify();
+}
+
+void WorkspaceState::selectSwarmByIndex(int index) {
+  std::vector<SwarmPtr> shown = profileSwarms();
+  if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return;
+  selectSwarm(shown[static_cast<std::size_t>(index)]->id);
+}
+
+void WorkspaceState::stepSwarm(int step) {
+  std::vector<SwarmPtr> shown = profileSwarms();
+  if (shown.empty()) return;
+  auto count = static_cast<int>(shown.size());
+  int target = step < 0 ? -1 : 0;
+  for (int i = 0; i < count; ++i) {
+    if (shown[static_cast<std::size_t>(i)].get() == &activeSwarm()) target = i + step;
+  }
+  target = ((target % count) + count) % count;
+  selectSwarm(shown[static_cast<std::size_t>(target)]->id);
+}
+
+void WorkspaceState::holdTabStrip() {
+  Swarm& tab = activeSwarm();
+  tabStripHold_ = TabStripHold{tab.focusedPaneId, focusRequest_, tab.id};
+  ++tabStripRequest_;
+}
+
+bool WorkspaceState::tabStripFocused() const {
+  if (!tabStripHold_) return false;
+  const Swarm& tab = activeSwarm();
+  return tabStripHold_->swarmId == tab.id && tabStripHold_->paneId == tab.focusedPaneId &&
+         tabStripHold_->focusRequest == focusRequest_;
+}
+
+void WorkspaceState::focusFromTabStrip() {
+  if (!tabStripFocused()) return;
+  tabStripHold_.reset();
+  host().noteNavigation();
+  ++focusRequest_;
+  notify();
+}
+
+bool WorkspaceState::enterGridFromTabStrip() {
+  if (!tabStripFocused()) return false;
+  Swarm& tab = activeSwarm();
+  std::optional<int> target = tab.focusedPaneId;
+  if (!target && !tab.panes.empty()) target = tab.panes.front()->id;
+  if (!target) return false;
+  focusPane(*target, true);
+  return true;
+}
+
+void WorkspaceState::renameSwarm(const std::string& id, const std::string& name) {
+  std::string_view trimmed = trimWhiteSpace(name);
+  if (trimmed.empty()) return;
+  SwarmPtr tab = swarmById(id);
+  if (!tab) return;
+  // Whole characters only: a surrogate pair that would straddle the limit goes.
+  tab->name = std::string(cutUtf16(trimmed, kMaxTabNameUnits));
+  tab->nameIsCustom = true;
+  persistLayout();
+  notify();
+}
+
+void WorkspaceState::reorderSwarm(const std::string& id, int index) {
+  std::vector<SwarmPtr> copy = profileSwarms();
+  auto at = std::find_if(copy.begin(), copy.end(), [&](const SwarmPtr& t) { return t->id == id; });
+  if (at == copy.end()) return;
+  SwarmPtr tab = *at;
+  copy.erase(at);
+  auto to = std::clamp(index, 0, static_cast<int>(copy.size()));
+  copy.insert(copy.begin() + to, tab);
+  if (copy.size() == swarms_.size()) {
+    swarms_ = std::move(copy);
+  } else {
+    std::size_t next = 0;
+    for (SwarmPtr& slot : swarms_) {
+      if (swarmMatchesMachineProfile(*slot, machineProfile_) && next < copy.size()) slot = copy[next++];
+    }
+  }
+  persistLayout();
+  notify();
+}
+
+Swarm& WorkspaceState::ensureBackgroundTab(const std::string& id, const std::string& name) {
+  if (SwarmPtr tab = swarmById(id)) return *tab;
+  auto tab = std::make_shared<Swarm>(id, kCorvaneTabKind, false, name, false);
+  swarms_.push_back(tab);
+  persistLayout();
+  notify();
+  return *tab;
+}
+
+Future<void> WorkspaceState::addAgentToSwarm(std::string machineId, std::string agentId,
+                                             std::optional<std::string> swarmId, AttachIntent intent) {
+  AssignOptions options;
+  options.swarmId = std::move(swarmId);
+  options.intent = intent;
+  return assignAgentToPane(std::nullopt, std::move(machineId), std::move(agentId), std::move(options));
+}
+
+Future<void> WorkspaceState::closeSwarm(std::string id) {
+  if (cancelSwarmDraft(id)) co_return;
+  auto found = indexOf(id);
+  if (!found) co_return;
+  std::size_t a = *found;
+  SwarmPtr tab = swarms_[a];
+  std::vector<SwarmPtr> shown = profileSwarms();
+  if (shown.size() == 1 && shown.front() == tab && tab->panes.empty() && tab->name == kNewTabName &&
+      tab->presets.empty()) {
+    co_return;
+  }
+  bool wasActive = &activeSwarm() == tab.get();
+  swarms_.erase(swarms_.begin() + static_cast<std::ptrdiff_t>(a));
+  bool replaced = false;
+  if (swarms_.empty()) {
+    appendDefaultTab();
+    replaced = true;
+  }
+  ClosedSwarm closed{takeClosedId(), tab->id, tab->name, tab->nameIsCustom, tab->kind, tab->titleMachineId,
+                     tab->titleAgentId, tab->superTabId, tab->orchestratorId, tab->orchestratorMachineId,
+                     tab->gridColumns, std::nullopt, static_cast<int>(a), -1, -1, -1, tab->presets,
+                     tab->arrangements, {}, std::nullopt};
+  if (tab->panes.size() == 1 && tab->panes[0]->agentId) {
+    if (const Agent* agent = host().agent(tab->panes[0]->machineId, *tab->panes[0]->agentId)) closed.engine = agent->engine;
+  }
+  for (std::size_t i = 0; i < tab->panes.size(); ++i) {
+    const TerminalPane& p = *tab->panes[i];
+    auto pin = tab->pinnedSlots.find(p.id);
+    closed.panes.push_back({p.agentId, p.composerVisible, p.machineId,
+                            pin == tab->pinnedSlots.end() ? std::nullopt : std::optional<int>(pin->second)});
+    if (tab->focusedPaneId == p.id) closed.focus = static_cast<int>(i);
+    if (tab->previousPaneId == p.id) closed.previousFocus = static_cast<int>(i);
+    if (tab->zoomedPaneId == p.id) closed.zoom = static_cast<int>(i);
+  }
+  if (replaced) closed.replacementId = swarms_.front()->id;
+  rememberClosed(std::move(closed));
+  if (wasActive) {
+    std::optional<std::string> next = profileNeighborId(swarms_, machineProfile_, a);
+    activeSwarmId_ = next ? *next : swarms_[std::min(a, swarms_.size() - 1)]->id;
+    if (!replaced && !tab->panes.empty()) {
+      holdTabStrip();
+    } else {
+      tabStripHold_.reset();
+    }
+  }
+  followFocusedMachine();
+  persistLayout();
+  notify();
+  host().announceAppFocus();
+  for (const TerminalPanePtr& pane : tab->panes) {
+    if (holdsPane(*pane)) continue;
+    auto detaching = detachSession(pane, true);
+    co_await detaching;
+  }
+}
+
+void WorkspaceState::startNewTab() {
+  ++layoutGeneration_;
+  swarms_ = {std::make_shared<Swarm>(takeDefaultTabId())};
+  activeSwarmId_ = swarms_.front()->id;
+}
+
+}  // namespace corvane

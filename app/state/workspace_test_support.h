@@ -1,0 +1,103 @@
+// A workspace on its own for tests: a fake host that knows the machines and
+// agents the test adds and writes the layout at once (or holds the writes
+// back, as a kept sign-in being confirmed does), over a layout store.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/agent.h"
+#include "app/state/workspace_state.h"
+#include "ui/foundation/fake_loop.h"
+
+namespace corvane::workspace_test {
+
+class FakeWorkspaceHost final : public WorkspaceHost {
+ public:
+  int64_t epoch() const override { return epochValue; }
+  std::optional<std::string> currentUserId() const override { return user; }
+  void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId) override {
+    std::erase(opened, std::make_pair(machineId, agentId));
+    opened.emplace_back(machineId, agentId);
+  }
+  std::vector<std::pair<std::string, std::string>> openedCorvanes() const override { return opened; }
+  void changed() override { ++changes; }
+  void requestLayoutWrite() override {
+    ++writeRequests;
+    if (holdWrites) {
+      owedWrite = true;
+      return;
+    }
+    if (workspace) workspace->saveLayout();
+  }
+  bool knowsMachine(const std::string& machineId) const override { return machines.count(machineId) != 0; }
+  const Agent* agent(const std::string& machineId, const std::string& agentId) const override {
+    auto it = agents.find({machineId, agentId});
+    return it == agents.end() ? nullptr : &it->second;
+  }
+  bool viewerDevice() const override { return viewer; }
+  bool autobalanceSplits() const override { return autobalance; }
+  bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
+    return pendingAgents.count(agentId) != 0;
+  }
+
+  // Makes the agent known on its machine; `name` as the daemon names it.
+  void addAgent(const std::string& machineId, const std::string& agentId, std::string name = "corvane-1") {
+    machines.insert(machineId);
+    Agent a;
+    a.id = agentId;
+    a.name = std::move(name);
+    agents[{machineId, agentId}] = std::move(a);
+  }
+
+  WorkspaceState* workspace = nullptr;
+  int64_t epochValue = 1;
+  std::optional<std::string> user;
+  std::vector<std::pair<std::string, std::string>> opened;
+  int changes = 0;
+  int writeRequests = 0;
+  bool holdWrites = false;
+  bool owedWrite = false;
+  bool viewer = false;
+  bool autobalance = true;
+  std::set<std::string> pendingAgents;
+  std::set<std::string> machines;
+  std::map<std::pair<std::string, std::string>, Agent> agents;
+};
+
+inline std::vector<std::string> tabIdsOf(const WorkspaceState& w) {
+  std::vector<std::string> ids;
+  for (const SwarmPtr& t : w.swarms()) ids.push_back(t->id);
+  return ids;
+}
+
+// A workspace, its host and its layout store on `document`.
+struct WorkspaceRig {
+  explicit WorkspaceRig(FakeLoop& loop, LocalKeyValueStore& document) : loop(loop), store(document) {
+    host.workspace = &workspace;
+  }
+  WorkspaceRig(const WorkspaceRig&) = delete;
+  WorkspaceRig& operator=(const WorkspaceRig&) = delete;
+
+  // Places (machine, agent) and runs the loop; the agent is made known.
+  void place(const std::string& machineId, const std::string& agentId, AssignOptions options = {},
+             std::optional<int> paneId = std::nullopt) {
+    if (!host.agent(machineId, agentId)) host.addAgent(machineId, agentId);
+    workspace.assignAgentToPane(paneId, machineId, agentId, std::move(options)).ignore();
+    loop.runUntilIdle();
+  }
+  void restore(bool claimOnAttach = true) {
+    workspace.restorePaneLayout(claimOnAttach).ignore();
+    loop.runUntilIdle();
+  }
+
+  FakeLoop& loop;
+  PaneLayoutStore store;
+  FakeWorkspaceHost host;
+  WorkspaceState workspace{host, store};
+};
+
+}  // namespace corvane::workspace_test
