@@ -8,6 +8,7 @@
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/logging/install_file_logs.h"
+#include "app/ws/ws_conn.h"
 #include "ui/widgets/state_scope.h"
 
 namespace corvane {
@@ -26,6 +27,7 @@ Future<void> markFirstFrame(Future<void> firstFrame) {
 Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
   SpeedMarks::start();
   co_await NativeWebViewRuntime::initialize();
+  rememberAppVersionForSockets();
   const std::string stateFolder =
       options.stateFolder.empty() ? CorvaneFileStore::defaultDirectoryPath() : options.stateFolder;
   installFileLogs(stateFolder);
