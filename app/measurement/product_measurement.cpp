@@ -336,10 +336,21 @@ void ProductMeasurement::health(const std::string& measureKey, int level) {
   countIn("ui", utcDay(now()), "health_desktop_" + measureKey);
 }
 
+void ProductMeasurement::healthOncePerDay() {
+  if (!healthEnabled() || !sharing() || vocabularyLevel_ < 2) return;
+  std::string today = utcDay(now());
+  if (longCollectorDay_ == today) return;
+  longCollectorDay_ = today;
+  health("frame_long_collector", 2);
+}
+
 void ProductMeasurement::clear(const std::string& scope) {
   std::erase_if(buckets_, [&](const auto& entry) { return scopeOfKey(entry.first) == scope; });
   reports_[scope].pending.reset();
-  if (scope == "ui") coverageDay_.reset();
+  if (scope == "ui") {
+    coverageDay_.reset();
+    longCollectorDay_.reset();
+  }
 }
 
 std::vector<std::pair<std::string, int64_t>> ProductMeasurement::bucket(const std::string& key) const {

@@ -114,6 +114,7 @@ class ProductMeasurement : public ChangeNotifier {
   void savedChoice(const json::object& reply, bool explicitChoice = false);
   Future<void> setSignedOutSharing(bool enabled, bool fromAccount = false);
   Future<void> setupChoiceReady() const { return setupChoiceReady_; }
+  const std::optional<ProductUsageContext>& context() const { return p_.context; }
   void setContext(std::optional<ProductUsageContext> context) { p_.context = std::move(context); }
   void setVocabularyLevel(int level) { vocabularyLevel_ = std::max(1, level); }
 
@@ -125,6 +126,8 @@ class ProductMeasurement : public ChangeNotifier {
   // "health_desktop_" + key in "ui" today, on the desktop with context while
   // sharing, when its level allows it; counts the collector day first.
   void health(const std::string& measureKey, int level = 1);
+  // health("frame_long_collector", 2) at most once per UTC day.
+  void healthOncePerDay();
   void clear(const std::string& scope);
 
   // State, for tests and the settings screen.
@@ -185,6 +188,7 @@ class ProductMeasurement : public ChangeNotifier {
   int vocabularyLevel_ = 1;
   std::map<std::string, Bucket> buckets_;
   std::optional<std::string> coverageDay_;
+  std::optional<std::string> longCollectorDay_;
   std::map<std::string, ReportState> reports_;
   Timer flushTimer_;
   std::optional<Future<void>> flushing_;
