@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/core/secure_random.h"
+#include "app/measurement/product_flow.h"
 
 namespace corvane {
 
@@ -126,6 +127,10 @@ int vocabularyOf(const std::string& name) {
   auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
   if (starts("ui_desktop_phone_offer_skipped_") || starts("ui_desktop_add_phone_paired_")) return 6;
   if (starts("health_desktop_first_run_") || starts("health_desktop_shared_invites_")) return 5;
+  for (ProductFlow flow : newerProductFlows()) {
+    const auto& info = productFlowInfo(flow);
+    if (starts(("ui_desktop_" + std::string(info.key) + "_").c_str())) return info.vocabulary;
+  }
   if (starts("ui_desktop_add_phone_")) return 3;
   return 1;
 }
@@ -347,6 +352,9 @@ void ProductMeasurement::healthOncePerDay() {
 void ProductMeasurement::clear(const std::string& scope) {
   std::erase_if(buckets_, [&](const auto& entry) { return scopeOfKey(entry.first) == scope; });
   reports_[scope].pending.reset();
+  std::erase_if(openFlows_, [&](const auto& entry) { return entry.second.scope == scope; });
+  milestones_.erase(scope);
+  firstMilestoneAt_.erase(scope);
   if (scope == "ui") {
     coverageDay_.reset();
     longCollectorDay_.reset();
@@ -410,6 +418,7 @@ Future<void> ProductMeasurement::runFlush() {
     co_await lifetime_.guard(std::move(ready));
   }
   lastFlushBegan_ = Loop::current().now();
+  finishExpiredFlows();
   if (account_ && choiceReader_) {
     auto account = account_;
     int64_t generation = sharingGeneration_;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/measurement/product_flow.h"
 #include "app/measurement/setup_preference_store.h"
 #include "app/platform/failure.h"
 #include "ui/foundation/change_notifier.h"
@@ -130,6 +131,16 @@ class ProductMeasurement : public ChangeNotifier {
   void healthOncePerDay();
   void clear(const std::string& scope);
 
+  // Flows (product_flows.cpp). The finisher counts the outcome and a short
+  // duration bucket once; an idle one when the flow is not measured.
+  using Finisher = std::function<void(ProductOutcome)>;
+  Finisher begin(ProductFlow flow);
+  // A funnel milestone ("funnel_…"), once per scope until it is cleared.
+  void milestone(const std::string& funnelKey);
+  void observedStartup(Duration sinceLaunch);
+  void sharedInvites(int64_t sent, int64_t refused);
+  size_t openFlows() const { return openFlows_.size(); }
+
   // State, for tests and the settings screen.
   std::optional<bool> consent() const { return consent_; }
   int64_t revision() const { return revision_; }
@@ -156,7 +167,14 @@ class ProductMeasurement : public ChangeNotifier {
     std::optional<WallTime> nextAllowed;
   };
 
+  struct OpenFlow {
+    std::string scope;
+    std::optional<WallTime> deadline;
+    Finisher finisher;
+  };
+
   Future<void> loadChoice();
+  void finishExpiredFlows();
   void schedule();
   Future<void> runFlush();
   Future<void> flushScope(std::string scope);
@@ -190,6 +208,10 @@ class ProductMeasurement : public ChangeNotifier {
   std::optional<std::string> coverageDay_;
   std::optional<std::string> longCollectorDay_;
   std::map<std::string, ReportState> reports_;
+  std::map<uint64_t, OpenFlow> openFlows_;
+  uint64_t nextFlowToken_ = 1;
+  std::map<std::string, std::set<std::string>> milestones_;
+  std::map<std::string, WallTime> firstMilestoneAt_;
   Timer flushTimer_;
   std::optional<Future<void>> flushing_;
   std::optional<MonoTime> lastFlushBegan_;
