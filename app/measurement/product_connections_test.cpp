@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/foundation/fake_loop.h"
+#include "app/measurement/measurement_test_support.h"
 
 namespace corvane {
 namespace {
@@ -10,22 +10,13 @@ namespace {
 class ProductConnectionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop.setWall(std::chrono::system_clock::from_time_t(1797242400));  // 2026-12-14 10:00 UTC
-    ProductMeasurement::Params p;
-    p.context = ProductUsageContext{"1.4.2", "linux", true};
-    p.autoSend = false;
-    m = std::make_unique<ProductMeasurement>(std::move(p));
+    m = testing::makeTestMeasurement(loop);
     c = std::make_unique<ProductConnections>(*m);
     m->account(ProductAccount{this, "user-1"});
     m->savedChoice(json::object{{"enabled", true}, {"revision", 1}});
   }
   void TearDown() override { c.reset(); }
-  int64_t count(const std::string& name) const {
-    for (const auto& [n, v] : m->bucket("ui:2026-12-14")) {
-      if (n == name) return v;
-    }
-    return 0;
-  }
+  int64_t count(const std::string& name) const { return testing::counterIn(*m, "ui:2026-12-14", name); }
 
   FakeLoop loop;
   std::unique_ptr<ProductMeasurement> m;

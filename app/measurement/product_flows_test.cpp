@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/measurement/product_measurement.h"
-#include "ui/foundation/fake_loop.h"
+#include "app/measurement/measurement_test_support.h"
 
 namespace corvane {
 namespace {
@@ -9,22 +9,13 @@ namespace {
 class ProductFlowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    loop.setWall(std::chrono::system_clock::from_time_t(1797242400));  // 2026-12-14 10:00 UTC
-    ProductMeasurement::Params p;
-    p.context = ProductUsageContext{"1.4.2", "linux", true};
-    p.autoSend = false;
-    m = std::make_unique<ProductMeasurement>(std::move(p));
+    m = testing::makeTestMeasurement(loop);
   }
   void signIn(const std::string& user = "user-1") {
     m->account(ProductAccount{this, user});
     m->savedChoice(json::object{{"enabled", true}, {"revision", 1}});
   }
-  int64_t count(const std::string& key, const std::string& name) const {
-    for (const auto& [n, c] : m->bucket(key)) {
-      if (n == name) return c;
-    }
-    return 0;
-  }
+  int64_t count(const std::string& key, const std::string& name) const { return testing::counterIn(*m, key, name); }
   // Time moves on the loop's clocks together.
   void pass(Duration d) {
     loop.setWall(loop.clock().wallNow() + d);
