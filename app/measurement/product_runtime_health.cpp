@@ -1,6 +1,7 @@
 #include "app/measurement/product_runtime_health.h"
 
 #include <openssl/sha.h>
+#include <unistd.h>
 
 #include <boost/json.hpp>
 
@@ -27,7 +28,29 @@ std::string recordText(const json::object& o, std::string_view key) {
   return v && v->is_string() ? std::string(v->get_string()) : std::string();
 }
 
+std::optional<MonoTime>& launchClock() {
+  static std::optional<MonoTime> started;
+  return started;
+}
+
 }  // namespace
+
+std::optional<int64_t> processResidentSetSize() {
+  try {
+    auto text = LocalFileSystem::instance().readFileLimited("/proc/self/statm", 256);
+    if (!text) return std::nullopt;
+    size_t space = text->find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    int64_t pages = std::stoll(text->substr(space + 1));
+    return pages * static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void ProductRuntimeHealth::launched() {
+  if (!launchClock()) launchClock() = Loop::current().now();
+}
 
 json::object ProductRuntimeHealth::readRecord(FileSystem& fs, const std::string& path) {
   try {
@@ -62,6 +85,7 @@ void ProductRuntimeHealth::account(std::optional<std::string> accountKey) {
   if (scope == scope_) return;
   bool hadScope = scope_.has_value();
   scope_ = scope;
+  readyRequested_ = false;
   stop();
   if (hadScope) save({});
   choiceChanged();
@@ -85,7 +109,18 @@ void ProductRuntimeHealth::stop() {
   ++runGeneration_;
   active_ = false;
   sampling_.cancel();
+  workspaceReady_ = nullptr;
   record_ = {};
+  readyReported_ = false;
+}
+
+void ProductRuntimeHealth::ready() {
+  readyRequested_ = true;
+  if (!active_ || record_.empty() || readyReported_) return;
+  readyReported_ = true;
+  if (auto finish = std::exchange(workspaceReady_, nullptr)) finish(ProductOutcome::ok);
+  if (launchClock()) m_.observedStartup(Loop::current().now() - *launchClock());
+  m_.milestone("funnel_workspace_ready");
 }
 
 Future<void> ProductRuntimeHealth::start(int64_t generation) {
@@ -109,7 +144,8 @@ Future<void> ProductRuntimeHealth::start(int64_t generation) {
     auto* pending = previous.if_contains("pendingUpdate");
     auto* clean = previous.if_contains("clean");
     if (sameScope && pending && pending->is_string()) {
-      // An expected relaunch; its flow is counted with the flow vocabulary.
+      bool relaunched = release != "unknown" && release == pending->get_string();
+      m_.begin(ProductFlow::updateRelaunch)(relaunched ? ProductOutcome::ok : ProductOutcome::unknown);
     } else if (sameScope && clean && clean->is_bool() && !clean->get_bool()) {
       m_.health("unclean_restart");
     }
@@ -129,6 +165,8 @@ Future<void> ProductRuntimeHealth::start(int64_t generation) {
     record["clean"] = false;
     record_ = record;
     save(std::move(record));
+    workspaceReady_ = m_.begin(ProductFlow::workspaceReady);
+    if (readyRequested_) ready();
     sampling_ = lifetime_.startPeriodic(60s, [this](int64_t) { sampleResources(); });
     sampleResources();
   } catch (...) {

@@ -24,6 +24,9 @@
 
 namespace corvane {
 
+// The resident set size of this process in bytes, or none.
+std::optional<int64_t> processResidentSetSize();
+
 // One frame's timings, in microseconds from a common origin.
 struct FrameTiming {
   int64_t vsyncStartUs = 0;
@@ -49,7 +52,13 @@ class ProductRuntimeHealth {
   ProductRuntimeHealth(ProductMeasurement& measurement, Params params);
   ~ProductRuntimeHealth();
 
+  // Starts the process's launch clock unless it runs; first thing at start-up.
+  static void launched();
+
   void account(std::optional<std::string> accountKey);
+  // The workspace is usable (any machine connected); remembered until
+  // measurement starts.
+  void ready();
   void cleanExit();
   void expectUpdate(const std::string& version);
   void cancelUpdate();
@@ -84,6 +93,9 @@ class ProductRuntimeHealth {
   bool active_ = false;
   bool hiddenSinceFrame_ = false;
   bool freshInstall_ = false;
+  bool readyRequested_ = false;
+  bool readyReported_ = false;
+  ProductMeasurement::Finisher workspaceReady_;
   Timer sampling_;
   json::object record_;
   std::optional<json::object> pendingSave_;

@@ -138,5 +138,60 @@ TEST_F(RuntimeHealthTest, MemoryIsSampledEveryMinuteWhileVisible) {
   EXPECT_EQ(count("health_desktop_rss_256m_to_1g"), 2);
 }
 
+TEST_F(RuntimeHealthTest, ExpectedUpdateRelaunch) {
+  startHealth("1.3.9");
+  health->expectUpdate("1.4.0");
+  std::string scope(health->record().at("scope").as_string());
+  health.reset();
+  struct Case {
+    const char* running;
+    const char* counter;
+  };
+  const Case cases[] = {{"1.4.0", "ui_desktop_update_relaunch_ok"}, {"1.3.9", "ui_desktop_update_relaunch_unknown"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.running);
+    measurement->account(std::nullopt);
+    json::object previous{{"scope", scope}, {"revision", 2}, {"release", "1.3.9"}, {"clean", false}, {"pendingUpdate", "1.4.0"}};
+    LocalFileSystem::instance().replaceFile(recordPath(), json::serialize(previous));
+    startHealth(c.running);
+    EXPECT_EQ(count("ui_desktop_update_relaunch_started"), 1);
+    EXPECT_EQ(count(c.counter), 1);
+    EXPECT_EQ(count("ui_desktop_update_relaunch_under_1s"), 1);
+    EXPECT_EQ(count("health_desktop_unclean_restart"), 0);
+    health.reset();
+  }
+}
+
+TEST_F(RuntimeHealthTest, ReadyBeforeTheAccountIsReportedWhenMeasurementStarts) {
+  ProductRuntimeHealth::launched();
+  ProductRuntimeHealth::Params p;
+  p.recordPath = recordPath();
+  p.appVersion = [] { return Future<std::string>::ready("1.4.0"); };
+  health = std::make_unique<ProductRuntimeHealth>(*measurement, std::move(p));
+  health->account("prod:user-1");
+  health->ready();  // before the account's consent is known
+  EXPECT_FALSE(health->active());
+  measurement->account(ProductAccount{this, "user-1"});
+  measurement->savedChoice(json::object{{"enabled", true}, {"revision", 2}});
+  loop.runUntilIdle();
+  EXPECT_EQ(count("ui_desktop_workspace_ready_ok"), 1);
+  EXPECT_EQ(count("health_desktop_funnel_workspace_ready"), 1);
+  EXPECT_EQ(count("ui_desktop_app_start_ok"), 1);
+  health->ready();
+  EXPECT_EQ(count("ui_desktop_workspace_ready_ok"), 1);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(ProcessResidentSetSize, IsReadOnThisPlatform) {
+  auto rss = processResidentSetSize();
+  ASSERT_TRUE(rss);
+  EXPECT_GT(*rss, 1 << 20);
+}
+
 }  // namespace
 }  // namespace corvane
