@@ -12,6 +12,7 @@
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/app_keymap.h"
 #include "app/shortcuts/folder_watcher.h"
+#include "app/ws/ws_conn.h"
 #include "ui/foundation/async.h"
 #include "ui/widgets/state_scope.h"
 
@@ -54,6 +55,7 @@ Future<void> loadPersistedSettings() {
 Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
   SpeedMarks::start();
   co_await NativeWebViewRuntime::initialize();
+  rememberAppVersionForSockets();
   const std::string stateFolder =
       options.stateFolder.empty() ? CorvaneFileStore::defaultDirectoryPath() : options.stateFolder;
   installFileLogs(stateFolder);

@@ -5,6 +5,7 @@
 #include "app/api/http_log.h"
 #include "app/auth/bearer_auth_interceptor.h"
 #include "app/http/tcp_http_transport.h"
+#include "app/http/url.h"
 
 namespace corvane {
 
@@ -114,18 +115,7 @@ std::optional<json::value> replyJson(const HttpResponse& response) {
 }
 
 std::string encodePathSegment(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
+  std::string out = percentEncode(text);
   // A bare "." or ".." would climb out of its place in the path.
   if (out == "." || out == "..") {
     std::string dots;

@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-constexpr size_t kHeldLimit = 128;
+constexpr size_t kHeldLimit = 64;
 
 struct Marks {
   std::optional<MonoTime> startedAt;
@@ -28,14 +28,18 @@ Marks& marks() {
 bool logIsNoop() { return dynamic_cast<NoopAppLog*>(&appLog()) != nullptr; }
 
 void write(const std::string& line) {
-  Marks& m = marks();
-  if (logIsNoop()) {
-    if (m.held.size() < kHeldLimit) m.held.push_back(line);
-    return;
+  try {
+    Marks& m = marks();
+    if (logIsNoop()) {
+      if (m.held.size() < kHeldLimit) m.held.push_back(line);
+      return;
+    }
+    for (const std::string& earlier : m.held) appLog().debug("speed", earlier);
+    m.held.clear();
+    appLog().debug("speed", line);
+  } catch (...) {
+    // Marks never disturb the caller.
   }
-  for (const std::string& earlier : m.held) appLog().debug("speed", earlier);
-  m.held.clear();
-  appLog().debug("speed", line);
 }
 
 }  // namespace
@@ -63,9 +67,13 @@ std::string SpeedMarks::cleanName(std::string_view step) {
 
 void SpeedMarks::start() {
   Marks& m = marks();
-  if (!m.startedAt) m.startedAt = Loop::current().now();
+  try {
+    if (!m.startedAt) m.startedAt = Loop::current().now();
+  } catch (...) {
+  }
   m.seen.clear();
-  launch("started");
+  m.seen.insert("started");
+  write("launch step=started ms=0");
 }
 
 void SpeedMarks::launch(std::string_view step) {
@@ -80,6 +88,18 @@ void SpeedMarks::launch(std::string_view step) {
   } catch (...) {
     // Marks never disturb the start.
   }
+}
+
+bool SpeedMarks::awaitingFirstChat() { return marks().seen.count("first_chat_painted") == 0; }
+
+void SpeedMarks::messages(std::string_view kind, int64_t requestMs, int64_t rows, int64_t totalMs) {
+  write("messages kind=" + cleanName(kind) + " rows=" + std::to_string(rows) + " request_ms=" +
+        std::to_string(requestMs) + " total_ms=" + std::to_string(totalMs));
+}
+
+void SpeedMarks::image(int64_t ms, std::optional<int64_t> bytes) {
+  write(std::string("image ok=") + (bytes ? "true" : "false") + " bytes=" + std::to_string(bytes.value_or(0)) +
+        " ms=" + std::to_string(ms));
 }
 
 }  // namespace corvane

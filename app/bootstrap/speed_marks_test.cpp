@@ -46,5 +46,42 @@ TEST(SpeedMarks, MarksBeforeTheLogExistAreWrittenInOrderWithTheNext) {
                                              "launch step=window_configured ms=42"}));
 }
 
+TEST(SpeedMarks, AtMost64LinesWaitForTheLog) {
+  FakeLoop loop;
+  setAppLog(nullptr);
+  SpeedMarks::start();  // line 1
+  for (int i = 2; i <= 65; ++i) SpeedMarks::launch("step " + std::to_string(i));
+  auto log = std::make_shared<testing::RecordingAppLog>();
+  setAppLog(log);
+  SpeedMarks::launch("after");
+  setAppLog(nullptr);
+  ASSERT_EQ(log->lines.size(), 65u);
+  EXPECT_EQ(log->lines[0].message, "launch step=started ms=0");
+  EXPECT_EQ(log->lines[63].message, "launch step=step_64 ms=0");  // step 65 was lost
+  EXPECT_EQ(log->lines[64].message, "launch step=after ms=0");
+}
+
+TEST(SpeedMarks, MessageImageAndFirstChatLines) {
+  FakeLoop loop;
+  auto log = std::make_shared<testing::RecordingAppLog>();
+  setAppLog(log);
+  SpeedMarks::start();
+  EXPECT_TRUE(SpeedMarks::awaitingFirstChat());
+  SpeedMarks::firstChat();
+  EXPECT_FALSE(SpeedMarks::awaitingFirstChat());
+  SpeedMarks::messages("Older", 120, 50, 180);
+  SpeedMarks::image(9, 2048);
+  SpeedMarks::image(4);
+  SpeedMarks::start();  // lets every step be written once more
+  EXPECT_TRUE(SpeedMarks::awaitingFirstChat());
+  setAppLog(nullptr);
+  std::vector<std::string> lines;
+  for (const auto& l : log->lines) lines.push_back(l.message);
+  EXPECT_EQ(lines, (std::vector<std::string>{"launch step=started ms=0", "launch step=first_chat_painted ms=0",
+                                             "messages kind=older rows=50 request_ms=120 total_ms=180",
+                                             "image ok=true bytes=2048 ms=9", "image ok=false bytes=0 ms=4",
+                                             "launch step=started ms=0"}));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -27,4 +27,7 @@ struct Url {
   bool sameOrigin(const Url& o) const { return scheme == o.scheme && host == o.host && port == o.port; }
 };
 
+// Everything but letters, digits and "-._~" percent-encoded (upper-case hex).
+std::string percentEncode(const std::string& text);
+
 }  // namespace corvane

@@ -7,6 +7,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <map>
+#include <mutex>
 
 #include "app/http/io_thread.h"
 #include "app/http/tls_client.h"
@@ -61,20 +63,34 @@ using PlainWs = websocket::stream<beast::tcp_stream>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 template <class Ws>
-Ws makeStream(asio::io_context& ctx) {
+Ws makeStream(asio::io_context& ctx, asio::ssl::context& tls) {
   if constexpr (std::is_same_v<Ws, TlsWs>) {
-    return Ws(ctx, *tlsClientContext());
+    return Ws(ctx, tls);
   } else {
     return Ws(ctx);
   }
 }
 
+// The context for a set of extra roots; one per distinct set, kept for the
+// life of the process as streams on the I/O thread may outlive statics.
+std::shared_ptr<asio::ssl::context> tlsContextFor(const std::string& extraRootsPem) {
+  if (extraRootsPem.empty()) return tlsClientContext();
+  static std::mutex mutex;
+  static auto* contexts = new std::map<std::string, std::shared_ptr<asio::ssl::context>>();
+  std::lock_guard lock(mutex);
+  auto& context = (*contexts)[extraRootsPem];
+  if (!context) context = makeTlsClientContext(extraRootsPem);
+  return context;
+}
+
 // I/O-thread half: the stream and its write queue.
 template <class Ws>
 struct IoSide : std::enable_shared_from_this<IoSide<Ws>> {
-  explicit IoSide(asio::io_context& ctx, LoopPoster p) : resolver(ctx), ws(makeStream<Ws>(ctx)), poster(std::move(p)) {}
+  IoSide(asio::io_context& ctx, LoopPoster p, std::shared_ptr<asio::ssl::context> tlsContext)
+      : tls(std::move(tlsContext)), resolver(ctx), ws(makeStream<Ws>(ctx, *tls)), poster(std::move(p)) {}
   using std::enable_shared_from_this<IoSide<Ws>>::shared_from_this;
 
+  std::shared_ptr<asio::ssl::context> tls;
   tcp::resolver resolver;
   Ws ws;
   LoopPoster poster;
@@ -225,7 +241,13 @@ struct ConnectState {
 // handshake on the I/O thread; reports to the UI loop.
 template <class Ws>
 Future<std::shared_ptr<WsChannel>> openOn(const Url& u, WsConnectOptions options) {
-  auto io = std::make_shared<IoSide<Ws>>(IoThread::shared().context(), Loop::current().poster());
+  std::shared_ptr<asio::ssl::context> tls;
+  try {
+    tls = tlsContextFor(options.extraRootCertificatesPem);
+  } catch (const std::exception& e) {
+    return Future<std::shared_ptr<WsChannel>>::failed(WsConnectError(e.what()));
+  }
+  auto io = std::make_shared<IoSide<Ws>>(IoThread::shared().context(), Loop::current().poster(), std::move(tls));
   auto state = std::make_shared<ConnectState>();
   io->ui = state->ui;
   auto fut = state->result.future();

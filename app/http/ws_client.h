@@ -28,6 +28,8 @@ struct WsConnectOptions {
   // Limits the TCP connect and the opening handshake together.
   Duration openTimeout = 15s;
   std::vector<std::pair<std::string, std::string>> headers;
+  // wss: PEM certificates trusted beside the system's roots.
+  std::string extraRootCertificatesPem;
 };
 
 // Completes once the opening handshake is done; fails with WsConnectError.

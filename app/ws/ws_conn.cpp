@@ -150,6 +150,11 @@ void WsConn::sendFrameNow(const json::object& frame) {
   out["type"] = *type;
   out["payload"] = normalisedPayload(frame);
   if (!channel_) throw WsStateError("WS is not connected");
+  if (codec_) {
+    auto encoded = codec_->encodeFrame(out);
+    if (!encoded) throw WsStateError("E2EE session is not ready for " + std::string(type->get_string()));
+    out = std::move(*encoded);
+  }
   channel_->send({false, json::serialize(out)});
 }
 
@@ -189,6 +194,12 @@ Future<bool> WsConn::sendTerminalBinary(std::string bytes) {
       [this, bytes = std::move(bytes)]() -> Future<bool> {
         if (!isReady()) return Future<bool>::ready(false);
         try {
+          if (codec_) {
+            auto encoded = codec_->encodeBinary(bytes);
+            if (!encoded) return Future<bool>::ready(false);
+            channel_->send({true, std::move(*encoded)});
+            return Future<bool>::ready(true);
+          }
           channel_->send({true, bytes});
           return Future<bool>::ready(true);
         } catch (...) {
@@ -228,14 +239,15 @@ void WsConn::rejectPending(const std::string& reason) {
 
 void WsConn::onRaw(WsMessage message, uint64_t generation) {
   bool large = !message.binary && message.data.size() >= kLargeFrameUnits && utf16Length(message.data) >= kLargeFrameUnits;
+  auto codec = codec_;
   if (largeInFlight_ == 0 && !large) {
-    handleRaw(std::move(message));
+    handleRaw(std::move(message), codec);
     return;
   }
   ++largeInFlight_;
   largeChain_
       .run(lifetime_.guard(
-          [this, message = std::move(message), generation, large]() mutable -> Future<void> {
+          [this, message = std::move(message), generation, large, codec]() mutable -> Future<void> {
             struct Count {
               WsConn* c;
               ~Count() { --c->largeInFlight_; }
@@ -243,7 +255,7 @@ void WsConn::onRaw(WsMessage message, uint64_t generation) {
             auto current = [&] { return !closed_ && channel_ && channelGeneration_ == generation; };
             if (!current()) co_return;
             if (!large) {
-              handleRaw(std::move(message));
+              handleRaw(std::move(message), codec);
               co_return;
             }
             std::optional<json::value> decoded;
@@ -257,7 +269,7 @@ void WsConn::onRaw(WsMessage message, uint64_t generation) {
             if (hookFailed) decoded = decodeOrNull(message.data);
             if (!current()) co_return;
             if (decoded && decoded->is_object()) {
-              handleMessage(std::move(decoded->get_object()));
+              handleMessage(std::move(decoded->get_object()), codec);
             } else {
               appLog().warn("ws", "dropped a large frame that is not a JSON object: " + redactForLog(message.data));
             }
@@ -266,11 +278,19 @@ void WsConn::onRaw(WsMessage message, uint64_t generation) {
       .ignore();
 }
 
-void WsConn::handleRaw(WsMessage message) {
+void WsConn::handleRaw(WsMessage message, const std::shared_ptr<RelayCodec>& codec) {
   if (message.binary) {
     receiveChain_
         .run(lifetime_.guard(
-            [this, bytes = std::move(message.data)]() mutable -> Future<void> {
+            [this, bytes = std::move(message.data), codec]() mutable -> Future<void> {
+              if (codec) {
+                auto opened = codec->decodeBinary(bytes);
+                if (!opened) {
+                  ++droppedRelayFrames_;
+                  co_return;
+                }
+                bytes = std::move(*opened);
+              }
               if (!onBinary_) co_return;
               try {
                 auto handled = onBinary_(std::move(bytes));
@@ -287,13 +307,27 @@ void WsConn::handleRaw(WsMessage message) {
     appLog().warn("ws", "dropped a frame that is not a JSON object: " + redactForLog(message.data));
     return;
   }
-  handleMessage(std::move(decoded->get_object()));
+  handleMessage(std::move(decoded->get_object()), codec);
 }
 
-void WsConn::handleMessage(json::object frame) {
+void WsConn::handleMessage(json::object frame, const std::shared_ptr<RelayCodec>& codec) {
   std::string type = stringField(frame, "type");
   auto* rawPayload = frame.if_contains("payload");
   if (type == "machine_select_error") selectRefused(rawPayload ? *rawPayload : json::value());
+  if (codec) {
+    receiveChain_
+        .run(lifetime_.guard(
+            [this, frame = std::move(frame), codec]() mutable -> Future<void> {
+              try {
+                auto handled = onRelayFrame(std::move(frame), codec);
+                co_await handled;
+              } catch (...) {
+              }
+            },
+            readyVoid()))
+        .ignore();
+    return;
+  }
   if (rawPayload && !rawPayload->is_null() && !rawPayload->is_object()) {
     appLog().warn("ws", "dropped a frame whose payload is not an object: " + type + " " +
                             redactForLog(json::serialize(*rawPayload)));
@@ -379,6 +413,7 @@ Future<void> WsConn::connect() {
   } catch (...) {
     failed = true;
   }
+  if (failed) handshakeTimer_.cancel();
   if (failed && !closed_) scheduleReconnect();
   connecting_ = false;
 }
@@ -406,7 +441,11 @@ Future<std::shared_ptr<WsChannel>> WsConn::openLocal(const std::string& uri) {
 }
 
 Future<void> WsConn::attempt() {
-  if (p_.kind == WsTransportKind::cloudE2ee) throw WsStateError("relay connections are not available in this build");
+  if (p_.kind == WsTransportKind::cloudE2ee) {
+    auto relaying = attemptRelay();
+    co_await relaying;
+    co_return;
+  }
   std::optional<Url> uri;
   if (p_.localWsUri) {
     try {
@@ -475,6 +514,7 @@ void WsConn::wake(const std::string& reason) {
 }
 
 void WsConn::markReady() {
+  handshakeTimer_.cancel();
   rechecks_ = 0;
   ready_ = true;
   if (!everConnected_) {
@@ -483,6 +523,7 @@ void WsConn::markReady() {
     appLog().debug("ws", "first connect " + p_.machineId.substr(0, 8) + " in " + std::to_string(ms.count()) + " ms, " +
                              std::to_string(attempts_) + " retries");
   }
+  refreshedCredential_.reset();
   stabilityTimer_ = lifetime_.startTimer(60s, [this] { attempts_ = 0; });
   report(ConnectionStatus::connected);
   flushQueue();
@@ -491,15 +532,21 @@ void WsConn::markReady() {
 
 void WsConn::onDone(uint64_t generation) {
   if (!channel_ || generation != channelGeneration_) return;
+  handshakeTimer_.cancel();
   stabilityTimer_.cancel();
   auto channel = std::move(channel_);
   channel_ = nullptr;
+  codec_ = nullptr;
   ready_ = false;
   std::optional<int> code = channel->closeCode();
   std::string reason = channel->closeReason();
   rejectPending("WS disconnected");
   if (closed_) {
     report(ConnectionStatus::disconnected);
+    return;
+  }
+  if (p_.kind == WsTransportKind::cloudE2ee) {
+    relayDone(code);
     return;
   }
   auto fail = [&](int c, const std::string& message) {
@@ -564,10 +611,11 @@ Future<void> WsConn::waitUntilReady(Duration timeout) {
 }
 
 Future<void> WsConn::forceReconnect() {
-  if (closed_ || p_.kind != WsTransportKind::localPlaintext) co_return;
+  if (closed_ || (p_.kind == WsTransportKind::cloudE2ee && !p_.relayCodecs)) co_return;
   forceFlag_ = true;
   reconnectTimer_.cancel();
   ready_ = false;
+  codec_ = nullptr;
   rejectPending("forcing relay reconnect");
   if (auto channel = std::move(channel_)) {
     channel_ = nullptr;
@@ -584,6 +632,8 @@ Future<void> WsConn::close() {
   ready_ = false;
   reconnectTimer_.cancel();
   stabilityTimer_.cancel();
+  handshakeTimer_.cancel();
+  codec_ = nullptr;
   rejectPending("WS closed");
   if (auto channel = std::move(channel_)) {
     channel_ = nullptr;

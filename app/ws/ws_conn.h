@@ -24,6 +24,7 @@
 #include "app/core/sleep_aware.h"
 #include "app/http/ws_channel.h"
 #include "app/ws/connection_status.h"
+#include "app/ws/relay_codec.h"
 #include "app/ws/ws_frame.h"
 #include "ui/foundation/async.h"
 #include "ui/foundation/lifetime.h"
@@ -43,6 +44,11 @@ Duration reconnectDelay(int64_t n, double r);
 std::string endpointKeyFor(WsTransportKind kind, const std::string& serviceWsBase, const std::string& environment,
                            const std::optional<std::string>& localWsUri, std::optional<Duration> fixedReconnectDelay,
                            bool trustedLocal);
+
+// Starts reading the running application's version for the relay address's
+// "v"; called once at start-up. A failed read leaves the version unknown.
+void rememberAppVersionForSockets(std::function<Future<std::string>()> read);
+void rememberAppVersionForSockets();
 
 using CredentialProvider = std::function<Future<std::string>(bool force, std::optional<std::string> failed)>;
 using FrameListener = std::function<Future<void>(json::object frame)>;
@@ -65,6 +71,9 @@ struct WsConnParams {
   std::optional<std::string> observerShareId;
   std::function<void(int code, const std::string& message)> onLocalFailure;
   bool trustedLocal = false;
+  RelayCodecFactory relayCodecs;
+  // wss relay: PEM certificates trusted beside the system's roots.
+  std::string relayRootCertificatesPem;
   // Jitter source in [0, 1); a seeded generator when empty.
   std::function<double()> random;
 };
@@ -104,6 +113,8 @@ class WsConn {
   bool viaPipe() const { return viaPipe_; }
   int64_t attempts() const { return attempts_; }
   bool trustedPipeMissing() const;
+  // Relay frames dropped because the codec would not open them.
+  int64_t droppedRelayFrames() const { return droppedRelayFrames_; }
 
   // Decodes a very large text frame off the UI thread; replaceable in tests.
   using LargeFrameDecoder = std::function<Future<std::optional<json::value>>(std::string text)>;
@@ -118,6 +129,15 @@ class WsConn {
   };
 
   Future<void> attempt();
+  Future<void> attemptRelay();
+  std::string relayAddress() const;
+  Future<void> onRelayFrame(json::object frame, std::shared_ptr<RelayCodec> codec);
+  void sendHello(RelayCodec& codec);
+  Future<void> checkWelcome(json::object payload, std::shared_ptr<RelayCodec> codec, std::string refusal);
+  void refusePeer(const std::string& reason);
+  void relayDone(std::optional<int> code);
+  Future<void> refreshAndReconnect();
+  bool observer() const { return p_.observerShareId.has_value(); }
   Future<std::shared_ptr<WsChannel>> openLocal(const std::string& uri);
   void report(ConnectionStatus s);
   bool onFirstConnect() const;
@@ -134,8 +154,8 @@ class WsConn {
   Future<void> sendRpcFrame(json::object frame, std::string id, std::string type);
   void flushQueue();
   void onRaw(WsMessage message, uint64_t generation);
-  void handleRaw(WsMessage message);
-  void handleMessage(json::object frame);
+  void handleRaw(WsMessage message, const std::shared_ptr<RelayCodec>& codec);
+  void handleMessage(json::object frame, const std::shared_ptr<RelayCodec>& codec);
   Future<void> dispatch(json::object frame);
   double nextRandom();
 
@@ -164,6 +184,11 @@ class WsConn {
   bool parked_ = false;
   int64_t rechecks_ = 0;
   bool viaPipe_ = false;
+  std::shared_ptr<RelayCodec> codec_;
+  std::optional<std::string> lastCredential_;
+  std::optional<std::string> refreshedCredential_;
+  Timer handshakeTimer_;
+  int64_t droppedRelayFrames_ = 0;
   // Last, so that it ends while the members above still exist.
   Lifetime lifetime_;
 };

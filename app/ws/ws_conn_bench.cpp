@@ -1,9 +1,13 @@
 // Request/reply round trips and event frames per second over loopback
-// against the fake daemon.
+// against the fake daemon, and sealed round trips over the loopback relay
+// (the fake relay playing the daemon's end-to-end role) in the same run.
 #include <benchmark/benchmark.h>
 
+#include "app/terminal/terminal_binary.h"
+#include "app/ws/e2ee_relay_codec.h"
 #include "app/ws/ws_conn.h"
 #include "tools/fake_daemon/fake_daemon.h"
+#include "tools/fake_service/fake_relay.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
@@ -44,6 +48,49 @@ void BM_RequestReplyRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RequestReplyRoundTrip)->Arg(64)->Arg(4096)->UseRealTime();
+
+// The same round trip through the relay: each request sealed by the client,
+// opened by the relay's daemon, its reply sealed and opened again.
+struct RelayBench {
+  FakeLoop loop;
+  E2eeIdentity machine = E2eeIdentity::generate();
+  std::shared_ptr<const E2eeIdentity> client = std::make_shared<E2eeIdentity>(E2eeIdentity::generate());
+  fake::FakeRelay relay;
+  std::shared_ptr<WsConn> conn;
+
+  RelayBench() {
+    relay.addMachine("machine-1", machine);
+    WsConnParams p;
+    p.kind = WsTransportKind::cloudE2ee;
+    p.serviceWsBase = relay.wsBase();
+    p.machineId = "machine-1";
+    p.credentialProvider = [](bool, std::optional<std::string>) { return Future<std::string>::ready("access-1"); };
+    p.relayCodecs = [this](const std::string& machineId) {
+      TerminalLocalForm local{nullptr, nullptr, std::make_shared<TerminalBinaryCodec>()};
+      return E2eeRelayCodec::start(client, machineId, machine.publicKey(), std::move(local));
+    };
+    conn = std::make_shared<WsConn>(std::move(p));
+    conn->connect().ignore();
+    loop.runUntil([&] { return conn->isReady(); });
+  }
+  ~RelayBench() {
+    conn->close().ignore();
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
+};
+
+void BM_RelaySealedRoundTrip(benchmark::State& state) {
+  RelayBench b;
+  // A type of the sealed set, so that both directions travel sealed.
+  json::object payload{{"agentId", "a1"}, {"text", std::string(static_cast<size_t>(state.range(0)), 'x')}};
+  for (auto _ : state) {
+    auto f = b.conn->request("agents_list", payload);
+    b.loop.runUntil([&] { return f.isComplete(); });
+    benchmark::DoNotOptimize(f.value());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RelaySealedRoundTrip)->Arg(64)->Arg(4096)->UseRealTime();
 
 void BM_PipelinedRequests(benchmark::State& state) {
   Bench b;

@@ -50,6 +50,10 @@ std::shared_ptr<WsConn> WsPool::connFor(const std::string& machineId, WsTranspor
   cp.localProtocolVersion = options.localProtocolVersion;
   cp.trustedLocal = kind == WsTransportKind::localPlaintext && options.trustedLocal;
   cp.random = s_->p.random;
+  if (kind == WsTransportKind::cloudE2ee) {
+    cp.relayCodecs = s_->p.relayCodecs;
+    cp.relayRootCertificatesPem = s_->p.relayRootCertificatesPem;
+  }
   cp.onStatus = [weak = std::weak_ptr<State>(s_), machineId, holder](ConnectionStatus s) {
     auto st = weak.lock();
     if (st && st->isCurrent(machineId, *holder) && st->p.onStatus) st->p.onStatus(machineId, s);

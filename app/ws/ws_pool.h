@@ -29,6 +29,10 @@ struct WsPoolParams {
   std::function<void(const std::string& machineId, int code, const std::string& message)> onLocalFailure;
   std::function<void(const std::string& machineId, ConnectionStatus)> onStatus;
   std::string serviceWsBase;
+  // Relay connections only: the codec factory (none on the desktop) and
+  // PEM certificates trusted beside the system's roots.
+  RelayCodecFactory relayCodecs;
+  std::string relayRootCertificatesPem;
   // Jitter source handed to every connection (tests).
   std::function<double()> random;
 };
