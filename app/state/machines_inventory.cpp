@@ -321,7 +321,7 @@ Future<void> MachinesState::performRetryMachines(bool automatic) {
     notify();
     co_return;
   }
-  if (signedInWithAccount()) syncPendingDevices();
+  if (signedInWithAccount() && !devicesSynced_) syncPendingDevices();
   std::exception_ptr failure;
   bool ok = false;
   try {

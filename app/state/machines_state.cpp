@@ -186,10 +186,6 @@ void MachinesState::forgetSelections() {
   dismissedLinkPrompts_.clear();
 }
 
-void MachinesState::syncPendingDevices() {
-  if (deps_.hooks.syncPendingDevices) deps_.hooks.syncPendingDevices();
-}
-
 std::string machineSelectErrorText(const std::string& code, const std::string& machineName) {
   if (code == "NOT_YOUR_MACHINE") return machineName + " is no longer on your account.";
   if (code == "MACHINE_ENV_MISMATCH") {

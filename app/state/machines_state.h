@@ -35,7 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/api/api_devices.h"
 #include "app/api/api_machines.h"
+#include "app/state/account_devices.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/sleep_aware.h"
@@ -55,6 +57,17 @@ struct MachinePaneSession {
   std::optional<std::string> errorMessage;
   // Tells the session its transport is lost, with the text to show.
   std::function<void(const std::string& message)> transportLost;
+};
+
+// A device that joined the account and still waits for confirmation.
+struct NewDeviceNotice {
+  std::string pub;
+  std::string label;
+  std::string kind;
+  std::string fingerprint;
+  bool suspended = false;
+  // "A new app “Phone” joined your account." (a computer for kind "machine").
+  std::string sentence() const;
 };
 
 // What the machines state asks of its neighbours (the event dispatcher, the
@@ -78,7 +91,12 @@ struct MachinesHooks {
   std::function<void(const std::string& machineId)> clearMachineActivity;
   // The held-launch watch and attempts and other per-machine agent work.
   std::function<void(const std::string& machineId)> forgetMachineWork;
-  std::function<void()> syncPendingDevices;
+  // Posts a system notification (title, text, tag, device pub).
+  std::function<void(const std::string& title, const std::string& text, const std::string& tag,
+                     const std::string& pub)>
+      postNotice;
+  // A device newly joined the account.
+  std::function<void(const NewDeviceNotice&)> deviceJoined;
   // A machine connected: announce the open panes, visible agents, unread
   // marks, focus and terminal theme to it.
   std::function<void(const std::string& machineId)> machineConnected;
@@ -138,7 +156,8 @@ class MachinesState final : public MachinesFamily {
   // Fails when the listing could not be read.
   Future<void> refreshMachines() override;
   Future<void> followLocalMachineIdThenDesk() override;
-  void syncPendingDevices() override;
+  void syncPendingDevices() override { syncDevices().ignore(); }
+  void clearDeviceNotices() override;
   std::optional<std::string> localMachineId() const override;
   const std::vector<Machine>& machines() const override { return machineList_; }
 
@@ -225,6 +244,29 @@ class MachinesState final : public MachinesFamily {
   Future<std::optional<std::string>> deleteMachine(const std::string& machineId);
   std::optional<Future<std::optional<std::string>>> pendingMachineDelete(const std::string& machineId) const;
   std::optional<Future<std::optional<std::string>>> pendingMachineRename(const std::string& machineId) const;
+
+  // ---- the account's devices and their notices (machines_device_notices.cpp) ----
+  // Never fails.
+  Future<void> syncDevices();
+  const std::vector<NewDeviceNotice>& newDevices() const { return newDevices_; }
+  const std::vector<DepartedDevice>& departedDevices() const { return departedDevices_; }
+  const std::optional<DeviceConflict>& deviceConflict() const { return deviceConflict_; }
+  const std::set<std::string>& seenDevicePubs() const { return seenDevicePubs_; }
+  bool deviceListFull() const { return deviceListFull_; }
+  bool devicesSynced() const { return devicesSynced_; }
+  bool deviceBaselineSeen() const { return deviceBaselineSeen_; }
+  int64_t deviceListVersion() const { return deviceListVersion_; }
+  void seenNewDevices(const std::vector<std::string>& departedPubs, const std::vector<std::string>& pendingPubs,
+                      std::optional<std::vector<std::string>> listedPubs = std::nullopt);
+  void dismissNewDevice(const std::string& pub, bool liftSuspension = false);
+  void dismissDepartedAll(const std::vector<std::string>& pubs);
+  void dismissDeviceConflict();
+  // None when removed, else an error code.
+  Future<std::optional<std::string>> removeDevice(std::string pub);
+  Future<void> seeDeviceBaseline();
+  bool departedIsRed(const DepartedDevice& departed) const;
+  void announceDevice(const NewDeviceNotice& notice, bool always = false);
+  Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
 
   // ---- linking by password and the remote password (machines_passwords.cpp) ----
   // None on success, else the text to show. The password goes to the tool
@@ -328,6 +370,9 @@ class MachinesState final : public MachinesFamily {
   Future<void> onLocalMachineMismatch(MachineStateRef state, std::string reason);
   Future<bool> runConnectTrusted(std::string machineId);
 
+  // devices
+  void persistSeen(DismissDevicesOptions options);
+
   // passwords
   struct LinkAttempt {
     int64_t epoch = 0;
@@ -411,6 +456,19 @@ class MachinesState final : public MachinesFamily {
   std::map<std::string, std::shared_ptr<MachineEdit>> machineEdits_;
   std::map<std::string, PendingEdit> pendingMachineEdits_;
   int64_t machineEditSeq_ = 0;
+
+  // Account devices.
+  std::vector<NewDeviceNotice> newDevices_;
+  std::vector<DepartedDevice> departedDevices_;
+  std::optional<DeviceConflict> deviceConflict_;
+  std::optional<std::string> dismissedConflictPub_;
+  std::set<std::string> seenDevicePubs_;
+  bool deviceBaselineSeen_ = false;
+  bool deviceListFrozen_ = false;
+  bool deviceListFull_ = false;
+  int64_t deviceListVersion_ = 0;
+  int64_t deviceSyncRound_ = 0;
+  bool devicesSynced_ = false;
 
   // Links and the remote password.
   std::unique_ptr<CorvaneCliRunner> cliRunner_;
