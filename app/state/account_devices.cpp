@@ -229,6 +229,37 @@ std::vector<AccountDevice> AccountDevices::listed(const std::set<std::string>& n
   return out;
 }
 
+std::optional<DevicesRebaseline> DevicesRebaseline::fromDaemon(const std::optional<json::object>& reply) {
+  if (!reply) return std::nullopt;
+  DevicesRebaseline r;
+  const std::optional<std::string> error = deviceString(*reply, "error");
+  if (error == std::optional<std::string>("OTHER_ACCOUNT")) {
+    r.otherAccount = true;
+    return r;
+  }
+  if (error == std::optional<std::string>("LOG_CHANGED")) {
+    r.logChanged = true;
+    return r;
+  }
+  const auto labels = [&](const char* key) {
+    std::vector<std::string> out;
+    const json::value* list = deviceMember(*reply, key);
+    if (!list || !list->is_array()) return out;
+    for (const json::value& item : list->as_array()) {
+      if (item.is_string()) {
+        out.emplace_back(item.as_string());
+      } else if (const json::object* o = item.if_object()) {
+        if (auto label = deviceString(*o, "label")) out.push_back(*label);
+      }
+    }
+    return out;
+  };
+  r.added = labels("added");
+  r.removed = labels("removed");
+  if (const json::value* head = deviceMember(*reply, "head"); head && head->is_object()) r.head = head->as_object();
+  return r;
+}
+
 std::string deviceDetailLine(const AccountDevice& device, WallTime now, bool showKeyCode,
                              const std::function<std::string(WallTime, WallTime)>& relative) {
   std::string line = device.isMachine() ? "Computer" : "App";

@@ -106,6 +106,17 @@ struct AccountDevices {
   std::vector<AccountDevice> listed(const std::set<std::string>& newPubs) const;
 };
 
+// A rebaseline of the device list: its preview or its outcome.
+struct DevicesRebaseline {
+  std::vector<std::string> added;    // device labels
+  std::vector<std::string> removed;  // device labels
+  std::optional<boost::json::object> head;
+  bool otherAccount = false;  // the list now belongs to another account
+  bool logChanged = false;    // the list changed since the preview
+  // {added, removed, head} or {"error": "LOG_CHANGED"|"OTHER_ACCOUNT"}; none for none.
+  static std::optional<DevicesRebaseline> fromDaemon(const std::optional<boost::json::object>& json);
+};
+
 // The integer entries of an object from pub to milliseconds.
 std::map<std::string, int64_t> parseLastSeen(const boost::json::value& json);
 

@@ -206,6 +206,20 @@ Future<void> MachinesState::seeDeviceBaseline() {
   notify();
 }
 
+Future<std::optional<DevicesRebaseline>> MachinesState::rebaselineDevices(bool confirm,
+                                                                         std::optional<json::object> head) {
+  ApiDevices api(app().api());
+  if (!confirm) head.reset();
+  auto asking = api.daemonRebaselineDevices(confirm, std::move(head));
+  std::optional<json::object> reply = co_await lifetime_.guard(std::move(asking));
+  std::optional<DevicesRebaseline> result = DevicesRebaseline::fromDaemon(reply);
+  if (confirm && result && !result->logChanged && !result->otherAccount) {
+    ++deviceListVersion_;
+    notify();
+  }
+  co_return result;
+}
+
 bool MachinesState::departedIsRed(const DepartedDevice& departed) const {
   if (departed.selfRemoved || departed.removedBy == departed.pub) return false;
   for (const NewDeviceNotice& n : newDevices_) {

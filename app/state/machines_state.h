@@ -171,6 +171,8 @@ class MachinesState final : public MachinesFamily {
   std::optional<std::string> thisComputerName() const;
   bool teamComputer() const;
   bool viewer() const { return deps_.viewer; }
+  // The state object whose observers hear of every change here.
+  AppNotifier* appNotifier() const { return app_; }
   const std::optional<std::string>& selectedMachineId() const { return selectedMachineId_; }
   const std::vector<std::string>& openMachineIds() const { return openMachineIds_; }
   // Work that captured `state` is still current.
@@ -266,6 +268,9 @@ class MachinesState final : public MachinesFamily {
   Future<void> seeDeviceBaseline();
   bool departedIsRed(const DepartedDevice& departed) const;
   void announceDevice(const NewDeviceNotice& notice, bool always = false);
+  // A preview (confirm false) or the change, with the preview's head.
+  Future<std::optional<DevicesRebaseline>> rebaselineDevices(bool confirm,
+                                                             std::optional<json::object> head = std::nullopt);
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
 
   // ---- linking by password and the remote password (machines_passwords.cpp) ----

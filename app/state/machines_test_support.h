@@ -214,6 +214,7 @@ class MachinesService final : public HttpTransport {
     std::string path = request.url.substr(request.url.find('/', request.url.find("//") + 2));
     if (auto q = path.find('?'); q != std::string::npos) path.resize(q);
     seen.push_back(request.method + " " + path);
+    bodies.push_back(request.body);
     times.push_back(Loop::current().clock().now());
     if (path == holdPath) {
       held.emplace_back(path, Completer<HttpResponse>());
@@ -241,6 +242,14 @@ class MachinesService final : public HttpTransport {
   void fail(int status) {
     replies["/api/machines"] = {{status, R"({"success":false,"error":{"code":"DOWN","message":"Service down"}})"}};
   }
+  // The bodies of the requests to `methodAndPath`, in order.
+  std::vector<std::string> bodiesOf(const std::string& methodAndPath) const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i] == methodAndPath) out.push_back(bodies[i]);
+    }
+    return out;
+  }
   int count(const std::string& methodAndPath) const {
     return static_cast<int>(std::count(seen.begin(), seen.end(), methodAndPath));
   }
@@ -263,6 +272,7 @@ class MachinesService final : public HttpTransport {
   }
   std::map<std::string, std::deque<std::pair<int, std::string>>> replies;
   std::vector<std::string> seen;
+  std::vector<std::string> bodies;  // of the requests in `seen`
   std::vector<MonoTime> times;
   std::string holdPath;  // requests of this path wait for release()
   std::vector<std::pair<std::string, Completer<HttpResponse>>> held;
