@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/platform/ascii_text.h"
+
 namespace corvane {
 
 namespace json = boost::json;
@@ -46,11 +48,6 @@ std::vector<std::string> deviceStrings(const json::value* v) {
   return out;
 }
 
-std::string deviceLabelTrimmed(const std::string& text) {
-  const auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 }  // namespace
 
@@ -195,7 +192,7 @@ std::vector<AccountDevice> AccountDevices::unused(WallTime now) const {
 
 std::set<std::string> AccountDevices::sharedNames() const {
   std::map<std::string, int> counts;
-  for (const AccountDevice& d : devices) ++counts[deviceLabelTrimmed(d.label)];
+  for (const AccountDevice& d : devices) ++counts[std::string(trimAscii(d.label))];
   std::set<std::string> out;
   for (const auto& [name, n] : counts) {
     if (n >= 2) out.insert(name);

@@ -1,17 +1,12 @@
 #include "app/state/machine_devices.h"
 
+#include "app/platform/ascii_text.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
 namespace corvane {
 
 namespace {
-
-std::string trimmedDeviceName(const std::string& text) {
-  const auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 constexpr char kOtherAccountNotice[] =
     "The device list now belongs to a different account than the one you signed in with. Sign in again to switch "
@@ -105,7 +100,7 @@ std::vector<AccountDevice> MachineDevices::rows(const std::set<std::string>& sho
 }
 
 std::string MachineDevices::detail(const AccountDevice& device, WallTime at) const {
-  const bool keyCode = devices_ && devices_->sharedNames().count(trimmedDeviceName(device.label)) > 0;
+  const bool keyCode = devices_ && devices_->sharedNames().count(std::string(trimAscii(device.label))) > 0;
   std::string line = deviceDetailLine(device, at, keyCode, relative_);
   if (device.isSelf) line += " · This device";
   if (device.suspended) {
@@ -159,7 +154,7 @@ Future<std::optional<std::string>> MachineDevices::removeOne(std::string pub) {
 }
 
 Future<std::optional<std::string>> MachineDevices::remove(AccountDevice device) {
-  std::string name = trimmedDeviceName(device.label);
+  std::string name = std::string(trimAscii(device.label));
   if (name.empty()) name = "this device";
   removing_.insert(device.pub);
   say(std::nullopt);

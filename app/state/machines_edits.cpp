@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/logging/app_log.h"
+#include "app/platform/ascii_text.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 #include "ui/foundation/async.h"
@@ -12,11 +13,6 @@ namespace corvane {
 
 namespace {
 
-std::string trimmedEditName(const std::string& text) {
-  const auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 using EditAnswer = Future<std::optional<std::string>>;
 
@@ -25,7 +21,7 @@ EditAnswer answerNow(std::optional<std::string> text) { return EditAnswer::ready
 }  // namespace
 
 EditAnswer MachinesState::renameMachine(const std::string& machineId, const std::string& name) {
-  return editMachine(machineId, trimmedEditName(name));
+  return editMachine(machineId, std::string(trimAscii(name)));
 }
 
 EditAnswer MachinesState::deleteMachine(const std::string& machineId) { return editMachine(machineId, std::nullopt); }
@@ -108,7 +104,7 @@ Future<void> MachinesState::runEdit(std::string machineId, std::shared_ptr<Machi
       if (!machineWorkCurrent(*edit->state, edit->epoch)) {
         result = "The machine changed while saving. Refresh and try again.";
       } else {
-        const std::string answered = stored ? trimmedEditName(*stored) : "";
+        const std::string answered = stored ? std::string(trimAscii(*stored)) : "";
         MachineState& s = *edit->state;
         s.machine = withName(s.machine, answered.empty() ? *edit->name : answered);
         for (Machine& m : machineList_) {

@@ -6,6 +6,7 @@
 
 #include "app/core/state_error.h"
 #include "app/logging/app_log.h"
+#include "app/platform/ascii_text.h"
 #include "app/state/app_notifier.h"
 
 namespace corvane {
@@ -81,11 +82,6 @@ bool MachinesState::teamComputer() const {
 
 namespace {
 
-std::string trimmedName(const std::string& text) {
-  const auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -108,9 +104,11 @@ std::string swarmComputerName(std::string name) {
 
 std::optional<std::string> MachinesState::thisComputerName() const {
   std::string name;
-  if (MachineStateRef local = localMachineState(); local && local->machine.name) name = trimmedName(*local->machine.name);
+  if (MachineStateRef local = localMachineState(); local && local->machine.name) {
+    name = std::string(trimAscii(*local->machine.name));
+  }
   if (name.empty()) {
-    if (auto host = hostName()) name = trimmedName(*host);
+    if (auto host = hostName()) name = std::string(trimAscii(*host));
   }
   if (name.empty()) return std::nullopt;
   return swarmComputerName(name);
