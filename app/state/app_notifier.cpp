@@ -97,36 +97,18 @@ void AppNotifier::reportMachineLoadError(std::exception_ptr error) {
   notify();
 }
 
-// ---- the least machines and workspace families ----
+void AppNotifier::showBanner(std::string text, bool isError) {
+  banner_ = std::move(text);
+  bannerIsError_ = isError;
+}
+
+// ---- the daemon's sentence and the least workspace family ----
 
 std::string daemonNotReadyText(const LocalCliProbe& probe) {
   std::string text = "Corvane is running";
   if (probe.version) text += " (v" + *probe.version + ")";
   text += " but is not ready yet — " + probe.detail.value_or("") + ". It usually finishes on its own; retry in a moment.";
   return text;
-}
-
-Future<void> DaemonMachines::ensureDaemonReady() {
-  auto running = discovery_->ensureRunning();
-  LocalCliProbe probe = co_await running;
-  if (probe.state == LocalCliProbeState::ready) {
-    if (probe.endpoint) localMachineId_ = probe.endpoint->machineId;
-    co_return;
-  }
-  if (probe.state == LocalCliProbeState::notReady) throw StateError(daemonNotReadyText(probe));
-  throw StateError(kDaemonDidNotStart);
-}
-
-Future<void> DaemonMachines::refreshMachines() {
-  auto listing = app_->apiMachines().machines();
-  MachineInventory inventory = co_await listing;
-  machines_ = std::move(inventory.machines);
-}
-
-std::optional<Future<void>> DaemonMachines::takePoolAndForgetMachines() {
-  machines_ = {};
-  localMachineId_.reset();
-  return std::nullopt;
 }
 
 void SingleTabWorkspace::startNewTab() {

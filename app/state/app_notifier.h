@@ -112,6 +112,10 @@ class AppNotifier final : public Controller {
   Future<void> flushPaneLayout() { return workspace_->flushPaneLayout(); }
   // "Could not load machines: <description>" as an error banner.
   void reportMachineLoadError(std::exception_ptr error);
+  // The banner as the machines state sets it; an empty text clears it.
+  void showBanner(std::string text, bool isError);
+  // Tells the observers (for the families' own changes).
+  void notifyChanged() { notify(); }
 
   // ---- bootstrap (app_notifier_bootstrap.cpp) ----
   Future<void> bootstrap();

@@ -1,5 +1,11 @@
 #include "app/state/app_state_provider.h"
 
+#ifdef _WIN32
+#include <cstdlib>
+#else
+#include <unistd.h>
+#endif
+
 #include "app/auth/cli_login.h"
 #include "app/core/home_dir.h"
 #include "app/platform/file_system.h"
@@ -7,6 +13,7 @@
 #include "app/ws/cli_runner.h"
 #include "app/ws/daemon_records.h"
 #include "app/ws/local_daemon_transport.h"
+#include "app/state/machines_state.h"
 
 namespace corvane {
 
@@ -44,6 +51,19 @@ Future<bool> openInBrowser(const std::string& url) {
   }
 }
 
+// This computer's host name, none when it cannot be read.
+std::optional<std::string> localHostName() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  if (!name || !*name) return std::nullopt;
+  return std::string(name);
+#else
+  char buffer[256] = {};
+  if (gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0]) return std::nullopt;
+  return std::string(buffer);
+#endif
+}
+
 }  // namespace
 
 std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
@@ -61,7 +81,10 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   AppNotifierDeps deps;
   deps.signIn = services->cli;
   deps.signInWaiting = &services->cli->waiting();
-  deps.machines = std::make_unique<DaemonMachines>(discovery);
+  MachinesStateDeps machinesDeps;
+  machinesDeps.daemon = std::make_shared<DiscoveryLocalDaemon>(discovery);
+  machinesDeps.hostName = localHostName;
+  deps.machines = std::make_unique<MachinesState>(std::move(machinesDeps));
   deps.makeApi = [transport](const AppConfig& config) {
     return std::make_unique<ApiClient>(nullptr, config, transport);
   };

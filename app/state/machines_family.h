@@ -1,8 +1,7 @@
 // The machines family of the application state: what the state core asks
 // of it (daemon readiness, the machine list, the local machine, and its
 // part of the sign-in epoch and the account clear). The machines state
-// fills it in; DaemonMachines is the least version: the local daemon
-// through discovery and the account's machines through the API.
+// fills it in (MachinesState, machines_state.h).
 //
 //   MachinesFamily& m = app.machinesFamily();
 //   co_await m.ensureDaemonReady();
@@ -63,25 +62,6 @@ class MachinesFamily {
   // The machine id of the local machine state, if any.
   virtual std::optional<std::string> localMachineId() const = 0;
   virtual const std::vector<Machine>& machines() const = 0;
-};
-
-// The local daemon (found, started and checked by LocalCliDiscovery) and the
-// machine inventory of the API client.
-class DaemonMachines final : public MachinesFamily {
- public:
-  explicit DaemonMachines(std::shared_ptr<LocalCliDiscovery> discovery) : discovery_(std::move(discovery)) {}
-  void attach(AppNotifier& app) override { app_ = &app; }
-  Future<void> ensureDaemonReady() override;
-  Future<void> refreshMachines() override;
-  std::optional<std::string> localMachineId() const override { return localMachineId_; }
-  const std::vector<Machine>& machines() const override { return machines_; }
-  std::optional<Future<void>> takePoolAndForgetMachines() override;
-
- private:
-  AppNotifier* app_ = nullptr;
-  std::shared_ptr<LocalCliDiscovery> discovery_;
-  std::optional<std::string> localMachineId_;
-  std::vector<Machine> machines_;
 };
 
 // The sentence of a daemon that answers but is not ready.

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "app/core/state_error.h"
+#include "app/state/machines_test_support.h"
+
+namespace corvane {
+namespace {
+
+using namespace machines_test;
+
+constexpr char kThisComputer[] = "0123456789abcdef";
+
+json::object thisComputer() { return listedMachine("m-local", "online", kThisComputer); }
+
+std::string thrownText(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(MachineConnections, EachMachineGetsItsKindOfConnection) {
+  MachinesFixture f;
+  f.service->list({thisComputer(), listedMachine("m1")});
+  f.started();
+  struct Case {
+    const char* machine;
+    std::optional<Duration> fixedDelay;
+    bool trustedLocal;
+  };
+  for (const Case& c : {Case{"m-local", 1s, true}, Case{"m1", std::nullopt, false}}) {
+    FakeMachineConn* conn = f.pool->conn(c.machine);
+    ASSERT_NE(conn, nullptr) << c.machine;
+    EXPECT_EQ(conn->kind, WsTransportKind::localPlaintext) << c.machine;
+    // Every machine is reached through this computer's daemon.
+    EXPECT_EQ(conn->options.localWsUri, std::optional<std::string>("ws://127.0.0.1:18473/ws")) << c.machine;
+    EXPECT_EQ(conn->options.fixedReconnectDelay, c.fixedDelay) << c.machine;
+    EXPECT_EQ(conn->options.trustedLocal, c.trustedLocal) << c.machine;
+  }
+}
+
+TEST(MachineConnections, UnknownAndSharedMachinesAreRefusedOnceAListingWasMerged) {
+  MachinesFixture f;
+  f.make();
+  f.machines->ensurePool();
+  EXPECT_NE(f.machines->conn("m-unknown"), nullptr);
+  json::object shared = listedMachine("m-shared", "running");
+  shared["shared"] = true;
+  f.service->list({thisComputer(), shared});
+  f.app->bootstrap().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(thrownText([&] { f.machines->conn("m-unknown"); }), kNoLongerOnAccount);
+  EXPECT_EQ(thrownText([&] { f.machines->conn("m-shared"); }), kSharedViewOnly);
+}
+
+TEST(MachineConnections, AConnectedMachineIsLinkedOnlineAndLoaded) {
+  MachinesFixture f;
+  f.service->list({thisComputer(), listedMachine("m1")});
+  f.started();
+  f.machines->onLocalFailure("m1", 4404, "E2E_DENIED");
+  EXPECT_TRUE(f.state("m1").needsLink);
+  EXPECT_TRUE(f.machines->linkRetryPending("m1"));
+  const size_t asked = f.pool->conn("m1")->requests.size();
+  f.pool->connect("m1");
+  f.loop.runUntilIdle();
+  const MachineState& m1 = f.state("m1");
+  EXPECT_FALSE(m1.needsLink);
+  EXPECT_FALSE(f.machines->linkRetryPending("m1"));
+  EXPECT_EQ(m1.nodeOnline, std::optional<bool>(true));
+  EXPECT_EQ(m1.conn.get(), f.pool->current("m1").get());
+  ASSERT_GT(f.pool->conn("m1")->requests.size(), asked);
+  EXPECT_EQ(f.pool->conn("m1")->requests.back().type, "agents_list");
+  EXPECT_EQ(f.pool->conn("m1")->requests.back().payload, (json::object{{"includeStopped", true}}));
+}
+
+TEST(MachineConnections, ALostConnectionMarksTheMachineOfflineUnlessItNeedsALink) {
+  struct Case {
+    const char* name;
+    bool needsLink;
+    ConnectionStatus status;
+    std::optional<bool> online;
+  };
+  const Case cases[] = {
+      {"reconnecting", false, ConnectionStatus::reconnecting, false},
+      {"disconnected", false, ConnectionStatus::disconnected, false},
+      {"needs a link", true, ConnectionStatus::disconnected, true},
+  };
+  for (const Case& c : cases) {
+    MachinesFixture f;
+    std::vector<std::string> told;
+    f.hooks.paneSessions = oneSessionOn("m1", &told);
+    f.service->list({thisComputer(), listedMachine("m1")});
+    f.started();
+    f.pool->connect("m1");
+    f.loop.runUntilIdle();
+    told.clear();
+    f.state("m1").needsLink = c.needsLink;
+    f.pool->status("m1", c.status);
+    EXPECT_EQ(f.state("m1").nodeOnline, c.online) << c.name;
+    EXPECT_EQ(f.state("m1").status, c.status) << c.name;
+    if (c.online == std::optional<bool>(false)) {
+      EXPECT_EQ(told, (std::vector<std::string>{kRemoteOffline})) << c.name;
+      EXPECT_TRUE(f.machines->offlineRetryPending("m1")) << c.name;  // a session was open
+    }
+  }
+}
+
+TEST(MachineConnections, FramesGoToThisComputersDaemonOnlyWhenItIsReadyAndTrusted) {
+  MachinesFixture f;
+  f.service->list({thisComputer()});
+  f.started();
+  EXPECT_FALSE(f.machines->sendDaemonFrame("app_focus", {}));  // still connecting
+  f.pool->connect("m-local");
+  EXPECT_TRUE(f.machines->sendDaemonFrame("app_focus", {{"agentId", "a1"}}));
+  ASSERT_EQ(f.pool->conn("m-local")->frames.size(), 1u);
+  EXPECT_EQ(f.pool->conn("m-local")->frames[0].type, "app_focus");
+  f.pool->conn("m-local")->pipeMissing = true;
+  EXPECT_TRUE(f.machines->daemonTrustedConnectionMissing());
+  EXPECT_FALSE(f.machines->sendDaemonFrame("app_focus", {}));
+}
+
+TEST(MachineConnections, TheBackendComingBackRetriesTheMachinesOnlyAfterItWasOffline) {
+  MachinesFixture f;
+  f.daemon->endpoint.connected = true;
+  f.daemon->probeAnswer.endpoint = f.daemon->endpoint;
+  f.service->list({thisComputer()});
+  f.started();
+  EXPECT_EQ(f.machines->backendOnline(), std::optional<bool>(true));
+  const int reads = f.service->count("GET /api/machines");
+  f.machines->noteBackendOnline(false);
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads);
+  f.machines->noteBackendOnline(true);
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
+}
+
+// ---- the data load ----
+
+TEST(MachineDataLoad, TwoLoadsOfOneMachineSendOneRequest) {
+  MachinesFixture f;
+  f.service->list({thisComputer(), listedMachine("m1")});
+  f.started();
+  MachineStateRef m1 = f.machines->stateOf("m1");
+  auto a = f.machines->loadMachineData(m1, true);
+  auto b = f.machines->loadMachineData(m1, true);
+  f.pool->conn("m1")->becomeReady();
+  f.loop.runUntilIdle();
+  int lists = 0;
+  for (const SentRequest& r : f.pool->conn("m1")->requests) lists += r.type == "agents_list";
+  EXPECT_EQ(lists, 1);
+  f.pool->conn("m1")->answer("agents_list", {{"agents", json::array{json::object{{"id", "a1"}}}}});
+  f.loop.runUntilIdle();
+  EXPECT_TRUE(a.isComplete() && b.isComplete());
+  ASSERT_EQ(m1->agents().size(), 1u);
+  EXPECT_EQ(m1->agentLoadStatus, AgentLoadStatus::loaded);
+  EXPECT_TRUE(m1->agentsListed);
+}
+
+TEST(MachineDataLoad, TheRequestGetsWhatIsLeftOfTenSecondsButAtLeastThree) {
+  struct Case {
+    Duration wait;
+    Duration timeout;
+  };
+  for (const Case& c : {Case{8s, 3s}, Case{2s, 8s}, Case{9500ms, 3s}, Case{0s, 10s}}) {
+    MachinesFixture f;
+    f.service->list({thisComputer(), listedMachine("m1")});
+    f.started();  // the first load waits for the connection
+    f.loop.advance(c.wait);
+    f.pool->conn("m1")->becomeReady();
+    f.loop.runUntilIdle();
+    ASSERT_FALSE(f.pool->conn("m1")->requests.empty());
+    EXPECT_EQ(f.pool->conn("m1")->requests[0].timeout, c.timeout) << c.wait.count();
+  }
+}
+
+TEST(MachineDataLoad, ALoadKeepsShownAgentsAndShowsItsFailure) {
+  MachinesFixture f;
+  f.service->list({thisComputer(), listedMachine("m1")});
+  f.started();
+  MachineStateRef m1 = f.machines->stateOf("m1");
+  FakeMachineConn* conn = f.pool->conn("m1");
+  conn->becomeReady();
+  f.loop.runUntilIdle();
+  ASSERT_TRUE(conn->answer("agents_list", {{"agents", json::array{json::object{{"id", "a0"}}}}}));
+  f.loop.runUntilIdle();
+  ASSERT_EQ(m1->agentLoadStatus, AgentLoadStatus::loaded);
+  f.machines->loadMachineData(m1, true).ignore();
+  EXPECT_TRUE(m1->refreshingAgents);
+  EXPECT_EQ(m1->agentLoadStatus, AgentLoadStatus::loaded);
+  f.loop.runUntilIdle();
+  for (auto& [type, c] : conn->held) {
+    if (!c.isCompleted()) c.fail(WsRequestFailure("agents_list_result", "BOOM", std::nullopt, {}));
+  }
+  f.loop.runUntilIdle();
+  EXPECT_EQ(m1->agentLoadStatus, AgentLoadStatus::loaded);
+  EXPECT_FALSE(m1->refreshingAgents);
+  ASSERT_EQ(m1->agents().size(), 1u);
+  EXPECT_EQ(m1->agentLoadError.value_or("").rfind("Could not load corvanes: ", 0), 0u);
+}
+
+TEST(MachineDataLoad, ATimeOutOnThisComputersLiveLinkKeepsItOnlineAndRetriesInFiveSeconds) {
+  MachinesFixture f;
+  f.service->list({thisComputer()});
+  f.started();
+  f.pool->connect("m-local");
+  f.loop.runUntilIdle();
+  FakeMachineConn* conn = f.pool->conn("m-local");
+  const size_t asked = conn->requests.size();
+  f.loop.advance(10s);
+  const MachineState& local = f.state("m-local");
+  EXPECT_EQ(local.agentLoadError, std::optional<std::string>("Corvane is not responding — retrying"));
+  EXPECT_EQ(local.nodeOnline, std::optional<bool>(true));
+  EXPECT_EQ(conn->requests.size(), asked);
+  f.loop.advance(5s);
+  EXPECT_EQ(conn->requests.size(), asked + 1);
+}
+
+TEST(MachineDataLoad, ATimeOutOfAnotherMachineMarksItOfflineAndRedialsOnce) {
+  MachinesFixture f;
+  f.service->list({thisComputer(), listedMachine("m1")});
+  f.started();
+  f.pool->connect("m1");
+  f.loop.advance(10s);
+  const MachineState& m1 = f.state("m1");
+  EXPECT_EQ(m1.agentLoadError, std::optional<std::string>("Corvane is offline — run corvane start on that machine"));
+  EXPECT_EQ(m1.nodeOnline, std::optional<bool>(false));
+  EXPECT_EQ(f.pool->conn("m1")->forcedReconnects, 1);
+}
+
+TEST(MachineDataLoad, LateAnswersAfterARemovalOrASignOutAreDropped) {
+  enum class Then { removed, signedOut };
+  for (Then then : {Then::removed, Then::signedOut}) {
+    MachinesFixture f;
+    f.service->list({thisComputer(), listedMachine("m1")});
+    AppNotifier& app = f.started();
+    MachineStateRef m1 = f.machines->stateOf("m1");
+    std::shared_ptr<FakeMachineConn> conn = f.pool->conns.at("m1");
+    conn->becomeReady();
+    f.loop.runUntilIdle();
+    if (then == Then::removed) {
+      f.service->list({thisComputer()});
+      f.machines->refreshMachineList().ignore();
+    } else {
+      app.logout().ignore();
+    }
+    f.loop.runUntilIdle();
+    for (auto& [type, c] : conn->held) {
+      if (!c.isCompleted()) c.complete(json::object{{"agents", json::array{json::object{{"id", "late"}}}}});
+    }
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(m1->agents().empty());
+    EXPECT_FALSE(m1->agentsListed);
+  }
+}
+
+TEST(MachineDataLoad, ThisComputerWithoutAnEndpointIsOfflineAndRetriedEveryFiveSeconds) {
+  MachinesFixture f;
+  f.service->list({thisComputer()});
+  f.started();
+  MachineStateRef local = f.machines->stateOf("m-local");
+  local->localEndpoint.reset();
+  f.daemon->probeAnswer.state = LocalCliProbeState::down;
+  const int probes = f.daemon->probes;
+  f.machines->loadMachineData(local, true).ignore();
+  EXPECT_EQ(local->agentLoadError, std::optional<std::string>("Corvane is offline — run corvane login"));
+  EXPECT_EQ(local->agentLoadStatus, AgentLoadStatus::error);
+  EXPECT_EQ(local->nodeOnline, std::optional<bool>(false));
+  f.app->appLifecycleChanged(ui::AppLifecycleState::hidden);
+  f.loop.advance(15s);
+  EXPECT_EQ(f.daemon->probes, probes + 3);  // also while hidden
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,276 @@
+// The account's devices as this computer's daemon reports them, and the
+// notices about them: devices that joined and wait for confirmation,
+// devices that left, a key that took this computer's place, a list this
+// device could not join. Dismissals show at once and are stored in the
+// background; until the daemon confirms one, its pub stays in
+// seenDevicePubs and no sync brings the device back.
+#include <algorithm>
+
+#include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
+
+namespace corvane {
+
+namespace {
+
+bool sameNoticePubs(const std::vector<NewDeviceNotice>& a, const std::vector<NewDeviceNotice>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].pub != b[i].pub || a[i].suspended != b[i].suspended) return false;
+  }
+  return true;
+}
+
+bool sameDepartures(const std::vector<DepartedDevice>& a, const std::vector<DepartedDevice>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].pub != b[i].pub || a[i].removedAt != b[i].removedAt) return false;
+  }
+  return true;
+}
+
+DismissDevicesOptions dismissPubs(std::vector<std::string> pubs) {
+  DismissDevicesOptions o;
+  o.pubs = std::move(pubs);
+  return o;
+}
+
+bool holdsPub(const std::vector<std::string>& pubs, const std::string& pub) {
+  return std::find(pubs.begin(), pubs.end(), pub) != pubs.end();
+}
+
+}  // namespace
+
+std::string NewDeviceNotice::sentence() const {
+  const std::string name = label.empty() ? "A device" : label;
+  if (kind == "machine") return name + " joined your account and can reach your machines.";
+  return name + " signed in to your account and can reach your machines.";
+}
+
+Future<void> MachinesState::syncDevices() {
+  try {
+    const int64_t round = ++deviceSyncRound_;
+    // A viewer reads its own device log, which this build does not have.
+    if (deps_.viewer || !app_) co_return;
+    ApiDevices api(app().api());
+    auto reading = api.daemonDevices();
+    std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
+    if (!reply) co_return;
+    const json::value* pendingList = reply->if_contains("pending");
+    const bool hasPending = pendingList && pendingList->is_array();
+    std::optional<AccountDevices> list;
+    std::vector<DepartedDevice> departed;
+    if (hasPending) {
+      list = AccountDevices::fromDaemon(reply);
+      if (const json::value* d = reply->if_contains("departed")) departed = DepartedDevice::listFromJson(*d);
+    }
+    if (round != deviceSyncRound_ || app().status() == AppStatus::unauthenticated) co_return;
+    devicesSynced_ = true;
+    if (!hasPending) co_return;
+    bool changed = false;
+    const bool tooMany = list->registerError == std::optional<std::string>("TOO_MANY");
+    if (deviceListFrozen_ || tooMany != deviceListFull_) changed = true;
+    deviceListFrozen_ = false;
+    deviceListFull_ = tooMany;
+    std::vector<NewDeviceNotice> fresh;
+    for (const std::string& pub : list->pending) {
+      if (seenDevicePubs_.count(pub)) continue;
+      for (const AccountDevice& d : list->devices) {
+        if (d.pub != pub) continue;
+        fresh.push_back(NewDeviceNotice{d.pub, d.label, d.kind, d.fingerprint, d.suspended});
+        break;
+      }
+    }
+    if (!sameNoticePubs(fresh, newDevices_)) {
+      newDevices_ = std::move(fresh);
+      changed = true;
+    }
+    std::vector<DepartedDevice> gone;
+    for (const DepartedDevice& d : departed) {
+      if (!seenDevicePubs_.count(d.pub)) gone.push_back(d);
+    }
+    if (!sameDepartures(gone, departedDevices_)) {
+      departedDevices_ = std::move(gone);
+      changed = true;
+    }
+    if (!list->conflict) dismissedConflictPub_.reset();
+    std::optional<DeviceConflict> shown = list->conflict;
+    if (shown && shown->pub == dismissedConflictPub_) shown.reset();
+    const auto pubOf = [](const std::optional<DeviceConflict>& c) { return c ? std::optional(c->pub) : std::nullopt; };
+    if (pubOf(shown) != pubOf(deviceConflict_)) {
+      deviceConflict_ = shown;
+      notify();
+      co_return;
+    }
+    if (changed) notify();
+  } catch (...) {
+    // A failed sync changes nothing; the next one tries again.
+  }
+}
+
+void MachinesState::persistSeen(DismissDevicesOptions options) {
+  if (deps_.viewer || !app_) return;
+  auto api = std::make_shared<ApiDevices>(app().api());
+  Future<bool> storing = api->daemonDismissDevices(std::move(options));
+  storing.onComplete([api] {});
+}
+
+void MachinesState::seenNewDevices(const std::vector<std::string>& departedPubs,
+                                   const std::vector<std::string>& pendingPubs,
+                                   std::optional<std::vector<std::string>> listedPubs) {
+  std::vector<std::string> seen;
+  if (listedPubs) {
+    seen = *listedPubs;
+  } else {
+    for (const NewDeviceNotice& n : newDevices_) seen.push_back(n.pub);
+  }
+  std::vector<std::string> gone = departedPubs;
+  for (const DepartedDevice& d : departedDevices_) gone.push_back(d.pub);
+  if (seen.empty() && pendingPubs.empty() && seenDevicePubs_.empty()) return;
+  std::vector<std::string> marks;
+  const auto add = [&](const std::string& pub) {
+    if (!holdsPub(gone, pub) && !holdsPub(marks, pub)) marks.push_back(pub);
+  };
+  for (const std::string& pub : seen) add(pub);
+  for (const std::string& pub : pendingPubs) add(pub);
+  std::vector<std::string> all = marks;
+  for (const std::string& pub : seenDevicePubs_) {
+    if (!holdsPub(all, pub)) all.push_back(pub);
+  }
+  const size_t before = newDevices_.size();
+  std::erase_if(newDevices_, [&](const NewDeviceNotice& n) { return holdsPub(seen, n.pub); });
+  if (all.empty()) {
+    if (newDevices_.size() != before) notify();
+    return;
+  }
+  seenDevicePubs_.insert(marks.begin(), marks.end());
+  ++deviceSyncRound_;
+  notify();
+  // Dismissals the daemon never confirmed go again with these.
+  persistSeen(dismissPubs(all));
+}
+
+void MachinesState::dismissNewDevice(const std::string& pub, bool liftSuspension) {
+  std::erase_if(newDevices_, [&](const NewDeviceNotice& n) { return n.pub == pub; });
+  if (std::any_of(departedDevices_.begin(), departedDevices_.end(),
+                  [&](const DepartedDevice& d) { return d.pub == pub; })) {
+    notify();
+    return;
+  }
+  seenDevicePubs_.insert(pub);
+  ++deviceSyncRound_;
+  notify();
+  DismissDevicesOptions options;
+  options.confirm = true;
+  if (liftSuspension) {
+    options.pub = pub;
+  } else {
+    options.pubs = std::vector<std::string>{pub};
+  }
+  persistSeen(std::move(options));
+}
+
+void MachinesState::dismissDepartedAll(const std::vector<std::string>& pubs) {
+  if (pubs.empty()) return;
+  seenDevicePubs_.insert(pubs.begin(), pubs.end());
+  std::erase_if(departedDevices_, [&](const DepartedDevice& d) { return holdsPub(pubs, d.pub); });
+  ++deviceSyncRound_;
+  notify();
+  persistSeen(dismissPubs(pubs));
+}
+
+void MachinesState::dismissDeviceConflict() {
+  dismissedConflictPub_ = deviceConflict_ ? std::optional(deviceConflict_->pub) : std::nullopt;
+  deviceConflict_.reset();
+  notify();
+}
+
+Future<std::optional<std::string>> MachinesState::removeDevice(std::string pub) {
+  ApiDevices api(app().api());
+  auto removing = api.daemonRemoveDevice(pub);
+  std::optional<std::string> error = co_await lifetime_.guard(std::move(removing));
+  if (!error) std::erase_if(newDevices_, [&](const NewDeviceNotice& n) { return n.pub == pub; });
+  ++deviceListVersion_;
+  notify();
+  co_return error;
+}
+
+Future<void> MachinesState::seeDeviceBaseline() {
+  deviceBaselineSeen_ = true;
+  ApiDevices api(app().api());
+  DismissDevicesOptions baseline;
+  baseline.baseline = true;
+  auto storing = api.daemonDismissDevices(std::move(baseline));
+  co_await lifetime_.guard(std::move(storing));
+  ++deviceListVersion_;
+  notify();
+}
+
+Future<std::optional<DevicesRebaseline>> MachinesState::rebaselineDevices(bool confirm,
+                                                                         std::optional<json::object> head) {
+  ApiDevices api(app().api());
+  if (!confirm) head.reset();
+  auto asking = api.daemonRebaselineDevices(confirm, std::move(head));
+  std::optional<json::object> reply = co_await lifetime_.guard(std::move(asking));
+  std::optional<DevicesRebaseline> result = DevicesRebaseline::fromDaemon(reply);
+  if (confirm && result && !result->logChanged && !result->otherAccount) {
+    ++deviceListVersion_;
+    notify();
+  }
+  co_return result;
+}
+
+bool MachinesState::departedIsRed(const DepartedDevice& departed) const {
+  if (departed.selfRemoved || departed.removedBy == departed.pub) return false;
+  for (const NewDeviceNotice& n : newDevices_) {
+    if (n.pub == departed.removedBy) return true;
+  }
+  for (const DepartedDevice& d : departedDevices_) {
+    if (&d != &departed && d.pub == departed.removedBy) return true;
+  }
+  return false;
+}
+
+void MachinesState::announceDevice(const NewDeviceNotice& notice, bool always) {
+  const bool listed = std::any_of(newDevices_.begin(), newDevices_.end(),
+                                  [&](const NewDeviceNotice& n) { return n.pub == notice.pub; });
+  if (listed && !always) return;
+  if (!listed) {
+    newDevices_.push_back(notice);
+    if (deps_.hooks.deviceJoined) deps_.hooks.deviceJoined(notice);
+  }
+  ++deviceListVersion_;
+  if (deps_.hooks.postNotice) {
+    deps_.hooks.postNotice("New device on your account", notice.sentence() + " Not yours? Remove it in Machines.",
+                           "corvane-device:" + notice.pub, notice.pub);
+  }
+  notify();
+}
+
+Future<std::optional<AccountDevices>> MachinesState::loadDevices(
+    std::function<void(const std::vector<std::string>&)> onListed) {
+  ApiDevices api(app().api());
+  auto reading = api.daemonDevices();
+  std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
+  if (onListed) {
+    std::vector<std::string> pubs;
+    for (const NewDeviceNotice& n : newDevices_) pubs.push_back(n.pub);
+    onListed(pubs);
+  }
+  co_return AccountDevices::fromDaemon(reply);
+}
+
+void MachinesState::clearDeviceNotices() {
+  newDevices_.clear();
+  departedDevices_.clear();
+  seenDevicePubs_.clear();
+  deviceConflict_.reset();
+  dismissedConflictPub_.reset();
+  deviceBaselineSeen_ = false;
+  deviceListFrozen_ = false;
+  deviceListFull_ = false;
+  devicesSynced_ = false;
+  ++deviceSyncRound_;
+}
+
+}  // namespace corvane

@@ -1,0 +1,489 @@
+// The machines state of the application: the machine table built from the
+// account's listing, one daemon connection per machine with its status,
+// offline handling and its retries, this computer's daemon and identity,
+// refusals and link retries, and the machine edits. It is the machines
+// family of AppNotifier (machines_family.h) and the seam through which the
+// agents and workspace state reach a machine.
+//
+//   auto machines = std::make_unique<MachinesState>(MachinesStateDeps{.daemon = daemon});
+//   deps.machines = std::move(machines);               // AppNotifierDeps
+//   ...
+//   if (MachineStateRef s = machines.stateOf(id); s && s->usable()) {
+//     auto conn = machines.conn(id);                    // may throw StateError
+//   }
+//
+// Its operations live by family, one source file each: the table and its
+// queries (machines_state.cpp), the inventory (machines_inventory.cpp), the
+// connections (machines_connections.cpp), the data load
+// (machines_data_load.cpp), offline machines and rereads
+// (machines_offline.cpp), this computer's daemon (machines_local_daemon.cpp),
+// refusals and link retries (machines_trust.cpp), machine edits
+// (machines_edits.cpp) and linking by password with the remote password
+// (machines_passwords.cpp). Every asynchronous step captures the sign-in epoch
+// (and, for one machine, its state object and discovery round) and drops
+// its result when one of them moved on. UI loop only.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/api/api_devices.h"
+#include "app/api/api_machines.h"
+#include "app/state/account_devices.h"
+#include "app/auth/peer_link_client.h"
+#include "app/core/corvane_cli_runner.h"
+#include "app/core/sleep_aware.h"
+#include "app/state/machine_local_daemon.h"
+#include "app/state/machine_pool.h"
+#include "app/state/machine_state.h"
+#include "app/state/machines_family.h"
+#include "ui/foundation/lifetime.h"
+
+namespace corvane {
+
+// A terminal session that a pane of a machine shows.
+struct MachinePaneSession {
+  std::string agentId;
+  bool takenOver = false;  // another viewer took its stream over
+  std::optional<std::string> errorCode;
+  std::optional<std::string> errorMessage;
+  // Tells the session its transport is lost, with the text to show.
+  std::function<void(const std::string& message)> transportLost;
+};
+
+// A device that joined the account and still waits for confirmation.
+struct NewDeviceNotice {
+  std::string pub;
+  std::string label;
+  std::string kind;
+  std::string fingerprint;
+  bool suspended = false;
+  // "A new app “Phone” joined your account." (a computer for kind "machine").
+  std::string sentence() const;
+};
+
+// What the machines state asks of its neighbours (the event dispatcher, the
+// agent list, panes and terminals, devices). Each may be empty: then the
+// step does nothing, except where noted.
+struct MachinesHooks {
+  // Every daemon event of a machine's current connection.
+  std::function<Future<void>(const std::string& machineId, json::object frame)> onEvent;
+  std::function<std::vector<MachinePaneSession>(const std::string& machineId)> paneSessions;
+  std::function<bool(const std::string& machineId)> panesNeedAttach;
+  std::function<void(const std::string& machineId)> attachWaitingPanes;
+  std::function<void(MachineState&)> recoverPendingAgent;
+  std::function<void(MachineState&)> forgetPendingAgentRecovery;
+  // A fetched agent list corrected by this client's changes since
+  // `agentSeq`; empty: the list as fetched.
+  std::function<std::vector<Agent>(MachineState&, std::vector<Agent> listed, int64_t agentSeq)> agentSnapshot;
+  // Applies a list; empty: it replaces the machine's agents.
+  std::function<void(MachineState&, std::vector<Agent>)> replaceAgents;
+  std::function<void(const std::string& machineId)> startAgentSyncTimer;
+  std::function<void(const std::string& machineId)> stopAgentSyncTimer;
+  std::function<void(const std::string& machineId)> clearMachineActivity;
+  // The held-launch watch and attempts and other per-machine agent work.
+  std::function<void(const std::string& machineId)> forgetMachineWork;
+  // Posts a system notification (title, text, tag, device pub).
+  std::function<void(const std::string& title, const std::string& text, const std::string& tag,
+                     const std::string& pub)>
+      postNotice;
+  // A device newly joined the account.
+  std::function<void(const NewDeviceNotice&)> deviceJoined;
+  // A machine connected: announce the open panes, visible agents, unread
+  // marks, focus and terminal theme to it.
+  std::function<void(const std::string& machineId)> machineConnected;
+  std::function<std::optional<std::string>()> focusedPaneMachineId;
+  // Panes of machines, for the machine-id follow: the ids they show.
+  std::function<std::vector<std::string>()> paneMachineIds;
+  std::function<std::optional<std::string>()> strandedGuestMachineId;
+};
+
+struct MachinesStateDeps {
+  // This computer's daemon; none on a viewer device.
+  std::shared_ptr<MachineLocalDaemon> daemon;
+  // Makes the connection pool; the application's WsPool when empty.
+  MachinePoolFactory makePool;
+  bool viewer = false;
+  // The viewer's access token for relay connections (viewer devices only).
+  CredentialProvider viewerToken;
+  MachinesHooks hooks;
+  // This computer's host name, if it can be read.
+  std::function<std::optional<std::string>()> hostName;
+  // Links machines by password and keeps this computer's remote password;
+  // the command-line tool (CliLink) when empty.
+  std::shared_ptr<PeerLinkClient> peerLink;
+  // Pause between the two tries of a listing.
+  Duration listingRetryPause = std::chrono::milliseconds(500);
+};
+
+// The texts of machine-selection refusals.
+std::string machineSelectErrorText(const std::string& code, const std::string& machineName);
+
+inline constexpr char kSharedViewOnly[] = "This corvane is shared with view-only access.";
+inline constexpr char kNoLongerOnAccount[] = "This machine is no longer on your account.";
+inline constexpr char kLocalOffline[] = "Corvane is offline. Run corvane login to reconnect.";
+inline constexpr char kRemoteOffline[] = "Corvane is offline. Run corvane start on that machine to reconnect.";
+inline constexpr char kReconnected[] = "Corvane reconnected; restoring terminal…";
+inline constexpr char kNoLongerLinked[] = "This machine is no longer linked. Link it again to reconnect.";
+inline constexpr char kOtherMachineNow[] =
+    "This computer now runs as a different machine (sign-in changed). Open it from the rail.";
+
+class MachinesState final : public MachinesFamily {
+ public:
+  explicit MachinesState(MachinesStateDeps deps);
+  ~MachinesState() override;
+
+  // ---- the family (machines_state.cpp) ----
+  void attach(AppNotifier& app) override { app_ = &app; }
+  void stopRecovery() override { stopMachineRecovery(); }
+  void resetForNewEpoch() override;
+  void stopRetries() override;
+  void stopTimersAndWatches() override;
+  std::optional<Future<void>> takePoolAndForgetMachines() override;
+  void forgetSelections() override;
+  void pauseBackgroundRereads() override;
+  void resumeBackgroundRereads() override;
+  void ensurePool() override;
+  Future<void> ensureDaemonReady() override { return ensureCliDaemonReady(); }
+  // Fails when the listing could not be read.
+  Future<void> refreshMachines() override;
+  Future<void> followLocalMachineIdThenDesk() override;
+  void syncPendingDevices() override { syncDevices().ignore(); }
+  void clearDeviceNotices() override;
+  std::optional<std::string> localMachineId() const override;
+  const std::vector<Machine>& machines() const override { return machineList_; }
+
+  // ---- the table and its queries (machines_state.cpp) ----
+  MachineStateRef stateOf(const std::string& machineId) const;
+  // In table order.
+  std::vector<MachineStateRef> table() const;
+  MachineStateRef localMachineState() const;
+  MachineStateRef activeMachineState() const;
+  MachineStateRef ownedActionMachine() const;
+  std::optional<std::string> thisComputerName() const;
+  bool teamComputer() const;
+  bool viewer() const { return deps_.viewer; }
+  // The state object whose observers hear of every change here.
+  AppNotifier* appNotifier() const { return app_; }
+  const std::optional<std::string>& selectedMachineId() const { return selectedMachineId_; }
+  const std::vector<std::string>& openMachineIds() const { return openMachineIds_; }
+  // Work that captured `state` is still current.
+  bool machineWorkCurrent(const MachineState& state, int64_t epoch) const;
+  bool machineDiscoveryCurrent(const MachineState& state, int64_t epoch, int64_t round) const;
+
+  // ---- inventory (machines_inventory.cpp) ----
+  // True when it completed and is still current; fails with the listing.
+  Future<bool> refreshMachineList();
+  Future<void> retryMachines();
+  void selectMachine(const std::string& machineId);
+  std::vector<std::string> searchableMachineIds() const;
+  struct SharingEnded {
+    std::string name;
+    std::string owner;
+  };
+  std::optional<SharingEnded> sharingEnded(const std::string& machineId) const;
+  const std::vector<Machine>& shareOffers() const { return shareOffers_; }
+  bool machinesLoaded() const { return machinesLoaded_; }
+  bool machineListStale() const { return machineListStale_; }
+  bool firstMachinesLoading() const { return firstMachinesLoading_; }
+  const std::optional<std::string>& machineLoadError() const { return machineLoadError_; }
+  bool machineRetryRunning() const { return machineRetry_.has_value(); }
+  bool recoveryPending() const { return recoveryTimer_.isActive(); }
+
+  // ---- connections (machines_connections.cpp) ----
+  // Throws StateError kSharedViewOnly or kNoLongerOnAccount.
+  std::shared_ptr<MachineConn> conn(const std::string& machineId);
+  void connectMachine(MachineState& state);
+  bool isOwnDaemonMachine(const std::string& machineId) const;
+  bool localLinkLive(const MachineState& state) const;
+  bool daemonTrustedConnectionMissing() const;
+  bool sendDaemonFrame(const std::string& type, json::object payload);
+  const std::optional<bool>& backendOnline() const { return backendOnline_; }
+  void noteBackendOnline(bool online, bool refetch = true);
+  MachinePool* pool() { return pool_.get(); }
+
+  // ---- data load (machines_data_load.cpp) ----
+  Future<void> loadMachineData(MachineStateRef state, bool force = false);
+  Future<void> reloadMachineData(std::string machineId);
+  void resetMachineDiscovery(MachineState& state);
+
+  // ---- offline machines and background rereads (machines_offline.cpp) ----
+  void applyNodeStatus(MachineStateRef state, bool online, const std::string& source);
+  void applyInventoryNodeStatus(MachineStateRef state, bool online);
+  void markSessionsUnreachable(MachineState& state, const std::string& message);
+  Future<void> pollOfflineMachine(std::string machineId);
+  Future<void> rereadMachinesInBackground(bool force);
+  bool offlineRetryPending(const std::string& machineId) const { return offlineRetries_.count(machineId) > 0; }
+  bool safetyNetArmed() const { return safetyNet_.isActive(); }
+
+  // ---- this computer's daemon (machines_local_daemon.cpp) ----
+  Future<void> ensureCliDaemonReady();
+  const std::optional<LocalCliEndpoint>& localEndpoint() const { return localEndpoint_; }
+  bool healLocalMachine(MachineStateRef state, const std::string& reason,
+                        std::optional<LocalCliEndpoint> endpoint = std::nullopt);
+
+  // ---- refusals, link retries and redials (machines_trust.cpp) ----
+  void onLocalFailure(const std::string& machineId, int code, const std::string& reason);
+  Future<void> forceRedial(const std::string& machineId);
+  Future<bool> connectTrusted(const std::string& machineId);
+  bool linkRetryPending(const std::string& machineId) const { return linkRetries_.count(machineId) > 0; }
+  const std::set<std::string>& localMismatches() const { return localMismatches_; }
+  // A selection refused by the daemon ("NOT_YOUR_MACHINE", …), shown by the
+  // dispatcher; empty: the machine is only marked disconnected.
+  std::function<void(const std::string& machineId, const std::string& code)> onSelectRefused;
+
+  // ---- machine edits (machines_edits.cpp) ----
+  // None on success, else the text to show.
+  Future<std::optional<std::string>> renameMachine(const std::string& machineId, const std::string& name);
+  Future<std::optional<std::string>> deleteMachine(const std::string& machineId);
+  std::optional<Future<std::optional<std::string>>> pendingMachineDelete(const std::string& machineId) const;
+  std::optional<Future<std::optional<std::string>>> pendingMachineRename(const std::string& machineId) const;
+
+  // ---- the account's devices and their notices (machines_device_notices.cpp) ----
+  // Never fails.
+  Future<void> syncDevices();
+  const std::vector<NewDeviceNotice>& newDevices() const { return newDevices_; }
+  const std::vector<DepartedDevice>& departedDevices() const { return departedDevices_; }
+  const std::optional<DeviceConflict>& deviceConflict() const { return deviceConflict_; }
+  const std::set<std::string>& seenDevicePubs() const { return seenDevicePubs_; }
+  bool deviceListFull() const { return deviceListFull_; }
+  bool devicesSynced() const { return devicesSynced_; }
+  bool deviceBaselineSeen() const { return deviceBaselineSeen_; }
+  int64_t deviceListVersion() const { return deviceListVersion_; }
+  void seenNewDevices(const std::vector<std::string>& departedPubs, const std::vector<std::string>& pendingPubs,
+                      std::optional<std::vector<std::string>> listedPubs = std::nullopt);
+  void dismissNewDevice(const std::string& pub, bool liftSuspension = false);
+  void dismissDepartedAll(const std::vector<std::string>& pubs);
+  void dismissDeviceConflict();
+  // None when removed, else an error code.
+  Future<std::optional<std::string>> removeDevice(std::string pub);
+  Future<void> seeDeviceBaseline();
+  bool departedIsRed(const DepartedDevice& departed) const;
+  void announceDevice(const NewDeviceNotice& notice, bool always = false);
+  // A preview (confirm false) or the change, with the preview's head.
+  Future<std::optional<DevicesRebaseline>> rebaselineDevices(bool confirm,
+                                                             std::optional<json::object> head = std::nullopt);
+  Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
+
+  // ---- linking by password and the remote password (machines_passwords.cpp) ----
+  // None on success, else the text to show. The password goes to the tool
+  // on its standard input only.
+  Future<std::optional<std::string>> connectWithPassword(const std::string& machineId, std::string password);
+  std::optional<Future<std::optional<std::string>>> pendingMachineLink(const std::string& machineId) const;
+  std::optional<std::string> machineLinkStage(const std::string& machineId) const;
+  Future<RemotePasswordStatus> remotePasswordStatus();
+  Future<RemotePasswordSetResult> setRemotePassword(std::string password);
+  Future<std::optional<std::string>> clearRemotePassword();
+  std::optional<Future<RemotePasswordStatus>> pendingRemotePasswordChange() const;
+  bool clearingRemotePassword() const;
+  void dismissLinkPrompt(const std::string& machineId);
+  bool isLinkPromptDismissed(const std::string& machineId) const { return dismissedLinkPrompts_.count(machineId) > 0; }
+  void revisitLinkPrompt(const std::string& machineId);
+
+ private:
+  friend class MachinesStateTestAccess;
+
+  struct PendingEdit {
+    int64_t seq = 0;
+    std::optional<std::string> name;  // none: a deletion
+  };
+  struct MachineEdit {
+    MachineStateRef state;
+    int64_t epoch = 0;
+    std::optional<std::string> name;
+    Completer<std::optional<std::string>> done;
+  };
+  // A per-machine timer with the id that tells whether it is still the one.
+  struct MachineTimer {
+    Timer timer;
+    uint64_t id = 0;
+  };
+
+  AppNotifier& app() const { return *app_; }
+  int64_t epoch() const;
+  bool authenticated() const;
+  bool active() const;
+  bool signedInWithAccount() const;
+  void notify();
+  const Clock& clock() const;
+  std::optional<std::string> hostName() const;
+  std::vector<MachineStateRef>::iterator find(const std::string& machineId);
+
+  // inventory
+  Future<std::optional<int64_t>> refreshMachineInventory();
+  bool inventoryCurrent(int64_t epoch, int64_t round) const;
+  Future<MachineInventory> fetchMachines();
+  Future<bool> mergeListing(int64_t epoch, int64_t round);
+  void removeDeparted(const std::set<std::string>& kept, bool stale);
+  void applySharedMachine(MachineState& state);
+  void autoConnectAndLoadMachines();
+  Future<void> retryMachinesRun(bool automatic);
+  Future<void> performRetryMachines(bool automatic);
+  void scheduleMachineRecovery(int64_t epoch);
+  void stopMachineRecovery();
+  void reportMachineLoadError(std::exception_ptr error, bool automatic);
+  void noteSharingEnded(const Machine& machine);
+
+  // connections
+  void onConnectionStatus(const std::string& machineId, ConnectionStatus status);
+  void onMachineConnected(const std::string& machineId, MachineStateRef state);
+
+  // data load
+  Future<void> performMachineDataLoad(MachineStateRef state);
+  void loadFailed(MachineStateRef state, std::exception_ptr error, bool hadAgents);
+
+  // offline
+  void startOfflineRetry(MachineState& state);
+  void stopOfflineRetry(const std::string& machineId);
+  void stopAllOfflineRetries();
+  void scheduleRemoteOfflinePoll(const std::string& machineId, int attempt);
+  Future<void> pollRemoteMachine(MachineStateRef state);
+  Future<void> pollLocalMachine(MachineStateRef state);
+  void startBackgroundRereads();
+  void armMachineListSafetyNet();
+  void machineListSafetyNetTick();
+
+  // local daemon
+  void startDaemonSupervision();
+  void logDaemonProbe(const LocalCliProbe& probe);
+  void applyLocalTransport(MachineState& state, const std::optional<LocalCliEndpoint>& endpoint,
+                           const std::optional<std::string>& computerId);
+  void adoptLocalMachineFromDaemon(const std::optional<LocalCliEndpoint>& endpoint,
+                                   const std::optional<std::string>& computerId, bool stale);
+  Future<void> followLocalMachineId(int64_t epoch);
+  void followDaemonAccount(const LocalCliEndpoint& endpoint);
+  void onDaemonProjects(const LocalCliEndpoint& endpoint);
+  void logLocalMachine(const MachineState& state, const std::string& text);
+  void noteLocalPollMiss(const MachineState& state, const std::string& reason);
+
+  // trust
+  void markNeedsLink(MachineState& state);
+  void startLinkRetry(const std::string& machineId);
+  void scheduleLinkRetry(const std::string& machineId, Duration delay);
+  Future<void> runLinkRetry(std::string machineId, uint64_t id, MachineStateRef state, int64_t epoch, Duration delay);
+  void stopLinkRetry(const std::string& machineId);
+  void stopAllLinkRetries();
+  void redial(const std::string& machineId);
+  Future<void> onLocalMachineMismatch(MachineStateRef state, std::string reason);
+  Future<bool> runConnectTrusted(std::string machineId);
+
+  // devices
+  void persistSeen(DismissDevicesOptions options);
+
+  // passwords
+  struct LinkAttempt {
+    int64_t epoch = 0;
+    Completer<std::optional<std::string>> done;
+    std::string stage = "connecting";
+  };
+  struct PasswordChange {
+    int64_t epoch = 0;
+    bool clearing = false;
+    Completer<RemotePasswordStatus> done;
+  };
+  PeerLinkClient& peerLink();
+  Future<void> runLink(std::string machineId, std::string password, std::shared_ptr<LinkAttempt> attempt);
+  Future<RemotePasswordStatus> readPasswordStatus();
+  Future<RemotePasswordStatus> changeRemotePassword(std::optional<std::string> password);
+  Future<void> runPasswordChange(std::optional<std::string> password, std::shared_ptr<PasswordChange> change);
+
+  // edits
+  Future<std::optional<std::string>> editMachine(const std::string& machineId, std::optional<std::string> name);
+  Future<void> runEdit(std::string machineId, std::shared_ptr<MachineEdit> edit);
+  const MachineEdit* pendingEdit(const std::string& machineId) const;
+
+  MachinesStateDeps deps_;
+  AppNotifier* app_ = nullptr;
+
+  // The table, in insertion order.
+  std::vector<MachineStateRef> machines_;
+
+  // Inventory.
+  std::vector<Machine> machineList_;
+  std::vector<Machine> shareOffers_;
+  std::map<std::string, SharingEnded> sharingEnded_;
+  std::vector<std::string> openMachineIds_;
+  std::optional<std::string> selectedMachineId_;
+  bool machinesLoaded_ = false;
+  bool machineListStale_ = false;
+  bool firstMachinesLoading_ = false;
+  int64_t inventoryRound_ = 0;
+  std::optional<std::string> machineLoadError_;
+  Timer recoveryTimer_;
+  int recoveryStep_ = 0;
+  std::optional<int64_t> parkedRecovery_;
+  std::optional<Future<void>> machineRetry_;
+  uint64_t machineRetryId_ = 0;
+
+  // Connections.
+  std::unique_ptr<MachinePool> pool_;
+  std::set<std::string> localMismatches_;
+  std::optional<bool> backendOnline_;
+
+  // Data load.
+  std::map<std::string, SleepAwareTimer> slowLoadRetries_;
+
+  // Offline and background rereads.
+  std::map<std::string, MachineTimer> offlineRetries_;
+  std::set<std::string> parkedOfflinePolls_;
+  std::set<std::string> offlinePollsRunning_;
+  Timer safetyNet_;
+  bool backgroundRereadRunning_ = false;
+  bool backgroundRereadAgain_ = false;
+  std::optional<MonoTime> backgroundPausedAt_;
+  uint64_t nextTimerId_ = 0;
+
+  // This computer's daemon.
+  std::optional<LocalCliEndpoint> localEndpoint_;
+  bool daemonNotReady_ = false;
+  Timer daemonSupervision_;
+  bool supervising_ = false;
+  std::optional<std::string> lastDaemonProbeLine_;
+  std::optional<std::string> lastLocalPollMiss_;
+  bool localMachineIdFollowed_ = false;
+  std::optional<bool> lastProbeBackendOnline_;
+
+  // Trust and links.
+  std::map<std::string, MachineTimer> linkRetries_;
+  std::map<std::string, Future<bool>> trustedConnects_;
+  std::map<std::string, MonoTime> lastForcedRedial_;
+  std::map<std::string, MonoTime> redialingSince_;
+
+  // Edits.
+  std::map<std::string, std::shared_ptr<MachineEdit>> machineEdits_;
+  std::map<std::string, PendingEdit> pendingMachineEdits_;
+  int64_t machineEditSeq_ = 0;
+
+  // Account devices.
+  std::vector<NewDeviceNotice> newDevices_;
+  std::vector<DepartedDevice> departedDevices_;
+  std::optional<DeviceConflict> deviceConflict_;
+  std::optional<std::string> dismissedConflictPub_;
+  std::set<std::string> seenDevicePubs_;
+  bool deviceBaselineSeen_ = false;
+  bool deviceListFrozen_ = false;
+  bool deviceListFull_ = false;
+  int64_t deviceListVersion_ = 0;
+  int64_t deviceSyncRound_ = 0;
+  bool devicesSynced_ = false;
+
+  // Links and the remote password.
+  std::unique_ptr<CorvaneCliRunner> cliRunner_;
+  std::map<std::string, std::shared_ptr<LinkAttempt>> machineLinks_;
+  std::shared_ptr<PasswordChange> passwordChange_;
+  int64_t passwordRound_ = 0;
+  std::set<std::string> dismissedLinkPrompts_;
+
+  // Last, so that it ends while the members above still exist.
+  Lifetime lifetime_;
+};
+
+}  // namespace corvane

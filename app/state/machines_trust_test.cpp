@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include "app/state/machines_test_support.h"
+
+namespace corvane {
+namespace {
+
+using namespace machines_test;
+
+json::object trustLocal() { return listedMachine("m-local", "online", "0123456789abcdef"); }
+
+std::vector<Duration> dialGaps(const FakeMachinePool& pool, const std::string& machineId) {
+  std::vector<MonoTime> times;
+  for (const auto& [id, at] : pool.dialTimes) {
+    if (id == machineId) times.push_back(at);
+  }
+  std::vector<Duration> gaps;
+  for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+  return gaps;
+}
+
+TEST(MachineTrust, RefusalsAreHandledByReasonAndCloseCode) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* reason;
+    bool needsLink;
+    bool disconnected;
+    std::optional<std::string> refused;
+  };
+  const Case cases[] = {
+      {"not your machine", 4404, "NOT_YOUR_MACHINE", false, true, "NOT_YOUR_MACHINE"},
+      {"other environment", 4000, "MACHINE_ENV_MISMATCH", false, true, "MACHINE_ENV_MISMATCH"},
+      {"not linked", 4404, "E2E_DENIED", true, false, std::nullopt},
+      {"no peer link", 4404, "NO_PEER_LINK", true, false, std::nullopt},
+      {"authentication of another machine", 4403, "", false, false, std::nullopt},
+      {"authentication", 4401, "", false, false, std::nullopt},
+      {"another code", 1011, "", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    MachinesFixture f;
+    f.service->list({trustLocal(), listedMachine("m1")});
+    f.started();
+    std::optional<std::string> refused;
+    f.machines->onSelectRefused = [&](const std::string&, const std::string& code) { refused = code; };
+    f.pool->status("m1", ConnectionStatus::connecting);
+    f.machines->onLocalFailure("m1", c.code, c.reason);
+    f.loop.runUntilIdle();
+    const MachineState& m1 = f.state("m1");
+    EXPECT_EQ(m1.needsLink, c.needsLink) << c.name;
+    EXPECT_EQ(m1.agentLoadStatus == AgentLoadStatus::needsLink, c.needsLink) << c.name;
+    EXPECT_EQ(f.machines->linkRetryPending("m1"), c.needsLink) << c.name;
+    EXPECT_EQ(m1.status == ConnectionStatus::disconnected, c.disconnected) << c.name;
+    EXPECT_EQ(refused, c.refused) << c.name;
+  }
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  f.started();
+  f.machines->onLocalFailure("m-unknown", 4404, "E2E_DENIED");  // ignored
+  EXPECT_EQ(f.machines->stateOf("m-unknown"), nullptr);
+}
+
+TEST(MachineTrust, LinkRetriesBackOffFromFiveToThirtySecondsAndSkipWhileConnecting) {
+  MachinesFixture f;
+  std::vector<std::string> told;
+  f.hooks.paneSessions = oneSessionOn("m1", &told);
+  f.service->list({trustLocal(), listedMachine("m1")});
+  f.started();
+  f.pool->status("m1", ConnectionStatus::disconnected);
+  told.clear();
+  f.machines->onLocalFailure("m1", 4404, "E2E_DENIED");
+  EXPECT_EQ(told, (std::vector<std::string>{kNoLongerLinked}));
+  f.loop.advance(95s);  // retries at 5, 15, 35, 65, 95 s
+  EXPECT_EQ(dialGaps(*f.pool, "m1"), (std::vector<Duration>{5s, 10s, 20s, 30s, 30s}));
+  const int dials = f.pool->dialCount("m1");
+  f.pool->status("m1", ConnectionStatus::connecting);
+  f.loop.advance(30s);
+  EXPECT_EQ(f.pool->dialCount("m1"), dials);  // skipped while connecting
+  EXPECT_TRUE(f.machines->linkRetryPending("m1"));
+  f.pool->status("m1", ConnectionStatus::disconnected);
+  f.loop.advance(30s);
+  EXPECT_EQ(f.pool->dialCount("m1"), dials + 1);
+}
+
+TEST(MachineTrust, AForcedRedialHappensAtMostOncePerThirtySeconds) {
+  MachinesFixture f;
+  f.service->list({trustLocal(), listedMachine("m1")});
+  f.started();
+  f.machines->forceRedial("m1").ignore();
+  f.machines->forceRedial("m1").ignore();
+  EXPECT_EQ(f.pool->conn("m1")->forcedReconnects, 1);
+  f.loop.advance(29s);
+  f.machines->forceRedial("m1").ignore();
+  EXPECT_EQ(f.pool->conn("m1")->forcedReconnects, 1);
+  f.loop.advance(1s);
+  f.machines->forceRedial("m1").ignore();
+  EXPECT_EQ(f.pool->conn("m1")->forcedReconnects, 2);
+}
+
+TEST(MachineTrust, ConnectTrustedJoinsAndAnswersByTheMachinesState) {
+  MachinesFixture f;
+  f.service->list({trustLocal(), listedMachine("m1"), listedMachine("m2")});
+  f.started();
+  auto a = f.machines->connectTrusted("m1");
+  auto b = f.machines->connectTrusted("m1");
+  EXPECT_EQ(a.state(), b.state());
+  f.loop.runUntilIdle();
+  f.pool->connect("m1");
+  f.loop.runUntilIdle();
+  ASSERT_TRUE(a.isComplete());
+  EXPECT_TRUE(a.value());
+
+  auto silent = f.machines->connectTrusted("m2");
+  f.loop.advance(11s);
+  EXPECT_FALSE(silent.isComplete());
+  f.loop.advance(1s);
+  ASSERT_TRUE(silent.isComplete());
+  EXPECT_FALSE(silent.value());
+
+  auto unknown = f.machines->connectTrusted("m-unknown");
+  ASSERT_TRUE(unknown.isComplete());
+  EXPECT_FALSE(unknown.value());
+}
+
+TEST(MachineTrust, ThisComputersDaemonServingAnotherMachineIsFollowed) {
+  struct Case {
+    const char* served;
+    bool adopted;
+  };
+  for (const Case& c : {Case{"m-new", true}, Case{"m-local", false}}) {
+    MachinesFixture f;
+    LogCapture logs;
+    f.service->list({trustLocal()});
+    f.started();
+    f.daemon->endpoint.machineId = c.served;
+    f.machines->onLocalFailure("m-local", 4403, "WRONG_MACHINE");
+    f.loop.runUntilIdle();
+    EXPECT_EQ(logs.log->count(std::string("daemon: refused machine_select for m-local (WRONG_MACHINE) — the daemon serves ") +
+                              c.served),
+              1)
+        << c.served;
+    EXPECT_EQ(f.machines->stateOf("m-new") != nullptr, c.adopted) << c.served;
+    if (c.adopted) {
+      EXPECT_NE(f.pool->conn("m-new"), nullptr);
+    }
+    EXPECT_TRUE(f.machines->localMismatches().count("m-local"));
+    // Handled once.
+    f.machines->onLocalFailure("m-local", 4403, "WRONG_MACHINE");
+    f.loop.runUntilIdle();
+    EXPECT_EQ(logs.log->count(std::string("daemon: refused machine_select for m-local (WRONG_MACHINE) — the daemon serves ") +
+                              c.served),
+              1)
+        << c.served;
+  }
+}
+
+TEST(MachineTrust, SelectionRefusalTexts) {
+  struct Case {
+    const char* code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"NOT_YOUR_MACHINE", "Box is no longer on your account."},
+      {"MACHINE_ENV_MISMATCH", "Box belongs to another Ombrix environment. Sign in to that one to use it."},
+      {"SOMETHING", "Could not connect to Box. Try again in a moment."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(machineSelectErrorText(c.code, "Box"), c.text);
+}
+
+// ---- offline machines ----
+
+TEST(MachineOffline, AnotherMachineIsPolledOnlyWhileOneOfItsSessionsWasOpen) {
+  for (bool sessionOpen : {false, true}) {
+    MachinesFixture f;
+    if (sessionOpen) f.hooks.paneSessions = oneSessionOn("m1", nullptr);
+    f.service->list({trustLocal(), listedMachine("m1", "offline")});
+    f.started();
+    f.pool->connect("m1");
+    f.loop.runUntilIdle();
+    f.service->seen.clear();
+    f.service->times.clear();
+    const MonoTime start = f.loop.clock().now();
+    f.pool->status("m1", ConnectionStatus::reconnecting);
+    f.loop.advance(96s);
+    std::vector<Duration> reads;
+    for (size_t i = 0; i < f.service->seen.size(); ++i) {
+      if (f.service->seen[i] == "GET /api/machines") reads.push_back(f.service->times[i] - start);
+    }
+    if (!sessionOpen) {
+      EXPECT_TRUE(reads.empty());
+      EXPECT_FALSE(f.machines->offlineRetryPending("m1"));
+    } else {
+      EXPECT_EQ(reads, (std::vector<Duration>{5s, 15s, 35s, 65s, 95s}));
+    }
+  }
+}
+
+TEST(MachineOffline, AListingThatSaysOfflineDoesNotOverrideAReadyConnection) {
+  MachinesFixture f;
+  f.service->list({trustLocal(), listedMachine("m1", "online")});
+  f.started();
+  f.pool->connect("m1");
+  f.loop.runUntilIdle();
+  ASSERT_EQ(f.state("m1").nodeOnline, std::optional<bool>(true));
+  f.service->list({trustLocal(), listedMachine("m1", "offline")});
+  f.machines->refreshMachineList().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.state("m1").nodeOnline, std::optional<bool>(true));
+  f.pool->status("m1", ConnectionStatus::reconnecting);
+  f.pool->status("m1", ConnectionStatus::connecting);
+  f.state("m1").nodeOnline = true;  // as a node status event says
+  f.machines->refreshMachineList().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.state("m1").nodeOnline, std::optional<bool>(false));
+}
+
+TEST(MachineOffline, AForcedRereadDuringTheLoopMakesExactlyOneMorePass) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  f.started();
+  const int reads = f.service->count("GET /api/machines");
+  f.service->holdPath = "/api/machines";
+  f.machines->rereadMachinesInBackground(true).ignore();
+  f.loop.runUntilIdle();
+  f.machines->rereadMachinesInBackground(true).ignore();
+  f.machines->rereadMachinesInBackground(true).ignore();
+  f.service->releaseFirst();
+  f.loop.runUntilIdle();
+  f.service->holdPath.clear();
+  f.service->release();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads + 2);
+}
+
+TEST(MachineOffline, TheSafetyNetRereadsEveryFiveMinutesAndPausesWhileHidden) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  AppNotifier& app = f.started();
+  EXPECT_TRUE(f.machines->safetyNetArmed());
+  const int reads = f.service->count("GET /api/machines");
+  f.loop.advance(300s);
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
+  app.appLifecycleChanged(ui::AppLifecycleState::hidden);
+  EXPECT_FALSE(f.machines->safetyNetArmed());
+  f.loop.advance(600s);
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
+  app.appLifecycleChanged(ui::AppLifecycleState::resumed);  // away 10 minutes: a tick at once
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads + 2);
+  EXPECT_TRUE(f.machines->safetyNetArmed());
+}
+
+// ---- this computer's daemon ----
+
+TEST(MachineLocalDaemon, ReadinessFailsWithTheDaemonsSentence) {
+  struct Case {
+    LocalCliProbeState state;
+    bool toolSignedIn;
+    std::string text;
+    bool signsOut;
+  };
+  const Case cases[] = {
+      {LocalCliProbeState::notReady, true,
+       "Corvane is running (v1.2) but is not ready yet — indexing. It usually finishes on its own; retry in a moment.",
+       false},
+      {LocalCliProbeState::down, true, kDaemonDidNotStart, false},
+      {LocalCliProbeState::down, false, kDaemonDidNotStart, true},
+  };
+  for (const Case& c : cases) {
+    MachinesFixture f;
+    f.service->list({trustLocal()});
+    AppNotifier& app = f.started();
+    f.daemon->probeAnswer = LocalCliProbe{};
+    f.daemon->probeAnswer.state = c.state;
+    f.daemon->probeAnswer.detail = "indexing";
+    f.daemon->probeAnswer.version = "1.2";
+    f.signIn->status = CliAuthStatus{c.toolSignedIn, "machine-1"};
+    auto ready = f.machines->ensureCliDaemonReady();
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(ready.isComplete());
+    ASSERT_TRUE(ready.hasError());
+    EXPECT_EQ(userTextOf(ready.error()), c.text);
+    EXPECT_EQ(app.sessionEnded(), c.signsOut);
+    EXPECT_EQ(f.daemon->supervisions, 1);  // started once
+  }
+}
+
+TEST(MachineLocalDaemon, TheProbeLineIsLoggedOncePerState) {
+  MachinesFixture f;
+  LogCapture logs;
+  f.service->list({trustLocal()});
+  f.started();
+  f.machines->ensureCliDaemonReady().ignore();
+  f.machines->ensureCliDaemonReady().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(logs.log->count("daemon: ready · backend online"), 1);
+}
+
+TEST(MachineLocalDaemon, ThisComputerListedWithoutADaemonGoesOfflineAndIsRetried) {
+  MachinesFixture f;
+  LogCapture logs;
+  f.daemon->discovered = false;
+  f.service->list({trustLocal()});
+  f.started();
+  const MachineState& local = f.state("m-local");
+  EXPECT_EQ(local.nodeOnline, std::optional<bool>(false));
+  EXPECT_TRUE(f.machines->offlineRetryPending("m-local"));
+  EXPECT_EQ(logs.log->count("machine: local m-local: offline (daemon probe found nothing)"), 1);
+}
+
+TEST(MachineLocalDaemon, AHealWithNothingToHealChangesNothing) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  f.started();
+  f.pool->connect("m-local");
+  f.loop.runUntilIdle();
+  MachineStateRef local = f.machines->stateOf("m-local");
+  ASSERT_TRUE(local->localEndpoint && local->nodeOnline == std::optional<bool>(true));
+  EXPECT_FALSE(f.machines->healLocalMachine(local, "frame from the daemon"));
+  local->nodeOnline = false;
+  EXPECT_TRUE(f.machines->healLocalMachine(local, "frame from the daemon"));
+  EXPECT_EQ(local->nodeOnline, std::optional<bool>(true));
+}
+
+TEST(MachineLocalDaemon, TheSupervisionRetriesTheMachinesWhenTheDaemonIsUpAgain) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  f.daemon->probeAnswer.state = LocalCliProbeState::notReady;
+  f.started();
+  ASSERT_TRUE(f.daemon->callbacks.onDaemonUp);
+  const int reads = f.service->count("GET /api/machines");
+  f.daemon->probeAnswer.state = LocalCliProbeState::ready;
+  f.daemon->callbacks.onDaemonUp(f.daemon->endpoint);
+  f.loop.runUntilIdle();
+  EXPECT_GT(f.service->count("GET /api/machines"), reads);
+  EXPECT_TRUE(f.machines->localEndpoint().has_value());
+}
+
+}  // namespace
+}  // namespace corvane
