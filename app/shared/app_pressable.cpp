@@ -50,10 +50,9 @@ class AppPressableState final : public ViewState<AppPressable> {
                         .canRequestFocus = enabled && a.focusable,
                         .skipTraversal = !a.focusable,
                         .child = body});
-    body = make<Actions>({.actions = {onIntent<ActivateIntent>([press](const ActivateIntent&) { press(); },
-                                                               [this](const ActivateIntent&) {
-                                                                 return static_cast<bool>(view().args().onPressed);
-                                                               })},
+    body = make<Actions>({.actions = {onIntent<ActivateIntent>(
+                              [press](const ActivateIntent&) { press(); },
+                              [this](const ActivateIntent&) { return static_cast<bool>(view().args().onPressed); })},
                           .child = body});
     if (a.tooltip.empty()) return body;
     const AppTooltipStyle tip = buildAppTheme(AppTheme::brightness().value()).tooltip;

@@ -7,9 +7,7 @@ namespace corvane {
 using namespace ui;
 
 TextStyle DesktopChrome::heading() { return AppType::heading({.color = AppPalette::textPrimary()}); }
-TextStyle DesktopChrome::text(double size) {
-  return AppType::sans(size, 400, {.color = AppPalette::textPrimary()});
-}
+TextStyle DesktopChrome::text(double size) { return AppType::sans(size, 400, {.color = AppPalette::textPrimary()}); }
 TextStyle DesktopChrome::control() { return AppType::label({.color = AppPalette::textPrimary()}); }
 TextStyle DesktopChrome::metadata(std::optional<Color> color) {
   return AppType::caption({.color = color.value_or(AppPalette::textSecondary())});
@@ -29,24 +27,25 @@ ViewPtr DesktopDialogSurface::build(BuildContext& context) const {
   d.border = Border::all({AppMenu::rim(), 1});
   d.borderRadius = BorderRadius::circular(16);
   d.boxShadow = AppSurface::shadow();
-  return make<DecoratedBox>({.decoration = d, .child = make<Clip>({.borderRadius = BorderRadius::circular(16), .child = a_.child})});
+  return make<DecoratedBox>(
+      {.decoration = d, .child = make<Clip>({.borderRadius = BorderRadius::circular(16), .child = a_.child})});
 }
 
 ViewPtr DesktopPromptSurface::build(BuildContext&) const {
   return make<DesktopDialogSurface>(
-      {.child = make<SizedBox>(
-           {.width = a_.width,
-            .child = make<Padding>(
-                {.padding = EdgeInsets::all(20),
-                 .child = make<Column>(
-                     {.mainAxisSize = MainAxisSize::min,
-                      .crossAxisAlignment = CrossAxisAlignment::stretch,
-                      .children = {a_.body, make<SizedBox>({.height = 20}),
-                                   make<Align>({.alignment = Alignment::centerRight(),
-                                                .child = make<Wrap>({.spacing = 8,
-                                                                     .runSpacing = 8,
-                                                                     .alignment = WrapAlignment::end,
-                                                                     .children = a_.actions})})}})})}),
+      {.child =
+           make<SizedBox>({.width = a_.width,
+                           .child = make<Padding>(
+                               {.padding = EdgeInsets::all(20),
+                                .child = make<Column>(
+                                    {.mainAxisSize = MainAxisSize::min,
+                                     .crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .children = {a_.body, make<SizedBox>({.height = 20}),
+                                                  make<Align>({.alignment = Alignment::centerRight(),
+                                                               .child = make<Wrap>({.spacing = 8,
+                                                                                    .runSpacing = 8,
+                                                                                    .alignment = WrapAlignment::end,
+                                                                                    .children = a_.actions})})}})})}),
        .key = a_.key});
 }
 

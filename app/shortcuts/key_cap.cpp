@@ -29,14 +29,15 @@ ViewPtr KeyCap::build(BuildContext& context) const {
     spoken = "Return";
   }
   if (glyph) {
-    face = make<AppIcon>({.glyph = *glyph, .size = scaled, .color = AppPalette::textPrimary(), .semanticLabel = spoken});
+    face =
+        make<AppIcon>({.glyph = *glyph, .size = scaled, .color = AppPalette::textPrimary(), .semanticLabel = spoken});
   } else {
-    face = make<Text>({.data = a_.label,
-                       .style = style.merge({.color = AppPalette::textPrimary(),
-                                             .height = 1.0,
-                                             .fontFeatures = {FontFeature{"tnum", 1}}}),
-                       .textAlign = TextAlign::center,
-                       .maxLines = 1});
+    face =
+        make<Text>({.data = a_.label,
+                    .style = style.merge(
+                        {.color = AppPalette::textPrimary(), .height = 1.0, .fontFeatures = {FontFeature{"tnum", 1}}}),
+                    .textAlign = TextAlign::center,
+                    .maxLines = 1});
   }
   BoxDecoration d;
   d.color = AppSurface::wellFill();
@@ -45,7 +46,8 @@ ViewPtr KeyCap::build(BuildContext& context) const {
       {.constraints = {.minWidth = least, .minHeight = least},
        .child = make<DecoratedBox>(
            {.decoration = d,
-            .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0), .child = make<Center>({.widthFactor = 1.0, .heightFactor = 1.0, .child = face})})}),
+            .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
+                                    .child = make<Center>({.widthFactor = 1.0, .heightFactor = 1.0, .child = face})})}),
        .key = a_.key});
 }
 
@@ -56,7 +58,8 @@ ViewPtr KeyChordView::build(BuildContext& context) const {
     if (i > 0)
       items.push_back(make<SizedBox>(
           {.height = KeyCap::minExtent(0),
-           .child = make<Center>({.widthFactor = 1.0, .child = text("or", AppType::caption({.color = AppPalette::textFaint()}))})}));
+           .child = make<Center>(
+               {.widthFactor = 1.0, .child = text("or", AppType::caption({.color = AppPalette::textFaint()}))})}));
     for (const std::string& label : a_.chords[i]) items.push_back(make<KeyCap>({.label = label, .style = a_.style}));
   }
   return make<Wrap>({.spacing = 4, .runSpacing = 4, .children = items, .key = a_.key});

@@ -1,8 +1,7 @@
 #include "app/shortcuts/keyboard_practice.h"
 
-#include <boost/json.hpp>
-
 #include <algorithm>
+#include <boost/json.hpp>
 #include <unordered_set>
 
 #include "app/shared/app_icon.h"
@@ -65,9 +64,9 @@ Future<void> chainPracticeWrite(Future<void> previous, LocalKeyValueStore* store
   }
 }
 
-ViewPtr practiceFieldDecorated(const std::string& hint, bool search, TextEditingController* controller,
-                               FocusNode* focus, std::function<void(const std::string&)> changed, Key key) {
-  const bool highContrast = false;  // the platform's high-contrast switch is not read yet
+ViewPtr practiceFieldDecorated(bool highContrast, const std::string& hint, bool search,
+                               TextEditingController* controller, FocusNode* focus,
+                               std::function<void(const std::string&)> changed, Key key) {
   InputDecoration d;
   d.hintText = hint;
   d.hintColor = AppPalette::textFaint();
@@ -83,9 +82,10 @@ ViewPtr practiceFieldDecorated(const std::string& hint, bool search, TextEditing
                                    .onChanged = std::move(changed),
                                    .key = std::move(key)});
   if (!search) return field;
-  return make<Row>({.spacing = 8,
-                    .children = {make<AppIcon>({.glyph = AppGlyph::search, .size = 16, .color = AppPalette::textFaint()}),
-                                 make<Expanded>({.child = field})}});
+  return make<Row>(
+      {.spacing = 8,
+       .children = {make<AppIcon>({.glyph = AppGlyph::search, .size = 16, .color = AppPalette::textFaint()}),
+                    make<Expanded>({.child = field})}});
 }
 
 class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
@@ -102,9 +102,7 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
     load().ignore();
   }
 
-  void dispose() override {
-    ownKeymap_.dispose();
-  }
+  void dispose() override { ownKeymap_.dispose(); }
 
   ViewPtr build(BuildContext& context) override {
     AppTheme::watch(context);
@@ -120,12 +118,13 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
           {.spacing = 12,
            .runSpacing = 4,
            .alignment = WrapAlignment::spaceBetween,
-           .children = {make<Semantics>({.properties = semanticsOf({.flags = bit(SemanticsFlag::isHeader)}),
-                                         .child = text("Keyboard practice", DesktopChrome::heading())}),
-                        make<Semantics>({.properties = semanticsOf({.label = std::to_string(n) + " of " +
-                                                                             std::to_string(m) + " shortcuts practiced"}),
-                                         .child = excludeSemantics(text(practiceCounterText(n, m, wide),
-                                                                        DesktopChrome::metadata()))})}});
+           .children = {
+               make<Semantics>({.properties = semanticsOf({.flags = bit(SemanticsFlag::isHeader)}),
+                                .child = text("Keyboard practice", DesktopChrome::heading())}),
+               make<Semantics>(
+                   {.properties =
+                        semanticsOf({.label = std::to_string(n) + " of " + std::to_string(m) + " shortcuts practiced"}),
+                    .child = excludeSemantics(text(practiceCounterText(n, m, wide), DesktopChrome::metadata()))})}});
     }});
     std::vector<ViewPtr> column = {header, make<SizedBox>({.height = 8})};
     if (!lesson_) {
@@ -163,8 +162,7 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
          .key = Key("keyboard-practice")});
     AppKeymap* k = map();
     return make<KeymapProvider>(
-        {.keymap = k,
-         .child = make<KeymapHost>({.keymap = k, .enabled = [] { return false; }, .child = dialog})});
+        {.keymap = k, .child = make<KeymapHost>({.keymap = k, .enabled = [] { return false; }, .child = dialog})});
   }
 
  private:
@@ -182,23 +180,24 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
 
   ViewPtr listBody(BuildContext& context, const std::unordered_set<std::string>& practised) {
     std::vector<KeyboardLesson> rows = filtered();
-    ViewPtr field = practiceFieldDecorated("Find a shortcut or a group", true, &search_, &searchFocus_,
-                                           [this](const std::string&) { setState([&] { selected_ = 0; }); },
-                                           Key("practice-filter"));
+    ViewPtr field = practiceFieldDecorated(
+        MediaScope::of(context).highContrast, "Find a shortcut or a group", true, &search_, &searchFocus_,
+        [this](const std::string&) { setState([&] { selected_ = 0; }); }, Key("practice-filter"));
     ViewPtr list;
     if (rows.empty()) {
       list = make<Padding>({.padding = EdgeInsets::symmetric(0, 16),
-                            .child = text("No matching shortcuts.", DesktopChrome::text().merge(
-                                                                         {.color = AppPalette::textSecondary()}))});
+                            .child = text("No matching shortcuts.",
+                                          DesktopChrome::text().merge({.color = AppPalette::textSecondary()}))});
     } else {
       const double h = 54 * appTextScaleOf(context);
       const int at = std::clamp(selected_, 0, int(rows.size()) - 1);
-      list = make<ListView>({.itemCount = int(rows.size()),
-                             .itemBuilder = [this, rows, h, at, practised](BuildContext&, int i) -> ViewPtr {
-                               return make<SizedBox>(
-                                   {.height = h, .child = lessonRow(rows[i], i == at, practised.count(rows[i].id()) > 0)});
-                             },
-                             .scroll = {.controller = &listScroll_}});
+      list =
+          make<ListView>({.itemCount = int(rows.size()),
+                          .itemBuilder = [this, rows, h, at, practised](BuildContext&, int i) -> ViewPtr {
+                            return make<SizedBox>(
+                                {.height = h, .child = lessonRow(rows[i], i == at, practised.count(rows[i].id()) > 0)});
+                          },
+                          .scroll = {.controller = &listScroll_}});
     }
     return make<Column>({.mainAxisSize = MainAxisSize::min,
                          .crossAxisAlignment = CrossAxisAlignment::stretch,
@@ -208,37 +207,35 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
   ViewPtr lessonRow(const KeyboardLesson& l, bool selected, bool done) {
     const std::string keys = l.keys().empty() ? "command search" : l.keys();
     return make<AppPressable>(
-        {.builder =
-             [l, keys, selected, done](const PressStates& s) -> ViewPtr {
-               BoxDecoration d;
-               d.color = DesktopChrome::rowFill(selected, s.hovered, s.pressed);
-               d.borderRadius = BorderRadius::circular(8);
-               if (s.focused) d.border = Border::all({kAccentBlue, 1.5});
-               ViewPtr icon = done ? make<AppIcon>({.glyph = AppGlyph::checkCircle, .size = 18, .color = kAccentBlue})
-                                   : make<AppIcon>({.glyph = AppGlyph::circleOutline,
-                                                    .size = 18,
-                                                    .color = AppPalette::textSecondary()});
-               ViewPtr lines = make<Column>(
-                   {.mainAxisAlignment = MainAxisAlignment::center,
-                    .crossAxisAlignment = CrossAxisAlignment::start,
-                    .children = {make<Text>({.data = l.title,
-                                             .style = DesktopChrome::text(),
-                                             .overflow = TextOverflow::ellipsis,
-                                             .maxLines = 1}),
-                                 make<Text>({.data = l.section + " · " + keys,
-                                             .style = DesktopChrome::metadata(),
-                                             .overflow = TextOverflow::ellipsis,
-                                             .maxLines = 1})}});
-               return make<DecoratedBox>(
-                   {.decoration = d,
-                    .child = make<Padding>(
-                        {.padding = EdgeInsets::symmetric(10, 4),
-                         .child = make<Row>({.spacing = 10,
-                                             .children = {icon, make<Expanded>({.child = lines}),
-                                                          make<AppIcon>({.glyph = AppGlyph::chevronRight,
-                                                                         .size = 16,
-                                                                         .color = AppPalette::textFaint()})}})})});
-             },
+        {.builder = [l, keys, selected, done](const PressStates& s) -> ViewPtr {
+           BoxDecoration d;
+           d.color = DesktopChrome::rowFill(selected, s.hovered, s.pressed);
+           d.borderRadius = BorderRadius::circular(8);
+           if (s.focused) d.border = Border::all({kAccentBlue, 1.5});
+           ViewPtr icon =
+               done ? make<AppIcon>({.glyph = AppGlyph::checkCircle, .size = 18, .color = kAccentBlue})
+                    : make<AppIcon>(
+                          {.glyph = AppGlyph::circleOutline, .size = 18, .color = AppPalette::textSecondary()});
+           ViewPtr lines = make<Column>({.mainAxisAlignment = MainAxisAlignment::center,
+                                         .crossAxisAlignment = CrossAxisAlignment::start,
+                                         .children = {make<Text>({.data = l.title,
+                                                                  .style = DesktopChrome::text(),
+                                                                  .overflow = TextOverflow::ellipsis,
+                                                                  .maxLines = 1}),
+                                                      make<Text>({.data = l.section + " · " + keys,
+                                                                  .style = DesktopChrome::metadata(),
+                                                                  .overflow = TextOverflow::ellipsis,
+                                                                  .maxLines = 1})}});
+           return make<DecoratedBox>(
+               {.decoration = d,
+                .child = make<Padding>(
+                    {.padding = EdgeInsets::symmetric(10, 4),
+                     .child = make<Row>({.spacing = 10,
+                                         .children = {icon, make<Expanded>({.child = lines}),
+                                                      make<AppIcon>({.glyph = AppGlyph::chevronRight,
+                                                                     .size = 16,
+                                                                     .color = AppPalette::textFaint()})}})})});
+         },
          .onPressed = [this, l] { open(l); },
          .label = l.title + ", " + keys,
          .value = std::string(done ? "Practiced" : "Not practiced"),
@@ -273,7 +270,7 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
 
   // ---- lesson mode ----
 
-  ViewPtr lessonBody(BuildContext&) {
+  ViewPtr lessonBody(BuildContext& context) {
     const KeyboardLesson& l = *lesson_;
     std::vector<ViewPtr> col;
     col.push_back(text(l.section, AppType::monoMeta({.color = AppPalette::textSecondary()})));
@@ -281,21 +278,21 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
                                    .child = text(l.title, AppType::title({.color = AppPalette::textPrimary()}))}));
     col.push_back(make<SizedBox>({.height = 10}));
     if (done_) {
-      col.push_back(make<Row>(
-          {.spacing = 6,
-           .children = {make<AppIcon>({.glyph = AppGlyph::checkCircle, .size = 18, .color = kAccentBlue}),
-                        text("Shortcut practiced", DesktopChrome::text())},
-           .key = Key("practice-completed")}));
+      col.push_back(
+          make<Row>({.spacing = 6,
+                     .children = {make<AppIcon>({.glyph = AppGlyph::checkCircle, .size = 18, .color = kAccentBlue}),
+                                  text("Shortcut practiced", DesktopChrome::text())},
+                     .key = Key("practice-completed")}));
     } else if (!l.bindings.empty()) {
       col.push_back(text("Press " + l.keys(), DesktopChrome::text()));
     } else {
       col.push_back(text("No shortcut assigned. Find it by name in command search.", DesktopChrome::text()));
     }
-    if (!done_ && l.bindings.size() >= 2)
-      col.push_back(text("Try any of these bindings.", DesktopChrome::metadata()));
+    if (!done_ && l.bindings.size() >= 2) col.push_back(text("Try any of these bindings.", DesktopChrome::metadata()));
     if (!done_ && l.bindings.empty()) {
       col.push_back(make<SizedBox>({.height = 8}));
-      col.push_back(practiceFieldDecorated(l.title, false, &commandName_, &commandFocus_, {}, Key("practice-command")));
+      col.push_back(practiceFieldDecorated(MediaScope::of(context).highContrast, l.title, false, &commandName_,
+                                           &commandFocus_, {}, Key("practice-command")));
     }
     col.push_back(make<SizedBox>({.height = 12}));
     BoxDecoration box;
@@ -303,8 +300,8 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
     box.borderRadius = BorderRadius::circular(10);
     col.push_back(make<DecoratedBox>(
         {.decoration = box,
-         .child = make<Padding>({.padding = EdgeInsets::all(14),
-                                 .child = text(done_ ? l.result() : kScratchPreview, boxMonoStyle())}),
+         .child = make<Padding>(
+             {.padding = EdgeInsets::all(14), .child = text(done_ ? l.result() : kScratchPreview, boxMonoStyle())}),
          .key = Key("practice-preview")}));
     col.push_back(make<SizedBox>({.height = 8}));
     col.push_back(text("A scratch workspace. Your agents stay as they are.", DesktopChrome::metadata()));
@@ -321,20 +318,19 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
     return make<Scrollbar>(
         {.controller = &lessonScroll_,
          .thumbVisibility = true,
-         .child = make<SingleChildScrollView>(
-             {.scroll = {.controller = &lessonScroll_},
-              .child = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                     .crossAxisAlignment = CrossAxisAlignment::start,
-                                     .spacing = 2,
-                                     .children = col})})});
+         .child = make<SingleChildScrollView>({.scroll = {.controller = &lessonScroll_},
+                                               .child = make<Column>({.mainAxisSize = MainAxisSize::min,
+                                                                      .crossAxisAlignment = CrossAxisAlignment::start,
+                                                                      .spacing = 2,
+                                                                      .children = col})})});
   }
 
   ViewPtr footer() {
     std::vector<ViewPtr> items;
     if (!lesson_) {
-      items.push_back(text(hint("picker.accept") + " Practice · " + hint("picker.previous") + "/" +
-                               hint("picker.next") + " Browse",
-                           DesktopChrome::metadata()));
+      items.push_back(
+          text(hint("picker.accept") + " Practice · " + hint("picker.previous") + "/" + hint("picker.next") + " Browse",
+               DesktopChrome::metadata()));
       items.push_back(make<DesktopPill>({.label = "Close",
                                          .onPressed = [this] { back(); },
                                          .tooltip = hint("picker.cancel"),
@@ -543,7 +539,8 @@ class KeyboardPracticeState final : public ViewState<KeyboardPractice> {
       std::vector<std::string> ids = decodePractisedIds(*stored);
       setState([&] {
         for (std::string& id : ids)
-          if (std::find(practised_.begin(), practised_.end(), id) == practised_.end()) practised_.push_back(std::move(id));
+          if (std::find(practised_.begin(), practised_.end(), id) == practised_.end())
+            practised_.push_back(std::move(id));
       });
     }
     loaded_ = true;

@@ -50,7 +50,8 @@ TEST(KeyboardPracticeText, FilterIsOneSubstring) {
   };
   for (const Case& c : cases) {
     auto shown = practiceFilter(lessons, c.filter);
-    bool found = std::any_of(shown.begin(), shown.end(), [&](const KeyboardLesson& l) { return l.command == c.command; });
+    bool found =
+        std::any_of(shown.begin(), shown.end(), [&](const KeyboardLesson& l) { return l.command == c.command; });
     EXPECT_EQ(found, c.shown) << c.filter;
   }
 }
@@ -60,7 +61,8 @@ struct PracticeFixture : KeyboardViewFixture {
   Future<void> closed;
   PracticeFixture() { mount(); }
   void open(std::optional<KeyboardLesson> lesson) {
-    closed = showKeyboardPractice(*home, {.keymap = keymap.get(), .initialLesson = std::move(lesson), .store = &memory});
+    closed =
+        showKeyboardPractice(*home, {.keymap = keymap.get(), .initialLesson = std::move(lesson), .store = &memory});
     settle();
   }
   std::size_t routes() { return t.openRoutes().size(); }
@@ -166,9 +168,11 @@ TEST(KeyboardPractice, RebindingTheOpenLessonReopensItWithTheNewKeys) {
   f.open(zoom);
   f.press({kCtrl, kShift}, LogicalKey::character(U'z'));
   ASSERT_FALSE(f.t.byKey(Key("practice-completed")).empty());
-  f.store->editBindings([](const std::vector<KeyBinding>& custom, const std::vector<KeyBinding>& defaults) {
-    return rebindBindings(custom, defaults, "pane.zoom", C::workspace, KeyStroke::parse("ctrl+alt+y"));
-  }).ignore();
+  f.store
+      ->editBindings([](const std::vector<KeyBinding>& custom, const std::vector<KeyBinding>& defaults) {
+        return rebindBindings(custom, defaults, "pane.zoom", C::workspace, KeyStroke::parse("ctrl+alt+y"));
+      })
+      .ignore();
   f.settle();
   EXPECT_TRUE(f.t.byKey(Key("practice-completed")).empty());
   EXPECT_TRUE(f.shows("Press Ctrl+Alt+Y"));

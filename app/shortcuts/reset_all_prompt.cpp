@@ -57,7 +57,7 @@ std::unique_ptr<State> ResetAllPrompt::createState() const { return std::make_un
 Future<bool> answerOf(Future<std::any> shown) {
   std::any answer = co_await std::move(shown);
   const bool* yes = std::any_cast<bool>(&answer);
-  co_return yes && *yes;
+  co_return yes&&* yes;
 }
 
 }  // namespace

@@ -61,46 +61,41 @@ ViewPtr browserPracticeButton(const KeyboardLesson& l, bool selected, std::funct
   const bool chat = l.context == KeymapContext::swarmChat;
   const std::string title = l.title;
   return make<AppPressable>(
-      {.builder =
-           [=](const PressStates& s) -> ViewPtr {
-             std::vector<ViewPtr> titleLines = {
-                 make<Text>({.data = title, .style = DesktopChrome::text(), .maxLines = 2})};
-             if (chat) titleLines.push_back(text("In a Swarm tab, outside a terminal", DesktopChrome::metadata()));
-             ViewPtr titleBlock = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                                .crossAxisAlignment = CrossAxisAlignment::start,
-                                                .children = titleLines});
-             std::vector<ViewPtr> chordViews;
-             if (!insideChords.empty()) chordViews.push_back(make<KeyChordView>({.chords = insideChords}));
-             for (const auto& c : outsideChords)
-               chordViews.push_back(make<Column>(
-                   {.mainAxisSize = MainAxisSize::min,
-                    .crossAxisAlignment = CrossAxisAlignment::end,
-                    .children = {make<KeyChordView>({.chords = {c}}),
-                                 text("Outside a terminal", DesktopChrome::metadata())}}));
-             ViewPtr chords = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                            .crossAxisAlignment = CrossAxisAlignment::end,
-                                            .spacing = 4,
-                                            .children = chordViews});
-             BoxDecoration d;
-             d.color = DesktopChrome::rowFill(selected, s.hovered, s.pressed);
-             d.borderRadius = BorderRadius::circular(8);
-             ViewPtr layout = make<LayoutBuilder>({.builder = [titleBlock, chords](BuildContext& c,
-                                                                                   const BoxConstraints& bc) -> ViewPtr {
+      {.builder = [=](const PressStates& s) -> ViewPtr {
+         std::vector<ViewPtr> titleLines = {make<Text>({.data = title, .style = DesktopChrome::text(), .maxLines = 2})};
+         if (chat) titleLines.push_back(text("In a Swarm tab, outside a terminal", DesktopChrome::metadata()));
+         ViewPtr titleBlock = make<Column>({.mainAxisSize = MainAxisSize::min,
+                                            .crossAxisAlignment = CrossAxisAlignment::start,
+                                            .children = titleLines});
+         std::vector<ViewPtr> chordViews;
+         if (!insideChords.empty()) chordViews.push_back(make<KeyChordView>({.chords = insideChords}));
+         for (const auto& c : outsideChords)
+           chordViews.push_back(make<Column>({.mainAxisSize = MainAxisSize::min,
+                                              .crossAxisAlignment = CrossAxisAlignment::end,
+                                              .children = {make<KeyChordView>({.chords = {c}}),
+                                                           text("Outside a terminal", DesktopChrome::metadata())}}));
+         ViewPtr chords = make<Column>({.mainAxisSize = MainAxisSize::min,
+                                        .crossAxisAlignment = CrossAxisAlignment::end,
+                                        .spacing = 4,
+                                        .children = chordViews});
+         BoxDecoration d;
+         d.color = DesktopChrome::rowFill(selected, s.hovered, s.pressed);
+         d.borderRadius = BorderRadius::circular(8);
+         ViewPtr layout = make<LayoutBuilder>(
+             {.builder = [titleBlock, chords](BuildContext& c, const BoxConstraints& bc) -> ViewPtr {
                if (bc.maxWidth >= 330 * appTextScaleOf(c))
-                 return make<Row>(
-                     {.spacing = 12,
-                      .children = {make<Expanded>({.child = titleBlock}),
-                                   make<ConstrainedBox>({.constraints = {.maxWidth = bc.maxWidth * 0.48},
-                                                         .child = chords})}});
+                 return make<Row>({.spacing = 12,
+                                   .children = {make<Expanded>({.child = titleBlock}),
+                                                make<ConstrainedBox>({.constraints = {.maxWidth = bc.maxWidth * 0.48},
+                                                                      .child = chords})}});
                return make<Column>({.mainAxisSize = MainAxisSize::min,
                                     .crossAxisAlignment = CrossAxisAlignment::start,
                                     .spacing = 6,
                                     .children = {titleBlock, chords}});
              }});
-             return make<DecoratedBox>(
-                 {.decoration = d,
-                  .child = make<Padding>({.padding = EdgeInsets::symmetric(10, 8), .child = layout})});
-           },
+         return make<DecoratedBox>(
+             {.decoration = d, .child = make<Padding>({.padding = EdgeInsets::symmetric(10, 8), .child = layout})});
+       },
        .onPressed = std::move(onPractice),
        .focusable = false,
        .label = label,
@@ -135,30 +130,31 @@ class ShortcutsBrowserState final : public ViewState<ShortcutsBrowser> {
     visible_ = browserVisible(sections);
     if (cursor_ >= int(visible_.size())) cursor_ = int(visible_.size()) - 1;
     const bool store = k->store() != nullptr;
-    std::vector<ViewPtr> header = {make<Expanded>({.child = make<Semantics>(
-                                                      {.properties = semanticsOf({.flags = bit(SemanticsFlag::isHeader)}),
-                                                       .child = text("Keyboard shortcuts", DesktopChrome::heading())})})};
+    std::vector<ViewPtr> header = {
+        make<Expanded>({.child = make<Semantics>({.properties = semanticsOf({.flags = bit(SemanticsFlag::isHeader)}),
+                                                  .child = text("Keyboard shortcuts", DesktopChrome::heading())})})};
     if (store && (k->store()->hasOverrides() || k->error()))
       header.push_back(make<AppButton>(
           {.label = "Reset all", .onPressed = [this] { resetAll().ignore(); }, .key = Key("shortcuts-reset-all")}));
     if (store)
-      header.push_back(make<AppIconButton>({.icon = AppGlyph::edit,
-                                            .onPressed = [this] { openKeyboardConfig(*this, view().args().openFile).ignore(); },
-                                            .tooltip = "Edit keyboard shortcuts"}));
+      header.push_back(
+          make<AppIconButton>({.icon = AppGlyph::edit,
+                               .onPressed = [this] { openKeyboardConfig(*this, view().args().openFile).ignore(); },
+                               .tooltip = "Edit keyboard shortcuts"}));
     if (view().args().onClose)
       header.push_back(make<AppIconButton>(
           {.icon = AppGlyph::close, .onPressed = view().args().onClose, .tooltip = "Close keyboard shortcuts"}));
 
-    std::vector<ViewPtr> field = {make<AppIcon>({.glyph = AppGlyph::search, .size = 16, .color = AppPalette::textFaint()}),
-                                  make<Expanded>({.child = make<TextField>(
-                                                      {.controller = &filter_,
-                                                       .focusNode = &input_,
-                                                       .decoration = {.hintText = "Search actions or keys",
-                                                                      .hintColor = AppPalette::textFaint(),
-                                                                      .fillColor = AppSurface::wellFill()},
-                                                       .style = DesktopChrome::text(),
-                                                       .onChanged = [this](const std::string& t) { filterChanged(t); },
-                                                       .key = Key("shortcuts-search")})})};
+    std::vector<ViewPtr> field = {
+        make<AppIcon>({.glyph = AppGlyph::search, .size = 16, .color = AppPalette::textFaint()}),
+        make<Expanded>({.child = make<TextField>({.controller = &filter_,
+                                                  .focusNode = &input_,
+                                                  .decoration = {.hintText = "Search actions or keys",
+                                                                 .hintColor = AppPalette::textFaint(),
+                                                                 .fillColor = AppSurface::wellFill()},
+                                                  .style = DesktopChrome::text(),
+                                                  .onChanged = [this](const std::string& t) { filterChanged(t); },
+                                                  .key = Key("shortcuts-search")})})};
     if (!filter_.text().empty())
       field.push_back(make<AppIconButton>({.icon = AppGlyph::close,
                                            .onPressed =
@@ -194,8 +190,8 @@ class ShortcutsBrowserState final : public ViewState<ShortcutsBrowser> {
       std::vector<ViewPtr> hints = {text("↑↓ Browse", DesktopChrome::metadata()),
                                     text("Return Practice", DesktopChrome::metadata())};
       if (view().args().onClose) hints.push_back(text("Esc Close", DesktopChrome::metadata()));
-      column.push_back(make<Padding>({.padding = EdgeInsets::only(0, 8, 0, 0),
-                                      .child = make<Wrap>({.spacing = 16, .children = hints})}));
+      column.push_back(make<Padding>(
+          {.padding = EdgeInsets::only(0, 8, 0, 0), .child = make<Wrap>({.spacing = 16, .children = hints})}));
     }
     return make<Column>({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = column});
   }
@@ -228,22 +224,21 @@ class ShortcutsBrowserState final : public ViewState<ShortcutsBrowser> {
     }
     return make<Scrollbar>(
         {.controller = &scroll_,
-         .child = make<ListView>({.itemCount = int(items.size()),
-                                  .itemBuilder = [this, items](BuildContext&, int i) -> ViewPtr {
-                                    const BrowserItem& item = items[i];
-                                    if (item.cells.empty())
-                                      return make<Padding>(
-                                          {.padding = EdgeInsets::only(4, 14, 4, 4),
-                                           .child = text(item.heading, AppType::label({.color = AppPalette::textSecondary(),
-                                                                                       .fontWeight = 600}))});
-                                    std::vector<ViewPtr> cells;
-                                    for (const auto& l : item.cells)
-                                      cells.push_back(make<Expanded>({.child = l ? lessonRow(*l) : make<SizedBox>({})}));
-                                    return make<Row>({.crossAxisAlignment = CrossAxisAlignment::start,
-                                                      .spacing = 8,
-                                                      .children = cells});
-                                  },
-                                  .scroll = {.controller = &scroll_}})});
+         .child = make<ListView>(
+             {.itemCount = int(items.size()),
+              .itemBuilder = [this, items](BuildContext&, int i) -> ViewPtr {
+                const BrowserItem& item = items[i];
+                if (item.cells.empty())
+                  return make<Padding>(
+                      {.padding = EdgeInsets::only(4, 14, 4, 4),
+                       .child = text(item.heading,
+                                     AppType::label({.color = AppPalette::textSecondary(), .fontWeight = 600}))});
+                std::vector<ViewPtr> cells;
+                for (const auto& l : item.cells)
+                  cells.push_back(make<Expanded>({.child = l ? lessonRow(*l) : make<SizedBox>({})}));
+                return make<Row>({.crossAxisAlignment = CrossAxisAlignment::start, .spacing = 8, .children = cells});
+              },
+              .scroll = {.controller = &scroll_}})});
   }
 
   GlobalKey& rowKey(const std::string& id) { return rowKeys_[id]; }

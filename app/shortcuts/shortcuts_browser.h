@@ -22,7 +22,7 @@ class ShortcutsBrowser final : public ui::StatefulView {
   struct Args {
     std::function<void()> onClose{};  // given: a close button and "Esc Close"
     bool autofocus = false;
-    KeymapFileOpener openFile{};      // none: the desktop's opener
+    KeymapFileOpener openFile{};  // none: the desktop's opener
     ui::Key key{};
   };
   explicit ShortcutsBrowser(Args a) : StatefulView(a.key), a_(std::move(a)) {}

@@ -122,15 +122,15 @@ TEST(ShortcutsBrowser, EditsResetsAndOpensTheFile) {
   auto bars = f.t.visibleSnackBars();
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_FALSE(f.t.byText("Couldn’t open keyboard config. No editor is associated with .jsonc files. Open " + f.file +
-                              " in your editor.")
+                          " in your editor.")
                    .empty());
 }
 
 TEST(KeyCap, IconsTextsAndLeastSize) {
   ViewTester t({400, 100});
-  t.mount(make<Align>({.alignment = Alignment::topLeft(),
-                       .child = make<KeyChordView>({.chords = {{"⏎"}, {"Ctrl", "K"}},
-                                                    .style = TextStyle{.fontSize = 8}})}));
+  t.mount(make<Align>(
+      {.alignment = Alignment::topLeft(),
+       .child = make<KeyChordView>({.chords = {{"⏎"}, {"Ctrl", "K"}}, .style = TextStyle{.fontSize = 8}})}));
   t.pump();
   auto caps = t.byType<KeyCap>();
   ASSERT_EQ(caps.size(), 3u);

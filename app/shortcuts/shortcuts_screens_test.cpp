@@ -20,7 +20,8 @@ using namespace keymap_test;
 void expectClean(const gallery::GalleryShot& shot) {
   EXPECT_FALSE(shot.imageBlank) << shot.name();
   EXPECT_TRUE(shot.overflow.empty()) << shot.name();
-  EXPECT_TRUE(shot.buildFailures.empty()) << shot.name() << ": " << (shot.buildFailures.empty() ? "" : shot.buildFailures[0]);
+  EXPECT_TRUE(shot.buildFailures.empty())
+      << shot.name() << ": " << (shot.buildFailures.empty() ? "" : shot.buildFailures[0]);
 }
 
 TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
@@ -29,10 +30,10 @@ TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
   const std::string out = kept ? kept : dir.path();
   MemoryKeyValueStore memory;
   BuildContext* home = nullptr;
-  gallery::GalleryEntry browser{"shortcuts-browser", {900, 620}, [](bool) -> ViewPtr {
-                                  return make<SizedBox>({.width = 880.0, .height = 600.0,
-                                                         .child = make<ShortcutsBrowser>({.onClose = [] {}})});
-                                }};
+  gallery::GalleryEntry browser{
+      "shortcuts-browser", {900, 620}, [](bool) -> ViewPtr {
+        return make<SizedBox>({.width = 880.0, .height = 600.0, .child = make<ShortcutsBrowser>({.onClose = [] {}})});
+      }};
   gallery::GalleryEntry practice{"keyboard-practice",
                                  {900, 700},
                                  [&home](bool) -> ViewPtr {

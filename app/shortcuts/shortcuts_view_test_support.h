@@ -31,8 +31,7 @@ class MemoryKeyValueStore final : public LocalKeyValueStore {
   Future<std::optional<std::string>> read(std::string key) override {
     if (failReads) return Future<std::optional<std::string>>::failed(std::runtime_error("locked"));
     auto it = values.find(key);
-    return Future<std::optional<std::string>>::ready(it == values.end() ? std::nullopt
-                                                                        : std::optional(it->second));
+    return Future<std::optional<std::string>>::ready(it == values.end() ? std::nullopt : std::optional(it->second));
   }
   Future<void> write(std::string key, std::string value) override {
     writes.push_back(value);

@@ -93,8 +93,7 @@ class TerminalPromptKeysState final : public ViewState<TerminalPromptKeys> {
     };
     if (k == LogicalKey::escape() && down) return handled(a.onCancel);
     if (!keymap && down && kb.isControlPressed() &&
-        (k == LogicalKey::character(U'c') || k == LogicalKey::character(U'g') ||
-         k == LogicalKey::character(U'[')))
+        (k == LogicalKey::character(U'c') || k == LogicalKey::character(U'g') || k == LogicalKey::character(U'[')))
       return handled(a.onCancel);
     if (k == LogicalKey::enter() && down && (!keymap || (a.field && a.field->hasFocus()))) {
       accept();

@@ -5,7 +5,8 @@
 // browse actions. The terminal owns these; this is the least of them until
 // its prompts exist.
 //
-//   showTerminalPrompt(ctx, [](BuildContext&) { return make<TerminalPromptKeys>({.onCancel = close, .child = body}); });
+//   showTerminalPrompt(ctx, [](BuildContext&) { return make<TerminalPromptKeys>({.onCancel = close, .child = body});
+//   });
 #pragma once
 
 #include <any>
