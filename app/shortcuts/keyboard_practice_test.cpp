@@ -111,6 +111,27 @@ TEST(KeyboardPractice, ARightAnswerIsPractisedSavedAndEnterMovesOn) {
   EXPECT_TRUE(f.closed.isComplete());
 }
 
+TEST(KeyboardPractice, TheListFiltersMovesAndOpensTheSelectedRow) {
+  PracticeFixture f;
+  f.open(std::nullopt);
+  EXPECT_EQ(f.focusedLabel(), "Practice search");
+  f.t.typeText("focus the pane");
+  f.settle();
+  auto rows = practiceFilter(keyboardLessons(*f.keymap), "focus the pane");
+  ASSERT_GE(rows.size(), 2u);
+  f.press({}, LogicalKey::arrowDown());
+  f.press({}, LogicalKey::enter());
+  EXPECT_TRUE(f.shows(rows[1].title));
+  EXPECT_TRUE(f.shows("Press " + rows[1].keys()));
+  f.press({}, LogicalKey::escape());
+  f.t.typeText(" nowhere");
+  f.settle();
+  EXPECT_TRUE(f.shows("No matching shortcuts."));
+  f.press({}, LogicalKey::enter());
+  EXPECT_TRUE(f.t.byKey(Key("practice-completed")).empty());
+  EXPECT_EQ(f.routes(), 2u);
+}
+
 TEST(KeyboardPractice, ALessonWithoutKeysIsAnsweredByItsTitle) {
   PracticeFixture f;
   std::optional<KeyboardLesson> bare;
