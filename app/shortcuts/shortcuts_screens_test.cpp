@@ -11,6 +11,10 @@
 #include "tools/gallery/gallery.h"
 #include "ui/widgets/basic.h"
 
+// fontconfig keeps the fonts it matched until the process ends; under
+// LeakSanitizer that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace corvane {
 namespace {
 
