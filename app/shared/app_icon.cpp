@@ -39,6 +39,12 @@ char32_t glyphCodePoint(AppGlyph g) {
     case AppGlyph::add: return 0xe145;
     case AppGlyph::remove: return 0xe872;
     case AppGlyph::warning: return 0xe002;
+    case AppGlyph::edit: return 0xe3c9;
+    case AppGlyph::keyboard: return 0xe312;
+    case AppGlyph::keyboardTab: return 0xe31c;
+    case AppGlyph::keyboardReturn: return 0xe31b;
+    case AppGlyph::checkCircle: return 0xe86c;
+    case AppGlyph::circleOutline: return 0xe836;
   }
   return 0xe24d;
 }

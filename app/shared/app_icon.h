@@ -47,6 +47,12 @@ enum class AppGlyph {
   add,
   remove,
   warning,
+  edit,
+  keyboard,
+  keyboardTab,
+  keyboardReturn,
+  checkCircle,
+  circleOutline,
 };
 
 // The glyph's code point in the icon font.

@@ -15,8 +15,6 @@ using namespace ui;
 
 namespace {
 
-using Clock = std::chrono::microseconds;
-
 bool isEnter(const KeyEvent& e) { return e.logical == LogicalKey::enter(); }
 
 bool modifierHeld(const HardwareKeyboard& kb) {

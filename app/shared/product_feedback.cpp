@@ -4,9 +4,8 @@
 #include <optional>
 
 #include "app/core/secure_random.h"
+#include "app/shared/app_button.h"
 #include "app/shared/app_theme.h"
-#include "app/shared/semantics_props.h"
-#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/view_binding.h"
 
 namespace corvane {
@@ -45,32 +44,6 @@ const std::vector<Answer>& answersOf(bool outcome) {
   return outcome ? outcomeAnswers : reasonAnswers;
 }
 
-// An outlined button of the theme.
-ViewPtr outlinedButton(const std::string& label, std::function<void()> onPressed, Key key) {
-  AppThemeData theme = buildAppTheme(AppTheme::brightness().value());
-  const AppButtonStyle& s = theme.outlinedButton;
-  const bool enabled = static_cast<bool>(onPressed);
-  BoxDecoration d;
-  d.color = enabled ? s.background : s.disabledBackground;
-  d.shape = BoxShape::stadium;
-  d.border = Border::all(s.rim({.disabled = !enabled}));
-  ViewPtr body = make<DecoratedBox>(
-      {.decoration = d,
-       .child = make<Padding>(
-           {.padding = s.padding,
-            .child = make<Text>({.data = label,
-                                 .style = s.textStyle.merge({.color = enabled ? s.foreground : s.disabledForeground}),
-                                 .maxLines = 1})})});
-  body = make<ConstrainedBox>({.constraints = {.minHeight = s.minHeight}, .child = body});
-  return make<Semantics>(
-      {.properties = semanticsOf({.label = label, .flags = buttonFlags(enabled)}),
-       .child = make<MouseRegion>({.cursor = enabled ? MouseCursor::click : MouseCursor::basic,
-                                   .child = make<GestureDetector>({.onTap = std::move(onPressed),
-                                                                   .behavior = HitTestBehavior::opaque,
-                                                                   .child = excludeSemantics(body),
-                                                                   .key = std::move(key)})})});
-}
-
 class ProductFeedbackState final : public ViewState<ProductFeedback> {
  public:
   void initState() override {
@@ -93,7 +66,8 @@ class ProductFeedbackState final : public ViewState<ProductFeedback> {
       bool enabled = !sending_ && !sent_ && (!chosen_ || *chosen_ == key);
       std::function<void()> press;
       if (enabled) press = [this, key] { send(key).ignore(); };
-      buttons.push_back(outlinedButton(a.label, press, Key("feedback-" + key)));
+      buttons.push_back(make<AppButton>(
+          {.label = a.label, .kind = AppButtonKind::outlined, .onPressed = press, .key = Key("feedback-" + key)}));
     }
     std::vector<ViewPtr> column = {
         make<Text>({.data = outcome ? "Did you finish what you wanted?" : "How did your latest task go?",

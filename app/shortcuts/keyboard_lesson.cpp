@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/shortcuts/corvane_command.h"
+#include "app/shortcuts/terminal_box_style.h"
 
 namespace corvane {
 namespace {
@@ -135,16 +136,6 @@ const std::map<std::string, std::string>& resultTexts() {
 }
 
 }  // namespace
-
-std::string boxKeyLabel(const std::string& label) {
-  static const std::pair<std::string, std::string> kReplacements[] = {
-      {"⌃", "ctrl-"}, {"⌥", "alt-"}, {"⇧", "shift-"}, {"⌘", "cmd-"}, {"↵", "enter"}, {"⇥", "tab"}, {"Esc", "esc"}};
-  std::string out = label;
-  for (const auto& [from, to] : kReplacements)
-    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
-      out.replace(at, from.size(), to);
-  return out;
-}
 
 std::string KeyboardLesson::id() const {
   return std::string(keymapContextName(context)) + ":" + command + ":" + bindingsText(bindings);

@@ -31,7 +31,4 @@ struct KeyboardLesson {
 
 std::vector<KeyboardLesson> keyboardLessons(const AppKeymap& keymap);
 
-// A key display text in the terminal boxes' plain form ("↵" reads "enter").
-std::string boxKeyLabel(const std::string& label);
-
 }  // namespace corvane

@@ -72,11 +72,5 @@ TEST(KeyboardLessons, ResultTexts) {
   for (const Case& c : cases) EXPECT_EQ(c.lesson.result(), c.result) << c.lesson.command;
 }
 
-TEST(BoxKeyLabel, Replacements) {
-  EXPECT_EQ(boxKeyLabel("Ctrl+↵"), "Ctrl+enter");
-  EXPECT_EQ(boxKeyLabel("Shift+⇥ Esc"), "Shift+tab esc");
-  EXPECT_EQ(boxKeyLabel("⌃⌥⇧⌘K"), "ctrl-alt-shift-cmd-K");
-}
-
 }  // namespace
 }  // namespace corvane

@@ -1,6 +1,11 @@
 #include "app/shortcuts/shortcut_recorder.h"
 
+#include "app/shared/app_button.h"
+#include "app/shared/app_surface.h"
+#include "app/shared/semantics_props.h"
 #include "app/shortcuts/corvane_command.h"
+#include "app/shortcuts/desktop_chrome.h"
+#include "app/shortcuts/key_cap.h"
 #include "app/shortcuts/default_bindings.h"
 #include "app/shortcuts/keymap_edits.h"
 #include "app/shortcuts/keymap_format_error.h"
@@ -25,10 +30,6 @@ bool isFunctionKey(const std::string& key) {
   return key.size() >= 2 && key[0] == 'f' && std::all_of(key.begin() + 1, key.end(), ::isdigit);
 }
 
-const Color kErrorColor(0xFFD93025);
-const Color kSecondaryColor(0xFF6B6B6B);
-const Color kFaintOutline(0x33000000);
-
 class ShortcutRecorderState final : public ViewState<ShortcutRecorder> {
  public:
   void initState() override {
@@ -41,47 +42,62 @@ class ShortcutRecorderState final : public ViewState<ShortcutRecorder> {
       }));
   }
 
-  ViewPtr build(BuildContext&) override {
+  ViewPtr build(BuildContext& context) override {
+    AppTheme::watch(context);
     const auto& a = view().args();
     const KeyboardLesson& lesson = a.lesson;
-    std::vector<ViewPtr> row;
-    row.push_back(make<Expanded>({.child = text(lesson.title)}));
-    row.push_back(make<SizedBox>({.width = 12}));
+    const Color error = AppColors::danger();
     BoxDecoration box;
-    box.border = Border::all({stroke_ && message_ ? kErrorColor : kFaintOutline, 1});
-    std::string shown = stroke_ ? describeKeyStroke(*stroke_) : "Press keys…";
-    row.push_back(make<GestureDetector>(
-        {.onTap = [this] { capture_.requestFocus(); },
-         .child = make<Focus>({.focusNode = &capture_,
-                               .child = make<DecoratedBox>(
-                                   {.decoration = box,
-                                    .child = make<SizedBox>(
-                                        {.width = 150,
-                                         .child = text(shown, {.color = stroke_ ? std::nullopt
-                                                                                : std::optional(kSecondaryColor)})}),
-                                    .key = Key("shortcut-recorder")})})}));
+    box.borderRadius = BorderRadius::circular(8);
+    box.border = Border::all({stroke_ && message_ ? error : AppGlass::hair(), capture_.hasFocus() ? 1.5 : 1});
+    ViewPtr shown = stroke_ ? make<KeyChordView>({.chords = {describeKeyStrokeKeys(*stroke_)}})
+                            : text("Press keys…", DesktopChrome::text().merge({.color = AppPalette::textSecondary()}));
+    ViewPtr capture = make<Semantics>(
+        {.properties = semanticsOf({.label = "New shortcut for " + lesson.title + ". Press the keys.",
+                                    .value = stroke_ ? std::optional(describeKeyStroke(*stroke_)) : std::nullopt}),
+         .child = make<GestureDetector>(
+             {.onTap = [this] { capture_.requestFocus(); },
+              .behavior = HitTestBehavior::opaque,
+              .child = make<Focus>(
+                  {.focusNode = &capture_,
+                   .child = make<ConstrainedBox>(
+                       {.constraints = {.minWidth = 150},
+                        .child = make<DecoratedBox>(
+                            {.decoration = box,
+                             .child = make<Padding>({.padding = EdgeInsets::symmetric(10, 6),
+                                                     .child = excludeSemantics(shown)})})})}),
+              .key = Key("shortcut-recorder")})});
+    ViewPtr title = make<Text>({.data = lesson.title, .style = DesktopChrome::text(), .maxLines = 2});
     std::string status = message_ ? *message_
                          : stroke_ ? describeKeyStroke(*stroke_) + " is free."
                                    : "Return saves · Esc cancels";
+    ViewPtr statusLine = make<Semantics>(
+        {.properties = semanticsOf({.flags = bit(SemanticsFlag::isLiveRegion)}),
+         .child = text(status, DesktopChrome::metadata(message_ ? error : AppPalette::textSecondary()))});
     std::vector<ViewPtr> buttons;
-    auto button = [&](const std::string& label, bool active, std::function<void()> run) {
-      buttons.push_back(make<GestureDetector>(
-          {.onTap = active ? std::move(run) : std::function<void()>(),
-           .child = make<Padding>({.padding = EdgeInsets::all(6),
-                                   .child = text(label, {.color = active ? std::nullopt
-                                                                        : std::optional(kSecondaryColor)})})}));
-    };
-    if (customized()) button("Reset to default", !saving_, [this] { reset(); });
-    button("Cancel", !saving_, [this] { close(); });
-    button(saving_ ? "Saving…" : "Save", canSave(), [this] { save(); });
-    ViewPtr body = make<Column>({.children = {make<Row>({.children = row}),
-                                              text(status, {.color = message_ ? kErrorColor : kSecondaryColor}),
-                                              make<Row>({.children = buttons})}});
+    if (customized())
+      buttons.push_back(make<AppButton>({.label = "Reset to default", .onPressed = active(!saving_, [this] { reset(); })}));
+    buttons.push_back(make<AppButton>({.label = "Cancel", .onPressed = active(!saving_, [this] { close(); })}));
+    buttons.push_back(make<AppButton>({.label = saving_ ? "Saving…" : "Save",
+                                       .kind = AppButtonKind::filled,
+                                       .onPressed = active(canSave(), [this] { save(); })}));
+    ViewPtr body = make<Column>(
+        {.mainAxisSize = MainAxisSize::min,
+         .crossAxisAlignment = CrossAxisAlignment::stretch,
+         .spacing = 8,
+         .children = {make<Row>({.children = {make<Expanded>({.child = title}), make<SizedBox>({.width = 12}), capture}}),
+                      statusLine,
+                      make<Align>({.alignment = Alignment::centerRight(),
+                                   .child = make<Wrap>({.spacing = 8,
+                                                        .runSpacing = 8,
+                                                        .alignment = WrapAlignment::end,
+                                                        .children = buttons})})}});
     return make<KeymapHost>({.keymap = a.keymap, .enabled = [] { return false; }, .child = body});
   }
 
  private:
   bool canSave() const { return stroke_ && !message_ && !saving_; }
+  static std::function<void()> active(bool on, std::function<void()> run) { return on ? std::move(run) : nullptr; }
   bool customized() const {
     AppKeymap* k = view().args().keymap;
     return k && k->store() && lessonCustomized(*k->current(), k->store()->defaults(), view().args().lesson);

@@ -5,8 +5,7 @@
 //   make<ShortcutRecorder>({.keymap = &keymap, .lesson = lesson, .onClose = close});
 //
 // It wraps itself in a KeymapHost that runs nothing, so the workspace's
-// keys stay quiet while it has focus. Its buttons are plain UI-layer views
-// until the shared controls exist.
+// keys stay quiet while it has focus.
 #pragma once
 
 #include <functional>

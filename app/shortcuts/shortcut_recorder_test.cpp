@@ -6,6 +6,7 @@
 #include "app/shortcuts/default_bindings.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/keymap_test_support.h"
+#include "app/shortcuts/shortcuts_view_test_support.h"
 #include "ui/testing/view_tester.h"
 
 namespace corvane {
@@ -57,46 +58,18 @@ TEST(ConflictPlace, Table) {
   EXPECT_EQ(conflictPlace(C::project), " in the project menu");
 }
 
-struct RecorderFixture {
-  ViewTester t{{600, 200}};
-  TempDir dir;
-  keymap_test::NoFolderWatcher watcher;
-  std::string file = dir / "keybindings.jsonc";
-  std::unique_ptr<KeymapStore> store;
-  std::unique_ptr<AppKeymap> keymap;
+struct RecorderFixture : KeyboardViewFixture {
   int closed = 0;
 
-  RecorderFixture() {
-    auto ids = corvaneCommandIds();
-    store = std::make_unique<KeymapStore>(std::set<std::string>(ids.begin(), ids.end()), corvaneDefaultBindings(),
-                                          file, std::nullopt, LocalFileSystem::instance(), watcher);
-    keymap = std::make_unique<AppKeymap>(store.get());
-    keymap->start().ignore();
-    t.loop().runUntilIdle();
-  }
-  ~RecorderFixture() {
-    keymap->dispose();
-    store->dispose();
-  }
+  RecorderFixture() : KeyboardViewFixture({600, 200}) {}
   void open(const std::string& command) {
     KeyboardLesson lesson;
     for (const KeyboardLesson& l : keyboardLessons(*keymap))
       if (l.command == command && l.context == C::workspace) lesson = l;
-    t.mount(make<KeymapProvider>(
-        {.keymap = keymap.get(),
-         .child = make<ShortcutRecorder>({.keymap = keymap.get(), .lesson = lesson, .onClose = [this] { ++closed; }})}));
-    t.pump();
+    mount([this, lesson] {
+      return make<ShortcutRecorder>({.keymap = keymap.get(), .lesson = lesson, .onClose = [this] { ++closed; }});
+    });
   }
-  void press(std::vector<LogicalKey> mods, LogicalKey k) {
-    for (LogicalKey m : mods) t.sendKeyEvent({KeyEventKind::down, m, {m.id}});
-    t.sendKeyEvent({KeyEventKind::down, k, {k.id}});
-    t.sendKeyEvent({KeyEventKind::up, k, {k.id}});
-    for (LogicalKey m : mods) t.sendKeyEvent({KeyEventKind::up, m, {m.id}});
-    t.pump();
-    t.loop().runUntilIdle();
-    t.pump();
-  }
-  bool shows(const std::string& text) const { return !t.byText(text).empty(); }
 };
 
 TEST(ShortcutRecorder, RecordsChecksAndSaves) {

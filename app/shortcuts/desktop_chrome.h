@@ -1,0 +1,75 @@
+// The little of the workspace chrome the keyboard views need: the text
+// styles and selection colour of desktop dialogs and lists, the rounded
+// dialog surface, the confirmation prompt surface, and the switch that
+// hides key hints in a part of the screen. The chrome owns these; this is
+// the least of them until it exists.
+//
+//   make<DesktopPromptSurface>({.body = text("Reset?"), .actions = {cancel, reset}, .width = 460})
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "app/shared/app_theme.h"
+
+namespace corvane {
+
+struct DesktopChrome {
+  static TextStyle heading();
+  static TextStyle text(double size = 13);
+  static TextStyle control();
+  static TextStyle metadata(std::optional<Color> color = std::nullopt);
+  // The accent (0xFF2F5BEA light, 0xFF8BA9FF dark) at 14 %.
+  static Color selection();
+  // A list row: the selection under 5 % (hovered) or 12 % (pressed) of the primary text colour.
+  static Color rowFill(bool selected, bool hovered, bool pressed);
+};
+
+class DesktopDialogSurface final : public ui::StatelessView {
+ public:
+  struct Args {
+    ViewPtr child{};
+    ui::Key key{};
+  };
+  explicit DesktopDialogSurface(Args a) : StatelessView(a.key), a_(std::move(a)) {}
+  ViewPtr build(ui::BuildContext& context) const override;
+
+ private:
+  Args a_;
+};
+
+// A dialog surface `width` wide: the body, then the actions at the end.
+class DesktopPromptSurface final : public ui::StatelessView {
+ public:
+  struct Args {
+    ViewPtr body{};
+    std::vector<ViewPtr> actions{};
+    double width = 460;
+    ui::Key key{};
+  };
+  explicit DesktopPromptSurface(Args a) : StatelessView(a.key), a_(std::move(a)) {}
+  ViewPtr build(ui::BuildContext& context) const override;
+
+ private:
+  Args a_;
+};
+
+// Shows or hides key hints below it.
+class KeyHints final : public ui::InheritedView {
+ public:
+  struct Args {
+    bool visible = true;
+    ViewPtr child{};
+  };
+  explicit KeyHints(Args a) : InheritedView(a.child), visible_(a.visible) {}
+  bool updateShouldNotify(const InheritedView& old) const override {
+    return static_cast<const KeyHints&>(old).visible_ != visible_;
+  }
+  // True when no switch is set above `context`.
+  static bool visibleOf(ui::BuildContext& context);
+
+ private:
+  bool visible_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,54 @@
+// The terminal-style prompt dialogs' frame and keys: showTerminalPrompt
+// shows a view as an application dialog under the keymap; a
+// TerminalPromptKeys around its content turns the picker commands (or, with
+// no keymap, Enter and Escape) into the prompt's accept, cancel and
+// browse actions. The terminal owns these; this is the least of them until
+// its prompts exist.
+//
+//   showTerminalPrompt(ctx, [](BuildContext&) { return make<TerminalPromptKeys>({.onCancel = close, .child = body});
+//   });
+#pragma once
+
+#include <any>
+#include <functional>
+
+#include "app/shortcuts/app_keymap.h"
+#include "ui/foundation/future.h"
+#include "ui/painting/geometry.h"
+#include "ui/widgets/focus_manager.h"
+#include "ui/widgets/framework.h"
+
+namespace corvane {
+
+// The keymap is the one given, else the one published above `context`.
+Future<std::any> showTerminalPrompt(ui::BuildContext& context, std::function<ui::ViewPtr(ui::BuildContext&)> builder,
+                                    AppKeymap* keymap = nullptr);
+
+// Activates the control with primary focus, if any.
+void activatePromptControl();
+
+// One cell of the terminal font at the current text scale (a tenth of ten
+// "m", by the line height); the context rebuilds when the font changes.
+ui::Size terminalCellSizeOf(ui::BuildContext& context);
+
+class TerminalPromptKeys final : public ui::StatefulView {
+ public:
+  struct Args {
+    std::function<void()> onAccept{};  // none: activatePromptControl
+    std::function<void()> onCancel{};
+    std::function<void()> onNext{}, onPrevious{};
+    std::function<void()> onAddHere{};  // none: accept
+    std::function<void()> onPageUp{}, onPageDown{};
+    ui::FocusNode* field = nullptr;  // the text field on which Enter accepts
+    ui::ViewPtr child{};
+    ui::Key key{};
+  };
+  explicit TerminalPromptKeys(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+}  // namespace corvane
