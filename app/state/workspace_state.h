@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/state/desk_sync.h"
+#include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
 #include "app/state/workspace_closed_work.h"
 #include "app/state/swarm.h"
@@ -33,8 +34,6 @@ namespace corvane {
 
 inline constexpr char kTabFullBanner[] = "This tab holds 64 corvanes. Open another tab to add more.";
 inline constexpr std::size_t kMaxTabPanes = 64;
-
-enum class AttachIntent { person, automatic };
 
 struct NewSwarmOptions {
   std::string name = kNewTabName;
