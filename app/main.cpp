@@ -11,8 +11,12 @@
 #include "app/bootstrap/corvane_widgets_binding.h"
 #include "app/bootstrap/speed_marks.h"
 #include "app/bootstrap/window_setup.h"
+#include "app/core/process_facts.h"
+#include "app/core/system_services.h"
 #include "app/logging/app_log.h"
+#include "app/notify/windows_status_tray.h"
 #include "app/start_corvane.h"
+#include "ui/qt/qt_native_runner.h"
 #include "ui/qt/qt_program.h"
 
 namespace corvane {
@@ -58,6 +62,19 @@ Future<void> exitWhenAgreed(ui::QtProgram& program) {
   if (answer == ui::AppExitResponse::exit) program.quit();
 }
 
+// The runner's side of the native channels, in this process on Linux, and
+// the application's tray side over it. The runner lasts as long as the
+// process: the binding it answers for goes only at exit.
+void installNativeChannels(ui::QtProgram& p) {
+  new ui::QtNativeRunner(p.binding().messenger(),
+                         {.showWindow = [&p] { revealWindow(p.windowControl()).ignore(); },
+                          .quit = [&p] { exitWhenAgreed(p).ignore(); }});
+  browserOpener() = [&p](std::string url) { return p.urlLauncher().openUrl(std::move(url)); };
+  WindowsStatusTray& tray = windowsStatusTray();
+  tray.setRevealWindow([&p] { return revealWindow(p.windowControl()); });
+  if (!kUnderTest()) tray.install();
+}
+
 }  // namespace
 }  // namespace corvane
 
@@ -73,6 +90,7 @@ int main(int argc, char** argv) {
                                   std::printf("corvane-desktop: first frame shown\n");
                                   std::fflush(stdout);
                                 };
+                                installNativeChannels(p);
                                 StartOptions options;
                                 options.configureWindow = [&p] {
                                   return configureDesktopWindow(p.windowControl(),

@@ -28,6 +28,10 @@ CommunityLinks& CommunityLinks::Instance() {
 void CommunityLinks::OpenCommunityLink(const std::string& text) {
   if (text.size() < kMinLinkBytes || text.size() > kMaxLinkBytes) return;
   if (!HasScheme(text)) return;
+  if (ready_ && channel_) {
+    channel_->Invoke("open", ui::EncodableValue(text));
+    return;
+  }
   if (queue_.size() < kMaxQueued) queue_.push_back(text);
 }
 
@@ -43,6 +47,29 @@ std::vector<std::string> CommunityLinks::TakeQueued() {
   std::vector<std::string> out(queue_.begin(), queue_.end());
   queue_.clear();
   return out;
+}
+
+void CommunityLinks::RegisterCommunityLinksChannel(BinaryMessenger* messenger) {
+  if (channel_) channel_->SetHandler(nullptr);
+  channel_ = std::make_unique<RunnerMethodChannel>(messenger, "corvane/community_links");
+  channel_->SetHandler([this](const ui::MethodCall& call, MethodReply reply) { HandleCommunityLinksCall(call, reply); });
+}
+
+void CommunityLinks::CloseCommunityLinksChannel() {
+  if (channel_) channel_->SetHandler(nullptr);
+  channel_.reset();
+  ready_ = false;
+}
+
+void CommunityLinks::HandleCommunityLinksCall(const ui::MethodCall& call, const MethodReply& reply) {
+  if (call.method != "ready") {
+    reply.NotImplemented();
+    return;
+  }
+  ready_ = true;
+  ui::EncodableList links;
+  for (std::string& link : TakeQueued()) links.emplace_back(std::move(link));
+  reply.Success(links);
 }
 
 }  // namespace corvane::runner

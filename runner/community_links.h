@@ -1,14 +1,19 @@
 // The process-wide holder of `corvane://` links that reach the program on
-// its command line, kept in arrival order until the application takes them.
-// Only the link check and the queue live here; the channel that hands the
-// links to the application is not part of this build yet.
+// its command line. Until the application calls "ready" on
+// `corvane/community_links` they are queued (at most 20, in arrival order)
+// and handed over in that call's reply; afterwards each is sent at once
+// as "open".
 //
 //   CommunityLinks::Instance().OpenCommunityLinks(args);
+//   CommunityLinks::Instance().RegisterCommunityLinksChannel(engine->messenger());
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "runner/method_channel.h"
 
 namespace corvane::runner {
 
@@ -26,8 +31,19 @@ class CommunityLinks {
   // The queued links, oldest first, leaving the queue empty.
   std::vector<std::string> TakeQueued();
 
+  // Makes the channel (replacing an earlier one) and answers its calls;
+  // the ready flag and the queue stay as they are.
+  void RegisterCommunityLinksChannel(BinaryMessenger* messenger);
+  // Removes the channel; links are queued again.
+  void CloseCommunityLinksChannel();
+  bool ready() const { return ready_; }
+
  private:
+  void HandleCommunityLinksCall(const ui::MethodCall& call, const MethodReply& reply);
+
   std::deque<std::string> queue_;
+  std::unique_ptr<RunnerMethodChannel> channel_;
+  bool ready_ = false;
 };
 
 }  // namespace corvane::runner

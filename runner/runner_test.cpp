@@ -356,7 +356,16 @@ TEST(RunnerWindowTest, ShowsWithTheFirstFrameAndClosingQuits) {
   EXPECT_NE(std::find(engine.offeredMessages.begin(), engine.offeredMessages.end(), WM_APP + 9),
             engine.offeredMessages.end());
 
+  // With the icon in the notification area, closing only hides the window.
+  ASSERT_NE(window.tray(), nullptr);
+  if (window.tray()->IsIconShown()) {
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd); }));
+    EXPECT_TRUE(IsWindow(hwnd));
+  }
+
   // No tray icon: closing destroys the window and ends the message loop.
+  window.tray()->Shutdown();
   bool sawQuit = false;
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(PumpUntil([&] { return sawQuit; }, 10000, &sawQuit));

@@ -20,7 +20,20 @@ void RegisterPlugins(Engine& engine) {
 
 RunnerWindow::RunnerWindow(const EngineProject& project) : project_(project) {}
 
-RunnerWindow::~RunnerWindow() { viewController_.reset(); }
+RunnerWindow::~RunnerWindow() {
+  ReleaseChannels();
+  viewController_.reset();
+}
+
+void RunnerWindow::ReleaseChannels() {
+  CommunityLinks::Instance().CloseCommunityLinksChannel();
+  if (tray_) tray_->Shutdown();
+  tray_.reset();
+  if (fonts_) fonts_->CancelJob();
+  fonts_.reset();
+  notifications_.reset();
+  clipboard_.reset();
+}
 
 bool RunnerWindow::HandleCreate() {
   if (!Win32Window::HandleCreate()) return false;
@@ -29,8 +42,19 @@ bool RunnerWindow::HandleCreate() {
   if (!viewController_ || viewController_->engine() == nullptr || viewController_->view() == nullptr) return false;
   Engine& engine = *viewController_->engine();
   RegisterPlugins(engine);
+  if (BinaryMessenger* messenger = engine.messenger()) {
+    clipboard_ = std::make_unique<ClipboardImageChannel>(messenger, GetHandle());
+    notifications_ = std::make_unique<CorvaneNotifications>(messenger, toasts_);
+    fonts_ = std::make_shared<CorvaneFonts>(messenger, GetHandle());
+    fonts_->Register();
+    tray_ = std::make_shared<CorvaneTray>(messenger, GetHandle(), [this] { Quit(); });
+    CommunityLinks::Instance().RegisterCommunityLinksChannel(messenger);
+  }
   SetChildContent(viewController_->view()->GetNativeWindow());
-  engine.SetNextFrameCallback([this] { Show(); });
+  engine.SetNextFrameCallback([this] {
+    Show();
+    if (tray_) tray_->Start();
+  });
   // A first frame comes even if the engine made one before the callback was set.
   viewController_->ForceRedraw();
   return true;
@@ -47,6 +71,16 @@ LRESULT RunnerWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPAR
     DestroyWindow(hwnd);
     return 0;
   }
+  if (fonts_ && fonts_->HandleTimer(message, wparam)) return 0;
+  if (tray_) {
+    if (auto handled = tray_->HandleWindowMessage(message, wparam, lparam)) return *handled;
+    // With the icon in the notification area, closing only hides the window.
+    if (message == WM_CLOSE && !quitting_ && tray_->IsIconShown()) {
+      ShowWindow(hwnd, SW_HIDE);
+      tray_->SendHidden();
+      return 0;
+    }
+  }
   if (viewController_) {
     if (auto result = viewController_->HandleTopLevelWindowProc(hwnd, message, wparam, lparam)) return *result;
   }
@@ -57,6 +91,7 @@ LRESULT RunnerWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPAR
 void RunnerWindow::Quit() {
   if (quitting_) return;
   quitting_ = true;
+  if (tray_) tray_->BeginClose();
   HWND hwnd = GetHandle();
   if (hwnd == nullptr) {
     PostQuitMessage(0);
@@ -74,6 +109,7 @@ bool RunnerWindow::HandleHandOff(const wchar_t* commandLine) {
 }
 
 void RunnerWindow::HandleDestroy() {
+  ReleaseChannels();
   viewController_.reset();
   Win32Window::HandleDestroy();
 }

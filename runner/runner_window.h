@@ -10,6 +10,10 @@
 
 #include <memory>
 
+#include "runner/clipboard_image_channel.h"
+#include "runner/corvane_fonts.h"
+#include "runner/corvane_notifications.h"
+#include "runner/corvane_tray.h"
 #include "runner/engine.h"
 #include "runner/win32_window.h"
 
@@ -29,6 +33,7 @@ class RunnerWindow : public Win32Window {
   bool HandleHandOff(const wchar_t* commandLine);
 
   ViewController* viewController() const { return viewController_.get(); }
+  CorvaneTray* tray() const { return tray_.get(); }
   bool quitting() const { return quitting_; }
 
  protected:
@@ -38,7 +43,16 @@ class RunnerWindow : public Win32Window {
 
  private:
   EngineProject project_;
+  // Drops the channel services; they talk to the engine's messenger, so
+  // they go before the view controller.
+  void ReleaseChannels();
+
   std::unique_ptr<ViewController> viewController_;
+  UnavailableToastPlatform toasts_;
+  std::unique_ptr<ClipboardImageChannel> clipboard_;
+  std::unique_ptr<CorvaneNotifications> notifications_;
+  std::shared_ptr<CorvaneFonts> fonts_;
+  std::shared_ptr<CorvaneTray> tray_;
   bool quitting_ = false;
 };
 

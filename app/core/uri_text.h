@@ -35,4 +35,8 @@ std::optional<UriParts> parseAbsoluteUri(std::string_view text);
 // or the decoded bytes are not valid UTF-8.
 std::optional<std::string> decodeUriComponent(std::string_view text);
 
+// Percent-encodes every byte but the letters, digits and `-_.!~*'()`, as a
+// URI component (UTF-8 bytes as they are given).
+std::string encodeUriComponent(std::string_view text);
+
 }  // namespace corvane

@@ -70,5 +70,23 @@ TEST(UriTextTest, DecodesComponentsStrictly) {
   }
 }
 
+TEST(UriTextTest, EncodesComponentsAndDecodesThemBack) {
+  struct Case {
+    std::string text;
+    std::string encoded;
+  } cases[] = {
+      {"abc-_.!~*'()09", "abc-_.!~*'()09"},
+      {"a/b c", "a%2Fb%20c"},
+      {"?#&=+%@:", "%3F%23%26%3D%2B%25%40%3A"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(encodeUriComponent(c.text), c.encoded);
+    EXPECT_EQ(decodeUriComponent(c.encoded), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace corvane

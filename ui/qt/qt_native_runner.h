@@ -1,0 +1,56 @@
+// The runner's side of the native channels on Linux, inside this process:
+// it answers what the application sends on `corvane/clipboard_image`
+// (the Qt clipboard), `corvane/fonts` (Qt's font database),
+// `corvane/status_menu` (a system tray icon, where the desktop has a tray)
+// and `corvane/notifications` (the desktop's notification service on the
+// session bus), and calls the application's handlers as the Windows
+// runner does. What the desktop lacks answers "unavailable", and the tray
+// channel then has no handler.
+//
+//   QtNativeRunner runner(binding.messenger(), {.showWindow = show, .quit = quit});
+//
+// Qt's thread (the UI loop) only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/services/binary_messenger.h"
+#include "ui/services/method_channel.h"
+
+namespace corvane::ui {
+
+struct QtNativeRunnerHooks {
+  // Brings the window forward (before the tray's `openApp` is sent).
+  std::function<void()> showWindow{};
+  // The tray's Quit and the `quit` call.
+  std::function<void()> quit{};
+  // Off: no tray icon even where a tray exists (tests).
+  bool tray = true;
+};
+
+class QtNativeRunner {
+ public:
+  // Takes `app`'s outgoing hook until destroyed.
+  explicit QtNativeRunner(PlatformMessenger& app, QtNativeRunnerHooks hooks = {});
+  ~QtNativeRunner();
+  QtNativeRunner(const QtNativeRunner&) = delete;
+  QtNativeRunner& operator=(const QtNativeRunner&) = delete;
+
+  bool trayShown() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  PlatformMessenger& app_;
+};
+
+// The notification service's answers on Linux, as the Windows runner's
+// permission texts: "granted" while a service owns the name, else
+// "unavailable".
+inline constexpr char kNotificationServiceName[] = "org.freedesktop.Notifications";
+
+}  // namespace corvane::ui
