@@ -12,6 +12,8 @@
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/app_keymap.h"
 #include "app/shortcuts/folder_watcher.h"
+#include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/pane/terminal_theme.h"
 #include "ui/foundation/async.h"
 #include "ui/widgets/state_scope.h"
 
@@ -46,6 +48,9 @@ AppKeymap& processKeymap() {
 Future<void> loadPersistedSettings() {
   std::vector<Future<void>> loads;
   loads.push_back(appearancePrefsStore().load());
+  setTerminalFontSource(&terminalFontStore());
+  loads.push_back(terminalFontStore().load());
+  loads.push_back(terminalThemeStore().load());
   co_await whenAll(std::move(loads));
 }
 

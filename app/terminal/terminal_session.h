@@ -68,6 +68,14 @@ struct TerminalSessionCallbacks {
   std::function<Future<bool>(TerminalBinaryFrame frame)> sendBinary{};
 };
 
+// The pane view showing a session (one at most); the session forwards the
+// pane operations to it.
+class TerminalPaneView {
+ public:
+  virtual ~TerminalPaneView() = default;
+  virtual bool focusInput() = 0;
+};
+
 class TerminalSession final : public Controller {
  public:
   static constexpr int kMinCols = 40, kMaxCols = 300, kMinRows = 12, kMaxRows = 120;
@@ -136,6 +144,18 @@ class TerminalSession final : public Controller {
   const TerminalSessionOptions& options() const { return options_; }
   TerminalEmulator& terminal() { return *terminal_; }
   const TerminalEmulator& terminal() const { return *terminal_; }
+  // The terminal the last replacement took out (unbound, read only), kept
+  // until the next one so a pane can carry its reading position over.
+  const TerminalEmulator* retiredTerminal() const { return retiredTerminal_.get(); }
+
+  // The pane view; a pane leaving forgets itself only when it still is the one.
+  void attachPanel(TerminalPaneView* pane) { attachedPanel_ = pane; }
+  void detachViewport(TerminalPaneView* pane) {
+    if (attachedPanel_ == pane) attachedPanel_ = nullptr;
+  }
+  TerminalPaneView* attachedPanel() const { return attachedPanel_; }
+  // Gives the attached pane its input focus; false without one.
+  bool focusInput() { return attachedPanel_ && attachedPanel_->focusInput(); }
 
  private:
   static constexpr size_t kUploadChunk = 262144;
@@ -157,6 +177,7 @@ class TerminalSession final : public Controller {
   boost::json::object openPayload();
   std::unique_ptr<TerminalEmulator> makeTerminal(int cols, int rows, bool bind);
   void bindTerminal(TerminalEmulator& t);
+  void replaceTerminal(std::unique_ptr<TerminalEmulator> fresh);
   bool current(uint64_t generation) const { return !disposed_ && generation_ == generation; }
   bool openStillPending(uint64_t generation) const {
     return current(generation) && status_ == TerminalSessionStatus::opening && !streamId_;
@@ -215,6 +236,8 @@ class TerminalSession final : public Controller {
   std::optional<std::pair<int, int>> viewport_;
   std::optional<Completer<void>> viewportWait_;
   std::unique_ptr<TerminalEmulator> terminal_;
+  std::unique_ptr<TerminalEmulator> retiredTerminal_;
+  TerminalPaneView* attachedPanel_ = nullptr;
   uint64_t generation_ = 0;
   bool disposed_ = false;
 

@@ -1,0 +1,547 @@
+#include "app/terminal/pane/terminal_panel.h"
+
+#include <cmath>
+
+#include "app/shared/app_theme.h"
+#include "app/terminal/pane/pane_opacity.h"
+#include "app/terminal/pane/terminal_edit_actions.h"
+#include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/terminal_row_remap.h"
+#include "ui/gestures/pointer_event.h"
+#include "ui/widgets/focus_scope.h"
+#include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/snack_bar.h"
+#include "ui/widgets/view_binding.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::LogicalKey;
+
+constexpr auto kBlinkPeriod = 500ms;
+
+// The first code point of UTF-8 text (0 when there is none).
+char32_t firstCodePoint(const std::string& s) {
+  if (s.empty()) return 0;
+  auto b = static_cast<unsigned char>(s[0]);
+  int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+  if (static_cast<int>(s.size()) <= extra) return 0xFFFD;
+  char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) c = (c << 6) | (static_cast<unsigned char>(s[static_cast<size_t>(i)]) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+std::optional<TerminalKeyEvent> terminalKeyEventFor(const ui::KeyEvent& e, const ui::HardwareKeyboard& kb) {
+  TerminalKeyEvent out{.shift = kb.isShiftPressed(), .ctrl = kb.isControlPressed(), .alt = kb.isAltPressed()};
+  static const std::pair<LogicalKey, TerminalKey> table[] = {
+      {LogicalKey::enter(), TerminalKey::enter},    {LogicalKey::backspace(), TerminalKey::backspace},
+      {LogicalKey::tab(), TerminalKey::tab},        {LogicalKey::escape(), TerminalKey::escape},
+      {LogicalKey::arrowUp(), TerminalKey::up},     {LogicalKey::arrowDown(), TerminalKey::down},
+      {LogicalKey::arrowLeft(), TerminalKey::left}, {LogicalKey::arrowRight(), TerminalKey::right},
+      {LogicalKey::home(), TerminalKey::home},      {LogicalKey::end(), TerminalKey::end},
+      {LogicalKey::pageUp(), TerminalKey::pageUp},  {LogicalKey::pageDown(), TerminalKey::pageDown},
+      {LogicalKey::deleteKey(), TerminalKey::del},
+  };
+  for (const auto& [logical, key] : table) {
+    if (e.logical == logical) {
+      out.key = key;
+      return out;
+    }
+  }
+  // With Ctrl or Alt the key's own letter counts (the typed text may be a
+  // control character or nothing).
+  if ((out.ctrl || out.alt) && e.logical.id < 0x110000 && e.logical.id > 0) {
+    out.character = static_cast<char32_t>(e.logical.id);
+    return out;
+  }
+  if (e.character && !e.character->empty()) {
+    char32_t c = firstCodePoint(*e.character);
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+    out.character = c;
+    out.shift = false;  // the text already says what Shift made of the key
+    return out;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public TerminalPaneView {
+ public:
+  void initState() override {
+    session_ = view().args().session;
+    viewTerminal_ = &session_->terminal();
+    attach(*session_);
+    fontSub_ = lifetime().listen(terminalFontSource(), [this] { onFontChanged(); });
+    themeSub_ = lifetime().listen(terminalThemeStore(), [this] { setState(); });
+    focusSub_ = lifetime().listen(terminalFocus_, [this] { handleFocusChange(); });
+    afterMount(true, true, 2);
+  }
+
+  void didUpdate(const TerminalPanel& old) override {
+    const TerminalPanelArgs& was = old.args();
+    const TerminalPanelArgs& now = view().args();
+    if (now.session != was.session) {
+      leave(*session_);
+      session_ = now.session;
+      attach(*session_);
+      selection_.reset();
+      dragging_ = false;
+      viewTerminal_ = &session_->terminal();
+      followTail_ = true;
+      cursorBlinkVisible_ = true;
+      session_->setCursorBlinkPhase(true);
+      afterMount(true, true, 2);
+    }
+    if (was.live && !now.live) {
+      rememberFollowTail();
+      terminalFocus_.unfocus();
+    }
+    if (now.live && !was.live) afterMount(followTail_, true, 2);
+    if (now.focused && !was.focused) claimFocusAfterFrame();
+    syncCursorBlink();
+  }
+
+  void dispose() override {
+    blinkTimer_.cancel();
+    if (session_) leave(*session_);
+    session_ = nullptr;
+  }
+
+  // Gives the pane its input focus when it is the focused pane.
+  bool focusInput() override {
+    if (!mounted() || !laidOut()) return false;
+    return claimFocus(true);
+  }
+
+  ui::ViewPtr build(ui::BuildContext& context) override {
+    syncTerminal();
+    const CorvanePalette palette = AppTheme::surfacePalette();
+    AppTheme::watch(context);
+    TerminalFontScope::watch(context);
+    const TerminalTheme& theme = terminalScreenThemeFor(palette, terminalThemeStore().value());
+    const double opacity = PaneOpacity::of(context);
+    const TerminalPanelArgs& a = view().args();
+    auto terminalView = ui::make<TerminalView>(TerminalViewArgs{
+        .terminal = viewTerminal_,
+        .theme = &theme,
+        .font = &terminalFontSource().font(),
+        .textScale = 1,
+        .padding = 10,
+        .scrollOffset = followTail_ ? std::nullopt : std::optional<double>(scrollOffset_),
+        .selection = selection_,
+        .cursorVisible = true,
+        .focused = terminalFocus_.hasFocus(),
+        .backgroundOpacity = opacity,
+        .onViewport = [this](int cols, int rows) { onViewport(cols, rows); },
+        .handle = handle_,
+        .key = ui::Key("terminal-view:" + std::to_string(viewKey_)),
+    });
+    auto pointer = ui::make<ui::Listener>(ui::ListenerArgs{
+        .onPointerDown = [this](const ui::PointerEvent& e) { onPointerDown(e); },
+        .onPointerMove = [this](const ui::PointerEvent& e) { onPointerMove(e); },
+        .onPointerUp = [this](const ui::PointerEvent&) { dragging_ = false; },
+        .onPointerSignal = [this](const ui::PointerEvent& e) { onScroll(e); },
+        .behavior = ui::HitTestBehavior::opaque,
+        .child = terminalView,
+    });
+    auto focus = ui::make<TerminalEditActions>(TerminalEditActions::Args{
+        .focusNode = &terminalFocus_,
+        .copy = [this] { copySelection().ignore(); },
+        .paste = [this] { paste().ignore(); },
+        .child = ui::make<ui::Focus>(ui::Focus::Args{
+            .focusNode = &terminalFocus_,
+            .autofocus = a.focused && a.live,
+            .onKeyEvent = [this](ui::FocusNode& n, const ui::KeyEvent& e) { return onTerminalKey(n, e); },
+            .child = pointer,
+        }),
+    });
+    auto cursor = ui::make<ui::MouseRegion>(ui::MouseRegionArgs{
+        .cursor = inputBlocked() ? ui::MouseCursor::basic : ui::MouseCursor::text,
+        .opaque = false,
+        .child = focus,
+    });
+    const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
+    return ui::coloredBox(ground, a.live ? cursor : ui::make<ui::TickerMode>({.enabled = false, .child = cursor}));
+  }
+
+ private:
+  // ---- Session ----
+
+  void attach(TerminalSession& s) {
+    s.attachPanel(this);
+    sessionSub_ = lifetime().listen(s, [this] { onSessionChanged(); });
+  }
+
+  void leave(TerminalSession& s) {
+    s.setCursorBlinkPhase(true);
+    sessionSub_.cancel();
+    s.detachViewport(this);
+  }
+
+  bool inputBlocked() const { return !session_->acceptsInput(); }
+
+  void onSessionChanged() {
+    if (!mounted()) return;
+    syncCursorBlink();
+    if (&session_->terminal() != viewTerminal_ || session_->status() != statusSeen_) {
+      statusSeen_ = session_->status();
+      setState();
+    }
+  }
+
+  // The session replaced its terminal (a keyframe or a reopen): carry the
+  // reading position and the selection over by the rows' text.
+  void syncTerminal() {
+    TerminalEmulator* fresh = &session_->terminal();
+    if (fresh == viewTerminal_) return;
+    const TerminalEmulator* old = session_->retiredTerminal() == viewTerminal_ ? viewTerminal_ : nullptr;
+    RenderTerminal* box = handle_->box;
+    const double lineH = box ? box->cellSize().height : 0;
+    const bool following = followTail_ || !box;
+    std::optional<size_t> topRow;
+    double fraction = 0;
+    std::optional<std::pair<TerminalCellPos, TerminalCellPos>> sel;
+    std::string selText;
+    std::vector<size_t> rows;
+    if (old && lineH > 0 && !following) {
+      double top = box->scrollOffset() / lineH;
+      topRow = static_cast<size_t>(std::floor(top));
+      fraction = top - std::floor(top);
+      rows.push_back(*topRow);
+    }
+    if (old && selection_) {
+      sel = selection_->range(old->buffer());
+      if (sel) {
+        selText = selection_->text(old->buffer());
+        rows.push_back(sel->first.line);
+        rows.push_back(sel->second.line);
+      }
+    }
+    std::map<size_t, size_t> moved;
+    if (old && !rows.empty()) moved = remapTerminalRows(old->buffer(), fresh->buffer(), rows);
+    selection_.reset();
+    dragging_ = false;
+    viewTerminal_ = fresh;
+    cursorBlinkVisible_ = true;
+    session_->setCursorBlinkPhase(true);
+    const TerminalBuffer& nb = fresh->buffer();
+    const size_t lastLine = nb.lineCount() ? nb.lineCount() - 1 : 0;
+    if (topRow) {
+      auto it = moved.find(*topRow);
+      size_t line = it != moved.end() ? it->second : std::min(*topRow, lastLine);
+      scrollOffset_ = (static_cast<double>(line) + fraction) * lineH;
+    }
+    if (sel && moved.count(sel->first.line) && moved.count(sel->second.line)) {
+      auto clampCol = [&](int c) { return std::clamp(c, 0, std::max(nb.cols() - 1, 0)); };
+      TerminalSelection again{
+          nb.anchorAt(moved[sel->first.line], clampCol(sel->first.col)),
+          nb.anchorAt(moved[sel->second.line], sel->second.col == nb.cols() ? nb.cols() : clampCol(sel->second.col))};
+      if (again.text(nb) == selText) selection_ = again;
+    }
+    followTail_ = following;
+    afterMount(following, false, 2);
+  }
+
+  // ---- Layout, viewport and follow tail ----
+
+  bool laidOut() const { return handle_->box && handle_->box->hasSize(); }
+
+  void onViewport(int cols, int rows) {
+    lastViewport_ = {cols, rows};
+    // Reported after layout; the session is told outside the frame's layout.
+    ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { reportViewport(); }));
+  }
+
+  void reportViewport() {
+    if (!mounted() || !lastViewport_) return;
+    const TerminalPanelArgs& a = view().args();
+    if (!a.live) return;
+    auto [cols, rows] = *lastViewport_;
+    session_->reportViewport(cols, rows);
+    if (!session_->options().readOnly && !session_->options().watchOnly) session_->resize(cols, rows);
+  }
+
+  void rememberFollowTail() {
+    RenderTerminal* box = handle_->box;
+    if (!box) return;
+    followTail_ = box->maxScrollOffset() - box->scrollOffset() < 1;
+    if (!followTail_) scrollOffset_ = box->scrollOffset();
+  }
+
+  // After the pane (or a new terminal) was mounted: follow the end, report
+  // the size, take focus; up to `retries` more frames while not laid out.
+  void afterMount(bool scrollToEnd, bool claim, int retries) {
+    if (scrollToEnd) {
+      followTail_ = true;
+      if (mounted()) setState();
+    }
+    ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this, scrollToEnd, claim, retries] {
+      if (!mounted() || !view().args().live) return;
+      if (!laidOut()) {
+        if (retries > 0) afterMount(scrollToEnd, claim, retries - 1);
+        return;
+      }
+      reportViewport();
+      if (claim) claimFocus(false);
+    }));
+  }
+
+  // ---- Focus ----
+
+  bool claimFocus(bool navigating) {
+    const TerminalPanelArgs& a = view().args();
+    if (!mounted() || !terminalFocus_.canRequestFocus) return false;
+    if (!navigating && !(a.focused && a.live)) return false;
+    terminalFocus_.requestFocus();
+    return true;
+  }
+
+  void claimFocusAfterFrame() {
+    ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
+      if (mounted() && laidOut()) claimFocus(false);
+    }));
+  }
+
+  void handleFocusChange() {
+    const bool has = terminalFocus_.hasFocus();
+    if (auto* fm = ui::FocusManager::instanceOrNull()) {
+      for (auto it = swallowedKeys_.begin(); it != swallowedKeys_.end();) {
+        it = fm->keyboard().isPressed(it->second) ? std::next(it) : swallowedKeys_.erase(it);
+      }
+    }
+    syncCursorBlink();
+    if (has && !hadFocus_ && view().args().onFocusPane) view().args().onFocusPane();
+    if (has != hadFocus_) setState();
+    hadFocus_ = has;
+  }
+
+  // ---- Keys ----
+
+  ui::KeyEventResult onTerminalKey(ui::FocusNode&, const ui::KeyEvent& e) {
+    const ui::HardwareKeyboard& kb = ui::FocusManager::instance().keyboard();
+    if (e.kind == ui::KeyEventKind::down) {
+      swallowedKeys_.erase(e.physical);
+    } else if (swallowedKeys_.count(e.physical)) {
+      if (e.kind == ui::KeyEventKind::up) swallowedKeys_.erase(e.physical);
+      return ui::KeyEventResult::handled;
+    }
+    if (e.kind == ui::KeyEventKind::up) return ui::KeyEventResult::ignored;
+    const bool ctrl = kb.isControlPressed(), shift = kb.isShiftPressed(), alt = kb.isAltPressed(),
+               meta = kb.isMetaPressed();
+    if (e.kind == ui::KeyEventKind::down && ctrl && !alt && !meta) {
+      if (e.logical == LogicalKey::character(U'c') && !shift && selection_) {
+        swallowedKeys_[e.physical] = e.logical;
+        copySelection().ignore();
+        return ui::KeyEventResult::handled;
+      }
+      if (e.logical == LogicalKey::character(U'v')) {
+        swallowedKeys_[e.physical] = e.logical;
+        paste().ignore();
+        return ui::KeyEventResult::handled;
+      }
+    }
+    // What the emulator view does with the rest: the terminal's key chain.
+    if (view().args().inputDisabled || inputBlocked()) return ui::KeyEventResult::ignored;
+    std::optional<TerminalKeyEvent> key = terminalKeyEventFor(e, kb);
+    if (!key) return ui::KeyEventResult::ignored;
+    if (!session_->terminal().keyInput(*key)) return ui::KeyEventResult::ignored;
+    if (!followTail_) {
+      followTail_ = true;
+      setState();
+    }
+    return ui::KeyEventResult::handled;
+  }
+
+  // ---- Clipboard ----
+
+  Future<void> copySelection() {
+    if (!selection_) co_return;
+    std::string text = selection_->text(session_->terminal().buffer());
+    setState([this] { selection_.reset(); });
+    Future<void> put = ui::ViewBinding::instance().clipboard().setText(std::move(text));
+    try {
+      co_await lifetime().guard(std::move(put));
+    } catch (const ui::ClipboardError&) {
+    }
+  }
+
+  Future<void> paste() {
+    TerminalSession* session = session_;
+    const std::optional<std::string> stream = session->streamId();
+    auto stillOwns = [this, session, stream] {
+      return mounted() && session_ == session && !view().args().inputDisabled && session->acceptsInput() &&
+             session->streamId() == stream;
+    };
+    if (!stillOwns()) co_return;
+    std::optional<std::string> text;
+    Future<std::optional<std::string>> read = ui::ViewBinding::instance().clipboard().getText();
+    try {
+      text = co_await lifetime().guard(std::move(read));
+    } catch (const ui::ClipboardError&) {
+      if (stillOwns()) {
+        if (auto* m = ui::SnackBarMessenger::maybeOf(context()))
+          m->showSnackBar({.content = ui::text(TerminalPanel::kClipboardReadFailed), .duration = 4s});
+      }
+      co_return;
+    }
+    if (!stillOwns()) co_return;
+    const std::optional<TerminalPasteSupport> machine = view().args().machine;
+    if (text && !text->empty()) {
+      setState([this] { selection_.reset(); });
+      if (machine && machine->pasteRaw) {
+        Future<bool> sent = session->pasteText(*text);
+        co_await lifetime().guard(std::move(sent));
+      } else {
+        session->terminal().paste(*text);
+      }
+      co_return;
+    }
+    // No text: a shell has nothing to do with it; other programs may read
+    // the clipboard themselves on Ctrl+V.
+    auto ctrlV = [session] {
+      session->terminal().keyInput({.key = TerminalKey::character, .character = U'v', .ctrl = true});
+    };
+    if (session->options().engine == "terminal") co_return;
+    if (!machine || !machine->imagePaste || !view().args().readClipboardImage) {
+      ctrlV();
+      co_return;
+    }
+    Future<std::optional<Bytes>> reading = view().args().readClipboardImage();
+    std::optional<Bytes> image = co_await lifetime().guard(std::move(reading));
+    if (!stillOwns()) co_return;
+    if (!image || image->empty() || image->size() > TerminalPanel::kMaxImagePaste) {
+      ctrlV();
+      co_return;
+    }
+    Future<bool> upload = session->pasteImage(std::move(*image));
+    const bool done = co_await lifetime().guard(std::move(upload));
+    if (!done && mounted() && session->stalledUpload()) {
+      if (auto* m = ui::SnackBarMessenger::maybeOf(context()))
+        m->showSnackBar({.content = ui::text(TerminalPanel::stalledUploadMessage(*session->stalledUpload()))});
+    }
+  }
+
+  Future<void> copyOrPaste() {
+    if (selection_) return copySelection();
+    return paste();
+  }
+
+  // ---- Pointer: selection and scrolling ----
+
+  void onPointerDown(const ui::PointerEvent& e) {
+    RenderTerminal* box = handle_->box;
+    if (!box) return;
+    if (e.buttons & ui::kSecondaryButton) {
+      copyOrPaste().ignore();
+      return;
+    }
+    if (!(e.buttons & ui::kPrimaryButton)) return;
+    if (!terminalFocus_.hasFocus()) terminalFocus_.requestFocus();
+    const TerminalBuffer& b = viewTerminal_->buffer();
+    TerminalCellPos at = box->cellAt(e.localPosition);
+    dragBase_ = b.anchorAt(at.line, at.col);
+    dragging_ = true;
+    if (selection_) setState([this] { selection_.reset(); });
+  }
+
+  void onPointerMove(const ui::PointerEvent& e) {
+    RenderTerminal* box = handle_->box;
+    if (!dragging_ || !box) return;
+    TerminalCellPos at = box->cellAt(e.localPosition);
+    TerminalAnchor extent = viewTerminal_->buffer().anchorAt(at.line, at.col);
+    TerminalSelection next{dragBase_, extent};
+    if (extent.rowId == dragBase_.rowId && extent.col == dragBase_.col) {
+      if (selection_) setState([this] { selection_.reset(); });
+      return;
+    }
+    if (selection_ != next) setState([this, next] { selection_ = next; });
+  }
+
+  void onScroll(const ui::PointerEvent& e) {
+    RenderTerminal* box = handle_->box;
+    if (!box || e.kind != ui::PointerEventKind::scroll) return;
+    const double dy = e.scrollDelta.dy;
+    if (dy == 0) return;
+    if (session_->options().engine == "grok" && viewTerminal_->altScreenActive()) {
+      const int lines =
+          std::max(1, static_cast<int>(std::lround(std::abs(dy) / std::max(box->cellSize().height, 1.0))));
+      for (int i = 0; i < lines; ++i) session_->sendScrollCommand(dy < 0);
+      return;
+    }
+    const double max = box->maxScrollOffset();
+    const double next = std::clamp(box->scrollOffset() + dy, 0.0, max);
+    setState([this, next, max] {
+      scrollOffset_ = next;
+      followTail_ = max - next < 1;
+    });
+  }
+
+  // ---- Font ----
+
+  void onFontChanged() {
+    if (!mounted()) return;
+    const TerminalFont* now = &terminalFontSource().font();
+    if (now != fontSeen_) {
+      fontSeen_ = now;
+      afterMount(true, false, 2);
+    }
+    setState();
+  }
+
+  // ---- Cursor blink ----
+
+  void syncCursorBlink() {
+    if (!mounted() || !session_) return;
+    const TerminalPanelArgs& a = view().args();
+    const bool blink =
+        a.live && !a.inputDisabled && terminalFocus_.hasFocus() && session_->acceptsInput() && session_->cursorWanted();
+    if (blink) {
+      if (!blinkTimer_.isActive())
+        blinkTimer_ = lifetime().startPeriodic(kBlinkPeriod, [this](int64_t) { setBlink(!cursorBlinkVisible_); });
+    } else {
+      blinkTimer_.cancel();
+      setBlink(true);
+    }
+  }
+
+  void setBlink(bool visible) {
+    if (visible == cursorBlinkVisible_) return;
+    cursorBlinkVisible_ = visible;
+    if (session_->setCursorBlinkPhase(visible) && handle_->box) handle_->box->markNeedsPaint();
+  }
+
+  TerminalSession* session_ = nullptr;
+  TerminalEmulator* viewTerminal_ = nullptr;
+  std::shared_ptr<TerminalViewHandle> handle_ = std::make_shared<TerminalViewHandle>();
+  uint64_t viewKey_ = 0;
+  ui::FocusNode terminalFocus_;
+  bool hadFocus_ = false;
+  bool followTail_ = true;
+  double scrollOffset_ = 0;
+  std::optional<TerminalSelection> selection_;
+  TerminalAnchor dragBase_{};
+  bool dragging_ = false;
+  std::optional<std::pair<int, int>> lastViewport_;
+  std::optional<TerminalSessionStatus> statusSeen_;
+  const TerminalFont* fontSeen_ = &terminalFontSource().font();
+  // Keys whose press the pane took: their repeats and release go too.
+  std::map<ui::PhysicalKey, ui::LogicalKey> swallowedKeys_;
+  bool cursorBlinkVisible_ = true;
+  Timer blinkTimer_;
+  ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
+};
+
+}  // namespace
+
+std::string TerminalPanel::stalledUploadMessage(const UploadProgress& stalled) {
+  return "The image upload stopped at " + std::to_string(std::lround(stalled.percent() * 100)) +
+         "%: part of it never reached the machine. Paste again to retry.";
+}
+
+std::unique_ptr<ui::State> TerminalPanel::createState() const { return std::make_unique<TerminalPanelState>(); }
+
+}  // namespace corvane

@@ -1,0 +1,378 @@
+#include "app/terminal/pane/terminal_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "app/shared/app_theme.h"
+#include "app/terminal/pane/pane_opacity.h"
+#include "app/terminal/pane/terminal_edit_actions.h"
+#include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/pane/terminal_pane_test_support.h"
+#include "ui/testing/view_tester.h"
+#include "ui/text/paragraph.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::LogicalKey;
+
+// "row <from>" .. "row <to - 1>", one line each.
+std::string numberedRows(int from, int to) {
+  std::string out;
+  for (int i = from; i < to; ++i) out += "row " + std::to_string(i) + "\r\n";
+  return out;
+}
+
+class TerminalPanelTest : public ::testing::Test {
+ protected:
+  ui::ViewTester t{{660, 420}};
+  testing::PaneSessionHost host{t.loop()};
+
+  void mountPanel(TerminalPanelArgs a = {}) {
+    a.session = host.session.get();
+    t.mount(ui::make<TerminalPanel>(a));
+    t.pump();
+    t.pump();
+  }
+  RenderTerminal& box() {
+    RenderTerminal* found = nullptr;
+    std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
+      if (auto* r = dynamic_cast<RenderTerminal*>(&b)) found = r;
+      for (ui::RenderBox* c : b.children()) walk(*c);
+    };
+    walk(t.binding().renderView());
+    if (!found) throw std::runtime_error("no terminal view");
+    return *found;
+  }
+  // The painted runs of text, in paint order, with their colours.
+  std::vector<std::pair<std::string, ui::Color>> paintedRuns() {
+    std::vector<std::pair<std::string, ui::Color>> out;
+    for (const ui::PaintOp& op : t.drawOps()) {
+      if (op.kind != ui::PaintOp::Kind::paragraph) continue;
+      const auto* p = dynamic_cast<const ui::Paragraph*>(op.layout);
+      out.emplace_back(op.text, p && !p->runs().empty() ? p->runs()[0].style.color : ui::Color());
+    }
+    return out;
+  }
+  bool painted(const std::string& text) {
+    for (const auto& [s, c] : paintedRuns())
+      if (s == text) return true;
+    return false;
+  }
+};
+
+TEST_F(TerminalPanelTest, PaintsTheScreenInTheThemeAndReportsItsSize) {
+  host.start("hello\r\n\x1b[31mred\x1b[0m plain\r\n", 80, 24);
+  terminalThemeStore().set(TerminalThemeChoice::tango);
+  mountPanel({.focused = true});
+  const TerminalTheme& tango = tangoTerminalTheme();
+  auto runs = paintedRuns();
+  EXPECT_TRUE(painted("hello"));
+  bool redSeen = false;
+  for (const auto& [s, c] : runs) {
+    if (s == "red") {
+      redSeen = true;
+      EXPECT_EQ(c, tango.ansi[1]);
+    }
+    if (s == "plain") {
+      EXPECT_EQ(c, tango.foreground);
+    }
+  }
+  EXPECT_TRUE(redSeen);
+  // The viewport in cells goes to the session, which resizes the stream.
+  ui::Size cell = box().cellSize();
+  const int cols = static_cast<int>((660 - 20) / cell.width), rows = static_cast<int>((420 - 20) / cell.height);
+  ASSERT_TRUE(host.session->viewportSize());
+  EXPECT_EQ(*host.session->viewportSize(), std::make_pair(std::clamp(cols, 40, 300), std::clamp(rows, 12, 120)));
+  t.pump(100ms);
+  auto resizes = host.ofType("terminal_resize");
+  ASSERT_FALSE(resizes.empty());
+  EXPECT_EQ(resizes.back().at("cols"), std::clamp(cols, 40, 300));
+  terminalThemeStore().set(TerminalThemeChoice::matchApp);
+}
+
+TEST_F(TerminalPanelTest, DrawsABlockCursorWhenFocusedAndAnOutlineOtherwise) {
+  host.start("$ ");
+  terminalThemeStore().set(TerminalThemeChoice::dark);
+  mountPanel({.focused = true});
+  const ui::Color cursor = darkTerminalTheme().cursor;
+  auto cursorOps = [&] {
+    std::vector<ui::PaintOp> out;
+    for (const ui::PaintOp& op : t.drawOps())
+      if (op.kind == ui::PaintOp::Kind::rect && op.paint.color == cursor) out.push_back(op);
+    return out;
+  };
+  ASSERT_TRUE(t.focused());
+  auto ops = cursorOps();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].paint.style, ui::PaintStyle::fill);
+  const ui::Size cell = box().cellSize();
+  EXPECT_NEAR(ops[0].globalBounds().left - box().globalRect().left, 10 + 2 * cell.width, 1e-6);
+  t.focused()->unfocus();
+  t.pump();
+  ops = cursorOps();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].paint.style, ui::PaintStyle::stroke);
+  terminalThemeStore().set(TerminalThemeChoice::matchApp);
+}
+
+TEST_F(TerminalPanelTest, OneNewLineLaysOutOnlyTheRowsItChanged) {
+  host.start(numberedRows(0, 30), 80, 24);
+  mountPanel();
+  t.pump(100ms);
+  host.output("one more line\r\n");
+  t.pump();
+  EXPECT_TRUE(painted("one more line"));
+  // The new row and the row the cursor moved to.
+  EXPECT_LE(box().rowsLaidOutLastPaint(), 2);
+}
+
+TEST_F(TerminalPanelTest, TypingGoesToTheSessionAndEnterSendsAtOnce) {
+  host.start("$ ");
+  mountPanel({.focused = true});
+  ASSERT_NE(t.focused(), nullptr);
+  t.keyDown(LogicalKey::character(U'l'), {}, "l");
+  t.keyDown(LogicalKey::character(U's'), {}, "s");
+  t.keyDown(LogicalKey::enter(), {});
+  t.pump(10ms);
+  EXPECT_EQ(host.inputSent(), "ls\r");
+  // Ctrl+C without a selection reaches the program.
+  t.keyDown(LogicalKey::controlLeft(), {});
+  t.keyDown(LogicalKey::character(U'c'), {}, std::nullopt);
+  t.keyUp(LogicalKey::character(U'c'), {});
+  t.keyUp(LogicalKey::controlLeft(), {});
+  t.pump(10ms);
+  EXPECT_EQ(host.inputSent(), "ls\r\x03");
+}
+
+TEST_F(TerminalPanelTest, SelectionCopiesWithCtrlCAndPasteIsBracketed) {
+  host.start("first line\r\nsecond line\r\n\x1b[?2004h");
+  mountPanel({.focused = true});
+  ui::Size cell = box().cellSize();
+  ui::Rect r = box().globalRect();
+  // Drag over "first" on the top row.
+  ui::Offset from{r.left + 10 + 0.2 * cell.width, r.top + 10 + cell.height / 2};
+  t.drag(from, {5 * cell.width, 0});
+  t.pump();
+  t.keyDown(LogicalKey::controlLeft(), {});
+  EXPECT_TRUE(t.keyDown(LogicalKey::character(U'c'), {}, std::nullopt));
+  t.keyUp(LogicalKey::character(U'c'), {});
+  t.pump();
+  ASSERT_TRUE(t.clipboard().content);
+  EXPECT_EQ(*t.clipboard().content, "first");
+  EXPECT_EQ(host.inputSent(), "");
+
+  t.clipboard().content = "echo hi\x1b[201~rm";
+  EXPECT_TRUE(t.keyDown(LogicalKey::character(U'v'), {}, std::nullopt));
+  t.keyUp(LogicalKey::character(U'v'), {});
+  t.keyUp(LogicalKey::controlLeft(), {});
+  t.pump(10ms);
+  EXPECT_EQ(host.inputSent(), "\x1b[200~echo hirm\x1b[201~");
+}
+
+TEST_F(TerminalPanelTest, ClipboardFailureShowsTheMessage) {
+  host.start("$ ");
+  t.mount(ui::make<ui::SnackBarMessenger>(
+      {.child = ui::make<TerminalPanel>(TerminalPanelArgs{.session = host.session.get(), .focused = true})}));
+  t.pump();
+  t.pump();
+  t.clipboard().fail = true;
+  t.keyDown(LogicalKey::controlLeft(), {});
+  t.keyDown(LogicalKey::character(U'v'), {}, std::nullopt);
+  t.pump();
+  t.pump();
+  EXPECT_FALSE(t.byText(TerminalPanel::kClipboardReadFailed).empty());
+  EXPECT_EQ(host.inputSent(), "");
+}
+
+TEST_F(TerminalPanelTest, ScrolledBackStaysAndFollowingTracksTheEnd) {
+  host.start(numberedRows(0, 100), 80, 24);
+  mountPanel();
+  t.pump(100ms);
+  RenderTerminal& b = box();
+  EXPECT_DOUBLE_EQ(b.scrollOffset(), b.maxScrollOffset());
+  ui::Rect r = b.globalRect();
+  t.wheel(r.center(), {0, -10 * b.cellSize().height});
+  t.pump();
+  const double back = b.scrollOffset();
+  EXPECT_LT(back, b.maxScrollOffset());
+  host.output("more\r\nand more\r\n");
+  t.pump();
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), back);
+  // Back to the end: following again.
+  t.wheel(r.center(), {0, 1000 * b.cellSize().height});
+  t.pump();
+  host.output("newest\r\n");
+  t.pump();
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), box().maxScrollOffset());
+  EXPECT_TRUE(painted("newest"));
+}
+
+TEST_F(TerminalPanelTest, AKeyframeWhileScrolledBackKeepsTheTopText) {
+  host.start(numberedRows(0, 100), 80, 24);
+  mountPanel();
+  t.pump(100ms);
+  ui::Rect r = box().globalRect();
+  const double lineH = box().cellSize().height;
+  t.wheel(r.center(), {0, -(30.5 * lineH)});
+  t.pump();
+  const TerminalBuffer& before = host.session->terminal().buffer();
+  const double offset = box().scrollOffset();
+  const size_t topLine = static_cast<size_t>(offset / lineH);
+  const std::string topText = before.lineText(topLine);
+  const double fraction = offset / lineH - std::floor(offset / lineH);
+  // The daemon rebuilds the screen with ten fewer rows of history.
+  host.keyframe(numberedRows(10, 100), 80, 24);
+  t.pump();
+  t.pump();
+  const TerminalBuffer& after = host.session->terminal().buffer();
+  const double now = box().scrollOffset();
+  EXPECT_EQ(after.lineText(static_cast<size_t>(now / lineH)), topText);
+  EXPECT_NEAR(now / lineH - std::floor(now / lineH), fraction, 1e-6);
+}
+
+TEST_F(TerminalPanelTest, TheCursorBlinksOnlyWhileTypingIsPossible) {
+  host.start("$ ");
+  mountPanel({.focused = true});
+  ASSERT_TRUE(host.session->terminal().cursorVisible());
+  auto cursorPainted = [&] {
+    for (const ui::PaintOp& op : t.drawOps())
+      if (op.kind == ui::PaintOp::Kind::rect &&
+          op.paint.color == terminalScreenThemeFor(AppTheme::surfacePalette(), TerminalThemeChoice::matchApp).cursor)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(cursorPainted());
+  t.pump(500ms);
+  EXPECT_FALSE(host.session->terminal().cursorVisible());
+  // The blink repaints the view by itself.
+  EXPECT_FALSE(cursorPainted());
+  t.pump(500ms);
+  EXPECT_TRUE(host.session->terminal().cursorVisible());
+  t.pump(500ms);
+  EXPECT_FALSE(host.session->terminal().cursorVisible());
+  // Focus elsewhere: the blink stops with the cursor drawn.
+  t.focused()->unfocus();
+  t.pump();
+  EXPECT_TRUE(host.session->terminal().cursorVisible());
+  t.pump(1500ms);
+  EXPECT_TRUE(host.session->terminal().cursorVisible());
+}
+
+TEST_F(TerminalPanelTest, AProgramThatHidesItsCursorDoesNotBlink) {
+  host.start("$ \x1b[?25l");
+  mountPanel({.focused = true});
+  for (int i = 0; i < 3; ++i) {
+    t.pump(500ms);
+    EXPECT_FALSE(host.session->terminal().cursorVisible());
+  }
+  host.output("\x1b[?25h");
+  t.pump();
+  EXPECT_TRUE(host.session->terminal().cursorVisible());
+}
+
+TEST_F(TerminalPanelTest, ANewPaneOnTheSessionStaysAttached) {
+  host.start("$ ");
+  mountPanel({.focused = true});
+  EXPECT_NE(host.session->attachedPanel(), nullptr);
+  t.mount(ui::coloredBox(ui::kBlack));
+  t.pump();
+  EXPECT_EQ(host.session->attachedPanel(), nullptr);
+  mountPanel({.focused = true});
+  EXPECT_NE(host.session->attachedPanel(), nullptr);
+  EXPECT_TRUE(host.session->focusInput());
+}
+
+TEST_F(TerminalPanelTest, RawPasteGoesAsOnePasteFrame) {
+  host.start("$ ");
+  mountPanel({.focused = true, .machine = TerminalPasteSupport{.pasteRaw = true}});
+  t.clipboard().content = "printf 'a\\nb'";
+  t.keyDown(LogicalKey::controlLeft(), {});
+  t.keyDown(LogicalKey::character(U'v'), {}, std::nullopt);
+  t.pump();
+  ASSERT_FALSE(host.binaries.empty());
+  EXPECT_EQ(host.binaries.back().kind, TerminalBinaryKind::paste);
+  EXPECT_EQ(std::string(host.binaries.back().payload.begin(), host.binaries.back().payload.end()), "printf 'a\\nb'");
+  EXPECT_EQ(host.inputSent(), "");
+}
+
+// A clipboard without text: an image within 8 MiB uploads, a larger one or
+// none sends Ctrl+V, and a plain shell does nothing.
+TEST(TerminalPanelPaste, ClipboardWithoutText) {
+  struct Case {
+    const char* engine;
+    std::optional<TerminalPasteSupport> machine;
+    std::optional<size_t> imageBytes;
+    bool uploads;
+    std::string typed;
+  };
+  const TerminalPasteSupport images{.imagePaste = true};
+  const Case cases[] = {
+      {"claude", images, TerminalPanel::kMaxImagePaste, true, ""},
+      {"claude", images, TerminalPanel::kMaxImagePaste + 1, false, "\x16"},
+      {"claude", images, std::nullopt, false, "\x16"},
+      {"claude", images, size_t{0}, false, "\x16"},
+      {"claude", TerminalPasteSupport{}, size_t{100}, false, "\x16"},
+      {"claude", std::nullopt, size_t{100}, false, "\x16"},
+      {"terminal", images, size_t{100}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.engine) + " " + std::to_string(c.imageBytes.value_or(-1)));
+    ui::ViewTester t{{660, 420}};
+    testing::PaneSessionHost host{t.loop(), {.engine = c.engine}};
+    host.start("$ ");
+    std::optional<size_t> bytes = c.imageBytes;
+    t.mount(ui::make<TerminalPanel>(TerminalPanelArgs{
+        .session = host.session.get(), .focused = true, .machine = c.machine, .readClipboardImage = [bytes] {
+          return Future<std::optional<Bytes>>::ready(bytes ? std::optional<Bytes>(Bytes(*bytes, 0x89))
+                                                           : std::optional<Bytes>());
+        }}));
+    t.pump();
+    t.pump();
+    t.keyDown(LogicalKey::controlLeft(), {});
+    t.keyDown(LogicalKey::character(U'v'), {}, std::nullopt);
+    t.pump(10ms);
+    const auto begun = host.ofType("terminal_chunked_upload_begin");
+    EXPECT_EQ(begun.size(), c.uploads ? 1u : 0u);
+    if (c.uploads && !begun.empty()) {
+      EXPECT_EQ(begun[0].at("uploadKind"), "image");
+      EXPECT_EQ(begun[0].at("totalBytes"), static_cast<int64_t>(*c.imageBytes));
+    }
+    EXPECT_EQ(host.inputSent(), c.typed);
+  }
+}
+
+TEST_F(TerminalPanelTest, EditActionsBelongToTheTerminalFocusOnly) {
+  host.start("one two\r\n");
+  mountPanel({.focused = true});
+  ui::FocusNode* node = t.focused();
+  ASSERT_NE(node, nullptr);
+  const TerminalEditActions* actions = TerminalEditActions::forFocus(node);
+  ASSERT_NE(actions, nullptr);
+  EXPECT_EQ(TerminalEditActions::forFocus(nullptr), nullptr);
+  ui::FocusNode stray;
+  EXPECT_EQ(TerminalEditActions::forFocus(&stray), nullptr);
+  t.clipboard().content = "pwd";
+  actions->paste();
+  t.pump(10ms);
+  EXPECT_EQ(host.inputSent(), "pwd");
+}
+
+TEST(TerminalPanelMessages, StalledUpload) {
+  EXPECT_EQ(TerminalPanel::stalledUploadMessage({.filename = "image", .bytesWritten = 1, .totalBytes = 3}),
+            "The image upload stopped at 33%: part of it never reached the machine. Paste again to retry.");
+}
+
+TEST(PaneOpacity, FillMultipliesTheAlpha) {
+  struct Case {
+    double opacity;
+    ui::Color in, out;
+  };
+  const Case cases[] = {{1, ui::Color(0xCC112233), ui::Color(0xCC112233)},
+                        {0.5, ui::Color(0xCC112233), ui::Color(0x66112233)},
+                        {1.5, ui::Color(0x80112233), ui::Color(0x80112233)}};
+  for (const Case& c : cases) EXPECT_EQ(PaneOpacity::fillAt(c.opacity, c.in), c.out) << c.opacity;
+}
+
+}  // namespace
+}  // namespace corvane
