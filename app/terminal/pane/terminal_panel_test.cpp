@@ -91,6 +91,36 @@ TEST_F(TerminalPanelTest, PaintsTheScreenInTheThemeAndReportsItsSize) {
   terminalThemeStore().set(TerminalThemeChoice::matchApp);
 }
 
+TEST_F(TerminalPanelTest, BackgroundsAndReverseVideo) {
+  terminalThemeStore().set(TerminalThemeChoice::dark);
+  host.start("\x1b[44m on blue \x1b[0m \x1b[7mrev\x1b[0m \x1b[1mbold\x1b[0m\r\n\x1b[?25l");
+  mountPanel();
+  const TerminalTheme& dark = darkTerminalTheme();
+  std::vector<ui::Rect> blue, white;
+  for (const ui::PaintOp& op : t.drawOps()) {
+    if (op.kind != ui::PaintOp::Kind::rect) continue;
+    if (op.paint.color == dark.ansi[4]) blue.push_back(op.globalBounds());
+    if (op.paint.color == dark.foreground) white.push_back(op.globalBounds());
+  }
+  const ui::Size cell = box().cellSize();
+  ASSERT_EQ(blue.size(), 1u);
+  EXPECT_NEAR(blue[0].width(), 9 * cell.width, 1e-6);  // the spaces keep their background
+  ASSERT_EQ(white.size(), 1u);                         // reverse: the foreground as ground
+  EXPECT_NEAR(white[0].width(), 3 * cell.width, 1e-6);
+  for (const ui::PaintOp& op : t.drawOps()) {
+    if (op.kind != ui::PaintOp::Kind::paragraph) continue;
+    const auto* p = dynamic_cast<const ui::Paragraph*>(op.layout);
+    ASSERT_NE(p, nullptr);
+    if (op.text == "rev") {
+      EXPECT_EQ(p->runs()[0].style.color, dark.background);
+    }
+    if (op.text == "bold") {
+      EXPECT_EQ(p->runs()[0].style.fontWeight, 700);
+    }
+  }
+  terminalThemeStore().set(TerminalThemeChoice::matchApp);
+}
+
 TEST_F(TerminalPanelTest, DrawsABlockCursorWhenFocusedAndAnOutlineOtherwise) {
   host.start("$ ");
   terminalThemeStore().set(TerminalThemeChoice::dark);

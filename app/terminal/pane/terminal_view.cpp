@@ -137,6 +137,33 @@ TerminalCellPos RenderTerminal::cellAt(ui::Offset local) const {
   return {static_cast<size_t>(line), std::clamp(col, 0, b.cols())};
 }
 
+namespace {
+
+// A cell's colours in the theme, with reverse video applied; no background
+// for the theme's own ground.
+struct CellLook {
+  Color fg;
+  std::optional<Color> bg;
+  bool underline = false, bold = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+CellLook lookOf(const TerminalCell& c, const TerminalTheme& theme) {
+  CellLook look{.fg = terminalColorIn(c.fg, theme, theme.foreground),
+                .bg = std::nullopt,
+                .underline = c.underline,
+                .bold = c.bold};
+  if (c.bg.kind != TerminalColorKind::defaultColor) look.bg = terminalColorIn(c.bg, theme, theme.background);
+  if (c.reverse) {
+    Color fg = look.bg.value_or(theme.background);
+    look.bg = look.fg;
+    look.fg = fg;
+  }
+  return look;
+}
+
+}  // namespace
+
 const RenderTerminal::RowLayout& RenderTerminal::layoutRow(const TerminalRow& row) {
   RowLayout& slot = rows_[row.id];
   slot.paintStamp = paintStamp_;
@@ -153,16 +180,16 @@ const RenderTerminal::RowLayout& RenderTerminal::layoutRow(const TerminalRow& ro
   int col = 0;
   while (col < n) {
     const TerminalCell& first = row.cells[static_cast<size_t>(col)];
-    if (first.codePoint == 0 || first.codePoint == U' ') {
-      if (!first.underline) {
-        ++col;
-        continue;
-      }
+    const CellLook look = lookOf(first, theme);
+    if ((first.codePoint == 0 || first.codePoint == U' ') && !look.underline && !look.bg) {
+      ++col;
+      continue;
     }
     Run run;
     run.col = col;
-    run.color = terminalColorIn(first.fg, theme, theme.foreground);
-    run.underline = first.underline;
+    run.color = look.fg;
+    run.background = look.bg;
+    run.underline = look.underline;
     std::string text;
     while (col < n) {
       const TerminalCell& c = row.cells[static_cast<size_t>(col)];
@@ -171,8 +198,7 @@ const RenderTerminal::RowLayout& RenderTerminal::layoutRow(const TerminalRow& ro
         ++run.cells;
         continue;
       }
-      Color color = terminalColorIn(c.fg, theme, theme.foreground);
-      if (color != run.color || c.underline != run.underline) break;
+      if (lookOf(c, theme) != look) break;
       // Wide characters stand alone, so the grid stays aligned after them.
       if (c.width > 1 && run.cells > 0) break;
       text += c.codePoint ? utf8Of(c.codePoint) : std::string(" ");
@@ -183,13 +209,16 @@ const RenderTerminal::RowLayout& RenderTerminal::layoutRow(const TerminalRow& ro
       ++col;
       if (c.width > 1) break;
     }
-    while (!text.empty() && text.back() == ' ' && !run.underline) {
-      text.pop_back();
-      --run.cells;
+    if (!run.underline && !run.background) {
+      while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+        --run.cells;
+      }
     }
     if (text.empty()) continue;
     ui::TextStyle style = base;
     style.color = run.color;
+    if (look.bold) style.fontWeight = 700;
     auto p = std::make_shared<ui::Paragraph>(ui::TextSpan{.text = std::move(text), .style = style},
                                              ui::ParagraphStyle{.softWrap = false, .textScale = a_.textScale});
     p->layout(std::numeric_limits<double>::infinity());
@@ -231,6 +260,12 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
     const double y = top + static_cast<double>(line) * lineH - scroll;
     if (y >= offset.dy + size().height) break;
     const TerminalRow& row = buffer.line(line);
+    const RowLayout& layout = layoutRow(row);
+    for (const Run& run : layout.runs) {
+      if (run.background)
+        canvas.drawRect(ui::Rect::fromLTWH(left + run.col * cellW, y, run.cells * cellW, lineH),
+                        ui::Paint::fill(*run.background));
+    }
     if (sel && line >= sel->first.line && line <= sel->second.line) {
       int from = line == sel->first.line ? sel->first.col : 0;
       int to = line == sel->second.line ? sel->second.col : buffer.cols();
@@ -247,7 +282,6 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
         canvas.drawRect(ui::EdgeInsets::all(0.5).deflateRect(box), ui::Paint::stroke(theme.cursor, 1));
       }
     }
-    const RowLayout& layout = layoutRow(row);
     for (const Run& run : layout.runs) {
       const double x = left + run.col * cellW;
       canvas.drawParagraph(*run.text, {x, y});

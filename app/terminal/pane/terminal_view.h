@@ -99,6 +99,7 @@ class RenderTerminal final : public ui::RenderBox {
     int col = 0, cells = 0;
     std::shared_ptr<ui::Paragraph> text;
     Color color;
+    std::optional<Color> background;
     bool underline = false;
   };
   struct RowLayout {
