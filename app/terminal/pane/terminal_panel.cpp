@@ -4,6 +4,7 @@
 
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
+#include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/terminal_row_remap.h"
@@ -22,6 +23,12 @@ using ui::LogicalKey;
 constexpr auto kBlinkPeriod = 500ms;
 
 // The first code point of UTF-8 text (0 when there is none).
+bool isEditingKey(LogicalKey k) {
+  return k == LogicalKey::backspace() || k == LogicalKey::deleteKey() || k == LogicalKey::tab() ||
+         k == LogicalKey::escape() || k == LogicalKey::space() || k == LogicalKey::arrowUp() ||
+         k == LogicalKey::arrowDown() || k == LogicalKey::arrowLeft() || k == LogicalKey::arrowRight();
+}
+
 char32_t firstCodePoint(const std::string& s) {
   if (s.empty()) return 0;
   auto b = static_cast<unsigned char>(s[0]);
@@ -75,6 +82,8 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     session_ = view().args().session;
     viewTerminal_ = &session_->terminal();
     attach(*session_);
+    wasInputBlocked_ = inputBlocked();
+    statusSeen_ = session_->status();
     fontSub_ = lifetime().listen(terminalFontSource(), [this] { onFontChanged(); });
     themeSub_ = lifetime().listen(terminalThemeStore(), [this] { setState(); });
     focusSub_ = lifetime().listen(terminalFocus_, [this] { handleFocusChange(); });
@@ -107,6 +116,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
 
   void dispose() override {
     blinkTimer_.cancel();
+    nudgeTimer_.cancel();
     if (session_) leave(*session_);
     session_ = nullptr;
   }
@@ -164,8 +174,39 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .opaque = false,
         .child = focus,
     });
+    std::vector<ui::ViewPtr> body{ui::Positioned::fill(cursor)};
+    const bool blocked = inputBlocked();
+    if (blocked || (takingControl_ && sessionOpening())) {
+      std::optional<std::string> holder;
+      if (session_->takenBy() && !session_->takenBy()->name.empty()) holder = session_->takenBy()->name;
+      body.push_back(ui::make<ui::Positioned>(
+          {.left = 0.0,
+           .top = 0.0,
+           .right = 0.0,
+           .child = ui::make<ui::Listener>(ui::ListenerArgs{
+               .onPointerDown = [this](const ui::PointerEvent&) { autoTakeControl(); },
+               .child = ui::make<ui::MouseRegion>(ui::MouseRegionArgs{
+                   .cursor = ui::MouseCursor::basic,
+                   .child = ui::make<TerminalControlBanner>(TerminalControlBanner::Args{
+                       .taking = !blocked,
+                       .nudged = nudged_,
+                       .holder = holder,
+                       .onTakeControl = blocked ? std::function<void()>([this] { takeControl().ignore(); })
+                                                : std::function<void()>()})})})}));
+    }
+    if (const auto& up = session_->uploadProgress()) {
+      body.push_back(ui::make<ui::Positioned>(
+          {.left = 14.0,
+           .right = 14.0,
+           .bottom = 12.0,
+           .child = ui::make<TerminalTransferBadge>({.label = "Uploading " + up->filename,
+                                                     .progress = up->percent(),
+                                                     .onCancel = [this] { session_->cancelUpload().ignore(); },
+                                                     .key = ui::Key("terminal-upload-badge")})}));
+    }
+    auto stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
-    return ui::coloredBox(ground, a.live ? cursor : ui::make<ui::TickerMode>({.enabled = false, .child = cursor}));
+    return ui::coloredBox(ground, a.live ? stack : ui::make<ui::TickerMode>({.enabled = false, .child = stack}));
   }
 
  private:
@@ -182,15 +223,65 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     s.detachViewport(this);
   }
 
-  bool inputBlocked() const { return !session_->acceptsInput(); }
+  // Another client holds the terminal (not this app's own read-only choice).
+  bool inputBlocked() const {
+    const TerminalSessionOptions& o = session_->options();
+    return !view().args().inputDisabled && !o.readOnly && !o.watchOnly &&
+           (session_->serverReadOnly() || session_->status() == TerminalSessionStatus::takenOver);
+  }
+  bool sessionOpening() const { return session_->status() == TerminalSessionStatus::opening; }
 
   void onSessionChanged() {
     if (!mounted()) return;
     syncCursorBlink();
-    if (&session_->terminal() != viewTerminal_ || session_->status() != statusSeen_) {
-      statusSeen_ = session_->status();
+    const bool blocked = inputBlocked();
+    if (nudged_ && !blocked) {
+      nudgeTimer_.cancel();
+      nudged_ = false;
       setState();
     }
+    if (takingControl_ && !sessionOpening()) {
+      takingControl_ = false;
+      setState();
+    } else if (&session_->terminal() != viewTerminal_ || session_->status() != statusSeen_) {
+      setState();
+    }
+    statusSeen_ = session_->status();
+    if (blocked && !wasInputBlocked_ && view().args().focused && view().args().live) claimFocusAfterFrame();
+    if (wasInputBlocked_ && !takingControl_ && sessionOpening()) {
+      takingControl_ = true;
+      setState();
+    }
+    wasInputBlocked_ = blocked;
+  }
+
+  // ---- Take control ----
+
+  Future<void> takeControl() {
+    if (!inputBlocked() || takingControl_) co_return;
+    setState([this] { takingControl_ = true; });
+    TerminalSession* session = session_;
+    Future<void> taking = view().args().onTakeControl ? view().args().onTakeControl() : session->reopen(/*force=*/true);
+    try {
+      co_await lifetime().guard(std::move(taking));
+    } catch (const std::exception&) {
+    }
+    if (mounted() && takingControl_ && session_ == session && !sessionOpening())
+      setState([this] { takingControl_ = false; });
+  }
+
+  // A press anywhere in the terminal takes control while another app holds it.
+  void autoTakeControl() {
+    if (!mounted() || !view().args().live) return;
+    if (inputBlocked()) takeControl().ignore();
+  }
+
+  void nudgeControlBanner() {
+    if (!mounted()) return;
+    nudgeTimer_ = lifetime().startTimer(2s, [this] {
+      if (mounted()) setState([this] { nudged_ = false; });
+    });
+    setState([this] { nudged_ = true; });
   }
 
   // The session replaced its terminal (a keyframe or a reopen): carry the
@@ -329,6 +420,17 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       if (e.kind == ui::KeyEventKind::up) swallowedKeys_.erase(e.physical);
       return ui::KeyEventResult::handled;
     }
+    const bool blockedNow = inputBlocked();
+    if (e.kind == ui::KeyEventKind::down && blockedNow && !kb.isControlPressed() && !kb.isMetaPressed()) {
+      if (e.logical == LogicalKey::enter()) {
+        takeControl().ignore();
+        return ui::KeyEventResult::handled;
+      }
+      if ((e.character && !e.character->empty()) || isEditingKey(e.logical)) {
+        nudgeControlBanner();
+        return ui::KeyEventResult::ignored;
+      }
+    }
     if (e.kind == ui::KeyEventKind::up) return ui::KeyEventResult::ignored;
     const bool ctrl = kb.isControlPressed(), shift = kb.isShiftPressed(), alt = kb.isAltPressed(),
                meta = kb.isMetaPressed();
@@ -345,7 +447,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       }
     }
     // What the emulator view does with the rest: the terminal's key chain.
-    if (view().args().inputDisabled || inputBlocked()) return ui::KeyEventResult::ignored;
+    if (view().args().inputDisabled || blockedNow || !session_->acceptsInput()) return ui::KeyEventResult::ignored;
     std::optional<TerminalKeyEvent> key = terminalKeyEventFor(e, kb);
     if (!key) return ui::KeyEventResult::ignored;
     if (!session_->terminal().keyInput(*key)) return ui::KeyEventResult::ignored;
@@ -433,6 +535,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   // ---- Pointer: selection and scrolling ----
 
   void onPointerDown(const ui::PointerEvent& e) {
+    autoTakeControl();
     RenderTerminal* box = handle_->box;
     if (!box) return;
     if (e.buttons & ui::kSecondaryButton) {
@@ -532,6 +635,10 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::map<ui::PhysicalKey, ui::LogicalKey> swallowedKeys_;
   bool cursorBlinkVisible_ = true;
   Timer blinkTimer_;
+  bool takingControl_ = false;
+  bool nudged_ = false;
+  Timer nudgeTimer_;
+  bool wasInputBlocked_ = false;
   ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
 };
 

@@ -41,6 +41,9 @@ struct TerminalPanelArgs {
   std::optional<TerminalPasteSupport> machine{};
   // The clipboard's image as PNG bytes (none: no image); unset: never an image.
   std::function<Future<std::optional<Bytes>>()> readClipboardImage{};
+  // Moves input ownership to this app (retakes the blocked terminals and
+  // selects the agent); unset: the session reopens with take-over.
+  std::function<Future<void>()> onTakeControl{};
   ui::Key key{};
 };
 

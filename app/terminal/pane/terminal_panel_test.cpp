@@ -4,6 +4,7 @@
 
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
+#include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
@@ -391,6 +392,101 @@ TEST_F(TerminalPanelTest, EditActionsBelongToTheTerminalFocusOnly) {
 TEST(TerminalPanelMessages, StalledUpload) {
   EXPECT_EQ(TerminalPanel::stalledUploadMessage({.filename = "image", .bytesWritten = 1, .totalBytes = 3}),
             "The image upload stopped at 33%: part of it never reached the machine. Paste again to retry.");
+}
+
+class TerminalPanelControlTest : public TerminalPanelTest {
+ protected:
+  int takeRequests = 0;
+  void takeOver() {
+    host.session
+        ->handleFrame("terminal_closed", boost::json::object{{"streamId", testing::PaneSessionHost::kStream},
+                                                             {"code", "TERMINAL_TAKEN_OVER"},
+                                                             {"takenBy", {{"kind", "desktop"}, {"name", "Laptop"}}}})
+        .ignore();
+    t.pump();
+    t.pump();
+  }
+  void mountWithTakeControl() {
+    mountPanel({.focused = true, .onTakeControl = [this] {
+                  ++takeRequests;
+                  return host.session->reopen(true);
+                }});
+  }
+  std::string bannerText() {
+    std::string out;
+    for (const std::string& s : t.texts()) out += s + "|";
+    return out;
+  }
+};
+
+TEST_F(TerminalPanelControlTest, TypingWhileTakenOverNudgesTheBannerForTwoSeconds) {
+  host.start("$ ");
+  mountWithTakeControl();
+  takeOver();
+  ASSERT_EQ(host.session->status(), TerminalSessionStatus::takenOver);
+  EXPECT_FALSE(t.byText("Laptop took control of this terminal").empty());
+  EXPECT_FALSE(t.byText("Typing is paused. Click here or press \u23CE to take control.").empty());
+  t.keyDown(LogicalKey::character(U'x'), {}, "x");
+  t.pump();
+  EXPECT_FALSE(t.byText("Keys are ignored \u2014 press \u23CE to take control.").empty());
+  t.pump(1500ms);
+  t.keyDown(LogicalKey::character(U'y'), {}, "y");  // restarts the 2 s
+  t.pump(1500ms);
+  EXPECT_FALSE(t.byText("Keys are ignored \u2014 press \u23CE to take control.").empty());
+  t.pump(600ms);
+  EXPECT_TRUE(t.byText("Keys are ignored \u2014 press \u23CE to take control.").empty());
+  EXPECT_EQ(host.inputSent(), "");
+  EXPECT_EQ(takeRequests, 0);
+}
+
+TEST_F(TerminalPanelControlTest, EnterTakesControlUntilTheStreamIsBack) {
+  host.start("$ ");
+  mountWithTakeControl();
+  takeOver();
+  EXPECT_TRUE(t.keyDown(LogicalKey::enter(), {}));
+  t.pump();
+  EXPECT_EQ(takeRequests, 1);
+  ASSERT_EQ(host.session->status(), TerminalSessionStatus::opening);
+  EXPECT_FALSE(t.byText("Taking control\u2026").empty());
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-take-control")).empty());
+  host.start("$ again");
+  t.pump();
+  t.pump();
+  EXPECT_EQ(host.session->status(), TerminalSessionStatus::controlling);
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-control-banner")).empty());
+  EXPECT_EQ(host.inputSent(), "");
+}
+
+TEST(TerminalPanelControl, ThisAppsOwnReadOnlyChoiceShowsNoBanner) {
+  struct Case {
+    TerminalSessionOptions options;
+    bool inputDisabled;
+  };
+  const Case cases[] = {{{.readOnly = true}, false}, {{.watchOnly = true}, false}, {{}, true}};
+  for (const Case& c : cases) {
+    ui::ViewTester tester{{660, 420}};
+    testing::PaneSessionHost h{tester.loop(), c.options};
+    h.start("$ ");
+    tester.mount(ui::make<TerminalPanel>(
+        TerminalPanelArgs{.session = h.session.get(), .focused = true, .inputDisabled = c.inputDisabled}));
+    tester.pump();
+    h.session
+        ->handleFrame("terminal_closed", boost::json::object{{"streamId", testing::PaneSessionHost::kStream},
+                                                             {"code", "TERMINAL_TAKEN_OVER"}})
+        .ignore();
+    tester.pump();
+    EXPECT_TRUE(tester.byKey(ui::Key("terminal-control-banner")).empty());
+  }
+}
+
+TEST(TerminalControlBanner, Texts) {
+  using A = TerminalControlBanner::Args;
+  EXPECT_EQ(TerminalControlBanner::title(A{.taking = true}), "Taking control\u2026");
+  EXPECT_EQ(TerminalControlBanner::detail(A{.taking = true}), std::nullopt);
+  EXPECT_EQ(TerminalControlBanner::title(A{}), "Another app took control of this terminal");
+  EXPECT_EQ(TerminalControlBanner::title(A{.holder = "Desk"}), "Desk took control of this terminal");
+  EXPECT_EQ(TerminalTransferBadge::text({.label = "Uploading image", .progress = 0.426}), "Uploading image \u00B7 43%");
+  EXPECT_EQ(TerminalTransferBadge::text({.label = "Preparing preview\u2026"}), "Preparing preview\u2026");
 }
 
 TEST(PaneOpacity, FillMultipliesTheAlpha) {

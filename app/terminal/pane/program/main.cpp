@@ -3,8 +3,10 @@
 // its stream, and one pane shows it in a window. For looking at the pane.
 //
 //   terminal-pane-demo [--type TEXT] [--theme dark|light|tango|matchApp] [--quit-after SECONDS]
+//                      [--taken-over yes]
 //
-// --type types TEXT (then Enter) into the pane once the shell is up.
+// --type types TEXT (then Enter) into the pane once the shell is up;
+// --taken-over acts as if another client took the terminal after that.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -33,7 +35,8 @@ struct Demo {
   std::shared_ptr<WsConn> conn;
   std::unique_ptr<TerminalSession> session;
   std::string typed;
-  Timer typeTimer, quitTimer;
+  bool takenOver = false;
+  Timer typeTimer, quitTimer, takeTimer;
 
   void start(ui::QtProgram& program, std::optional<TerminalThemeChoice> theme, double quitAfter) {
     if (theme) terminalThemeStore().set(*theme);
@@ -93,6 +96,15 @@ struct Demo {
     Future<void> opening = session->open(true);
     co_await opening;
     if (!typed.empty()) typeTimer = Loop::current().startTimer(800ms, [this] { typeText(); });
+    if (takenOver) {
+      takeTimer = Loop::current().startTimer(1500ms, [this] {
+        session
+            ->handleFrame("terminal_closed", json::object{{"streamId", session->streamId().value_or("")},
+                                                          {"code", "TERMINAL_TAKEN_OVER"},
+                                                          {"takenBy", {{"kind", "desktop"}, {"name", "Studio iMac"}}}})
+            .ignore();
+      });
+    }
   }
 
   void typeText() { session->sendInput(typed + "\r"); }
@@ -104,6 +116,7 @@ struct Demo {
 int main(int argc, char** argv) {
   using namespace corvane;
   std::string typed;
+  bool takenOver = false;
   std::optional<TerminalThemeChoice> theme;
   double quitAfter = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -112,6 +125,8 @@ int main(int argc, char** argv) {
       typed = argv[i + 1];
     } else if (flag == "--theme") {
       theme = terminalThemeByName(argv[i + 1]);
+    } else if (flag == "--taken-over") {
+      takenOver = std::string(argv[i + 1]) == "yes";
     } else if (flag == "--quit-after") {
       quitAfter = std::atof(argv[i + 1]);
     } else {
@@ -125,6 +140,7 @@ int main(int argc, char** argv) {
       [&](ui::QtProgram& program) {
         demo = new Demo();
         demo->typed = typed;
+        demo->takenOver = takenOver;
         demo->start(program, theme, quitAfter);
       });
   std::_Exit(rc);  // the shell and the daemon's threads end with the process
