@@ -70,10 +70,26 @@ struct TerminalSessionCallbacks {
 
 // The pane view showing a session (one at most); the session forwards the
 // pane operations to it.
+// A reading position a pane remembered for a desk device's visit.
+class TerminalReadingBookmark {
+ public:
+  virtual ~TerminalReadingBookmark() = default;
+  // Still restorable: same pane, buffer and stream, and its row unchanged
+  // (or it was taken at the end).
+  virtual bool valid() const = 0;
+  // Schedules the one restore; false (and released) when it cannot.
+  virtual bool restore() = 0;
+  virtual void release() = 0;
+};
+
 class TerminalPaneView {
  public:
   virtual ~TerminalPaneView() = default;
   virtual bool focusInput() = 0;
+  // A desk dial: phase 0 down, 1 moving, 2 up.
+  virtual void scroll(int phase, int dy, int velocity) = 0;
+  virtual bool showLatestReading() = 0;
+  virtual std::shared_ptr<TerminalReadingBookmark> bookmarkReading() = 0;
 };
 
 class TerminalSession final : public Controller {
@@ -156,6 +172,13 @@ class TerminalSession final : public Controller {
   TerminalPaneView* attachedPanel() const { return attachedPanel_; }
   // Gives the attached pane its input focus; false without one.
   bool focusInput() { return attachedPanel_ && attachedPanel_->focusInput(); }
+  void scroll(int phase, int dy, int velocity) {
+    if (attachedPanel_) attachedPanel_->scroll(phase, dy, velocity);
+  }
+  bool showLatestReading() { return attachedPanel_ && attachedPanel_->showLatestReading(); }
+  std::shared_ptr<TerminalReadingBookmark> bookmarkReading() {
+    return attachedPanel_ ? attachedPanel_->bookmarkReading() : nullptr;
+  }
 
  private:
   static constexpr size_t kUploadChunk = 262144;

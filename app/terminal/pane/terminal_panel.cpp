@@ -76,7 +76,46 @@ std::optional<TerminalKeyEvent> terminalKeyEventFor(const ui::KeyEvent& e, const
 
 namespace {
 
+class TerminalPanelState;
+
+// A reading position: an anchor at column 0 of the top row, with the part of
+// that row scrolled past, in one buffer of one stream.
+class ReadingBookmark final : public TerminalReadingBookmark, public std::enable_shared_from_this<ReadingBookmark> {
+ public:
+  ReadingBookmark(TerminalPanelState* pane, std::shared_ptr<bool> paneAlive, const TerminalBuffer* buffer,
+                  TerminalAnchor anchor, double fraction, bool atEnd, std::optional<std::string> stream,
+                  std::string lineText)
+      : pane_(pane),
+        paneAlive_(std::move(paneAlive)),
+        buffer_(buffer),
+        anchor_(anchor),
+        fraction_(fraction),
+        atEnd_(atEnd),
+        stream_(std::move(stream)),
+        lineText_(std::move(lineText)) {}
+  bool valid() const override;
+  bool restore() override;
+  void release() override;
+  // The line to show at the top, or none for the end.
+  std::optional<double> topLine() const;
+  bool atEnd() const { return atEnd_; }
+
+ private:
+  TerminalPanelState* pane_;
+  std::shared_ptr<bool> paneAlive_;
+  const TerminalBuffer* buffer_;
+  TerminalAnchor anchor_;
+  double fraction_;
+  bool atEnd_;
+  std::optional<std::string> stream_;
+  std::string lineText_;
+  bool released_ = false, restored_ = false;
+  friend class TerminalPanelState;
+};
+
 class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public TerminalPaneView {
+  friend class ReadingBookmark;
+
  public:
   void initState() override {
     session_ = view().args().session;
@@ -115,10 +154,46 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   }
 
   void dispose() override {
+    *alive_ = false;
+    for (auto& b : std::vector<std::shared_ptr<ReadingBookmark>>(bookmarks_)) b->release();
+    pendingBookmark_.reset();
+    cancelDialInertia();
     blinkTimer_.cancel();
     nudgeTimer_.cancel();
     if (session_) leave(*session_);
     session_ = nullptr;
+  }
+
+  // ---- Desk dial and reading bookmarks ----
+
+  void scroll(int phase, int dy, int velocity) override {
+    if (phase == 0) cancelDialInertia();
+    if (dy != 0) applyDialDelta(-dy * 2.5);
+    if (phase == 2) startDialInertia(velocity);
+  }
+
+  bool showLatestReading() override {
+    if (!readingAllowed() || viewTerminal_->altScreenActive() || session_->terminal().altScreenActive()) return false;
+    cancelDialInertia();
+    pendingBookmark_.reset();
+    setState([this] { followTail_ = true; });
+    return true;
+  }
+
+  std::shared_ptr<TerminalReadingBookmark> bookmarkReading() override {
+    RenderTerminal* box = handle_->box;
+    if (!readingAllowed() || box->cellSize().height <= 0) return nullptr;
+    cancelDialInertia();
+    if (pendingBookmark_) pendingBookmark_->release();
+    const TerminalBuffer& b = viewTerminal_->buffer();
+    const double o = box->scrollOffset(), h = box->cellSize().height;
+    const double top = std::floor(o / h);
+    const size_t line = std::min(static_cast<size_t>(std::max(top, 0.0)), b.lineCount() ? b.lineCount() - 1 : 0);
+    auto mark =
+        std::make_shared<ReadingBookmark>(this, alive_, &b, b.anchorAt(line, 0), o / h - top,
+                                          box->maxScrollOffset() - o <= 2, session_->streamId(), b.lineText(line));
+    bookmarks_.push_back(mark);
+    return mark;
   }
 
   // Gives the pane its input focus when it is the focused pane.
@@ -316,6 +391,8 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (old && !rows.empty()) moved = remapTerminalRows(old->buffer(), fresh->buffer(), rows);
     selection_.reset();
     dragging_ = false;
+    cancelDialInertia();
+    dialResidual_ = 0;
     viewTerminal_ = fresh;
     cursorBlinkVisible_ = true;
     session_->setCursorBlinkPhase(true);
@@ -366,7 +443,9 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   // After the pane (or a new terminal) was mounted: follow the end, report
   // the size, take focus; up to `retries` more frames while not laid out.
   void afterMount(bool scrollToEnd, bool claim, int retries) {
+    scrollToEnd = scrollToEnd && !pendingBookmark_;
     if (scrollToEnd) {
+      cancelDialInertia();
       followTail_ = true;
       if (mounted()) setState();
     }
@@ -377,6 +456,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         return;
       }
       reportViewport();
+      restorePendingBookmark();
       if (claim) claimFocus(false);
     }));
   }
@@ -583,6 +663,83 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     });
   }
 
+  bool readingAllowed() {
+    const TerminalPanelArgs& a = view().args();
+    if (!mounted() || !a.live || !a.focused || !laidOut()) return false;
+    if (!terminalFocus_.canRequestFocus || !ui::TickerMode::of(context())) return false;
+    ui::FocusNode* primary = ui::FocusManager::instance().primaryFocus();
+    return !primary || primary->isScope() || primary == &terminalFocus_;
+  }
+
+  void cancelDialInertia() {
+    dialTimer_.cancel();
+    dialVelocity_ = 0;
+    dialLastTick_.reset();
+  }
+
+  void startDialInertia(int velocity) {
+    cancelDialInertia();
+    if (velocity == 0 || std::abs(velocity) < 40) return;
+    dialVelocity_ = velocity;
+    dialLastTick_ = Loop::current().now();
+    dialTimer_ = lifetime().startPeriodic(16ms, [this](int64_t) { dialTick(); });
+  }
+
+  void dialTick() {
+    if (!mounted()) return cancelDialInertia();
+    const MonoTime now = Loop::current().now();
+    double dt = dialLastTick_ ? std::chrono::duration<double>(now - *dialLastTick_).count() : 0;
+    dt = std::min(dt, 0.05);
+    dialLastTick_ = now;
+    applyDialDelta(-dialVelocity_ * dt * 2.5);
+    dialVelocity_ *= std::pow(0.002, dt);
+    if (std::abs(dialVelocity_) < 40) cancelDialInertia();
+  }
+
+  void applyDialDelta(double pixels) {
+    RenderTerminal* box = handle_->box;
+    TerminalEmulator& term = session_->terminal();
+    if (!term.altScreenActive()) {
+      if (!box) return;
+      const double max = box->maxScrollOffset();
+      const double next = std::clamp(box->scrollOffset() + pixels, 0.0, max);
+      setState([this, next, max] {
+        scrollOffset_ = next;
+        followTail_ = max - next < 1;
+      });
+      return;
+    }
+    const double lineH = box && box->cellSize().height > 0 ? box->cellSize().height : 16;
+    dialResidual_ += pixels;
+    while (std::abs(dialResidual_) >= lineH) {
+      const bool up = dialResidual_ < 0;
+      if (session_->options().engine == "grok") {
+        session_->sendScrollCommand(up);
+      } else if (term.mouseMode() != 0) {
+        term.mouseButton(term.rows() / 2, term.cols() / 2, up ? 4 : 5, true);
+      } else {
+        term.keyInput({.key = up ? TerminalKey::up : TerminalKey::down});
+      }
+      dialResidual_ += up ? lineH : -lineH;
+    }
+  }
+
+  // Step 4 of the after-mount routine: the pending bookmark's position.
+  void restorePendingBookmark() {
+    std::shared_ptr<ReadingBookmark> mark = std::move(pendingBookmark_);
+    pendingBookmark_.reset();
+    if (!mark) return;
+    RenderTerminal* box = handle_->box;
+    if (mark->valid() && box) {
+      std::optional<double> line = mark->topLine();
+      setState([this, line, box] {
+        followTail_ = !line;
+        if (line) scrollOffset_ = std::clamp(*line * box->cellSize().height, 0.0, box->maxScrollOffset());
+      });
+    }
+    mark->release();
+  }
+
   // ---- Font ----
 
   void onFontChanged() {
@@ -639,8 +796,50 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   bool nudged_ = false;
   Timer nudgeTimer_;
   bool wasInputBlocked_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::vector<std::shared_ptr<ReadingBookmark>> bookmarks_;
+  std::shared_ptr<ReadingBookmark> pendingBookmark_;
+  double dialVelocity_ = 0;
+  Timer dialTimer_;
+  std::optional<MonoTime> dialLastTick_;
+  double dialResidual_ = 0;
   ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
 };
+
+bool ReadingBookmark::valid() const {
+  if (released_ || !*paneAlive_ || !pane_->mounted()) return false;
+  if (&pane_->viewTerminal_->buffer() != buffer_ || pane_->session_->streamId() != stream_) return false;
+  if (atEnd_) return true;
+  std::optional<size_t> line = buffer_->lineOf(anchor_);
+  return line && buffer_->lineText(*line) == lineText_;
+}
+
+std::optional<double> ReadingBookmark::topLine() const {
+  if (atEnd_) return std::nullopt;
+  std::optional<size_t> line = buffer_->lineOf(anchor_);
+  return line ? std::optional<double>(static_cast<double>(*line) + fraction_) : std::nullopt;
+}
+
+bool ReadingBookmark::restore() {
+  if (restored_ || !valid()) {
+    if (!restored_) release();
+    return false;
+  }
+  restored_ = true;
+  pane_->cancelDialInertia();
+  pane_->pendingBookmark_ = shared_from_this();
+  pane_->afterMount(false, false, 2);
+  return true;
+}
+
+void ReadingBookmark::release() {
+  if (released_) return;
+  released_ = true;
+  if (!*paneAlive_) return;
+  auto& list = pane_->bookmarks_;
+  list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& b) { return b.get() == this; }), list.end());
+  if (pane_->pendingBookmark_.get() == this) pane_->pendingBookmark_.reset();
+}
 
 }  // namespace
 

@@ -24,6 +24,17 @@ std::string numberedRows(int from, int to) {
   return out;
 }
 
+RenderTerminal& terminalBoxIn(ui::ViewTester& t) {
+  RenderTerminal* found = nullptr;
+  std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
+    if (auto* r = dynamic_cast<RenderTerminal*>(&b)) found = r;
+    for (ui::RenderBox* c : b.children()) walk(*c);
+  };
+  walk(t.binding().renderView());
+  if (!found) throw std::runtime_error("no terminal view");
+  return *found;
+}
+
 class TerminalPanelTest : public ::testing::Test {
  protected:
   ui::ViewTester t{{660, 420}};
@@ -35,16 +46,7 @@ class TerminalPanelTest : public ::testing::Test {
     t.pump();
     t.pump();
   }
-  RenderTerminal& box() {
-    RenderTerminal* found = nullptr;
-    std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
-      if (auto* r = dynamic_cast<RenderTerminal*>(&b)) found = r;
-      for (ui::RenderBox* c : b.children()) walk(*c);
-    };
-    walk(t.binding().renderView());
-    if (!found) throw std::runtime_error("no terminal view");
-    return *found;
-  }
+  RenderTerminal& box() { return terminalBoxIn(t); }
   // The painted runs of text, in paint order, with their colours.
   std::vector<std::pair<std::string, ui::Color>> paintedRuns() {
     std::vector<std::pair<std::string, ui::Color>> out;
@@ -392,6 +394,101 @@ TEST_F(TerminalPanelTest, EditActionsBelongToTheTerminalFocusOnly) {
 TEST(TerminalPanelMessages, StalledUpload) {
   EXPECT_EQ(TerminalPanel::stalledUploadMessage({.filename = "image", .bytesWritten = 1, .totalBytes = 3}),
             "The image upload stopped at 33%: part of it never reached the machine. Paste again to retry.");
+}
+
+TEST_F(TerminalPanelTest, DialScrollsTowardOlderOutputWithInertia) {
+  host.start(numberedRows(0, 200), 80, 24);
+  mountPanel({.focused = true});
+  t.pump(100ms);
+  const double end = box().scrollOffset();
+  host.session->scroll(0, 4, 0);  // positive dy: older output
+  t.pump();
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), end - 10);
+  host.session->scroll(2, 0, 39);  // below the threshold: no inertia
+  t.pump(200ms);
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), end - 10);
+  host.session->scroll(2, 0, 400);
+  t.pump(16ms);
+  t.pump(16ms);
+  const double moving = box().scrollOffset();
+  EXPECT_LT(moving, end - 10);  // keeps going the same way
+  t.pump(3000ms);
+  const double settled = box().scrollOffset();
+  t.pump(1000ms);
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), settled);  // stopped below the threshold
+}
+
+TEST(TerminalPanelDial, TheAlternateScreenGetsLines) {
+  struct Case {
+    std::string mode;  // what the program asked for
+    std::string sent;  // for one line down and one line up
+  };
+  const Case cases[] = {{"", "\x1b[B\x1b[A"}, {"\x1b[?1000h\x1b[?1006h", "\x1b[<65;41;13M\x1b[<64;41;13M"}};
+  for (const Case& c : cases) {
+    ui::ViewTester t{{660, 420}};
+    testing::PaneSessionHost host{t.loop()};
+    host.start("\x1b[?1049h" + c.mode, 80, 24);
+    t.mount(ui::make<TerminalPanel>(TerminalPanelArgs{.session = host.session.get(), .focused = true}));
+    t.pump();
+    t.pump();
+    t.pump(100ms);
+    host.binaries.clear();
+    // Just over one line down, then as far up: one line each way.
+    const int k = static_cast<int>(std::ceil(terminalBoxIn(t).cellSize().height / 2.5));
+    host.session->scroll(1, -k, 0);
+    host.session->scroll(1, k, 0);
+    t.pump(10ms);
+    std::string sent = host.inputSent();
+    // The wheel reports name the middle cell of the terminal's own size.
+    const int cols = host.session->terminal().cols(), rows = host.session->terminal().rows();
+    std::string want = c.sent;
+    if (!c.mode.empty())
+      want = "\x1b[<65;" + std::to_string(cols / 2 + 1) + ";" + std::to_string(rows / 2 + 1) + "M\x1b[<64;" +
+             std::to_string(cols / 2 + 1) + ";" + std::to_string(rows / 2 + 1) + "M";
+    EXPECT_EQ(sent, want);
+  }
+}
+
+TEST_F(TerminalPanelTest, BookmarksRestoreOnceAndOnlyWhileTheirRowIsUnchanged) {
+  host.start(numberedRows(0, 200), 80, 24);
+  mountPanel({.focused = true});
+  t.pump(100ms);
+  // At the end: restores to the new end after more output.
+  std::shared_ptr<TerminalReadingBookmark> atEnd = host.session->bookmarkReading();
+  ASSERT_NE(atEnd, nullptr);
+  host.session->scroll(0, 40, 0);
+  t.pump();
+  host.output(numberedRows(200, 210));
+  t.pump();
+  EXPECT_TRUE(atEnd->restore());
+  t.pump();
+  t.pump();
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), box().maxScrollOffset());
+  EXPECT_FALSE(atEnd->restore());  // once only
+
+  // Scrolled back: back to the same top row.
+  host.session->scroll(0, 200, 0);
+  t.pump();
+  const double back = box().scrollOffset();
+  std::shared_ptr<TerminalReadingBookmark> mark = host.session->bookmarkReading();
+  ASSERT_NE(mark, nullptr);
+  host.session->showLatestReading();
+  t.pump();
+  EXPECT_TRUE(mark->valid());
+  EXPECT_TRUE(mark->restore());
+  t.pump();
+  t.pump();
+  EXPECT_NEAR(box().scrollOffset(), back, 1e-6);
+
+  // A rewritten row: no restore.
+  host.session->scroll(0, 1000, 0);
+  t.pump();
+  std::shared_ptr<TerminalReadingBookmark> top = host.session->bookmarkReading();
+  ASSERT_NE(top, nullptr);
+  host.keyframe("entirely\r\nnew\r\n", 80, 24);
+  t.pump();
+  EXPECT_FALSE(top->valid());
+  EXPECT_FALSE(top->restore());
 }
 
 class TerminalPanelControlTest : public TerminalPanelTest {
