@@ -82,10 +82,14 @@ class TerminalReadingBookmark {
   virtual void release() = 0;
 };
 
+// The find commands a pane takes: open the find, next and previous match.
+enum class TerminalFindAction { open, next, previous };
+
 class TerminalPaneView {
  public:
   virtual ~TerminalPaneView() = default;
   virtual bool focusInput() = 0;
+  virtual void find(TerminalFindAction action) = 0;
   // A desk dial: phase 0 down, 1 moving, 2 up.
   virtual void scroll(int phase, int dy, int velocity) = 0;
   virtual bool showLatestReading() = 0;
@@ -174,6 +178,9 @@ class TerminalSession final : public Controller {
   bool focusInput() { return attachedPanel_ && attachedPanel_->focusInput(); }
   void scroll(int phase, int dy, int velocity) {
     if (attachedPanel_) attachedPanel_->scroll(phase, dy, velocity);
+  }
+  void find(TerminalFindAction action) {
+    if (attachedPanel_) attachedPanel_->find(action);
   }
   bool showLatestReading() { return attachedPanel_ && attachedPanel_->showLatestReading(); }
   std::shared_ptr<TerminalReadingBookmark> bookmarkReading() {

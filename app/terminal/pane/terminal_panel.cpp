@@ -6,6 +6,7 @@
 #include "app/terminal/pane/pane_opacity.h"
 #include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
+#include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/terminal_row_remap.h"
 #include "ui/gestures/pointer_event.h"
@@ -133,6 +134,10 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     const TerminalPanelArgs& was = old.args();
     const TerminalPanelArgs& now = view().args();
     if (now.session != was.session) {
+      closeFind(false, false, false);
+      lastFind_.reset();
+      findQuery_.clear();
+      findText_.setText("");
       leave(*session_);
       session_ = now.session;
       attach(*session_);
@@ -154,6 +159,8 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   }
 
   void dispose() override {
+    closeFind(false, false, false);
+    findText_.dispose();
     *alive_ = false;
     for (auto& b : std::vector<std::shared_ptr<ReadingBookmark>>(bookmarks_)) b->release();
     pendingBookmark_.reset();
@@ -162,6 +169,121 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     nudgeTimer_.cancel();
     if (session_) leave(*session_);
     session_ = nullptr;
+  }
+
+  // ---- Find ----
+
+  void find(TerminalFindAction action) override {
+    const TerminalPanelArgs& a = view().args();
+    if (!mounted() || !a.live || !a.focused) return;
+    bool opened = false;
+    if (!search_) {
+      RenderTerminal* box = handle_->box;
+      if (!laidOut() || box->cellSize().height <= 0) return;
+      const TerminalBuffer& b = viewTerminal_->buffer();
+      const double o = box->scrollOffset(), h = box->cellSize().height;
+      const size_t top = std::min(static_cast<size_t>(std::floor(o / h)), b.lineCount() ? b.lineCount() - 1 : 0);
+      findMemory_ = FindMemory{&b, b.anchorAt(top, 0), o / h - std::floor(o / h), box->maxScrollOffset() - o < 1};
+      TerminalCellOffset start{0, top};
+      if (action != TerminalFindAction::open && lastFind_ && lastFindBuffer_ == &b) {
+        if (std::optional<size_t> at = b.lineOf(*lastFind_))
+          start = {lastFind_->col + (action == TerminalFindAction::next ? 1 : 0), *at};
+      }
+      search_ = std::make_unique<TerminalSearch>(*viewTerminal_, start);
+      searchSub_ = lifetime().listen(*search_, [this] { onFindChanged(); });
+      reveal_ = true;
+      findText_.setText(findQuery_);
+      search_->setQuery(findQuery_, findCase_);
+      opened = true;
+      setState();
+      ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { focusFindField(true); }));
+    } else if (action == TerminalFindAction::open) {
+      focusFindField(true);
+    }
+    if (action == TerminalFindAction::next && !opened) stepFind(1);
+    if (action == TerminalFindAction::previous) stepFind(-1);
+  }
+
+  void focusFindField(bool selectAll) {
+    if (!search_) return;
+    findFocus_.requestFocus();
+    if (selectAll) {
+      const int n = ui::TextEditingValue{.text = findText_.text()}.length();
+      findText_.setValue({.text = findText_.text(), .selection = {0, n}});
+    }
+  }
+
+  void stepFind(int delta) {
+    reveal_ = true;
+    if (search_) search_->step(delta);
+  }
+
+  void queryFind(const std::string& text, bool caseSensitive) {
+    findQuery_ = text;
+    const bool caseChanged = caseSensitive != findCase_;
+    findCase_ = caseSensitive;
+    reveal_ = true;
+    if (search_) search_->setQuery(text, caseSensitive);
+    if (caseChanged) setState();
+  }
+
+  void onFindChanged() {
+    if (!mounted() || !view().args().live || !search_) return;
+    std::optional<std::pair<TerminalCellPos, TerminalCellPos>> hit;
+    std::optional<TerminalMatchRange> m = search_->match();
+    if (m) hit = std::make_pair(TerminalCellPos{m->begin.y, m->begin.x}, TerminalCellPos{m->end.y, m->end.x});
+    RenderTerminal* box = handle_->box;
+    std::optional<double> target;
+    if (reveal_ && search_->hasSnapshot() && m && box && box->cellSize().height > 0) {
+      reveal_ = false;
+      const double h = box->cellSize().height, o = box->scrollOffset();
+      const double viewH = box->size().height;
+      const double top = static_cast<double>(m->begin.y) * h + 10, bottom = static_cast<double>(m->end.y + 1) * h + 10;
+      double next = o;
+      if (top < o + 10) {
+        next = top - 10;
+      } else if (bottom > o + viewH - 10) {
+        next = bottom - viewH + 10;
+      }
+      next = std::clamp(next, 0.0, box->maxScrollOffset());
+      if (next != o) target = next;
+    }
+    setState([this, hit, target, box] {
+      findHit_ = hit;
+      if (target) {
+        scrollOffset_ = *target;
+        followTail_ = box->maxScrollOffset() - *target < 1;
+      }
+    });
+  }
+
+  // Closes the find; `restore` returns the view to where the find opened.
+  void closeFind(bool restore = true, bool focus = true, bool rebuild = true) {
+    if (!search_) return;
+    if (std::optional<TerminalMatchRange> m = search_->match()) {
+      const TerminalBuffer& b = viewTerminal_->buffer();
+      lastFind_ = b.anchorAt(m->begin.y, m->begin.x);
+      lastFindBuffer_ = &b;
+    }
+    searchSub_.cancel();
+    search_->dispose();
+    retiredSearch_ = std::move(search_);  // the bar may still hold it until it rebuilds
+    findHit_.reset();
+    RenderTerminal* box = handle_->box;
+    if (restore && findMemory_ && findMemory_->buffer == &viewTerminal_->buffer() && box) {
+      if (findMemory_->atBottom) {
+        followTail_ = true;
+      } else {
+        std::optional<size_t> line = findMemory_->buffer->lineOf(findMemory_->top);
+        followTail_ = false;
+        scrollOffset_ = line ? std::clamp((static_cast<double>(*line) + findMemory_->fraction) * box->cellSize().height,
+                                          0.0, box->maxScrollOffset())
+                             : 0;
+      }
+    }
+    findMemory_.reset();
+    if (rebuild) setState();
+    if (focus) terminalFocus_.requestFocus();
   }
 
   // ---- Desk dial and reading bookmarks ----
@@ -218,6 +340,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .padding = 10,
         .scrollOffset = followTail_ ? std::nullopt : std::optional<double>(scrollOffset_),
         .selection = selection_,
+        .findHighlight = findHit_,
         .cursorVisible = true,
         .focused = terminalFocus_.hasFocus(),
         .backgroundOpacity = opacity,
@@ -279,7 +402,28 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
                                                      .onCancel = [this] { session_->cancelUpload().ignore(); },
                                                      .key = ui::Key("terminal-upload-badge")})}));
     }
-    auto stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
+    ui::ViewPtr stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
+    if (search_) {
+      auto bar = ui::make<TerminalFindBar>(
+          TerminalFindBar::Args{.search = search_.get(),
+                                .query = findQuery_,
+                                .caseSensitive = findCase_,
+                                .readOnly = a.inputDisabled || !session_->acceptsInput(),
+                                .onQuery = [this](const std::string& q, bool c) { queryFind(q, c); },
+                                .onStep = [this](int d) { stepFind(d); },
+                                .onClose = [this] { closeFind(); },
+                                .onFocus = a.onFocusPane,
+                                .fieldFocus = &findFocus_,
+                                .controller = &findText_});
+      stack = ui::make<ui::Column>(
+          {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+           .children = {ui::make<ui::Padding>({.padding = ui::EdgeInsets::symmetric(8, 4),
+                                               .child = ui::make<ui::Align>(
+                                                   {.alignment = ui::Alignment::centerRight(),
+                                                    .child = ui::make<ui::ConstrainedBox>(
+                                                        {.constraints = {0, 380, 0, ui::kInfinity}, .child = bar})})}),
+                        ui::make<ui::Expanded>({.child = stack})}});
+    }
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
     return ui::coloredBox(ground, a.live ? stack : ui::make<ui::TickerMode>({.enabled = false, .child = stack}));
   }
@@ -387,6 +531,16 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         rows.push_back(sel->second.line);
       }
     }
+    std::optional<TerminalCellPos> matchAt;
+    if (old && search_) {
+      if (auto m = search_->match()) {
+        matchAt = TerminalCellPos{m->begin.y, m->begin.x};
+        rows.push_back(m->begin.y);
+      }
+    }
+    const bool findWasOpen = search_ != nullptr;
+    closeFind(false, false, false);
+    lastFind_.reset();
     std::map<size_t, size_t> moved;
     if (old && !rows.empty()) moved = remapTerminalRows(old->buffer(), fresh->buffer(), rows);
     selection_.reset();
@@ -411,7 +565,20 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       if (again.text(nb) == selText) selection_ = again;
     }
     followTail_ = following;
-    afterMount(following, false, 2);
+    if (findWasOpen) {
+      // The find goes on in the new terminal from the match's new row.
+      TerminalCellOffset start{0, 0};
+      if (matchAt) {
+        auto it = moved.find(matchAt->line);
+        start = {std::clamp(matchAt->col, 0, std::max(nb.cols() - 1, 0)),
+                 it != moved.end() ? it->second : std::min(matchAt->line, lastLine)};
+      }
+      search_ = std::make_unique<TerminalSearch>(*fresh, start);
+      searchSub_ = lifetime().listen(*search_, [this] { onFindChanged(); });
+      reveal_ = true;
+      search_->setQuery(findQuery_, findCase_);
+    }
+    afterMount(following && !findWasOpen, false, 2);
   }
 
   // ---- Layout, viewport and follow tail ----
@@ -803,6 +970,24 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   Timer dialTimer_;
   std::optional<MonoTime> dialLastTick_;
   double dialResidual_ = 0;
+  // The find.
+  struct FindMemory {
+    const TerminalBuffer* buffer;
+    TerminalAnchor top;
+    double fraction;
+    bool atBottom;
+  };
+  std::unique_ptr<TerminalSearch> search_, retiredSearch_;
+  ListenerSubscription searchSub_;
+  std::string findQuery_;
+  bool findCase_ = false;
+  bool reveal_ = false;
+  std::optional<FindMemory> findMemory_;
+  std::optional<TerminalAnchor> lastFind_;
+  const TerminalBuffer* lastFindBuffer_ = nullptr;
+  std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHit_;
+  ui::FocusNode findFocus_;
+  ui::TextEditingController findText_;
   ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
 };
 

@@ -6,6 +6,7 @@
 #include "app/terminal/pane/pane_opacity.h"
 #include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
+#include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "ui/testing/view_tester.h"
@@ -489,6 +490,86 @@ TEST_F(TerminalPanelTest, BookmarksRestoreOnceAndOnlyWhileTheirRowIsUnchanged) {
   t.pump();
   EXPECT_FALSE(top->valid());
   EXPECT_FALSE(top->restore());
+}
+
+class TerminalPanelFindTest : public TerminalPanelTest {
+ protected:
+  void SetUp() override {
+    std::string screen;
+    for (int i = 0; i < 120; ++i) screen += (i % 7 == 3 ? "match here " : "plain row ") + std::to_string(i) + "\r\n";
+    host.start(screen, 80, 24);
+    mountPanel({.focused = true});
+    t.pump(100ms);
+  }
+  std::string counter() {
+    auto found = t.byKey(ui::Key("terminal-find-counter"));
+    if (found.empty()) return "(none)";
+    return t.texts().empty() ? "" : textOf(*found.front());
+  }
+  std::string textOf(ui::Element& e) { return dynamic_cast<const ui::Text&>(e.view()).args().data; }
+  void typeQuery(const std::string& q) {
+    t.enterText(t.one(t.byKey(ui::Key("terminal-find-editor"))), q);
+    t.pump(50ms);
+    t.pump(50ms);
+  }
+  std::optional<ui::Rect> highlight() {
+    for (const ui::PaintOp& op : t.drawOps())
+      if (op.kind == ui::PaintOp::Kind::rect && op.paint.color == ui::Color(kTerminalFindHighlight))
+        return op.globalBounds();
+    return std::nullopt;
+  }
+};
+
+TEST_F(TerminalPanelFindTest, OpensCountsHighlightsAndClosesBackAtTheEnd) {
+  host.session->find(TerminalFindAction::open);
+  t.pump();
+  t.pump();
+  ASSERT_FALSE(t.byKey(ui::Key("terminal-find-bar")).empty());
+  EXPECT_EQ(counter(), "");
+  typeQuery("MATCH");
+  // 17 rows match; the first at or after the top row is current.
+  EXPECT_NE(counter().find("/17"), std::string::npos) << counter();
+  EXPECT_TRUE(highlight().has_value());
+  t.keyDown(LogicalKey::enter(), {});
+  t.pump(50ms);
+  EXPECT_NE(counter().find("/17"), std::string::npos);
+  typeQuery("no such text");
+  EXPECT_EQ(counter(), "0/0");
+  EXPECT_FALSE(highlight().has_value());
+  // Escape closes and goes back to the newest output, where the find opened.
+  t.keyDown(LogicalKey::escape(), {});
+  t.pump();
+  t.pump();
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-find-bar")).empty());
+  EXPECT_DOUBLE_EQ(box().scrollOffset(), box().maxScrollOffset());
+}
+
+TEST_F(TerminalPanelFindTest, NextAfterAnEarlierFindStartsAfterItsMatch) {
+  host.session->find(TerminalFindAction::open);
+  t.pump();
+  typeQuery("match here");
+  ASSERT_NE(counter().find("/17"), std::string::npos);
+  const std::string first = counter();
+  t.keyDown(LogicalKey::escape(), {});
+  t.pump();
+  host.session->find(TerminalFindAction::next);
+  t.pump(50ms);
+  t.pump(50ms);
+  const int before = std::stoi(first.substr(0, first.find('/')));
+  const std::string now = counter();
+  EXPECT_EQ(std::stoi(now.substr(0, now.find('/'))), before % 17 + 1) << first << " then " << now;
+  t.keyDown(LogicalKey::escape(), {});
+  t.pump();
+  host.session->find(TerminalFindAction::previous);
+  t.pump(50ms);
+  t.pump(50ms);
+  const std::string back = counter();
+  EXPECT_EQ(std::stoi(back.substr(0, back.find('/'))), before) << back;
+}
+
+TEST(TerminalFindBarTexts, CounterAndLabel) {
+  EXPECT_EQ(TerminalFindBar::counterText(nullptr, ""), "");
+  EXPECT_EQ(TerminalFindBar::counterLabel(nullptr, ""), "Find in terminal");
 }
 
 class TerminalPanelControlTest : public TerminalPanelTest {

@@ -89,8 +89,8 @@ void RenderTerminal::configure(const TerminalViewArgs& a) {
   const bool newLook = a.theme != a_.theme || a.font != a_.font || a.textScale != a_.textScale;
   const bool layoutChange = a.font != a_.font || a.textScale != a_.textScale || a.padding != a_.padding;
   const bool paintChange = newTerminal || newLook || a.scrollOffset != a_.scrollOffset || a.selection != a_.selection ||
-                           a.cursorVisible != a_.cursorVisible || a.focused != a_.focused ||
-                           a.backgroundOpacity != a_.backgroundOpacity;
+                           a.findHighlight != a_.findHighlight || a.cursorVisible != a_.cursorVisible ||
+                           a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity;
   if (newTerminal) watch(a.terminal);
   if (a_.handle && a_.handle != a.handle && a_.handle->box == this) a_.handle->box = nullptr;
   if (a.handle) a.handle->box = this;
@@ -272,6 +272,13 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
       if (to > from)
         canvas.drawRect(ui::Rect::fromLTWH(left + from * cellW, y, (to - from) * cellW, lineH),
                         ui::Paint::fill(theme.selection));
+    }
+    if (const auto& hit = a_.findHighlight; hit && line >= hit->first.line && line <= hit->second.line) {
+      int from = line == hit->first.line ? hit->first.col : 0;
+      int to = line == hit->second.line ? hit->second.col : buffer.cols();
+      if (to > from)
+        canvas.drawRect(ui::Rect::fromLTWH(left + from * cellW, y, (to - from) * cellW, lineH),
+                        ui::Paint::fill(Color(kTerminalFindHighlight)));
     }
     const bool cursorHere = line == cursorLine && a_.cursorVisible && a_.terminal->cursorVisible();
     if (cursorHere) {

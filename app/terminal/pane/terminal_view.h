@@ -44,6 +44,9 @@ struct TerminalSelection {
   std::string text(const TerminalBuffer& buffer) const;
 };
 
+// The find's current match: amber at 60 %.
+inline constexpr uint32_t kTerminalFindHighlight = 0x99CF8E25;
+
 // A palette colour of the emulator in a theme.
 Color terminalColorIn(const TerminalColor& c, const TerminalTheme& theme, Color fallback);
 
@@ -63,6 +66,8 @@ struct TerminalViewArgs {
   // Pixels from the top of the buffer; none follows the newest output.
   std::optional<double> scrollOffset{};
   std::optional<TerminalSelection> selection{};
+  // The find's current match, drawn in amber.
+  std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHighlight{};
   bool cursorVisible = true;
   bool focused = false;  // an unfocused view draws its cursor as an outline
   double backgroundOpacity = 1;
