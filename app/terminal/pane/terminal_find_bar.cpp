@@ -46,23 +46,23 @@ class TerminalFindBarState final : public ui::ViewState<TerminalFindBar> {
     std::vector<ui::ViewPtr> row;
     if (a.readOnly) row.push_back(ui::text("\u25CC", terminalTextStyle({.color = ink.withOpacity(0.7)})));
     row.push_back(ui::text("/", terminalTextStyle({.color = ink.withOpacity(0.7)})));
-    row.push_back(
-        ui::make<ui::Expanded>(
-            {.child = ui::make<ui::TextField>(
-                 ui::TextField::Args{.controller = a.controller,
-                                     .focusNode = a.fieldFocus,
-                                     .decoration = {.hintText = "Find in terminal\u2026",
-                                                    .hintColor = ink.withOpacity(0.54),
-                                                    .filled = false,
-                                                    .contentPadding = ui::EdgeInsets::symmetric(2, 4)},
-                                     .style = terminalTextStyle({.color = ink, .height = 1.0}),
-                                     .autofocus = a.search != nullptr,
-                                     .onChanged =
-                                         [this](const std::string& text) {
-                                           if (view().args().onQuery)
-                                             view().args().onQuery(text, view().args().caseSensitive);
-                                         },
-                                     .key = ui::Key("terminal-find-editor")})}));
+    row.push_back(ui::make<ui::Expanded>(
+        {.child = ui::make<ui::TextField>(
+             ui::TextField::Args{.controller = a.controller,
+                                 .focusNode = a.fieldFocus,
+                                 .decoration = {.hintText = "Find in terminal\u2026",
+                                                .hintColor = ink.withOpacity(0.54),
+                                                .filled = false,
+                                                .contentPadding = ui::EdgeInsets::symmetric(2, 4),
+                                                .focusedBorder = {ui::kTransparent, 0}},
+                                 .style = terminalTextStyle({.color = ink, .height = 1.0}),
+                                 .autofocus = a.search != nullptr,
+                                 .onChanged =
+                                     [this](const std::string& text) {
+                                       if (view().args().onQuery)
+                                         view().args().onQuery(text, view().args().caseSensitive);
+                                     },
+                                 .key = ui::Key("terminal-find-editor")})}));
     row.push_back(ui::make<ui::ConstrainedBox>(
         {.constraints = ui::BoxConstraints(0, 56, 0, std::numeric_limits<double>::infinity()),
          .child = ui::make<ui::Text>({.data = TerminalFindBar::counterText(search, query),

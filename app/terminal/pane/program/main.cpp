@@ -3,10 +3,11 @@
 // its stream, and one pane shows it in a window. For looking at the pane.
 //
 //   terminal-pane-demo [--type TEXT] [--theme dark|light|tango|matchApp] [--quit-after SECONDS]
-//                      [--taken-over yes]
+//                      [--taken-over yes] [--find yes]
 //
 // --type types TEXT (then Enter) into the pane once the shell is up;
-// --taken-over acts as if another client took the terminal after that.
+// --taken-over acts as if another client took the terminal after that;
+// --find opens the find bar.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -35,8 +36,8 @@ struct Demo {
   std::shared_ptr<WsConn> conn;
   std::unique_ptr<TerminalSession> session;
   std::string typed;
-  bool takenOver = false;
-  Timer typeTimer, quitTimer, takeTimer;
+  bool takenOver = false, findOpen = false;
+  Timer typeTimer, quitTimer, takeTimer, findTimer;
 
   void start(ui::QtProgram& program, std::optional<TerminalThemeChoice> theme, double quitAfter) {
     if (theme) terminalThemeStore().set(*theme);
@@ -96,6 +97,7 @@ struct Demo {
     Future<void> opening = session->open(true);
     co_await opening;
     if (!typed.empty()) typeTimer = Loop::current().startTimer(800ms, [this] { typeText(); });
+    if (findOpen) findTimer = Loop::current().startTimer(1500ms, [this] { session->find(TerminalFindAction::open); });
     if (takenOver) {
       takeTimer = Loop::current().startTimer(1500ms, [this] {
         session
@@ -116,7 +118,7 @@ struct Demo {
 int main(int argc, char** argv) {
   using namespace corvane;
   std::string typed;
-  bool takenOver = false;
+  bool takenOver = false, findOpen = false;
   std::optional<TerminalThemeChoice> theme;
   double quitAfter = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -125,6 +127,8 @@ int main(int argc, char** argv) {
       typed = argv[i + 1];
     } else if (flag == "--theme") {
       theme = terminalThemeByName(argv[i + 1]);
+    } else if (flag == "--find") {
+      findOpen = std::string(argv[i + 1]) == "yes";
     } else if (flag == "--taken-over") {
       takenOver = std::string(argv[i + 1]) == "yes";
     } else if (flag == "--quit-after") {
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
         demo = new Demo();
         demo->typed = typed;
         demo->takenOver = takenOver;
+        demo->findOpen = findOpen;
         demo->start(program, theme, quitAfter);
       });
   std::_Exit(rc);  // the shell and the daemon's threads end with the process
