@@ -25,6 +25,12 @@ std::string numberedRows(int from, int to) {
   return out;
 }
 
+// Takes the panes down before their sessions go (sessions outlive panes).
+void unmountPanes(ui::ViewTester& t) {
+  t.mount(ui::coloredBox(ui::kBlack));
+  t.pump();
+}
+
 RenderTerminal& terminalBoxIn(ui::ViewTester& t) {
   RenderTerminal* found = nullptr;
   std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
@@ -40,6 +46,8 @@ class TerminalPanelTest : public ::testing::Test {
  protected:
   ui::ViewTester t{{660, 420}};
   testing::PaneSessionHost host{t.loop()};
+
+  void TearDown() override { unmountPanes(t); }
 
   void mountPanel(TerminalPanelArgs a = {}) {
     a.session = host.session.get();
@@ -373,6 +381,7 @@ TEST(TerminalPanelPaste, ClipboardWithoutText) {
       EXPECT_EQ(begun[0].at("totalBytes"), static_cast<int64_t>(*c.imageBytes));
     }
     EXPECT_EQ(host.inputSent(), c.typed);
+    unmountPanes(t);
   }
 }
 
@@ -447,6 +456,7 @@ TEST(TerminalPanelDial, TheAlternateScreenGetsLines) {
       want = "\x1b[<65;" + std::to_string(cols / 2 + 1) + ";" + std::to_string(rows / 2 + 1) + "M\x1b[<64;" +
              std::to_string(cols / 2 + 1) + ";" + std::to_string(rows / 2 + 1) + "M";
     EXPECT_EQ(sent, want);
+    unmountPanes(t);
   }
 }
 
@@ -654,6 +664,7 @@ TEST(TerminalPanelControl, ThisAppsOwnReadOnlyChoiceShowsNoBanner) {
         .ignore();
     tester.pump();
     EXPECT_TRUE(tester.byKey(ui::Key("terminal-control-banner")).empty());
+    unmountPanes(tester);
   }
 }
 
