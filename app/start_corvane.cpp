@@ -13,6 +13,8 @@
 #include "app/shortcuts/app_keymap.h"
 #include "app/shortcuts/folder_watcher.h"
 #include "app/ws/ws_conn.h"
+#include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/pane/terminal_theme.h"
 #include "ui/foundation/async.h"
 #include "ui/widgets/state_scope.h"
 
@@ -47,6 +49,9 @@ AppKeymap& processKeymap() {
 Future<void> loadPersistedSettings() {
   std::vector<Future<void>> loads;
   loads.push_back(appearancePrefsStore().load());
+  setTerminalFontSource(&terminalFontStore());
+  loads.push_back(terminalFontStore().load());
+  loads.push_back(terminalThemeStore().load());
   co_await whenAll(std::move(loads));
 }
 

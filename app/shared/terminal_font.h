@@ -1,12 +1,13 @@
 // The terminal font as the theme and the type scale see it. The terminal
-// subsystem owns the real store and installs it with setTerminalFontSource;
-// until then a fixed Consolas 13 stands in.
+// font store (app/terminal/pane) is installed with setTerminalFontSource at
+// start-up; until then (and in tests) a fixed Consolas 13 stands in.
 //
 //   setTerminalFontSource(&myStore);           // at start-up
 //   TerminalFontScope::watch(context);          // rebuild when the font changes
 //   const TerminalFont& f = terminalFontSource().font();
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TerminalFont {
   std::string family = "Consolas";
   std::vector<std::string> fallback{};
   double size = 13;
+  double height = 1.2;  // line height as a multiple of the size
+  // The family the emulator view draws symbol glyphs in; none for a Nerd Font.
+  std::optional<std::string> symbolFamily{};
   bool operator==(const TerminalFont&) const = default;
 };
 

@@ -35,7 +35,10 @@ struct TerminalCell {
   char32_t codePoint = 0;
   uint8_t width = 1;
   bool underline = false;
+  bool bold = false;
+  bool reverse = false;  // foreground and background swapped
   TerminalColor fg{};
+  TerminalColor bg{};
   uint32_t link = 0;
   bool operator==(const TerminalCell&) const = default;
 };

@@ -235,7 +235,10 @@ struct TerminalEmulator::Impl {
   VTermState* state = nullptr;
   // The pen.
   TerminalColor fg;
+  TerminalColor bg;
   bool underline = false;
+  bool bold = false;
+  bool reverse = false;
   uint32_t link = 0;
   // The row of the last glyph while nothing else has moved the cursor since,
   // with the column its glyph ended at. A glyph put at column 0 of the next
@@ -265,7 +268,8 @@ struct TerminalEmulator::Impl {
     }
     self.marginRow.reset();
     TerminalCell cell{.codePoint = info->chars[0], .width = static_cast<uint8_t>(width),
-                      .underline = self.underline, .fg = self.fg, .link = self.link};
+                      .underline = self.underline, .bold = self.bold, .reverse = self.reverse,
+                      .fg = self.fg, .bg = self.bg, .link = self.link};
     b.putCell(pos.row, pos.col, cell);
     if (info->chars[0] != 0 && info->chars[1] != 0) {
       std::u32string marks;
@@ -273,7 +277,9 @@ struct TerminalEmulator::Impl {
       b.addMark(pos.row, pos.col, std::move(marks));
     }
     for (int i = 1; i < width; ++i) {
-      b.putCell(pos.row, pos.col + i, TerminalCell{.codePoint = 0, .width = 0, .fg = self.fg, .link = self.link});
+      b.putCell(pos.row, pos.col + i,
+                TerminalCell{.codePoint = 0, .width = 0, .bold = self.bold, .reverse = self.reverse, .fg = self.fg,
+                             .bg = self.bg, .link = self.link});
     }
     self.marginRow = pos.row;
     self.marginEnd = pos.col + width;
@@ -343,14 +349,20 @@ struct TerminalEmulator::Impl {
   static int initpen(void* user) {
     Impl& self = of(user);
     self.fg = {};
+    self.bg = {};
     self.underline = false;
+    self.bold = false;
+    self.reverse = false;
     return 1;
   }
 
   static int setpenattr(VTermAttr attr, VTermValue* val, void* user) {
     Impl& self = of(user);
     if (attr == VTERM_ATTR_FOREGROUND) self.fg = colorOf(val->color);
+    if (attr == VTERM_ATTR_BACKGROUND) self.bg = colorOf(val->color);
     if (attr == VTERM_ATTR_UNDERLINE) self.underline = val->number != 0;
+    if (attr == VTERM_ATTR_BOLD) self.bold = val->boolean != 0;
+    if (attr == VTERM_ATTR_REVERSE) self.reverse = val->boolean != 0;
     return 1;
   }
 

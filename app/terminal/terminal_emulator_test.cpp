@@ -125,6 +125,20 @@ TEST(TerminalEmulator, CellsCarryColourUnderlineAndLinks) {
   EXPECT_EQ(row.cells[3].link, 0u);
 }
 
+TEST(TerminalEmulator, CellsCarryBackgroundBoldAndReverse) {
+  TerminalEmulator t(20, 2);
+  t.write("\x1b[44ma\x1b[1;7mb\x1b[22;27;48;5;200mc\x1b[0md");
+  const TerminalRow& row = t.buffer().screenRow(0);
+  EXPECT_EQ(row.cells[0].bg, (TerminalColor{TerminalColorKind::palette, 4}));
+  EXPECT_FALSE(row.cells[0].bold);
+  EXPECT_TRUE(row.cells[1].bold);
+  EXPECT_TRUE(row.cells[1].reverse);
+  EXPECT_EQ(row.cells[2].bg, (TerminalColor{TerminalColorKind::palette, 200}));
+  EXPECT_FALSE(row.cells[2].bold);
+  EXPECT_FALSE(row.cells[2].reverse);
+  EXPECT_EQ(row.cells[3].bg, TerminalColor{});
+}
+
 TEST(TerminalEmulator, RepliesWhileFeeding) {
   TerminalEmulator t(20, 4);
   std::string out;

@@ -112,6 +112,15 @@ std::unique_ptr<TerminalEmulator> TerminalSession::makeTerminal(int cols, int ro
   return t;
 }
 
+void TerminalSession::replaceTerminal(std::unique_ptr<TerminalEmulator> fresh) {
+  if (terminal_) {
+    terminal_->onOutput = nullptr;
+    terminal_->onResize = nullptr;
+  }
+  retiredTerminal_ = std::move(terminal_);
+  terminal_ = std::move(fresh);
+}
+
 void TerminalSession::bindTerminal(TerminalEmulator& t) {
   t.onOutput = guard([this](std::string_view bytes) { sendInput(bytes); });
   t.onResize = guard([this](int cols, int rows) { resize(cols, rows); });
@@ -175,7 +184,7 @@ Future<void> TerminalSession::openWith(OpenRequest request) {
   }
   cols_ = clampCols(request.cols);
   rows_ = clampRows(request.rows);
-  if (!request.keepTerminal) terminal_ = makeTerminal(cols_, rows_, true);
+  if (!request.keepTerminal) replaceTerminal(makeTerminal(cols_, rows_, true));
   status_ = TerminalSessionStatus::opening;
   cursorWanted_ = true;
   requestId_ = newRequestId(Loop::current().clock().wallNow());
@@ -637,7 +646,7 @@ void TerminalSession::applyKeyframe(const TerminalBinaryFrame& frame, std::strin
   auto fresh = makeTerminal(c, r, false);
   fresh->write(decoded.text);
   bindTerminal(*fresh);
-  terminal_ = std::move(fresh);
+  replaceTerminal(std::move(fresh));
   cols_ = c;
   rows_ = r;
   utf8Carry_ = std::move(decoded.leftover);

@@ -68,6 +68,34 @@ struct TerminalSessionCallbacks {
   std::function<Future<bool>(TerminalBinaryFrame frame)> sendBinary{};
 };
 
+// The pane view showing a session (one at most); the session forwards the
+// pane operations to it.
+// A reading position a pane remembered for a desk device's visit.
+class TerminalReadingBookmark {
+ public:
+  virtual ~TerminalReadingBookmark() = default;
+  // Still restorable: same pane, buffer and stream, and its row unchanged
+  // (or it was taken at the end).
+  virtual bool valid() const = 0;
+  // Schedules the one restore; false (and released) when it cannot.
+  virtual bool restore() = 0;
+  virtual void release() = 0;
+};
+
+// The find commands a pane takes: open the find, next and previous match.
+enum class TerminalFindAction { open, next, previous };
+
+class TerminalPaneView {
+ public:
+  virtual ~TerminalPaneView() = default;
+  virtual bool focusInput() = 0;
+  virtual void find(TerminalFindAction action) = 0;
+  // A desk dial: phase 0 down, 1 moving, 2 up.
+  virtual void scroll(int phase, int dy, int velocity) = 0;
+  virtual bool showLatestReading() = 0;
+  virtual std::shared_ptr<TerminalReadingBookmark> bookmarkReading() = 0;
+};
+
 class TerminalSession final : public Controller {
  public:
   static constexpr int kMinCols = 40, kMaxCols = 300, kMinRows = 12, kMaxRows = 120;
@@ -136,6 +164,28 @@ class TerminalSession final : public Controller {
   const TerminalSessionOptions& options() const { return options_; }
   TerminalEmulator& terminal() { return *terminal_; }
   const TerminalEmulator& terminal() const { return *terminal_; }
+  // The terminal the last replacement took out (unbound, read only), kept
+  // until the next one so a pane can carry its reading position over.
+  const TerminalEmulator* retiredTerminal() const { return retiredTerminal_.get(); }
+
+  // The pane view; a pane leaving forgets itself only when it still is the one.
+  void attachPanel(TerminalPaneView* pane) { attachedPanel_ = pane; }
+  void detachViewport(TerminalPaneView* pane) {
+    if (attachedPanel_ == pane) attachedPanel_ = nullptr;
+  }
+  TerminalPaneView* attachedPanel() const { return attachedPanel_; }
+  // Gives the attached pane its input focus; false without one.
+  bool focusInput() { return attachedPanel_ && attachedPanel_->focusInput(); }
+  void scroll(int phase, int dy, int velocity) {
+    if (attachedPanel_) attachedPanel_->scroll(phase, dy, velocity);
+  }
+  void find(TerminalFindAction action) {
+    if (attachedPanel_) attachedPanel_->find(action);
+  }
+  bool showLatestReading() { return attachedPanel_ && attachedPanel_->showLatestReading(); }
+  std::shared_ptr<TerminalReadingBookmark> bookmarkReading() {
+    return attachedPanel_ ? attachedPanel_->bookmarkReading() : nullptr;
+  }
 
  private:
   static constexpr size_t kUploadChunk = 262144;
@@ -157,6 +207,7 @@ class TerminalSession final : public Controller {
   boost::json::object openPayload();
   std::unique_ptr<TerminalEmulator> makeTerminal(int cols, int rows, bool bind);
   void bindTerminal(TerminalEmulator& t);
+  void replaceTerminal(std::unique_ptr<TerminalEmulator> fresh);
   bool current(uint64_t generation) const { return !disposed_ && generation_ == generation; }
   bool openStillPending(uint64_t generation) const {
     return current(generation) && status_ == TerminalSessionStatus::opening && !streamId_;
@@ -215,6 +266,8 @@ class TerminalSession final : public Controller {
   std::optional<std::pair<int, int>> viewport_;
   std::optional<Completer<void>> viewportWait_;
   std::unique_ptr<TerminalEmulator> terminal_;
+  std::unique_ptr<TerminalEmulator> retiredTerminal_;
+  TerminalPaneView* attachedPanel_ = nullptr;
   uint64_t generation_ = 0;
   bool disposed_ = false;
 

@@ -1,0 +1,70 @@
+// The terminal pane: one session's emulator view, kept in step with the
+// session (viewport size, follow tail, terminal replacement), with the
+// keyboard and clipboard, selection, scrolling and the cursor blink.
+//
+//   make<TerminalPanel>({.session = &session, .focused = true, .live = true});
+//
+// The pane attaches itself to the session as its pane view; the session
+// forwards focusInput() to it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/terminal/pane/terminal_view.h"
+#include "app/terminal/terminal_session.h"
+#include "ui/services/keyboard.h"
+#include "ui/widgets/focus_manager.h"
+#include "ui/widgets/framework.h"
+
+namespace corvane {
+
+// What the pane knows of the machine's terminal capabilities.
+struct TerminalPasteSupport {
+  bool pasteRaw = false;    // text goes as one paste frame
+  bool imagePaste = false;  // clipboard images upload into the terminal
+};
+
+struct TerminalPanelArgs {
+  TerminalSession* session = nullptr;
+  // This pane is the focused pane of its tab.
+  bool focused = false;
+  // The pane is laid out in the active tab: only then it paints, resizes
+  // its terminal and blinks.
+  bool live = true;
+  // The host forbids typing into this pane.
+  bool inputDisabled = false;
+  std::function<void()> onFocusPane{};
+  // The machine's capabilities; none while the machine is unknown.
+  std::optional<TerminalPasteSupport> machine{};
+  // The clipboard's image as PNG bytes (none: no image); unset: never an image.
+  std::function<Future<std::optional<Bytes>>()> readClipboardImage{};
+  // Moves input ownership to this app (retakes the blocked terminals and
+  // selects the agent); unset: the session reopens with take-over.
+  std::function<Future<void>()> onTakeControl{};
+  ui::Key key{};
+};
+
+// Maps a key press to the emulator's key event; none for keys it does not type.
+std::optional<TerminalKeyEvent> terminalKeyEventFor(const ui::KeyEvent& e, const ui::HardwareKeyboard& kb);
+
+class TerminalPanel final : public ui::StatefulView {
+ public:
+  using Args = TerminalPanelArgs;
+  explicit TerminalPanel(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+  static constexpr const char* kClipboardReadFailed = "Could not read the clipboard. Try Paste again.";
+  // The largest clipboard image that is uploaded (8 MiB); larger ones send Ctrl+V.
+  static constexpr size_t kMaxImagePaste = 8388608;
+  // "The image upload stopped at N%: part of it never reached the machine. Paste again to retry."
+  static std::string stalledUploadMessage(const UploadProgress& stalled);
+
+ private:
+  Args a_;
+};
+
+}  // namespace corvane
