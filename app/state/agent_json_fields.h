@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/ws/ws_frame.h"
+
 namespace corvane {
 
 inline std::optional<std::string> jsonText(const boost::json::object& o, std::string_view key) {
@@ -37,6 +39,14 @@ inline std::optional<int64_t> jsonInteger(const boost::json::object& o, std::str
   if (v->is_int64()) return v->get_int64();
   if (v->is_uint64() && v->get_uint64() <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(v->get_uint64());
   return std::nullopt;
+}
+
+// A refusal read as the reply it came in: its payload with `error` and `detail`.
+inline boost::json::object refusalAsReply(const WsRequestFailure& refused) {
+  boost::json::object reply = refused.payload();
+  reply["error"] = refused.error();
+  if (refused.detail()) reply["detail"] = *refused.detail();
+  return reply;
 }
 
 }  // namespace corvane

@@ -58,6 +58,11 @@ struct AgentMachineState {
   // This client's own changes, in order.
   int64_t agentSeq = 0;
   int64_t nextSeq() { return ++agentSeq; }
+  // The entry of one of the sequence maps below, if any.
+  static std::optional<int64_t> seqIn(const std::map<std::string, int64_t>& seqs, const std::string& agentId) {
+    auto it = seqs.find(agentId);
+    return it == seqs.end() ? std::nullopt : std::optional(it->second);
+  }
   std::map<std::string, int64_t> agentChangeSeqs;   // removed from the list at
   std::map<std::string, int64_t> agentStopSeqs;     // asked to stop at
   std::map<std::string, int64_t> agentRestartSeqs;  // restart confirmed at

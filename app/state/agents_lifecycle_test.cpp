@@ -191,3 +191,77 @@ TEST_F(LifecycleTest, CreateWorkRenameStopOverLoopback) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(ForkLimitsTest, NameInGraphemesTaskInUtf16Units) {
+  struct Case {
+    std::string name;
+    std::string prompt;
+    std::optional<std::string> text;
+  };
+  std::string family = "👩‍👩‍👧";  // one grapheme of several code points
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += family;
+  std::vector<Case> cases = {
+      {eighty, "", std::nullopt},
+      {eighty + "x", "", "Use at most 80 characters for the name."},
+      {"n", std::string(2000, 'a'), std::nullopt},
+      {"n", std::string(1999, 'a') + "😀", "Use at most 2000 characters for the first task."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(forkLimitsText(c.name, c.prompt), c.text);
+  EXPECT_EQ(forkFailureText("AGENT_BUSY", std::nullopt), "This corvane is working. Wait for its turn to finish, then fork.");
+  EXPECT_EQ(forkFailureText("X", "daemon text"), "daemon text");
+  EXPECT_EQ(forkFailureText("X", std::nullopt), "Fork failed: X");
+}
+
+class ForkTest : public testing::AgentsLoopbackFixture {
+ protected:
+  void SetUp() override {
+    AgentsLoopbackFixture::SetUp();
+    host.setAgents({testing::agentJson("a1", "s1")});
+    agents().replaceAgents(machine(), {testing::agentOf("a1", "s1")});
+  }
+};
+
+TEST_F(ForkTest, ALostAnswerIsAskedAboutNeverResent) {
+  host.script("agent_fork", fake::FakeAgentHost::Silence{});
+  auto attempt = agents().forkAttempt("machine-1", "a1", "fix-login - fork", "keep going");
+  auto first = agents().forkAgent("machine-1", "a1", attempt);
+  settle();
+  EXPECT_TRUE(attempt->locked());
+  loop.advance(std::chrono::seconds(21));
+  EXPECT_EQ(await(first).message,
+            "The fork is not confirmed yet. Check status, or use New Pane to look for it before starting another.");
+  EXPECT_EQ(agents().forkAttempt("machine-1", "a1", "other"), attempt);  // kept while its outcome is unknown
+  json::object fork = testing::agentJson("f1", "sf1", "fix-login - fork");
+  host.script("agent_create_status",
+              json::object{{"creationId", attempt->creationId}, {"state", "created"}, {"agent", fork}, {"level", "handoff"}});
+  ForkAgentResult done = await(agents().forkAgent("machine-1", "a1", attempt));
+  EXPECT_EQ(done.message, std::nullopt);
+  EXPECT_EQ(done.level, "handoff");
+  EXPECT_EQ(done.agentId, "f1");
+  EXPECT_TRUE(machine().agent("f1"));
+  ASSERT_EQ(host.requests("agent_fork").size(), 1u);
+  EXPECT_EQ(host.requests("agent_fork")[0].at("prompt"), "keep going");
+  EXPECT_EQ(host.requests("agent_create_status").at(0).at("creationId"), json::value(attempt->creationId));
+}
+
+TEST_F(ForkTest, ChecksBeforeSending) {
+  agents().markAgentProcessing(machine(), "a1");
+  auto busy = agents().forkAttempt("machine-1", "a1", "n");
+  EXPECT_EQ(await(agents().forkAgent("machine-1", "a1", busy)).message,
+            "This corvane is working. Wait for its turn to finish, then fork.");
+  agents().cancelTurnActivity("machine-1", "a1");
+  json::object terminal = testing::agentJson("a1", "s1");
+  terminal["engine"] = "terminal";
+  agents().upsertAgent(machine(), Agent::fromJson(terminal));
+  EXPECT_TRUE(agents().discardForkAttempt("machine-1", "a1", busy));  // "start another"
+  auto plain = agents().forkAttempt("machine-1", "a1", "n");
+  EXPECT_EQ(await(agents().forkAgent("machine-1", "a1", plain)).message, "This corvane does not support forking.");
+  EXPECT_TRUE(host.requests("agent_fork").empty());
+}
+
+}  // namespace
+}  // namespace corvane

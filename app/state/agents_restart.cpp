@@ -8,11 +8,6 @@ namespace corvane {
 
 namespace {
 
-std::optional<int64_t> seqOf(const std::map<std::string, int64_t>& m, const std::string& id) {
-  auto it = m.find(id);
-  return it == m.end() ? std::nullopt : std::optional(it->second);
-}
-
 constexpr char kSharedWithYou[] =
     "On a computer shared with you, corvanes can’t be restarted, resumed or forked. Start a new one.";
 
@@ -21,8 +16,8 @@ constexpr char kSharedWithYou[] =
 bool AgentsState::restartCurrent(const AgentRestartAttempt& a, bool beforeSend) const {
   if (!a.state || !a.agent) return false;
   if (!machineWorkCurrent(a.generation, *a.state)) return false;
-  if (seqOf(a.state->agentChangeSeqs, a.agent->id) != a.changeSeq) return false;
-  if (seqOf(a.state->agentStopSeqs, a.agent->id) != a.stopSeq) return false;
+  if (AgentMachineState::seqIn(a.state->agentChangeSeqs, a.agent->id) != a.changeSeq) return false;
+  if (AgentMachineState::seqIn(a.state->agentStopSeqs, a.agent->id) != a.stopSeq) return false;
   const Agent* listed = a.state->agent(a.agent->id);
   if (!listed) return false;
   return !beforeSend || listed->sessionId == a.agent->sessionId;
@@ -41,8 +36,8 @@ std::shared_ptr<AgentRestartAttempt> AgentsState::restartAttempt(const std::stri
   attempt->state = stateOf(machineId);
   if (attempt->state) {
     if (const Agent* a = attempt->state->agent(agentId)) attempt->agent = *a;
-    attempt->changeSeq = seqOf(attempt->state->agentChangeSeqs, agentId);
-    attempt->stopSeq = seqOf(attempt->state->agentStopSeqs, agentId);
+    attempt->changeSeq = AgentMachineState::seqIn(attempt->state->agentChangeSeqs, agentId);
+    attempt->stopSeq = AgentMachineState::seqIn(attempt->state->agentStopSeqs, agentId);
   }
   attempt->generation = authWork();
   restartAttempts_[key] = attempt;
@@ -57,12 +52,7 @@ std::shared_ptr<AgentRestartAttempt> AgentsState::pendingAgentRestart(const std:
 
 bool AgentsState::discardRestartAttempt(const std::string& machineId, const std::string& agentId,
                                         const std::shared_ptr<AgentRestartAttempt>& attempt) {
-  if (attempt->request) return false;
-  auto it = restartAttempts_.find({machineId, agentId});
-  if (it == restartAttempts_.end()) return false;
-  bool same = it->second == attempt;
-  restartAttempts_.erase(it);
-  return same;
+  return discardKept(restartAttempts_, {machineId, agentId}, attempt);
 }
 
 Future<RestartAgentResult> AgentsState::restartAgent(std::string machineId, std::string agentId,
@@ -175,9 +165,7 @@ Future<RestartAgentResult> AgentsState::runAgentRestart(std::string machineId, s
       }
     }
   } catch (const WsRequestFailure& refused) {
-    reply = refused.payload();
-    reply["error"] = refused.error();
-    if (refused.detail()) reply["detail"] = *refused.detail();
+    reply = refusalAsReply(refused);
   } catch (...) {
     co_return notConfirmed;
   }

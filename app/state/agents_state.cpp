@@ -1,5 +1,7 @@
 #include "app/state/agents_state.h"
 
+#include "app/state/app_notifier.h"
+
 namespace corvane {
 
 AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
@@ -28,6 +30,13 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
 AgentsState::~AgentsState() {
   previews_.dispose();
   dispose();
+}
+
+void AgentsState::attach(AppNotifier& app) {
+  if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
+  if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
+  if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
+  if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
 }
 
 std::shared_ptr<AgentMachineState> AgentsState::stateOf(const std::string& machineId) {
@@ -60,6 +69,7 @@ std::string AgentsState::machineName(const std::string& machineId) const {
 
 void AgentsState::clearPendingOperations() {
   restartAttempts_.clear();
+  forkAttempts_.clear();
   agentStops_.clear();
   agentRenames_.clear();
 }

@@ -26,6 +26,7 @@
 #include "app/core/agent.h"
 #include "app/core/text_units.h"
 #include "app/state/agent_creation_attempt.h"
+#include "app/state/agent_fork_attempt.h"
 #include "app/state/agent_machine_state.h"
 #include "app/state/agent_restart_attempt.h"
 #include "app/state/agent_session_preview_store.h"
@@ -165,6 +166,14 @@ class AgentsState final : public Controller, public AgentsFamily {
   Future<RestartAgentResult> resumeAgent(std::string machineId, std::string agentId);
   bool restartCurrent(const AgentRestartAttempt& attempt, bool beforeSend = false) const;
 
+  // ---- fork (agents_fork.cpp) ----
+  std::shared_ptr<AgentForkAttempt> forkAttempt(const std::string& machineId, const std::string& agentId,
+                                                std::string name, std::string prompt = "");
+  bool discardForkAttempt(const std::string& machineId, const std::string& agentId,
+                          const std::shared_ptr<AgentForkAttempt>& attempt);
+  Future<ForkAgentResult> forkAgent(std::string machineId, std::string agentId,
+                                    std::shared_ptr<AgentForkAttempt> attempt);
+
   // ---- stop and removal (agents_stop.cpp) ----
   Future<std::optional<std::string>> deleteAgent(std::string machineId, std::string agentId);
   std::optional<Future<std::optional<std::string>>> pendingAgentStop(const std::string& machineId,
@@ -192,6 +201,9 @@ class AgentsState final : public Controller, public AgentsFamily {
   SessionPreviewStore& previews() { return previews_; }
 
   // ---- the state core's calls ----
+  // Takes the sign-in epoch, the observers and the banner of the state
+  // object for the hooks not given.
+  void attach(AppNotifier& app) override;
   void clearPendingOperations() override;
   void stopSyncTimers() override { stopAllAgentSyncTimers(); }
   void clearTurnActivity() override { clearAllTurnActivity(); }
@@ -246,6 +258,11 @@ class AgentsState final : public Controller, public AgentsFamily {
                                     const std::optional<std::string>& detail, const std::string& machineId,
                                     const std::string& agentId);
 
+  // fork
+  bool forkSourceCurrent(const AgentForkAttempt& attempt) const;
+  Future<ForkAgentResult> runAgentFork(std::string machineId, std::string agentId,
+                                       std::shared_ptr<AgentForkAttempt> attempt);
+
   // stop
   struct AgentStop {
     std::shared_ptr<AgentMachineState> state;
@@ -255,6 +272,17 @@ class AgentsState final : public Controller, public AgentsFamily {
     Completer<std::optional<std::string>> done;
   };
   using AgentKey = std::pair<std::string, std::string>;
+  // Removes the kept attempt unless this one runs; true when it was this one.
+  template <class Attempt>
+  static bool discardKept(std::map<AgentKey, std::shared_ptr<Attempt>>& kept, const AgentKey& key,
+                          const std::shared_ptr<Attempt>& attempt) {
+    if (attempt->request) return false;
+    auto it = kept.find(key);
+    if (it == kept.end()) return false;
+    bool same = it->second == attempt;
+    kept.erase(it);
+    return same;
+  }
   bool agentStopCurrent(const AgentKey& key, const std::shared_ptr<AgentStop>& stop) const;
   Future<void> runAgentStop(AgentKey key, std::shared_ptr<AgentStop> stop);
   void finishStop(const AgentKey& key, const std::shared_ptr<AgentStop>& stop, std::optional<std::string> message);
@@ -278,6 +306,7 @@ class AgentsState final : public Controller, public AgentsFamily {
   std::map<AgentKey, std::string> firstMessages_;
 
   std::map<AgentKey, std::shared_ptr<AgentRestartAttempt>> restartAttempts_;
+  std::map<AgentKey, std::shared_ptr<AgentForkAttempt>> forkAttempts_;
   std::map<AgentKey, std::shared_ptr<AgentStop>> agentStops_;
   struct AgentRename {
     std::shared_ptr<AgentMachineState> state;

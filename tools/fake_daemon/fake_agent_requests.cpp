@@ -50,7 +50,8 @@ std::vector<json::object> FakeAgentHost::requests(const std::string& type) const
 bool FakeAgentHost::handle(FakeSession& session, const json::object& frame) {
   std::string type = textOf(frame, "type");
   static const std::vector<std::string> kTypes{"agents_list",  "agent_create", "agent_create_status", "agent_update",
-                                               "agent_delete", "agent_restart", "agent_resume"};
+                                               "agent_delete", "agent_restart", "agent_resume",
+                                               "agent_fork"};
   if (std::find(kTypes.begin(), kTypes.end(), type) == kTypes.end()) return false;
   const auto* p = frame.if_contains("payload");
   json::object payload = p && p->is_object() ? p->get_object() : json::object();
@@ -105,6 +106,19 @@ bool FakeAgentHost::handle(FakeSession& session, const json::object& frame) {
         answer = json::object{{"creationId", creationId}, {"state", "created"}, {"agent", a}, {"resumed", true}};
       }
       if (!answer) answer = json::object{{"error", "AGENT_NOT_FOUND"}};
+    } else if (type == "agent_fork") {
+      std::string creationId = textOf(payload, "creationId");
+      std::string id = "agent-" + std::to_string(nextAgent_++);
+      json::object agent{{"id", id},
+                         {"sessionId", "session-" + id},
+                         {"name", payload.contains("name") ? payload.at("name") : json::value("fork")},
+                         {"engine", "claude"},
+                         {"status", "active"},
+                         {"forkedFrom", json::object{{"agentId", textOf(payload, "agentId")}}},
+                         {"terminal", json::object{{"available", true}}}};
+      agents_.push_back(agent);
+      created_[creationId] = agent;
+      answer = json::object{{"creationId", creationId}, {"state", "created"}, {"agent", agent}, {"level", "native"}};
     } else if (type == "agent_update") {
       std::string agentId = textOf(payload, "agentId");
       for (auto& a : agents_) {

@@ -1,7 +1,7 @@
 // The agent requests of the fake daemon: it keeps a list of agents per
 // daemon and answers agents_list, agent_create (with its receipt by
 // creation id), agent_create_status, agent_restart, agent_resume,
-// agent_update (opened and renames) and agent_delete, pushing the events a daemon sends with them. Replies can be
+// agent_fork, agent_update (opened and renames) and agent_delete, pushing the events a daemon sends with them. Replies can be
 // scripted one at a time per request type, ahead of the built-in answers.
 //
 //   FakeAgentHost agents(daemon);
