@@ -7,7 +7,7 @@ namespace corvane {
 AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
     : machines_(machines), n_(std::move(neighbours)) {
   previews_.setFetch(
-      [this](const SessionPreviewKey& key) -> Future<json::object> {
+      [this](SessionPreviewKey key) -> Future<json::object> {  // a copy: the fetch outlives the call
         auto opening = machines_.conn(key.machineId);
         std::shared_ptr<WsConn> conn = co_await opening;
         json::object payload{{"agentId", key.agentId}, {"n", 3}};

@@ -144,7 +144,8 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
   auto device = [&](bool allowed) {
     if (allowed && n_.deviceEvent) n_.deviceEvent(machineId, type, payload);
   };
-  auto answerBack = [&](const std::string& replyType) -> Future<void> {
+  // The reply type is taken by value: the coroutine outlives the call.
+  auto answerBack = [&](std::string replyType) -> Future<void> {
     if (!n_.deviceAnswer) co_return;
     auto answering = n_.deviceAnswer(machineId, type, payload);
     std::optional<json::object> answer = co_await answering;
