@@ -110,6 +110,12 @@ class AppNotifier final : public Controller {
   void persistLayout();
   // Writes any pending pane-layout change at once; the pending write.
   Future<void> flushPaneLayout() { return workspace_->flushPaneLayout(); }
+  // The families tell the observers, and show a banner (an error or a notice).
+  void familyChanged() { notify(); }
+  void showFamilyBanner(std::string text, bool isError) {
+    banner_ = std::move(text);
+    bannerIsError_ = isError;
+  }
   // "Could not load machines: <description>" as an error banner.
   void reportMachineLoadError(std::exception_ptr error);
   // The banner as the machines state sets it; an empty text clears it.

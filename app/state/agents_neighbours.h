@@ -1,0 +1,108 @@
+// What the agents state asks of the subsystems beside it: the workspace and
+// its terminal sessions, the Swarm client and shared tabs, desk devices and
+// the device list, the alert sounds and notifications, and the state core.
+// Each is one hook; an empty hook is a neighbour not built yet and does
+// nothing (a query answers its "nothing there" value).
+//
+//   AgentsNeighbours n;
+//   n.attachPendingPanes = [&](const std::string& machineId) { workspace.attachPending(machineId); };
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/foundation/future.h"
+
+namespace corvane {
+
+namespace json = boost::json;
+
+enum class AlertKind { done, failed, needsYou };
+
+struct AgentAlert {
+  std::string machineId;
+  std::string agentId;
+  std::string title;
+  AlertKind kind = AlertKind::done;
+  std::string key() const { return machineId + "/" + agentId; }
+};
+
+// A spoken task the main screen opens its task palette with.
+struct SpokenTaskRequest {
+  std::string voiceId;
+  std::string machineId;
+  std::string text;
+  std::string cmd;
+  bool operator==(const SpokenTaskRequest&) const = default;
+};
+
+struct AgentsNeighbours {
+  // The state core.
+  std::function<int64_t()> authWork;                       // the sign-in epoch
+  std::function<void()> notify;                            // tell the state's observers
+  std::function<void(const std::string& text, bool isError)> showBanner;
+  std::function<bool()> viewer;                            // runs as a viewer device
+  std::function<bool()> appResumed;                        // lifecycle resumed
+  std::function<bool()> appActive;                         // not hidden
+  std::function<bool()> signedInWithAccount;
+
+  // Swarms, shared tabs, agent messages, orchestrators.
+  std::function<void(const json::object& payload)> swarmChanged;
+  std::function<void()> sharedTabsChanged;
+  std::function<void(const json::object& payload)> sharedActivity;
+  std::function<void(const json::object& payload)> messagesChanged;
+  std::function<void(const std::string& key)> orchestratorChanged;  // machine id "/" id
+
+  // The workspace and its terminal sessions.
+  std::function<Future<void>(const std::string& machineId, const json::object& frame)> terminalFrame;
+  std::function<void(const std::string& machineId)> attachPendingPanes;
+  // Detaches the attached sessions of panes showing the agent; how many.
+  std::function<Future<int>(const std::string& machineId, const std::string& agentId)> detachAgentSessions;
+  std::function<bool(const std::string& machineId, const std::string& agentId)> paneShowsAgent;
+  std::function<bool(const std::string& machineId)> machineHasPanes;
+  std::function<Future<void>(const std::string& machineId, const std::string& agentId, const std::string& successor)>
+      handOverViews;
+  // Closes the panes showing or owned by the agent (unless a close or a
+  // change already keeps them) and the tabs they empty.
+  std::function<Future<void>(const std::string& machineId, const std::string& agentId)> closeAgentPanes;
+  std::function<void(const std::string& machineId, const std::string& agentId, const std::string& label)>
+      syncAgentLabel;
+  std::function<Future<void>(const std::string& machineId, const std::string& agentId)> placeAgentPane;
+  std::function<void(const std::string& fromAgentId, const std::string& machineId, const std::string& agentId)>
+      handOverTerminal;
+  std::function<Future<bool>(const std::string& machineId, const std::string& agentId)> revealPreparedAgent;
+  // The pair is among the agents the user is watching right now.
+  std::function<bool(const std::string& machineId, const std::string& agentId)> agentWatched;
+  // The usage statistics: a turn of the activity key ended.
+  std::function<void(const std::string& key)> turnEnded;
+
+  // Renames the agent in the open Swarms; the failures, empty when all took it.
+  std::function<Future<std::vector<std::string>>(const std::string& machineId, const std::string& agentId,
+                                                 const std::string& name)>
+      renameInSwarms;
+
+  // Desk devices and the device list.
+  std::function<void(const std::string& machineId, const std::string& type, const json::object& payload)> deviceEvent;
+  // A device passage search, visit or form answered for the daemon; none
+  // sends nothing back.
+  std::function<Future<std::optional<json::object>>(const std::string& machineId, const std::string& type,
+                                                    const json::object& payload)>
+      deviceAnswer;
+  // Focus ("focus"), open ("open", "question") or place a fork ("fork") of
+  // an agent as a desk device asked.
+  std::function<void(const std::string& machineId, const std::string& agentId, const std::string& how)> deviceOpenAgent;
+  std::function<void()> deviceKeysChanged;
+  std::function<void(const std::string& machineId, const json::object& payload)> gridModelsChanged;
+  std::function<void(std::optional<int64_t> revision)> deskChanged;
+  std::function<void(const std::string& machineId, const json::object& payload)> wylInstallStatus;
+
+  // Alerts.
+  std::function<void(AlertKind)> playSound;
+  std::function<void(const AgentAlert&)> postAlert;
+  std::function<void(const AgentAlert&)> postDesktopNotification;
+};
+
+}  // namespace corvane

@@ -1,0 +1,329 @@
+// The agents state: every daemon event enters through handleEvent, and the
+// agent lists of the machines, their turn and activity marks, questions,
+// alerts, creations, restarts, stops and renames live here. Operations that
+// a user starts never throw: they answer with a text to show, none on
+// success. Its operations live by family, one source file each
+// (daemon_event_dispatch, agents_list_sync, agents_turn_activity,
+// agents_turn_events, agents_creation, agents_restart, agents_stop,
+// agents_rename, agents_alerts).
+//
+//   AgentsState agents(machines, neighbours);
+//   pool.onEvent = [&](auto id, auto frame) { return agents.handleEvent(id, std::move(frame)); };
+//   std::optional<std::string> failure = co_await agents.createAgent({.machineId = id, .engine = "claude"});
+//
+// UI loop only. Agent lists are replaced, never changed in place.
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/agent.h"
+#include "app/core/text_units.h"
+#include "app/state/agent_creation_attempt.h"
+#include "app/state/agent_fork_attempt.h"
+#include "app/state/agent_machine_state.h"
+#include "app/state/agent_restart_attempt.h"
+#include "app/state/agent_session_preview_store.h"
+#include "app/state/agent_unread.h"
+#include "app/state/agents_family.h"
+#include "app/state/agents_machines.h"
+#include "app/state/agents_neighbours.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/controller.h"
+#include "ui/foundation/loop.h"
+
+namespace corvane {
+
+// Whether two lists hold the same agents, in any order, by the fields a
+// change of which the screens show.
+bool agentsEqual(const std::vector<Agent>& lhs, const std::vector<Agent>& rhs);
+
+// Listeners added after an event do not see it.
+template <class T>
+class AgentEventStream {
+ public:
+  using Listener = std::function<void(const T&)>;
+  int64_t listen(Listener l) {
+    listeners_[++next_] = std::move(l);
+    return next_;
+  }
+  void unlisten(int64_t id) { listeners_.erase(id); }
+  void add(const T& value) {
+    auto copy = listeners_;
+    for (auto& [id, l] : copy) l(value);
+  }
+
+ private:
+  std::map<int64_t, Listener> listeners_;
+  int64_t next_ = 0;
+};
+
+struct DaemonFrame {
+  json::object payload;
+  std::string type;
+};
+
+class AgentsState final : public Controller, public AgentsFamily {
+ public:
+  AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours);
+  ~AgentsState() override;
+
+  // ---- machines ----
+  // The agents half of a machine in the machine table; null when it is not
+  // there. A machine seen for the first time gets a fresh one.
+  std::shared_ptr<AgentMachineState> stateOf(const std::string& machineId);
+  // The machine's record was replaced or it left the table: what was kept
+  // for it is forgotten, and work that captured it drops its result.
+  void machineReplaced(const std::string& machineId);
+  bool machineWorkCurrent(int64_t generation, const AgentMachineState& state) const;
+
+  // ---- events (daemon_event_dispatch.cpp) ----
+  Future<void> handleEvent(std::string machineId, json::object frame);
+  static std::optional<std::string> eventSessionId(const json::object& frame, const json::object& payload);
+  static std::optional<std::string> eventAgentId(const AgentMachineState& state, const json::object& frame,
+                                                 const json::object& payload);
+  AgentEventStream<SpokenTaskRequest>& spokenTasks() { return spokenTasks_; }
+  AgentEventStream<std::optional<int64_t>>& zooPushes() { return zooPushes_; }
+  AgentEventStream<DaemonFrame>& daemonFrames() { return daemonFrames_; }
+  void selectRefused(const std::string& machineId, const std::string& code);
+  const std::optional<std::pair<std::string, std::string>>& sharingEndedNotice() const { return sharingEndedNotice_; }
+
+  // ---- agent list (agents_list_sync.cpp) ----
+  Future<void> syncAgentsIfChanged(std::string machineId);
+  std::vector<Agent> agentSnapshot(const AgentMachineState& state, const std::vector<Agent>& fetched,
+                                   int64_t seq) const;
+  Agent preserveNewerName(const AgentMachineState& state, const Agent& agent, int64_t seq) const;
+  void replaceAgents(AgentMachineState& state, std::vector<Agent> list);
+  bool upsertAgent(AgentMachineState& state, Agent agent);
+  void recordAgentName(AgentMachineState& state, const Agent& agent);
+  void startAgentSyncTimer(const std::string& machineId);
+  void stopAgentSyncTimer(const std::string& machineId);
+  void stopAllAgentSyncTimers();
+  bool hasAgentSyncTimer(const std::string& machineId) const { return syncTimers_.contains(machineId); }
+
+  // ---- turn activity (agents_turn_activity.cpp) ----
+  static std::string turnActivityKey(const std::string& machineId, const std::string& agentId);
+  static constexpr Duration kProcessingLease = std::chrono::seconds(12);
+  bool markAgentProcessing(AgentMachineState& state, const std::string& agentId,
+                           std::optional<Duration> lease = std::nullopt);
+  void cancelTurnActivity(const std::string& machineId, const std::string& agentId, bool clearQuestion = true);
+  struct ReportResult {
+    bool accepted = false;
+    bool changed = false;
+  };
+  ReportResult applyReportedActivity(AgentMachineState& state, const std::string& agentId,
+                                     const AgentActivity& report);
+  void reconcileAgentActivity(AgentMachineState& state, const Agent& agent, const Agent* previous);
+  void clearMachineActivity(AgentMachineState& state);
+  void clearAllTurnActivity();
+  bool agentIsProcessing(const std::string& machineId, const std::string& agentId) const;
+  ValueNotifier<int64_t>& workPulse() { return workPulse_; }
+
+  // ---- creation (agents_creation.cpp) ----
+  struct CreateAgentArgs {
+    std::string machineId = {};
+    std::string engine = {};
+    std::optional<std::string> cwd = std::nullopt;
+    std::optional<std::string> agent = std::nullopt;
+    std::shared_ptr<AgentCreationAttempt> attempt = nullptr;
+    bool bypassPermission = true;
+    std::optional<std::string> claudeHome = std::nullopt;
+    std::optional<std::string> codexHome = std::nullopt;
+    std::optional<std::string> wyl = std::nullopt;
+    std::optional<std::string> name = std::nullopt;
+    std::optional<std::string> permissionMode = std::nullopt;
+    std::optional<std::string> prompt = std::nullopt;
+    std::optional<std::string> swarmId = std::nullopt;
+    std::optional<std::string> swarmRole = std::nullopt;
+    std::optional<std::string> swarmSkillMode = std::nullopt;
+  };
+  Future<std::optional<std::string>> createAgent(CreateAgentArgs args);
+  // Runs or joins the attempt with this payload.
+  Future<std::optional<std::string>> create(std::string machineId, json::object payload,
+                                            std::shared_ptr<AgentCreationAttempt> attempt);
+  const std::set<std::shared_ptr<AgentCreationAttempt>>& openCreations() const { return openCreations_; }
+  std::optional<std::string> firstMessage(const std::string& machineId, const std::string& agentId) const;
+  // What the creation asks of the engine table; none known when empty.
+  std::function<std::optional<EngineAvailability>(const std::string& machineId, const std::string& engine)>
+      engineAvailability;
+
+  // ---- restart and resume (agents_restart.cpp) ----
+  std::shared_ptr<AgentRestartAttempt> restartAttempt(const std::string& machineId, const std::string& agentId,
+                                                      bool fresh = false);
+  std::shared_ptr<AgentRestartAttempt> pendingAgentRestart(const std::string& machineId,
+                                                           const std::string& agentId) const;
+  bool discardRestartAttempt(const std::string& machineId, const std::string& agentId,
+                             const std::shared_ptr<AgentRestartAttempt>& attempt);
+  Future<RestartAgentResult> restartAgent(std::string machineId, std::string agentId,
+                                          std::shared_ptr<AgentRestartAttempt> attempt = nullptr,
+                                          std::optional<std::vector<std::string>> launchArgs = std::nullopt);
+  Future<RestartAgentResult> resumeAgent(std::string machineId, std::string agentId);
+  bool restartCurrent(const AgentRestartAttempt& attempt, bool beforeSend = false) const;
+
+  // ---- fork (agents_fork.cpp) ----
+  std::shared_ptr<AgentForkAttempt> forkAttempt(const std::string& machineId, const std::string& agentId,
+                                                std::string name, std::string prompt = "");
+  bool discardForkAttempt(const std::string& machineId, const std::string& agentId,
+                          const std::shared_ptr<AgentForkAttempt>& attempt);
+  Future<ForkAgentResult> forkAgent(std::string machineId, std::string agentId,
+                                    std::shared_ptr<AgentForkAttempt> attempt);
+
+  // ---- stop and removal (agents_stop.cpp) ----
+  Future<std::optional<std::string>> deleteAgent(std::string machineId, std::string agentId);
+  std::optional<Future<std::optional<std::string>>> pendingAgentStop(const std::string& machineId,
+                                                                     const std::string& agentId) const;
+  std::function<Future<std::optional<std::string>>()> prepareAgentStop(const std::string& machineId,
+                                                                       const std::string& agentId);
+  Future<void> removeAgent(std::shared_ptr<AgentMachineState> state, std::string agentId);
+
+  // ---- rename (agents_rename.cpp) ----
+  Future<std::optional<std::string>> renameAgent(std::string machineId, std::string agentId, std::string name);
+  // Renames in the list; false when nothing changed.
+  bool renameInList(AgentMachineState& state, const std::string& agentId, const std::string& name);
+  // The name of the rename in flight, when it is current.
+  std::optional<std::string> pendingAgentName(const std::string& machineId, const std::string& agentId) const;
+
+  // ---- questions, alerts and unread marks (agents_alerts.cpp) ----
+  std::optional<PendingQuestion> questionFor(const std::string& machineId, const std::string& agentId);
+  bool questionNotificationRead(const std::string& machineId, const std::string& agentId);
+  void raiseAlert(AgentMachineState& state, const std::string& agentId, AlertKind kind,
+                  std::optional<std::string> message = std::nullopt);
+  AgentUnread& unread() { return unread_; }
+  // Marks read; with a token only when it is the mark's current one.
+  bool readAgentNotification(const std::string& machineId, const std::string& agentId,
+                             std::optional<std::string> readToken = std::nullopt);
+  SessionPreviewStore& previews() { return previews_; }
+
+  // ---- the state core's calls ----
+  // Takes the sign-in epoch, the observers and the banner of the state
+  // object for the hooks not given.
+  void attach(AppNotifier& app) override;
+  void clearPendingOperations() override;
+  void stopSyncTimers() override { stopAllAgentSyncTimers(); }
+  void clearTurnActivity() override { clearAllTurnActivity(); }
+  void clearSessionStores() override { previews_.clear(); }
+
+ private:
+  int64_t authWork() const { return n_.authWork ? n_.authWork() : 0; }
+  void tell() {
+    if (n_.notify) n_.notify();
+    notifyListeners();
+  }
+  bool isViewer() const { return n_.viewer && n_.viewer(); }
+  std::optional<AgentMachineFacts> facts(const std::string& machineId) const { return machines_.facts(machineId); }
+  std::string machineName(const std::string& machineId) const;
+
+  // events
+  Future<bool> dispatchRow(std::shared_ptr<AgentMachineState> state, const AgentMachineFacts& facts,
+                           const std::string& type, const json::object& frame, const json::object& payload);
+  Future<void> agentSynced(std::shared_ptr<AgentMachineState> state, json::object payload, bool created,
+                           bool* changed);
+  std::optional<std::string> resolveAgentMachine(const json::object& payload) const;
+  void machinesChanged(const json::object& payload);
+  // turn events: false when the event is dropped or ends there
+  bool turnSteps(AgentMachineState& state, const AgentMachineFacts& facts, const std::string& type,
+                 const json::object& frame, const json::object& payload, bool& reported);
+  bool turnStartedOrHeartbeat(AgentMachineState& state, const std::string& type, const json::object& frame,
+                              const json::object& payload, bool reported);
+  void turnEnded(AgentMachineState& state, const AgentMachineFacts& facts, const json::object& frame,
+                 const json::object& payload);
+  bool turnWatched(const AgentMachineState& state, const AgentMachineFacts& facts, const Agent& agent) const;
+  void questionEvent(AgentMachineState& state, const json::object& frame, const json::object& payload);
+  void questionClosed(AgentMachineState& state, const json::object& frame, const json::object& payload);
+  bool turnSummary(AgentMachineState& state, const json::object& frame, const json::object& payload);
+  void syncAgentName(AgentMachineState& state, const Agent& agent);
+  void forgetUnread(const std::string& machineId, const std::string& agentId);
+  Future<void> announceAgentSeen(std::string machineId, std::string agentId, std::optional<std::string> readToken);
+
+  // creation
+  Future<std::optional<std::string>> createFollowingHold(std::shared_ptr<AgentCreationAttempt> attempt,
+                                                         std::function<Future<std::optional<std::string>>()> ask);
+  Future<std::optional<std::string>> createAgentWithReceipt(std::shared_ptr<AgentCreationAttempt> attempt);
+  std::optional<std::string> readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
+                                                const std::string& machine, bool& created);
+  std::optional<std::string> creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
+                                            const std::string& machine);
+
+  // restart
+  Future<RestartAgentResult> runAgentRestart(std::string machineId, std::string agentId,
+                                             std::shared_ptr<AgentRestartAttempt> attempt,
+                                             std::optional<std::vector<std::string>> launchArgs);
+  RestartAgentResult restartRefusal(AgentRestartAttempt& attempt, bool resume, const std::string& code,
+                                    const std::optional<std::string>& detail, const std::string& machineId,
+                                    const std::string& agentId);
+
+  // fork
+  bool forkSourceCurrent(const AgentForkAttempt& attempt) const;
+  Future<ForkAgentResult> runAgentFork(std::string machineId, std::string agentId,
+                                       std::shared_ptr<AgentForkAttempt> attempt);
+
+  // stop
+  struct AgentStop {
+    std::shared_ptr<AgentMachineState> state;
+    Agent agent;
+    int64_t generation = 0;
+    bool removed = false;
+    Completer<std::optional<std::string>> done;
+  };
+  using AgentKey = std::pair<std::string, std::string>;
+  // Removes the kept attempt unless this one runs; true when it was this one.
+  template <class Attempt>
+  static bool discardKept(std::map<AgentKey, std::shared_ptr<Attempt>>& kept, const AgentKey& key,
+                          const std::shared_ptr<Attempt>& attempt) {
+    if (attempt->request) return false;
+    auto it = kept.find(key);
+    if (it == kept.end()) return false;
+    bool same = it->second == attempt;
+    kept.erase(it);
+    return same;
+  }
+  bool agentStopCurrent(const AgentKey& key, const std::shared_ptr<AgentStop>& stop) const;
+  Future<void> runAgentStop(AgentKey key, std::shared_ptr<AgentStop> stop);
+  void finishStop(const AgentKey& key, const std::shared_ptr<AgentStop>& stop, std::optional<std::string> message);
+
+  AgentsMachines& machines_;
+  AgentsNeighbours n_;
+  std::map<std::string, std::shared_ptr<AgentMachineState>> states_;
+
+  AgentEventStream<SpokenTaskRequest> spokenTasks_;
+  AgentEventStream<std::optional<int64_t>> zooPushes_;
+  AgentEventStream<DaemonFrame> daemonFrames_;
+  Timer machinesChangedTimer_;
+  bool machinesChangedPending_ = false;
+  std::optional<std::pair<std::string, std::string>> sharingEndedNotice_;
+
+  std::map<std::string, Timer> syncTimers_;
+  std::map<std::string, Timer> processingLeases_;
+  ValueNotifier<int64_t> workPulse_{0};
+
+  std::set<std::shared_ptr<AgentCreationAttempt>> openCreations_;
+  std::map<AgentKey, std::string> firstMessages_;
+
+  std::map<AgentKey, std::shared_ptr<AgentRestartAttempt>> restartAttempts_;
+  std::map<AgentKey, std::shared_ptr<AgentForkAttempt>> forkAttempts_;
+  std::map<AgentKey, std::shared_ptr<AgentStop>> agentStops_;
+  struct AgentRename {
+    std::shared_ptr<AgentMachineState> state;
+    Agent agent;
+    int64_t generation = 0;
+    int64_t seq = 0;
+    std::string name;
+    Completer<std::optional<std::string>> done;
+  };
+  bool agentRenameCurrent(const AgentKey& key, const std::shared_ptr<AgentRename>& rename) const;
+  Future<void> runAgentRename(AgentKey key, std::shared_ptr<AgentRename> rename);
+  std::map<AgentKey, std::shared_ptr<AgentRename>> agentRenames_;
+
+  BoundedKeyMap<std::string, std::string> questionReads_{256};
+  BoundedKeyMap<std::string, bool> alertedTurnNotifications_{512};
+  AgentUnread unread_;
+  SessionPreviewStore previews_;
+};
+
+}  // namespace corvane
