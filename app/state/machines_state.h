@@ -124,6 +124,12 @@ struct MachinesStateDeps {
   Duration listingRetryPause = std::chrono::milliseconds(500);
 };
 
+// A remote media read that failed, with the text to show.
+class RemoteMediaException : public Failure {
+ public:
+  using Failure::Failure;
+};
+
 // The texts of machine-selection refusals.
 std::string machineSelectErrorText(const std::string& code, const std::string& machineName);
 
@@ -273,6 +279,26 @@ class MachinesState final : public MachinesFamily {
                                                              std::optional<json::object> head = std::nullopt);
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
 
+  // ---- remote reads and machine sharing (machines_remote_reads.cpp) ----
+  // The reply; {"error": code} when refused, {"error": "UNREACHABLE"} when unanswered.
+  Future<json::object> listRemoteFolder(std::string machineId, std::optional<std::string> path = std::nullopt);
+  // Fails with RemoteMediaException.
+  Future<json::object> readRemoteMediaChunk(std::string machineId, std::string agentId, std::string path,
+                                            int64_t offset, std::optional<std::string> revision = std::nullopt);
+  // The snapshot, or none (not usable, stale, refused or failed).
+  Future<std::optional<json::object>> readMachineResources(std::string machineId);
+  // Fails with WsRequestFailure ("OFFLINE" when the machine cannot be read).
+  Future<json::object> askMachine(std::string machineId, std::string type, json::object payload);
+  // Fails with StateError when the machine is not usable.
+  Future<json::object> apiConnections(std::string machineId, json::object payload, Duration timeout = 10s);
+  Future<json::object> machineSharing(std::string machineId);
+  Future<json::object> setMachineSharing(std::string machineId, std::vector<std::string> emails, bool sameDomain);
+  Future<json::object> setMachineGuestFolders(std::string machineId,
+                                              std::vector<std::pair<std::string, bool>> folders);
+  Future<json::object> enableMachineGuests(std::string machineId);
+  // None once added (and the machines reread), else the text to show.
+  Future<std::optional<std::string>> addSharedMachine(std::string machineId);
+
   // ---- linking by password and the remote password (machines_passwords.cpp) ----
   // None on success, else the text to show. The password goes to the tool
   // on its standard input only.
@@ -377,6 +403,9 @@ class MachinesState final : public MachinesFamily {
 
   // devices
   void persistSeen(DismissDevicesOptions options);
+
+  // remote reads
+  Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
 
   // passwords
   struct LinkAttempt {

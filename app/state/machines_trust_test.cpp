@@ -338,3 +338,30 @@ TEST(MachineLocalDaemon, TheSupervisionRetriesTheMachinesWhenTheDaemonIsUpAgain)
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+using namespace machines_test;
+
+TEST(MachineOffline, ABackgroundRereadCutShortByASignOutDoesNotBlockTheNextOnes) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  AppNotifier& app = f.started();
+  f.service->holdPath = "/api/machines";
+  f.machines->rereadMachinesInBackground(true).ignore();
+  f.loop.runUntilIdle();
+  app.logout().ignore();
+  f.loop.runUntilIdle();
+  f.service->holdPath.clear();
+  f.service->release();
+  f.loop.runUntilIdle();
+  ASSERT_EQ(app.status(), AppStatus::authenticated);  // open again as a guest
+  const int reads = f.service->count("GET /api/machines");
+  f.machines->rereadMachinesInBackground(true).ignore();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
+}
+
+}  // namespace
+}  // namespace corvane

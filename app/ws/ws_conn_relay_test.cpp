@@ -343,6 +343,20 @@ TEST_F(WsConnRelayTest, ObserverHandshake) {
   }
 }
 
+TEST_F(WsConnRelayTest, ObserverWhoseSharerNeverAnswersIsDroppedAfter15Seconds) {
+  makeRelay(false);
+  relay->silence("observer_hello");
+  start(observerParams());
+  ASSERT_TRUE(waitFor([&] { return relay->receivedOfType("observer_hello").size() == 1; }));
+  loop.advance(14s);
+  settle();
+  EXPECT_EQ(conn->attempts(), 0);
+  loop.advance(1s);
+  ASSERT_TRUE(waitFor([&] { return conn->attempts() == 1; }));
+  EXPECT_FALSE(conn->isClosed());
+  ASSERT_TRUE(waitAdvancing([&] { return relay->sessionCount() == 2; }));
+}
+
 TEST_F(WsConnRelayTest, ObserverWithoutCodecFactoryIsRefused) {
   makeRelay(false);
   auto p = observerParams();

@@ -372,6 +372,7 @@ void FakeRelay::Impl::onText(FakeRelaySession& session, const std::string& text)
     {
       std::lock_guard lock(mutex);
       received.push_back(frame);
+      if (silent.count(type)) return;
       if (auto it = shares.find(queryValue(st.query, "share")); it != shares.end()) welcome = it->second;
     }
     if (welcome) {

@@ -83,7 +83,7 @@ class FakeRelay {
   // The reply payload of requests of a type (besides requestId); requests
   // of other types are echoed.
   void reply(const std::string& type, json::object payload);
-  // Requests of a type get no reply.
+  // Requests of a type get no reply ("observer_hello": no welcome).
   void silence(const std::string& type);
   // A share an observer may watch, answered with this welcome payload.
   void addShare(const std::string& shareId, json::object welcomePayload);

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "app/state/machines_test_support.h"
+
+namespace corvane {
+namespace {
+
+using namespace machines_test;
+
+struct RemoteReads {
+  RemoteReads() {
+    f.service->list({listedMachine("m-local", "online", "0123456789abcdef"), listedMachine("m1")});
+    f.started();
+    f.connectAll();
+  }
+  FakeMachineConn& conn(const std::string& id) { return *f.pool->conn(id); }
+  // Fails the oldest held request of `type` with the daemon's refusal `code`.
+  void refuse(const std::string& id, const std::string& type, const std::string& code, json::object payload = {}) {
+    for (auto& [t, c] : conn(id).held) {
+      if (t == type && !c.isCompleted()) {
+        c.fail(WsRequestFailure(type + "_result", code, std::nullopt, std::move(payload)));
+        break;
+      }
+    }
+    f.loop.runUntilIdle();
+  }
+  MachinesFixture f;
+};
+
+template <class T>
+std::string failureOf(const Future<T>& f) {
+  try {
+    f.value();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(MachineRemoteReads, FolderListingsAnswerTheRefusalCode) {
+  RemoteReads t;
+  auto listing = t.f.machines->listRemoteFolder("m1");
+  t.f.loop.runUntilIdle();
+  ASSERT_FALSE(t.conn("m1").requests.empty());
+  EXPECT_EQ(t.conn("m1").requests.back().type, "fs_list_dir");
+  EXPECT_TRUE(t.conn("m1").requests.back().payload.empty());
+  EXPECT_EQ(t.conn("m1").requests.back().timeout, 10s);
+  t.refuse("m1", "fs_list_dir", "EACCES", {{"detail", "no"}});
+  ASSERT_TRUE(listing.isComplete());
+  EXPECT_EQ(listing.value(), (json::object{{"error", "EACCES"}}));
+  auto unanswered = t.f.machines->listRemoteFolder("m1", std::string("/tmp"));
+  t.f.loop.advance(10s);
+  ASSERT_TRUE(unanswered.isComplete());
+  EXPECT_EQ(unanswered.value(), (json::object{{"error", "UNREACHABLE"}}));
+}
+
+TEST(MachineRemoteReads, MediaRefusalsBecomeSentences) {
+  struct Case {
+    const char* code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"MEDIA_TOO_LARGE",
+       "Remote previews support files up to 512 MB. Use a smaller export or transfer this file separately."},
+      {"NOT_FOUND", "This file is no longer available on the remote machine. It may have moved or been deleted."},
+      {"AGENT_NOT_FOUND", "This corvane is no longer available. Reconnect and try again."},
+      {"FILE_TOO_LARGE", "Update the Corvane CLI on this remote machine to open media previews."},
+      {"OTHER", "The remote machine could not read this file. Check that it is accessible and try again."},
+  };
+  for (const Case& c : cases) {
+    RemoteReads t;
+    t.f.state("m1").mediaPreview = true;
+    auto reading = t.f.machines->readRemoteMediaChunk("m1", "a1", "/tmp/x.png", 0);
+    t.f.loop.runUntilIdle();
+    t.refuse("m1", "agent_read_file", c.code);
+    ASSERT_TRUE(reading.isComplete()) << c.code;
+    EXPECT_EQ(failureOf(reading), c.text) << c.code;
+  }
+  RemoteReads t;
+  const size_t sent = t.conn("m1").requests.size();
+  auto old = t.f.machines->readRemoteMediaChunk("m1", "a1", "/tmp/x.png", 0);
+  t.f.loop.runUntilIdle();
+  EXPECT_EQ(failureOf(old), "Update the Corvane CLI on this remote machine to open image and video previews.");
+  EXPECT_EQ(t.conn("m1").requests.size(), sent);
+}
+
+TEST(MachineRemoteReads, AskingAMachineThatIsNotReadableSendsNothing) {
+  RemoteReads t;
+  t.f.pool->status("m1", ConnectionStatus::reconnecting);
+  const size_t sent = t.conn("m1").requests.size();
+  auto asking = t.f.machines->askMachine("m1", "git_status", {});
+  t.f.loop.runUntilIdle();
+  ASSERT_TRUE(asking.isComplete());
+  try {
+    asking.value();
+    ADD_FAILURE() << "no failure";
+  } catch (const WsRequestFailure& f) {
+    EXPECT_EQ(f.error(), "OFFLINE");
+    EXPECT_EQ(f.type(), "git_status");
+  }
+  EXPECT_EQ(t.conn("m1").requests.size(), sent);
+}
+
+TEST(MachineRemoteReads, SharingRequestsAndAddingASharedMachine) {
+  RemoteReads t;
+  t.f.machines->enableMachineGuests("m1").ignore();
+  t.f.loop.runUntilIdle();
+  EXPECT_EQ(t.conn("m1").requests.back().timeout, 660s);
+  EXPECT_EQ(t.conn("m1").requests.back().payload, (json::object{{"action", "enable_guests"}}));
+
+  struct Case {
+    const char* name;
+    std::optional<json::object> refusal;  // none: the request times out
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a code without a message", json::object{}, "Could not add it: NOPE."},
+      {"a message", json::object{{"message", "Ask Grace to share it again."}}, "Ask Grace to share it again."},
+      {"no answer", std::nullopt, "Could not add it: WS request timed out: shared_machines"},
+  };
+  for (const Case& c : cases) {
+    RemoteReads r;
+    auto adding = r.f.machines->addSharedMachine("m-shared");
+    r.f.loop.runUntilIdle();
+    ASSERT_EQ(r.conn("m-local").requests.back().payload,
+              (json::object{{"action", "add"}, {"machineId", "m-shared"}}))
+        << c.name;
+    if (c.refusal) {
+      r.refuse("m-local", "shared_machines", "NOPE", *c.refusal);
+    } else {
+      r.f.loop.advance(30s);
+    }
+    ASSERT_TRUE(adding.isComplete()) << c.name;
+    EXPECT_EQ(adding.value(), std::optional<std::string>(c.answer)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
