@@ -15,6 +15,7 @@
 #include "app/shortcuts/keymap_host.h"
 #include "app/shortcuts/terminal_box_style.h"
 #include "app/shortcuts/terminal_prompt.h"
+#include "app/terminal/pane/terminal_font_store.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/scroll_view.h"

@@ -25,14 +25,6 @@ void activatePromptControl() {
   if (f && f->context()) Actions::invoke(*f->context(), ActivateIntent());
 }
 
-Size terminalCellSizeOf(BuildContext& context) {
-  TerminalFontScope::watch(context);
-  const TerminalFont& font = terminalFontSource().font();
-  TextStyle style{.fontFamily = font.family, .fontFamilyFallback = font.fallback, .fontSize = font.size, .height = 1.2};
-  double scale = MediaScope::textScaleOf(context);
-  return {singleLineWidth("mmmmmmmmmm", style, scale) / 10, font.size * 1.2 * scale};
-}
-
 namespace {
 
 class TerminalPromptKeysState final : public ViewState<TerminalPromptKeys> {

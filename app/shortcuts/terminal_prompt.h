@@ -27,10 +27,6 @@ Future<std::any> showTerminalPrompt(ui::BuildContext& context, std::function<ui:
 // Activates the control with primary focus, if any.
 void activatePromptControl();
 
-// One cell of the terminal font at the current text scale (a tenth of ten
-// "m", by the line height); the context rebuilds when the font changes.
-ui::Size terminalCellSizeOf(ui::BuildContext& context);
-
 class TerminalPromptKeys final : public ui::StatefulView {
  public:
   struct Args {

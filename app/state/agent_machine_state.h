@@ -18,17 +18,11 @@
 #include <vector>
 
 #include "app/core/agent.h"
+#include "app/state/listed_name_change.h"
 #include "app/state/agent_activity_order.h"
 #include "app/state/agent_pending_question.h"
 
 namespace corvane {
-
-// A name seen in a list or an update, stamped with the change sequence.
-struct ListedNameChange {
-  std::string name;
-  int64_t revision = 0;
-  std::optional<std::string> sessionId;
-};
 
 struct WatchedTurn {
   std::string agentId;

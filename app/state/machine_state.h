@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/core/agent.h"
+#include "app/state/listed_name_change.h"
 #include "app/core/agent_project.h"
 #include "app/core/machine.h"
 #include "app/ws/connection_status.h"
@@ -34,13 +35,6 @@ namespace corvane {
 class MachineConn;
 
 enum class AgentLoadStatus { idle, loading, loaded, error, needsLink };
-
-// A name change seen in an agent list.
-struct ListedNameChange {
-  std::string name;
-  int64_t revision = 0;
-  std::optional<std::string> sessionId;
-};
 
 struct MachineState {
   explicit MachineState(Machine m) : machine(std::move(m)) {}
