@@ -12,17 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "app/core/launch_setup.h"
 #include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
-
-// What the creation reads of a machine's engine: whether it can run with a
-// Codex profile folder, and whether it waits for a download first.
-struct EngineAvailability {
-  bool supportsCodexHome = false;
-  bool waitsForDownload = false;
-};
 
 struct LaunchModel {
   std::string model;

@@ -69,7 +69,8 @@ void AgentsState::raiseAlert(AgentMachineState& state, const std::string& agentI
   if (n_.playSound) n_.playSound(kind);
   std::string title = agent ? std::string(trimWhiteSpace(agent->name)) : "";
   if (title.empty()) title = agentId;
-  AgentAlert alert{state.machineId, agentId, title, kind};
+  AgentAlert alert{.machineId = state.machineId, .agentId = agentId, .name = title, .kind = kind,
+                   .at = Loop::current().clock().now()};
   if (n_.postAlert) n_.postAlert(alert);
   if (n_.appResumed && !n_.appResumed() && n_.postDesktopNotification) n_.postDesktopNotification(alert);
 }

@@ -14,21 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/notify/agent_alert.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
 
 namespace json = boost::json;
-
-enum class AlertKind { done, failed, needsYou };
-
-struct AgentAlert {
-  std::string machineId;
-  std::string agentId;
-  std::string title;
-  AlertKind kind = AlertKind::done;
-  std::string key() const { return machineId + "/" + agentId; }
-};
 
 // A spoken task the main screen opens its task palette with.
 struct SpokenTaskRequest {

@@ -131,7 +131,7 @@ class AgentsFixture : public ::testing::Test {
       return readyVoid();
     };
     n.playSound = [record](AlertKind k) { record("sound " + std::to_string(static_cast<int>(k))); };
-    n.postDesktopNotification = [record](const AgentAlert& a) { record("desktop " + a.title); };
+    n.postDesktopNotification = [record](const AgentAlert& a) { record("desktop " + a.name); };
     return n;
   }
   AgentsState& agents() {

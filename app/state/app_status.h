@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "app/measurement/product_flow.h"
+
 namespace corvane {
 
 // What the root view shows; declaration order matters (compared by position).
@@ -34,9 +36,6 @@ enum class SignInEndReason {
 inline constexpr int kSignInEndReasonCount = 16;
 
 enum class ApprovalSignIn { phone, code };
-
-// How a measured flow ended.
-enum class ProductOutcome { ok, failed, cancelled, unknown };
 
 std::string toString(AppStatus s);
 std::string toString(SignInEndReason r);
