@@ -64,7 +64,7 @@ class TerminalFindBarState final : public ui::ViewState<TerminalFindBar> {
                                      },
                                  .key = ui::Key("terminal-find-editor")})}));
     row.push_back(ui::make<ui::ConstrainedBox>(
-        {.constraints = ui::BoxConstraints(0, 56, 0, std::numeric_limits<double>::infinity()),
+        {.constraints = ui::BoxConstraints{0, 56, 0, std::numeric_limits<double>::infinity()},
          .child = ui::make<ui::Text>({.data = TerminalFindBar::counterText(search, query),
                                       .style = AppType::monoMeta({.color = counterColor, .height = 1.0}),
                                       .overflow = ui::TextOverflow::ellipsis,
