@@ -1,15 +1,9 @@
 #include "app/state/app_state_provider.h"
 
-#ifdef _WIN32
-#include <cstdlib>
-#else
-#include <unistd.h>
-#endif
-
 #include "app/auth/cli_login.h"
 #include "app/core/home_dir.h"
+#include "app/core/system_services.h"
 #include "app/platform/file_system.h"
-#include "app/platform/process_launcher.h"
 #include "app/ws/cli_runner.h"
 #include "app/ws/daemon_records.h"
 #include "app/ws/local_daemon_transport.h"
@@ -41,29 +35,6 @@ struct DesktopServices {
 bool isDirectory(const std::string& path) { return LocalFileSystem::instance().isDirectory(path); }
 bool isFile(const std::string& path) { return LocalFileSystem::instance().isFile(path); }
 
-// Hands a sign-in page to the desktop's opener; true once it started.
-Future<bool> openInBrowser(const std::string& url) {
-  try {
-    auto child = ProcessLauncher::system().start(ProcessCommand{.executable = "xdg-open", .arguments = {url}});
-    return Future<bool>::ready(child != nullptr);
-  } catch (const std::exception&) {
-    return Future<bool>::ready(false);
-  }
-}
-
-// This computer's host name, none when it cannot be read.
-std::optional<std::string> localHostName() {
-#ifdef _WIN32
-  const char* name = std::getenv("COMPUTERNAME");
-  if (!name || !*name) return std::nullopt;
-  return std::string(name);
-#else
-  char buffer[256] = {};
-  if (gethostname(buffer, sizeof buffer - 1) != 0 || !buffer[0]) return std::nullopt;
-  return std::string(buffer);
-#endif
-}
-
 }  // namespace
 
 std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
@@ -83,12 +54,12 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   deps.signInWaiting = &services->cli->waiting();
   MachinesStateDeps machinesDeps;
   machinesDeps.daemon = std::make_shared<DiscoveryLocalDaemon>(discovery);
-  machinesDeps.hostName = localHostName;
+  machinesDeps.hostName = localHostnameOrNull;
   deps.machines = std::make_unique<MachinesState>(std::move(machinesDeps));
   deps.makeApi = [transport](const AppConfig& config) {
     return std::make_unique<ApiClient>(nullptr, config, transport);
   };
-  deps.openSignInPage = openInBrowser;
+  deps.openSignInPage = [](const std::string& url) { return openInBrowser(url); };
   deps.cliInstalledBefore = [home] { return !home || isDirectory(*home + "/.corvane/cli"); };
   deps.keptSignInFileExists = [home] { return home && isFile(*home + "/.corvane/auth/session.json"); };
   deps.speedMark = std::move(options.speedMark);
