@@ -9,46 +9,14 @@
 #include <vector>
 
 #include "app/auth/secure_store.h"
+#include "app/core/memory_store_test_support.h"
 #include "app/core/state_error.h"
 #include "app/state/app_notifier.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane::state_test {
 
-class MemoryStore final : public LocalKeyValueStore {
- public:
-  Future<std::optional<std::string>> read(std::string key) override {
-    if (holdReads) {
-      held_.emplace_back(key, Completer<std::optional<std::string>>());
-      return held_.back().second.future();
-    }
-    auto it = values.find(key);
-    return Future<std::optional<std::string>>::ready(it == values.end() ? std::nullopt
-                                                                        : std::optional<std::string>(it->second));
-  }
-  Future<void> write(std::string key, std::string value) override {
-    values[key] = std::move(value);
-    return readyVoid();
-  }
-  Future<void> deleteKey(std::string key) override {
-    values.erase(key);
-    return readyVoid();
-  }
-  // Answers the held reads with the values now stored.
-  void releaseReads() {
-    auto held = std::move(held_);
-    held_.clear();
-    for (auto& [key, answer] : held) {
-      auto it = values.find(key);
-      answer.complete(it == values.end() ? std::nullopt : std::optional<std::string>(it->second));
-    }
-  }
-  std::map<std::string, std::string> values;
-  bool holdReads = false;
-
- private:
-  std::vector<std::pair<std::string, Completer<std::optional<std::string>>>> held_;
-};
+using MemoryStore = test_support::MemoryStore;
 
 // A sign-in client whose answers the test gives.
 class ScriptedSignIn final : public PhoneSignInClient {
