@@ -2,16 +2,20 @@
 
 #include <cmath>
 
+#include "app/platform/environment.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
 #include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/terminal_link_opener.h"
+#include "app/terminal/terminal_links.h"
 #include "app/terminal/terminal_row_remap.h"
 #include "ui/gestures/pointer_event.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/view_binding.h"
 
@@ -127,6 +131,19 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     fontSub_ = lifetime().listen(terminalFontSource(), [this] { onFontChanged(); });
     themeSub_ = lifetime().listen(terminalThemeStore(), [this] { setState(); });
     focusSub_ = lifetime().listen(terminalFocus_, [this] { handleFocusChange(); });
+    linkOpener_ = std::make_unique<TerminalLinkOpener>(TerminalLinkOpenerArgs{
+        .launch = view().args().launchLink,
+        .home = Environment::process().get(
+#ifdef _WIN32
+            "USERPROFILE"
+#else
+            "HOME"
+#endif
+            ),
+#ifdef _WIN32
+        .windowsPaths = true,
+#endif
+    });
     afterMount(true, true, 2);
   }
 
@@ -167,6 +184,9 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     cancelDialInertia();
     blinkTimer_.cancel();
     nudgeTimer_.cancel();
+    linkOutputSub_.cancel();
+    setLinkModifierListener(false);
+    if (linkCancel_) *linkCancel_ = true;
     if (session_) leave(*session_);
     session_ = nullptr;
   }
@@ -341,6 +361,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .scrollOffset = followTail_ ? std::nullopt : std::optional<double>(scrollOffset_),
         .selection = selection_,
         .findHighlight = findHit_,
+        .linkSpans = linkSpans_,
         .cursorVisible = true,
         .focused = terminalFocus_.hasFocus(),
         .backgroundOpacity = opacity,
@@ -351,7 +372,12 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     auto pointer = ui::make<ui::Listener>(ui::ListenerArgs{
         .onPointerDown = [this](const ui::PointerEvent& e) { onPointerDown(e); },
         .onPointerMove = [this](const ui::PointerEvent& e) { onPointerMove(e); },
-        .onPointerUp = [this](const ui::PointerEvent&) { dragging_ = false; },
+        .onPointerUp =
+            [this](const ui::PointerEvent& e) {
+              dragging_ = false;
+              onLinkTapUp(e.localPosition);
+            },
+        .onPointerHover = [this](const ui::PointerEvent& e) { hoverLink(e.localPosition); },
         .onPointerSignal = [this](const ui::PointerEvent& e) { onScroll(e); },
         .behavior = ui::HitTestBehavior::opaque,
         .child = terminalView,
@@ -367,12 +393,17 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
             .child = pointer,
         }),
     });
+    listenForLinkRefresh();
     auto cursor = ui::make<ui::MouseRegion>(ui::MouseRegionArgs{
-        .cursor = inputBlocked() ? ui::MouseCursor::basic : ui::MouseCursor::text,
+        .onExit = [this](const ui::PointerEvent&) { hoverLink(std::nullopt); },
+        .cursor = hoveredLink_ && linkModifierPressed() ? ui::MouseCursor::click
+                  : inputBlocked()                      ? ui::MouseCursor::basic
+                                                        : ui::MouseCursor::text,
         .opaque = false,
         .child = focus,
     });
     std::vector<ui::ViewPtr> body{ui::Positioned::fill(cursor)};
+    if (hoveredLink_ && linkAnchor_) body.push_back(linkTooltipView());
     const bool blocked = inputBlocked();
     if (blocked || (takingControl_ && sessionOpening())) {
       std::optional<std::string> holder;
@@ -790,6 +821,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       return;
     }
     if (!(e.buttons & ui::kPrimaryButton)) return;
+    if (onLinkTapDown(e.localPosition)) return;
     if (!terminalFocus_.hasFocus()) terminalFocus_.requestFocus();
     const TerminalBuffer& b = viewTerminal_->buffer();
     TerminalCellPos at = box->cellAt(e.localPosition);
@@ -811,6 +843,156 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (selection_ != next) setState([this, next] { selection_ = next; });
   }
 
+  // ---- Links: hover, underline, tooltip and Ctrl-click ----
+
+  std::optional<TerminalLinkCell> linkCellAt(ui::Offset local) const {
+    RenderTerminal* box = handle_->box;
+    if (!box || !box->hasSize()) return std::nullopt;
+    if (!ui::Rect::fromOffsetSize({0, 0}, box->size()).contains(local)) return std::nullopt;
+    const std::optional<TerminalCellPos> at = box->cellUnder(local);
+    if (!at) return std::nullopt;
+    return TerminalLinkCell{.col = at->col, .row = static_cast<int>(at->line)};
+  }
+
+  std::optional<std::string> linkAtPointer(ui::Offset local) const {
+    const std::optional<TerminalLinkCell> cell = linkCellAt(local);
+    return cell ? terminalLinkAt(viewTerminal_->buffer(), *cell) : std::nullopt;
+  }
+
+  // Ctrl alone among the modifiers.
+  static bool linkModifierPressed() {
+    const ui::HardwareKeyboard& kb = ui::FocusManager::instance().keyboard();
+    return kb.isControlPressed() && !kb.isAltPressed() && !kb.isShiftPressed() && !kb.isMetaPressed();
+  }
+
+  std::optional<ui::Rect> linkAnchorOf(const std::vector<TerminalLinkSpan>& spans) const {
+    RenderTerminal* box = handle_->box;
+    if (spans.empty() || !box) return std::nullopt;
+    const TerminalLinkSpan& last = spans.back();
+    const ui::Size cell = box->cellSize();
+    return ui::Rect::fromOffsetSize(box->cellOrigin(static_cast<size_t>(last.row), last.start),
+                                    {(last.end - last.start + 1) * cell.width, cell.height});
+  }
+
+  void hoverLink(std::optional<ui::Offset> local) {
+    if (!mounted()) return;
+    if (!view().args().live) local.reset();
+    linkPointer_ = local;
+    const std::optional<TerminalLinkCell> cell = local ? linkCellAt(*local) : std::nullopt;
+    std::optional<std::string> link = cell ? terminalLinkAt(viewTerminal_->buffer(), *cell) : std::nullopt;
+    setLinkModifierListener(link.has_value());
+    const bool inside = cell && std::any_of(linkSpans_.begin(), linkSpans_.end(), [&](const TerminalLinkSpan& s) {
+                          return s.row == cell->row && s.start <= cell->col && s.end >= cell->col;
+                        });
+    if (link != hoveredLink_ || (link && !inside)) {
+      std::vector<TerminalLinkSpan> spans =
+          link ? terminalLinkSpans(viewTerminal_->buffer(), *cell, *link) : std::vector<TerminalLinkSpan>{};
+      std::optional<ui::Rect> anchor = linkAnchorOf(spans);
+      setState([&] {
+        hoveredLink_ = std::move(link);
+        linkSpans_ = std::move(spans);
+        linkAnchor_ = anchor;
+      });
+      return;
+    }
+    // The tooltip follows scrolling.
+    const std::optional<ui::Rect> anchor = linkAnchorOf(linkSpans_);
+    if (anchor.has_value() != linkAnchor_.has_value() || (anchor && (anchor->left != linkAnchor_->left ||
+                                                                     anchor->top != linkAnchor_->top))) {
+      setState([&] { linkAnchor_ = anchor; });
+    }
+  }
+
+  // Every modifier press or release rebuilds while a link is hovered, so the
+  // pointer follows the modifier state; the key is never taken.
+  void setLinkModifierListener(bool on) {
+    ui::FocusManager* fm = ui::FocusManager::instanceOrNull();
+    if (on == (linkModifierHandler_ != 0) || !fm) return;
+    if (!on) {
+      fm->removeEarlyKeyEventHandler(linkModifierHandler_);
+      linkModifierHandler_ = 0;
+      return;
+    }
+    linkModifierHandler_ = fm->addEarlyKeyEventHandler([this](const ui::KeyEvent& e) {
+      const ui::LogicalKey k = e.logical;
+      const bool modifier = k == LogicalKey::controlLeft() || k == LogicalKey::controlRight() ||
+                            k == LogicalKey::altLeft() || k == LogicalKey::altRight() ||
+                            k == LogicalKey::shiftLeft() || k == LogicalKey::shiftRight() ||
+                            k == LogicalKey::metaLeft() || k == LogicalKey::metaRight();
+      if (modifier && linkPointer_ && mounted()) setState();
+      return ui::KeyEventResult::ignored;
+    });
+  }
+
+  // New output or scrolling may move a link under the resting pointer: one
+  // hover check after the frame.
+  void scheduleLinkRefresh() {
+    if (!mounted() || !view().args().live || !linkPointer_ || linkRefreshPending_) return;
+    linkRefreshPending_ = true;
+    ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
+      linkRefreshPending_ = false;
+      if (mounted() && view().args().live) hoverLink(linkPointer_);
+    }));
+  }
+
+  void listenForLinkRefresh() {
+    if (linkTerminalSeen_ == viewTerminal_) return;
+    linkTerminalSeen_ = viewTerminal_;
+    linkOutputSub_ = lifetime().listen(viewTerminal_->changes(), [this] { scheduleLinkRefresh(); });
+  }
+
+  bool onLinkTapDown(ui::Offset local) {
+    pressedLink_ = linkModifierPressed() ? linkAtPointer(local) : std::nullopt;
+    return pressedLink_.has_value();
+  }
+
+  void onLinkTapUp(ui::Offset local) {
+    std::optional<std::string> link = std::exchange(pressedLink_, std::nullopt);
+    if (link && linkModifierPressed() && linkAtPointer(local) == link) openLink(*link).ignore();
+  }
+
+  ui::ViewPtr linkTooltipView() const {
+    const ui::Rect anchor = *linkAnchor_;
+    RenderTerminal* box = handle_->box;
+    const double height = box && box->hasSize() ? box->size().height : 0;
+    const bool below = anchor.bottom + 4 + 40 <= height;
+    auto bubble = ui::make<ui::IgnorePointer>(
+        {.child = std::make_shared<const ui::TooltipBubble>(
+             TerminalPanel::linkTooltip(*hoveredLink_), 360.0,
+             ui::TextStyle{.color = ui::Color(0xFFFFFFFF), .fontSize = 12})});
+    return ui::make<ui::Positioned>({.left = std::max(0.0, anchor.left),
+                                     .top = below ? std::optional<double>(anchor.bottom + 4) : std::nullopt,
+                                     .bottom = below ? std::nullopt : std::optional<double>(height - anchor.top + 4),
+                                     .child = bubble,
+                                     .key = ui::Key("terminal-link-tooltip")});
+  }
+
+  Future<void> openLink(std::string link) {
+    if (linkOpening_) co_return;
+    linkOpening_ = true;
+    auto cancel = std::make_shared<bool>(false);
+    if (linkCancel_) *linkCancel_ = true;
+    linkCancel_ = cancel;
+    TerminalSession* session = session_;
+    const TerminalPanelArgs& a = view().args();
+    auto downloadMedia = a.downloadMedia;
+    auto download = [downloadMedia, cancel](const std::string& l) -> Future<std::string> {
+      if (!downloadMedia) return Future<std::string>::failed(std::runtime_error("no media download"));
+      return downloadMedia(l, cancel);
+    };
+    auto alive = alive_;
+    auto cancelled = [this, alive, cancel, session] { return *cancel || !*alive || !mounted() || session_ != session; };
+    Future<std::optional<std::string>> opening =
+        linkOpener_->open(std::move(link), download, cancelled, a.agentLocal, a.workingFolder);
+    std::optional<std::string> message = co_await std::move(opening);
+    if (!*alive) co_return;
+    linkOpening_ = false;
+    if (linkCancel_ == cancel) linkCancel_.reset();
+    if (message && mounted() && session_ == session) {
+      if (auto* m = ui::SnackBarMessenger::maybeOf(context())) m->showSnackBar({.content = ui::text(*message)});
+    }
+  }
+
   void onScroll(const ui::PointerEvent& e) {
     RenderTerminal* box = handle_->box;
     if (!box || e.kind != ui::PointerEventKind::scroll) return;
@@ -828,6 +1010,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       scrollOffset_ = next;
       followTail_ = max - next < 1;
     });
+    scheduleLinkRefresh();
   }
 
   bool readingAllowed() {
@@ -989,6 +1172,19 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   ui::FocusNode findFocus_;
   ui::TextEditingController findText_;
   ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
+  // Links.
+  std::optional<ui::Offset> linkPointer_;
+  std::optional<std::string> hoveredLink_;
+  std::vector<TerminalLinkSpan> linkSpans_;
+  std::optional<ui::Rect> linkAnchor_;
+  std::optional<std::string> pressedLink_;
+  bool linkOpening_ = false;
+  bool linkRefreshPending_ = false;
+  int linkModifierHandler_ = 0;
+  std::unique_ptr<TerminalLinkOpener> linkOpener_;
+  std::shared_ptr<bool> linkCancel_;
+  const TerminalEmulator* linkTerminalSeen_ = nullptr;
+  ListenerSubscription linkOutputSub_;
 };
 
 bool ReadingBookmark::valid() const {

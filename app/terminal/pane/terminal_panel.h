@@ -44,6 +44,14 @@ struct TerminalPanelArgs {
   // Moves input ownership to this app (retakes the blocked terminals and
   // selects the agent); unset: the session reopens with take-over.
   std::function<Future<void>()> onTakeControl{};
+  // Links: the agent runs on this computer; its project folder; the
+  // download of a remote media file to a local copy (unset: none can be
+  // fetched), which should stop once `cancelled` holds true.
+  bool agentLocal = false;
+  std::optional<std::string> workingFolder{};
+  std::function<Future<std::string>(const std::string& link, std::shared_ptr<bool> cancelled)> downloadMedia{};
+  // Hands a link's URI to the desktop; unset: the desktop's default opener.
+  std::function<Future<bool>(std::string uri)> launchLink{};
   ui::Key key{};
 };
 
@@ -62,6 +70,8 @@ class TerminalPanel final : public ui::StatefulView {
   static constexpr size_t kMaxImagePaste = 8388608;
   // "The image upload stopped at N%: part of it never reached the machine. Paste again to retry."
   static std::string stalledUploadMessage(const UploadProgress& stalled);
+  // The hovered link's tooltip.
+  static std::string linkTooltip(const std::string& link) { return "Ctrl-click to open\n" + link; }
 
  private:
   Args a_;

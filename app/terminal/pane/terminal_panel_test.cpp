@@ -9,6 +9,7 @@
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
+#include "app/terminal/terminal_link_opener.h"
 #include "ui/testing/view_tester.h"
 #include "ui/text/paragraph.h"
 
@@ -687,6 +688,135 @@ TEST(PaneOpacity, FillMultipliesTheAlpha) {
                         {0.5, ui::Color(0xCC112233), ui::Color(0x66112233)},
                         {1.5, ui::Color(0x80112233), ui::Color(0x80112233)}};
   for (const Case& c : cases) EXPECT_EQ(PaneOpacity::fillAt(c.opacity, c.in), c.out) << c.opacity;
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class TerminalPanelLinkTest : public TerminalPanelTest {
+ protected:
+  std::vector<std::string> launched;
+
+  void mountWithLinks() {
+    t.mount(ui::make<ui::SnackBarMessenger>({.child = ui::make<TerminalPanel>(TerminalPanelArgs{
+                                                 .session = host.session.get(),
+                                                 .focused = true,
+                                                 .agentLocal = true,
+                                                 .workingFolder = "/nonexistent-project",
+                                                 .launchLink =
+                                                     [this](std::string uri) {
+                                                       launched.push_back(uri);
+                                                       return Future<bool>::ready(true);
+                                                     },
+                                             })}));
+    t.pump();
+    t.pump();
+  }
+  ui::Offset cellCentre(int col, int row) {
+    const ui::Size cell = box().cellSize();
+    const ui::Rect r = box().globalRect();
+    return {r.left + 10 + (col + 0.5) * cell.width, r.top + 10 + (row + 0.5) * cell.height};
+  }
+  // The underlines drawn, as (left, right) in cells of the view.
+  std::vector<std::pair<int, int>> underlines() {
+    std::vector<std::pair<int, int>> out;
+    const ui::Size cell = box().cellSize();
+    const ui::Rect r = box().globalRect();
+    for (const ui::PaintOp& op : t.drawOps()) {
+      if (op.kind != ui::PaintOp::Kind::line) continue;
+      const ui::Offset a = op.transform.apply(op.a), b = op.transform.apply(op.b);
+      out.emplace_back(static_cast<int>(std::lround((a.dx - r.left - 10) / cell.width)),
+                       static_cast<int>(std::lround((b.dx - r.left - 10) / cell.width)));
+    }
+    return out;
+  }
+  void press(LogicalKey k) {
+    t.keyDown(k, {});
+    t.pump();
+  }
+  void release(LogicalKey k) {
+    t.keyUp(k, {});
+    t.pump();
+  }
+};
+
+TEST_F(TerminalPanelLinkTest, HoverUnderlinesAndShowsTheTooltipAndCtrlTogglesTheHand) {
+  host.start("see https://example.com/a now\r\n");
+  mountWithLinks();
+  t.hover(cellCentre(2, 0));
+  t.pump();
+  EXPECT_TRUE(underlines().empty());
+  EXPECT_TRUE(t.byText(TerminalPanel::linkTooltip("https://example.com/a")).empty());
+
+  t.hover(cellCentre(8, 0));
+  t.pump();
+  EXPECT_EQ(underlines(), (std::vector<std::pair<int, int>>{{4, 25}}));
+  EXPECT_FALSE(t.byText(TerminalPanel::linkTooltip("https://example.com/a")).empty());
+  EXPECT_EQ(t.cursorAt(cellCentre(8, 0)), ui::MouseCursor::text);
+  press(LogicalKey::controlLeft());
+  EXPECT_EQ(t.cursorAt(cellCentre(8, 0)), ui::MouseCursor::click);
+  release(LogicalKey::controlLeft());
+  EXPECT_EQ(t.cursorAt(cellCentre(8, 0)), ui::MouseCursor::text);
+
+  t.hover(cellCentre(27, 0));
+  t.pump();
+  EXPECT_TRUE(underlines().empty());
+}
+
+TEST_F(TerminalPanelLinkTest, OnlyAPlainCtrlClickOnTheSameLinkOpensIt) {
+  host.start("see https://example.com/a now\r\n");
+  mountWithLinks();
+  t.hover(cellCentre(8, 0));
+  t.pump();
+  t.tapAt(cellCentre(8, 0));
+  t.pump();
+  press(LogicalKey::controlLeft());
+  press(LogicalKey::shiftLeft());
+  t.tapAt(cellCentre(8, 0));
+  t.pump();
+  release(LogicalKey::shiftLeft());
+  press(LogicalKey::altLeft());
+  t.tapAt(cellCentre(8, 0));
+  t.pump();
+  release(LogicalKey::altLeft());
+  // Pressed on the link, released off it.
+  t.drag(cellCentre(8, 0), {20 * box().cellSize().width, 0});
+  t.pump();
+  EXPECT_TRUE(launched.empty());
+  t.tapAt(cellCentre(8, 0));
+  t.pump();
+  release(LogicalKey::controlLeft());
+  EXPECT_EQ(launched, std::vector<std::string>{"https://example.com/a"});
+}
+
+TEST_F(TerminalPanelLinkTest, AMissingLocalFileShowsWhy) {
+  host.start("wrote /nonexistent-folder/shot.png\r\n");
+  mountWithLinks();
+  t.hover(cellCentre(10, 0));
+  t.pump();
+  press(LogicalKey::controlLeft());
+  t.tapAt(cellCentre(10, 0));
+  t.pump();
+  t.pump();
+  release(LogicalKey::controlLeft());
+  EXPECT_TRUE(launched.empty());
+  EXPECT_FALSE(t.byText(TerminalLinkOpener::kNotOnThisComputer).empty());
+}
+
+TEST_F(TerminalPanelLinkTest, OutputUnderTheRestingPointerMovesTheUnderline) {
+  host.start("plain words here\r\n");
+  mountWithLinks();
+  t.hover(cellCentre(3, 1));
+  t.pump();
+  EXPECT_TRUE(underlines().empty());
+  host.output("go https://x.org/abc\r\n");
+  t.pump();
+  t.pump();
+  EXPECT_EQ(underlines(), (std::vector<std::pair<int, int>>{{3, 20}}));
+  EXPECT_FALSE(t.byText(TerminalPanel::linkTooltip("https://x.org/abc")).empty());
 }
 
 }  // namespace

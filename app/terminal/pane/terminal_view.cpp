@@ -89,7 +89,8 @@ void RenderTerminal::configure(const TerminalViewArgs& a) {
   const bool newLook = a.theme != a_.theme || a.font != a_.font || a.textScale != a_.textScale;
   const bool layoutChange = a.font != a_.font || a.textScale != a_.textScale || a.padding != a_.padding;
   const bool paintChange = newTerminal || newLook || a.scrollOffset != a_.scrollOffset || a.selection != a_.selection ||
-                           a.findHighlight != a_.findHighlight || a.cursorVisible != a_.cursorVisible ||
+                           a.findHighlight != a_.findHighlight || a.linkSpans != a_.linkSpans ||
+                           a.cursorVisible != a_.cursorVisible ||
                            a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity;
   if (newTerminal) watch(a.terminal);
   if (a_.handle && a_.handle != a.handle && a_.handle->box == this) a_.handle->box = nullptr;
@@ -135,6 +136,19 @@ TerminalCellPos RenderTerminal::cellAt(ui::Offset local) const {
   line = std::clamp<long long>(line, 0, static_cast<long long>(b.lineCount()) - 1);
   int col = static_cast<int>(std::lround(x / cell_.width));
   return {static_cast<size_t>(line), std::clamp(col, 0, b.cols())};
+}
+
+std::optional<TerminalCellPos> RenderTerminal::cellUnder(ui::Offset local) const {
+  if (!a_.terminal || cell_.width <= 0 || cell_.height <= 0) return std::nullopt;
+  const TerminalBuffer& b = a_.terminal->buffer();
+  const double line = std::floor((local.dy - a_.padding + scrollOffset()) / cell_.height);
+  const double col = std::floor((local.dx - a_.padding) / cell_.width);
+  if (line < 0 || col < 0 || line >= static_cast<double>(b.lineCount()) || col >= b.cols()) return std::nullopt;
+  return TerminalCellPos{static_cast<size_t>(line), static_cast<int>(col)};
+}
+
+ui::Offset RenderTerminal::cellOrigin(size_t line, int col) const {
+  return {a_.padding + col * cell_.width, a_.padding + static_cast<double>(line) * cell_.height - scrollOffset()};
 }
 
 namespace {
@@ -294,6 +308,14 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
       canvas.drawParagraph(*run.text, {x, y});
       if (run.underline)
         canvas.drawLine({x, y + lineH - 1}, {x + run.cells * cellW, y + lineH - 1}, ui::Paint::stroke(run.color, 1));
+    }
+    for (const TerminalLinkSpan& span : a_.linkSpans) {
+      if (span.row < 0 || static_cast<size_t>(span.row) != line) continue;
+      const double thickness = std::max(1.0, std::round(lineH / 16));
+      const double x = left + span.start * cellW;
+      const double ly = y + lineH - thickness / 2;
+      const Color color = terminalColorIn(row.cell(span.start).fg, theme, theme.foreground);
+      canvas.drawLine({x, ly}, {x + (span.end - span.start + 1) * cellW, ly}, ui::Paint::stroke(color, thickness));
     }
     if (cursorHere && a_.focused) {
       // The glyph under a block cursor in the ground colour.

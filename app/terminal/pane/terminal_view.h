@@ -19,6 +19,7 @@
 #include "app/shared/terminal_font.h"
 #include "app/terminal/pane/terminal_theme.h"
 #include "app/terminal/terminal_emulator.h"
+#include "app/terminal/terminal_links.h"
 #include "ui/text/paragraph.h"
 #include "ui/widgets/render_box_view.h"
 
@@ -68,6 +69,8 @@ struct TerminalViewArgs {
   std::optional<TerminalSelection> selection{};
   // The find's current match, drawn in amber.
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHighlight{};
+  // The hovered link's cells, underlined in their own colour.
+  std::vector<TerminalLinkSpan> linkSpans{};
   bool cursorVisible = true;
   bool focused = false;  // an unfocused view draws its cursor as an outline
   double backgroundOpacity = 1;
@@ -91,6 +94,10 @@ class RenderTerminal final : public ui::RenderBox {
   TerminalCellPos cellAt(ui::Offset local) const;
   // Rows laid out again by the last paint (for tests and the benchmark).
   int rowsLaidOutLastPaint() const { return laidOut_; }
+  // The cell whose area holds a point of the box; none outside the grid.
+  std::optional<TerminalCellPos> cellUnder(ui::Offset local) const;
+  // The top-left corner of a cell in the box's coordinates.
+  ui::Offset cellOrigin(size_t line, int col) const;
 
   void paint(ui::Canvas& canvas, ui::Offset offset) override;
   bool hitTestSelf(ui::Offset) const override { return true; }
