@@ -45,6 +45,9 @@ char32_t glyphCodePoint(AppGlyph g) {
     case AppGlyph::keyboardReturn: return 0xe31b;
     case AppGlyph::checkCircle: return 0xe86c;
     case AppGlyph::circleOutline: return 0xe836;
+    case AppGlyph::link: return 0xe157;
+    case AppGlyph::cloud: return 0xe2bd;
+    case AppGlyph::swapHoriz: return 0xe8d4;
   }
   return 0xe24d;
 }

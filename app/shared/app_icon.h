@@ -53,6 +53,9 @@ enum class AppGlyph {
   keyboardReturn,
   checkCircle,
   circleOutline,
+  link,
+  cloud,
+  swapHoriz,
 };
 
 // The glyph's code point in the icon font.
