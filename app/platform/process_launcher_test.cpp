@@ -173,6 +173,11 @@ TEST(Utf8, ValidityAndReplacement) {
       {"\xc0\xaf", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},      // overlong
       {"\xed\xa0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"end\xe2\x80", false, "end\xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short
+      // Long ASCII runs are checked eight bytes at a time: faults after them.
+      {"0123456789abcdef\xc3\xa9", true, "0123456789abcdef\xc3\xa9"},
+      {"01234567\x80", false, "01234567\xEF\xBF\xBD"},
+      {"0123456789abcde\xff", false, "0123456789abcde\xEF\xBF\xBD"},
+      {"0123456\xe2\x80\xa6" "89abcdef\xe2\x80", false, "0123456\xe2\x80\xa6" "89abcdef\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -58,6 +58,12 @@ TerminalRow TerminalBuffer::freshRow() {
   if (!spare_.empty()) {
     row.cells = std::move(spare_.back());
     spare_.pop_back();
+    // Recycled storage comes from the oldest scrollback row and is long out
+    // of the cache; the next output writes it cell by cell, so its lines are
+    // fetched now, all at once, instead of one miss after another.
+    const char* bytes = reinterpret_cast<const char*>(row.cells.data());
+    const size_t size = std::min<size_t>(row.cells.capacity(), static_cast<size_t>(cols_)) * sizeof(TerminalCell);
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at, 1, 3);
   }
   return row;
 }
@@ -104,15 +110,23 @@ std::string TerminalBuffer::textOfRange(size_t fromLine, int fromCol, size_t toL
 void TerminalBuffer::putCell(int row, int col, const TerminalCell& cell) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   TerminalRow& r = screenRow(row);
-  if (r.cells.size() <= static_cast<size_t>(col)) {
-    // Storage follows the written width (most rows are short), growing in
-    // a few steps rather than cell by cell.
-    // Empty cells past the text are the same as no cells, so the row grows
-    // in a few steps rather than cell by cell.
-    r.cells.resize(std::min<size_t>(static_cast<size_t>(cols_),
-                                    std::max<size_t>({64, 2 * r.cells.size(), static_cast<size_t>(col) + 1})));
+  const auto at = static_cast<size_t>(col);
+  if (r.cells.size() <= at) {
+    // Only the cells up to the one written are made: output fills a row
+    // from the left, one cell after the other. Storage (kept when a row is
+    // recycled) grows in a few steps, not cell by cell.
+    if (r.cells.capacity() <= at) {
+      r.cells.reserve(std::min<size_t>(static_cast<size_t>(cols_), std::max<size_t>({64, 2 * r.cells.capacity(), at + 1})));
+    }
+    if (r.cells.size() == at) {
+      r.cells.push_back(cell);
+    } else {
+      r.cells.resize(at + 1);
+      r.cells[at] = cell;
+    }
+  } else {
+    r.cells[at] = cell;
   }
-  r.cells[static_cast<size_t>(col)] = cell;
   if (!r.marks.empty()) std::erase_if(r.marks, [col](const auto& m) { return m.first == col; });
   ++r.writeCount;
 }

@@ -51,17 +51,22 @@ constexpr size_t kHeldMax = 256;
 
 bool isStringIntroducer(char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
 
+// Only the segment's last graphic character counts, so it is looked for
+// from the end: most output is plain text, and this runs over all of it.
 void noteGraphics(std::string_view plain, std::string& last) {
-  for (int32_t i = 0; i < static_cast<int32_t>(plain.size());) {
-    const int32_t start = i;
+  for (int32_t i = static_cast<int32_t>(plain.size()); i > 0;) {
+    const int32_t end = i;
     UChar32 c;
-    U8_NEXT(plain.data(), i, static_cast<int32_t>(plain.size()), c);
+    U8_PREV(plain.data(), 0, i, c);
     if (c < 0x20 || c == 0x7f) continue;
-    const int8_t type = u_charType(c);
-    if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR || type == U_CONTROL_CHAR) {
-      continue;
+    if (c >= 0x80) {
+      const int8_t type = u_charType(c);
+      if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR || type == U_CONTROL_CHAR) {
+        continue;
+      }
     }
-    last.assign(plain.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    last.assign(plain.substr(static_cast<size_t>(i), static_cast<size_t>(end - i)));
+    return;
   }
 }
 
