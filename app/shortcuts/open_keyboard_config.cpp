@@ -1,22 +1,15 @@
 #include "app/shortcuts/open_keyboard_config.h"
 
-#include "app/platform/process_launcher.h"
 #include "app/shortcuts/keymap_format_error.h"
 #include "app/shortcuts/keymap_scope.h"
+#include "app/terminal/terminal_link_opener.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/text.h"
 
 namespace corvane {
 
 KeymapFileOpener systemFileOpener() {
-  return [](const std::string& url) -> Future<bool> {
-    ProcessCommand command;
-    command.executable = "xdg-open";
-    command.arguments.push_back(url);
-    Future<ProcessResult> run = ProcessLauncher::system().run(std::move(command));
-    ProcessResult r = co_await std::move(run);
-    co_return r.exitCode == 0;
-  };
+  return [](const std::string& url) { return launchExternal(url); };
 }
 
 std::string fileUrlOf(const std::string& path) {
