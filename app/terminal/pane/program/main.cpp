@@ -10,6 +10,7 @@
 // --find opens the find bar.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -74,7 +75,10 @@ struct Demo {
     showWindow(program).ignore();
     program.binding().runApp(ui::make<BrightnessScope>(BrightnessScope::Args{
         .child = ui::make<ui::SnackBarMessenger>(
-            {.child = ui::make<TerminalPanel>(TerminalPanelArgs{.session = session.get(), .focused = true})})}));
+            {.child = ui::make<TerminalPanel>(TerminalPanelArgs{.session = session.get(),
+                                                                 .focused = true,
+                                                                 .agentLocal = true,
+                                                                 .workingFolder = currentFolder()})})}));
     if (quitAfter > 0)
       quitTimer = Loop::current().startTimer(std::chrono::milliseconds(static_cast<int64_t>(quitAfter * 1000)),
                                              [&program] { program.quit(0); });
@@ -110,6 +114,13 @@ struct Demo {
   }
 
   void typeText() { session->sendInput(typed + "\r"); }
+
+  // The shell runs here, so its links to files open from this folder.
+  static std::optional<std::string> currentFolder() {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::nullopt : std::optional<std::string>(here.string());
+  }
 };
 
 }  // namespace
