@@ -23,11 +23,14 @@ namespace corvane {
 
 enum class TerminalColorKind : uint8_t { defaultColor, palette, rgb };
 
+// Four bytes, so a cell stays small: the scrollback holds up to 10,000
+// rows of them and output writes them one after another.
 struct TerminalColor {
-  TerminalColorKind kind = TerminalColorKind::defaultColor;
-  uint32_t value = 0;  // palette index, or 0xRRGGBB
+  TerminalColorKind kind : 8 = TerminalColorKind::defaultColor;
+  uint32_t value : 24 = 0;  // palette index, or 0xRRGGBB
   bool operator==(const TerminalColor&) const = default;
 };
+static_assert(sizeof(TerminalColor) == 4);
 
 // One cell. `codePoint` 0 is an empty cell; width 0 marks the second cell of
 // a wide character; `link` indexes the buffer's OSC 8 targets (0 = none).
