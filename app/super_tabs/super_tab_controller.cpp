@@ -17,32 +17,21 @@ constexpr size_t kToldMarks = 64;
 constexpr Duration kPushQuietRead = 60s;
 constexpr std::array<Duration, 5> kFirstReadRetries = {500ms, 1s, 2s, 2s, 2s};
 
-const SuperTabFailure* swarmFailure(std::exception_ptr error, std::optional<SuperTabFailure>& holder) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const SuperTabFailure& f) {
-    holder = f;
-    return &*holder;
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 bool isUpdateRequired(std::exception_ptr error) {
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   return f && (f->status() == 426 || (f->code() == "UPDATE_REQUIRED" && f->status() != 400));
 }
 
 bool hasCode(std::exception_ptr error, std::initializer_list<std::string_view> codes) {
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   return f && std::find(codes.begin(), codes.end(), f->code()) != codes.end();
 }
 
 std::string describeForLog(std::exception_ptr error) {
   std::optional<SuperTabFailure> holder;
-  if (const SuperTabFailure* f = swarmFailure(error, holder)) return f->logText();
+  if (const SuperTabFailure* f = superTabFailureIn(error, holder)) return f->logText();
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -70,7 +59,9 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       hooks_(std::move(hooks)),
       loop_(loop),
       life_(loop),
-      local_(SuperTabLocalState::restore(localDoc, tabId_, accountId_)) {}
+      local_(SuperTabLocalState::restore(localDoc, tabId_, accountId_)),
+      messages_(std::make_unique<SuperTabMessages>(*this)),
+      sender_(std::make_unique<SuperTabSender>(*this)) {}
 
 SuperTabController::~SuperTabController() {
   *alive_ = false;
@@ -140,6 +131,11 @@ void SuperTabController::schedule() {
   pollTimer_ = life_.startPeriodic(every(), [this](int64_t) {
     if (pollDue() && !restsHidden()) refresh().ignore();
   });
+}
+
+void SuperTabController::setReading(const SuperTabReading& reading) {
+  hooks_.reading = reading;
+  if (startedAt_) schedule();
 }
 
 void SuperTabController::pushHeartbeat() { pushesAliveUntil_ = loop_.clock().now() + 300s; }
@@ -267,6 +263,8 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.terminals);
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
+  sender_->forgetConversations(removed);
+  for (const auto& id : removed) messages_->forget(id);
   auto refusedEnd = std::remove_if(local_.refused.begin(), local_.refused.end(),
                                    [&](const auto& e) { return removed.count(e.first) > 0; });
   if (refusedEnd != local_.refused.end()) save = true;
@@ -393,7 +391,7 @@ void SuperTabController::handleReadFailure(std::exception_ptr error) {
 
 bool SuperTabController::graceCovers(std::exception_ptr error) const {
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   if (!hooks_.reading.retriesFirstRead) return f && f->code() == "MACHINE_UNAVAILABLE";
   if (isUpdateRequired(error)) return false;
   if (!f) return true;
@@ -437,7 +435,7 @@ void SuperTabController::readFailure(std::exception_ptr error, bool revokeTab) {
     return;
   }
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   errorText_ = f ? f->message() : "Could not refresh this conversation. Try again.";
   if (revokeTab && hasCode(error, {"FORBIDDEN", "NOT_FOUND"})) takeAwayUnlessListed().ignore();
 }
@@ -506,8 +504,40 @@ Future<void> SuperTabController::writeInTurn(Future<void> previous) {
     // A failed save never blocks the next one.
   }
   if (alive.expired() || !hooks_.writeLocalState) co_return;
-  Future<void> written = hooks_.writeLocalState(json::serialize(local_.toJson()));
+  Future<void> written = hooks_.writeLocalState(localDocumentText());
   co_await written;
+}
+
+std::string SuperTabController::localDocumentText() {
+  if (keptLocal_) return json::serialize(keptLocal_->toJson());
+  sender_->pruneSendOrder();
+  SuperTabLocalState document = local_;
+  document.refused = sender_->refusedWithQueue();
+  return json::serialize(document.toJson());
+}
+
+void SuperTabController::moveView(const std::string& conversationId) {
+  if (local_.selectedId == conversationId) return;
+  local_.selectedId = conversationId;
+  local_.hasSavedSelection = true;
+  sender_->clearOperationNotice();
+  saveSoon();
+  changed();
+}
+
+void SuperTabController::redraw() {
+  if (parts_) {
+    try {
+      snapshot_ = std::make_shared<SuperTabSnapshot>(SuperTabSnapshot::fromJson(parts_->state()));
+    } catch (const std::exception& e) {
+      appLog().warn("swarm", std::string("redraw failed: ") + typeid(e).name());
+    }
+  }
+  changed();
+}
+
+void SuperTabController::forgetConversationMark(const std::string& conversationId) {
+  if (conversationMarks_) conversationMarks_->forget(conversationId);
 }
 
 Future<void> SuperTabController::flush() {
@@ -525,6 +555,7 @@ void SuperTabController::dispose() {
   firstReadRetryTimer_.cancel();
   if (conversationMarks_) conversationMarks_->dispose();
   if (threadMarks_) threadMarks_->dispose();
+  sender_->dispose();
   readInFlight_.reset();
   life_.end();
   ChangeNotifier::dispose();
