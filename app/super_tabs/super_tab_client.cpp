@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/super_tabs/super_tab_local_time_zone.h"
 #include "app/super_tabs/super_tab_read.h"
 
 namespace corvane {
@@ -80,6 +81,8 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
     return store ? store->write(key, std::move(text)) : readyVoid();
   };
   hooks.reading = reading_;
+  hooks.fileUploader = hooks_.fileUploader;
+  hooks.localTimeZone = hooks_.localTimeZone ? hooks_.localTimeZone : superTabLocalTimeZone;
   auto controller = std::make_shared<SuperTabController>(tabId, *account, doc, std::move(hooks), loop_);
   controller->setPageHidden(!pageVisible_);
   controller->setPushesAliveUntil(pushUntil_);

@@ -38,6 +38,9 @@ struct SuperTabClientHooks {
   LocalKeyValueStore* store = nullptr;
   // The application state's change notification.
   std::function<void()> changed;
+  SuperTabFileUploader fileUploader;
+  // The computer's time zone; superTabLocalTimeZone when not set.
+  std::function<std::optional<std::string>()> localTimeZone;
 };
 
 class SuperTabClient {

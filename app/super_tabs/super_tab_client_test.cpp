@@ -26,7 +26,11 @@ class ClientTest : public ::testing::Test {
   ClientTest() {
     swarm.answer(kClientParts, partsDocument("t1", {"lead"}, "c0", 10, {{"p1", "owner"}}));
     swarm.answer(kClientChanges, json::object{{"cursor", "c1"}});
-    client = std::make_unique<SuperTabClient>(SuperTabClientHooks{swarm.call(), &store, {}}, loop);
+    SuperTabClientHooks hooks;
+    hooks.call = swarm.call();
+    hooks.store = &store;
+    hooks.localTimeZone = [] { return std::optional<std::string>(); };
+    client = std::make_unique<SuperTabClient>(std::move(hooks), loop);
   }
   SuperTabClient::ControllerPtr opened(const std::string& tabId = "t1") {
     auto f = client->open(tabId);

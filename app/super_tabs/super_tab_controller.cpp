@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/logging/app_log.h"
+#include "app/super_tabs/super_tab_command.h"
 #include "app/super_tabs/super_tab_read.h"
 
 namespace corvane {
@@ -61,6 +62,7 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       life_(loop),
       local_(SuperTabLocalState::restore(localDoc, tabId_, accountId_)),
       messages_(std::make_unique<SuperTabMessages>(*this)),
+      uploads_(std::make_unique<SuperTabUploads>(*this)),
       sender_(std::make_unique<SuperTabSender>(*this)) {}
 
 SuperTabController::~SuperTabController() {
@@ -227,6 +229,8 @@ Future<void> SuperTabController::read() {
       rebuilt = true;
       if (stateReads_ == 1) changed();
     }
+    if (rebuilt) reportTimeZone();
+    watchMachineSilence();
     lastChangedAt_ = parts_->lastChangedAt();
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
     lastReadAt_ = loop_.clock().now();
@@ -264,7 +268,10 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
   sender_->forgetConversations(removed);
-  for (const auto& id : removed) messages_->forget(id);
+  for (const auto& id : removed) {
+    messages_->forget(id);
+    uploads_->forget(id);
+  }
   auto refusedEnd = std::remove_if(local_.refused.begin(), local_.refused.end(),
                                    [&](const auto& e) { return removed.count(e.first) > 0; });
   if (refusedEnd != local_.refused.end()) save = true;
@@ -277,6 +284,59 @@ void SuperTabController::rebuild(const PartsRead& result) {
     local_.selectedId = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
   }
   if (save) saveSoon();
+}
+
+void SuperTabController::watchMachineSilence() {
+  machineSilenceTimer_.cancel();
+  if (disposed_ || !snapshot_ || !startedAt_) return;
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(loop_.clock().wallNow().time_since_epoch()).count();
+  int64_t silence = std::chrono::duration_cast<std::chrono::milliseconds>(kMachineSilence).count();
+  std::set<std::string> silent;
+  std::optional<int64_t> next;
+  for (const auto& row : snapshot_->machines) {
+    std::optional<int64_t> at;
+    if (const json::value* o = row.if_contains("observation"); o && o->is_object()) {
+      if (const json::value* r = o->get_object().if_contains("receivedAt"); r && r->is_number()) {
+        at = super_tab_read::numberAsInteger(*r);
+      }
+    }
+    if (!at || now >= *at + silence) {
+      silent.insert(super_tab_read::textIfText(row, "machineId").value_or(""));
+    } else if (!next || *at + silence < *next) {
+      next = *at + silence;
+    }
+  }
+  bool tell = silentMachines_ && *silentMachines_ != silent;
+  silentMachines_ = std::move(silent);
+  if (tell) changed();
+  if (next) {
+    machineSilenceTimer_ = life_.startTimer(std::chrono::milliseconds(*next - now), [this] { watchMachineSilence(); });
+  }
+}
+
+void SuperTabController::reportTimeZone() {
+  if (!hooks_.localTimeZone || !snapshot_) return;
+  std::optional<std::string> zone = hooks_.localTimeZone();
+  if (!zone || zone == lastToldTimeZone_) return;
+  auto me = std::find_if(snapshot_->people.begin(), snapshot_->people.end(),
+                         [&](const SuperTabPerson& p) { return p.id == accountId_; });
+  if (me == snapshot_->people.end() || me->timeZone == *zone) return;
+  lastToldTimeZone_ = zone;
+  json::object command;
+  command["type"] = "member.timeZone";
+  command["timeZone"] = *zone;
+  json::object envelope;
+  envelope["operationId"] = superTabOperationId();
+  envelope["command"] = std::move(command);
+  Future<json::value> posted = hooks_.call("POST", path() + "/commands", std::move(envelope));
+  posted.onComplete([posted] {
+    if (!posted.hasError()) return;
+    try {
+      posted.value();
+    } catch (const std::exception& e) {
+      appLog().debug("swarm", std::string("time zone not told: ") + e.what());
+    }
+  });
 }
 
 void SuperTabController::takeLowered() {
@@ -551,10 +611,12 @@ void SuperTabController::dispose() {
   saveTimer_.cancel();
   pollTimer_.cancel();
   toldReadTimer_.cancel();
+  machineSilenceTimer_.cancel();
   graceTimer_.cancel();
   firstReadRetryTimer_.cancel();
   if (conversationMarks_) conversationMarks_->dispose();
   if (threadMarks_) threadMarks_->dispose();
+  uploads_->cancelUpload();
   sender_->dispose();
   readInFlight_.reset();
   life_.end();

@@ -30,6 +30,7 @@
 #include "app/super_tabs/super_tab_sender.h"
 #include "app/super_tabs/super_tab_snapshot.h"
 #include "app/super_tabs/super_tab_transport.h"
+#include "app/super_tabs/super_tab_uploads.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/lifetime.h"
@@ -54,6 +55,10 @@ struct SuperTabControllerHooks {
   // Whether the account's Swarm list still has this Swarm; none when unknown.
   std::function<Future<std::optional<bool>>()> isStillListed;
   SuperTabReading reading;
+  SuperTabFileUploader fileUploader;
+  // The computer's time zone (superTabLocalTimeZone); without it the zone
+  // is never reported.
+  std::function<std::optional<std::string>()> localTimeZone;
 };
 
 class SuperTabController : public ChangeNotifier {
@@ -108,6 +113,10 @@ class SuperTabController : public ChangeNotifier {
   const std::string& selectedId() const { return local_.selectedId; }
   const SuperTabLocalState& localState() const { return local_; }
   SuperTabLocalState& editLocalState() { return local_; }
+  // Machines whose last report is 35 s old or more; none before the
+  // first read.
+  const std::optional<std::set<std::string>>& silentMachines() const { return silentMachines_; }
+  static constexpr Duration kMachineSilence = std::chrono::seconds(35);
   // Starts the delayed save of the local state document.
   void saveSoon();
 
@@ -117,6 +126,8 @@ class SuperTabController : public ChangeNotifier {
   // Loaded messages and read marks.
   SuperTabMessages& messages() { return *messages_; }
   const SuperTabMessages& messages() const { return *messages_; }
+  // Composer files and their uploads.
+  SuperTabUploads& uploads() { return *uploads_; }
   // The signed-in account changed; with `keepLocal` every later save
   // writes the old account's document as it was.
   void revokeAccess(bool keepLocal) { sender_->revokeAccess(keepLocal); }
@@ -129,6 +140,7 @@ class SuperTabController : public ChangeNotifier {
  private:
   friend class SuperTabSender;
   friend class SuperTabMessages;
+  friend class SuperTabUploads;
 
   struct PartsRead {
     bool changed = false;
@@ -153,6 +165,8 @@ class SuperTabController : public ChangeNotifier {
   Future<void> runRefresh();
   void rebuild(const PartsRead& result);
   void takeLowered();
+  void watchMachineSilence();
+  void reportTimeZone();
   void changed();
   Visible visible() const { return {errorText_, readFailing_, lastChangedAt_, loading_, takenAway_}; }
 
@@ -228,7 +242,11 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabReadMarkSender<std::string>> conversationMarks_;
   std::unique_ptr<SuperTabReadMarkSender<std::pair<std::string, std::string>>> threadMarks_;
   std::optional<SuperTabLocalState> keptLocal_;
+  std::optional<std::set<std::string>> silentMachines_;
+  Timer machineSilenceTimer_;
+  std::optional<std::string> lastToldTimeZone_;
   std::unique_ptr<SuperTabMessages> messages_;
+  std::unique_ptr<SuperTabUploads> uploads_;
   std::unique_ptr<SuperTabSender> sender_;
 };
 

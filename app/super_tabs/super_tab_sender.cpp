@@ -294,7 +294,7 @@ std::optional<std::string> SuperTabSender::composerError(const std::string& conv
   if (operationError_ && (!operationConversation_ || *operationConversation_ == conversationId || c_.local_.pending)) {
     return operationError_;
   }
-  return std::nullopt;
+  return c_.uploads_->uploadError(conversationId);
 }
 
 Future<std::optional<std::string>> SuperTabSender::commandText(json::object command) {
@@ -324,6 +324,7 @@ void SuperTabSender::revokeAccess(bool keepLocal) {
     }
   }
   c_.takeAway();
+  c_.uploads_->cancelUpload();
   c_.errorText_ = "The account changed. Open this Swarm again.";
   c_.messages_->clear();
   confirmedSends_.clear();
@@ -376,7 +377,7 @@ void SuperTabSender::mention(const std::string& conversationId, const std::strin
 // ---- Text sends ------------------------------------------------------------
 
 bool SuperTabSender::canQueueText() const {
-  if (c_.disposed_ || !canWrite()) return false;
+  if (c_.disposed_ || !canWrite() || c_.uploads_->uploading()) return false;
   if (!c_.local_.pending) return true;
   return inFlight() && isSend(c_.local_.pending->second);
 }
@@ -385,10 +386,13 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
   const std::string c = c_.local_.selectedId;
   auto draft = c_.local_.drafts.find(c);
   std::string text = draft == c_.local_.drafts.end() ? "" : superTabTrimmed(draft->second);
-  if (text.empty()) return Future<SuperTabResult>::ready(std::nullopt);
+  bool files = c_.uploads_->hasFiles(c);
+  if (text.empty() && !files) return Future<SuperTabResult>::ready(std::nullopt);
   auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(c) : nullptr;
-  if (!conversation || conversation->archived || !canWrite()) return Future<SuperTabResult>::ready(std::nullopt);
-  if ((inFlight() || c_.local_.pending) && !canQueueText()) return Future<SuperTabResult>::ready(std::nullopt);
+  if (!conversation || conversation->archived || !canWrite() || c_.uploads_->uploading()) {
+    return Future<SuperTabResult>::ready(std::nullopt);
+  }
+  if ((inFlight() || c_.local_.pending) && (files || !canQueueText())) return Future<SuperTabResult>::ready(std::nullopt);
 
   std::map<std::string, std::string> mentions;
   if (auto m = c_.local_.mentions.find(c); m != c_.local_.mentions.end()) mentions = m->second;
@@ -408,14 +412,15 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
       return Future<SuperTabResult>::ready(std::nullopt);
     }
   }
-
-  std::string operationId = superTabOperationId();
-  c_.local_.sendOrder.push_back(operationId);
-  sendMentions_[operationId] = mentions;
   json::object command{{"type", "message.send"}, {"conversationId", c}, {"text", text}};
   command["replyTo"] = replyTo ? json::value(json::string(*replyTo)) : json::value(nullptr);
   command["recipientIds"] = textList(recipients);
   if (!people.empty()) command["mentions"] = textList(people);
+  if (files) return sendWithFiles(std::move(command), std::move(mentions), std::move(sent));
+
+  std::string operationId = superTabOperationId();
+  c_.local_.sendOrder.push_back(operationId);
+  sendMentions_[operationId] = mentions;
   if (c_.snapshot_->swarmBuddy) command["oneBuddy"] = true;
   Queued entry{std::move(command), operationId, {}};
   Future<SuperTabResult> result = entry.result.future();
@@ -426,6 +431,33 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
   c_.changed();
   startDrain();
   return result;
+}
+
+Future<SuperTabResult> SuperTabSender::sendWithFiles(json::object command, std::map<std::string, std::string> mentions,
+                                                     std::function<void()> sent) {
+  std::string c = conversationOf(command);
+  Future<std::optional<std::vector<std::string>>> uploading = c_.uploads_->uploadAll(c);
+  std::optional<std::vector<std::string>> ids = co_await c_.life_.guard(uploading);
+  if (!ids) co_return std::nullopt;
+  std::optional<Envelope> kept = c_.local_.pending;
+  std::string operationId = superTabOperationId();
+  c_.local_.sendOrder.push_back(operationId);
+  if (!ids->empty()) command["attachmentIds"] = textList(*ids);
+  if (c_.snapshot_ && c_.snapshot_->swarmBuddy) command["oneBuddy"] = true;
+  std::string text = textOf(command, "text").value_or("");
+  Future<SuperTabResult> posted = this->command(command, operationId);
+  if (c_.local_.pending && (!kept || kept->first != c_.local_.pending->first)) {
+    sendMentions_[c_.local_.pending->first] = mentions;
+    if (superTabTrimmed(draft(c)) == text) {
+      c_.local_.drafts.erase(c);
+      c_.local_.mentions.erase(c);
+    }
+    if (sent) sent();
+    c_.changed();
+  }
+  SuperTabResult result = co_await c_.life_.guard(posted);
+  c_.uploads_->forgetRefusedUploads(result.has_value());
+  co_return result;
 }
 
 void SuperTabSender::startDrain() {
@@ -518,6 +550,13 @@ void SuperTabSender::confirmSend(const Envelope& envelope, const json::object& r
   if (draft != c_.local_.drafts.end() && superTabTrimmed(draft->second) == textOf(envelope.second, "text")) {
     c_.local_.drafts.erase(draft);
     c_.local_.mentions.erase(conversation);
+  }
+  if (const json::value* ids = envelope.second.if_contains("attachmentIds"); ids && ids->is_array()) {
+    std::vector<std::string> sentIds;
+    for (const auto& id : ids->get_array()) {
+      if (id.is_string()) sentIds.emplace_back(id.get_string());
+    }
+    c_.uploads_->takeSent(conversation, sentIds);
   }
 }
 

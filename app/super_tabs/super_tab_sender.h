@@ -70,6 +70,8 @@ class SuperTabSender {
   const std::optional<std::string>& operationThread() const { return operationThread_; }
   const std::optional<std::string>& operationNotice() const { return operationNotice_; }
   void clearOperationNotice() { operationNotice_.reset(); }
+  // Clears the error's text; its code, conversation and thread stay.
+  void clearOperationErrorText() { operationError_.reset(); }
   std::optional<std::string> composerError(const std::string& conversationId) const;
   std::optional<MonoTime> newSessionRefusedAt() const { return newSessionRefusedAt_; }
   bool canWrite() const;
@@ -87,8 +89,9 @@ class SuperTabSender {
   void setDraft(const std::string& conversationId, const std::string& text);
   void mention(const std::string& conversationId, const std::string& id, const std::string& label);
 
-  // Text sends. `send` takes the selected conversation's draft; `sent`
-  // runs once it was taken. Files and new sessions are not sent here.
+  // Sends the selected conversation's draft and files. Text alone queues
+  // behind a message being posted; files are uploaded first and need a
+  // free slot. `sent` runs once the send was taken.
   Future<SuperTabResult> send(std::function<void()> sent = {}, std::optional<std::string> replyTo = std::nullopt);
   bool canQueueText() const;
   std::vector<SuperTabOutgoing> outgoing(const std::string& conversationId) const;
@@ -127,6 +130,8 @@ class SuperTabSender {
                      std::optional<std::string> code = std::nullopt);
   void refuse(const Envelope& envelope, const std::string& text);
   void confirmSend(const Envelope& envelope, const boost::json::object& result);
+  Future<SuperTabResult> sendWithFiles(boost::json::object command, std::map<std::string, std::string> mentions,
+                                       std::function<void()> sent);
   void startDrain();
   Future<void> drainSends();
   void refuseQueued();
