@@ -63,6 +63,7 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       local_(SuperTabLocalState::restore(localDoc, tabId_, accountId_)),
       messages_(std::make_unique<SuperTabMessages>(*this)),
       uploads_(std::make_unique<SuperTabUploads>(*this)),
+      receipts_(std::make_unique<SuperTabReceipts>(*this)),
       sender_(std::make_unique<SuperTabSender>(*this)) {}
 
 SuperTabController::~SuperTabController() {
@@ -132,6 +133,7 @@ void SuperTabController::schedule() {
   if (disposed_ || updateRequired_) return;
   pollTimer_ = life_.startPeriodic(every(), [this](int64_t) {
     if (pollDue() && !restsHidden()) refresh().ignore();
+    receipts_->checkReceipt();
   });
 }
 
@@ -226,6 +228,7 @@ Future<void> SuperTabController::read() {
         if (takenAway_) co_return;
       }
       rebuild(result);
+      receipts_->snapshotBuilt(readNumber_);
       rebuilt = true;
       if (stateReads_ == 1) changed();
     }
@@ -525,6 +528,7 @@ Future<void> SuperTabController::takeAwayUnlessListed() {
 
 void SuperTabController::takeAway() {
   takenAway_ = true;
+  receipts_->forget();
   snapshot_.reset();
   parts_.reset();
   pollTimer_.cancel();

@@ -27,6 +27,7 @@
 #include "app/super_tabs/super_tab_messages.h"
 #include "app/super_tabs/super_tab_parts.h"
 #include "app/super_tabs/super_tab_read_mark_sender.h"
+#include "app/super_tabs/super_tab_receipts.h"
 #include "app/super_tabs/super_tab_sender.h"
 #include "app/super_tabs/super_tab_snapshot.h"
 #include "app/super_tabs/super_tab_transport.h"
@@ -126,6 +127,8 @@ class SuperTabController : public ChangeNotifier {
   // Loaded messages and read marks.
   SuperTabMessages& messages() { return *messages_; }
   const SuperTabMessages& messages() const { return *messages_; }
+  // Delivery receipts and notification levels.
+  SuperTabReceipts& receipts() { return *receipts_; }
   // Composer files and their uploads.
   SuperTabUploads& uploads() { return *uploads_; }
   // The signed-in account changed; with `keepLocal` every later save
@@ -141,6 +144,7 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabSender;
   friend class SuperTabMessages;
   friend class SuperTabUploads;
+  friend class SuperTabReceipts;
 
   struct PartsRead {
     bool changed = false;
@@ -247,6 +251,7 @@ class SuperTabController : public ChangeNotifier {
   std::optional<std::string> lastToldTimeZone_;
   std::unique_ptr<SuperTabMessages> messages_;
   std::unique_ptr<SuperTabUploads> uploads_;
+  std::unique_ptr<SuperTabReceipts> receipts_;
   std::unique_ptr<SuperTabSender> sender_;
 };
 

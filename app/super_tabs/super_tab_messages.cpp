@@ -165,6 +165,20 @@ std::optional<std::string> SuperTabMessages::threadOf(const std::string& convers
   return std::nullopt;
 }
 
+bool SuperTabMessages::replace(const std::string& conversationId, SuperTabMessage message) {
+  auto list = loaded_.find(conversationId);
+  if (list == loaded_.end()) return false;
+  for (auto& m : list->second) {
+    if (m.id != message.id) continue;
+    bool same = m.text == message.text && m.editedAt == message.editedAt && m.deletedAt == message.deletedAt &&
+                m.deliveries == message.deliveries && m.reactions.size() == message.reactions.size();
+    if (same) return false;
+    m = std::move(message);
+    return true;
+  }
+  return false;
+}
+
 void SuperTabMessages::forget(const std::string& conversationId) {
   loaded_.erase(conversationId);
   olderPages_.erase(conversationId);
@@ -273,7 +287,7 @@ void SuperTabMessages::markRead(const std::string& conversationId, bool explicit
   }
 }
 
-Future<bool> SuperTabMessages::markUnread(const std::string& conversationId, const SuperTabMessage& message) {
+Future<bool> SuperTabMessages::markUnread(std::string conversationId, SuperTabMessage message) {
   if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) co_return false;
   if (message.threadReply() && !message.alsoInChat) co_return false;
   int64_t q = message.sequence;

@@ -49,6 +49,11 @@ class SuperTabMessages {
                                       const std::optional<std::string>& messageId) const;
   void forget(const std::string& conversationId);
   void clear();
+  // A newest-messages read of the conversation is under way.
+  bool reading(const std::string& conversationId) const { return reads_.count({conversationId, false}) > 0; }
+  // Puts `message` in the place of the loaded message with its id; false
+  // when there is none or nothing differs.
+  bool replace(const std::string& conversationId, SuperTabMessage message);
 
   // The larger of the local mark and the service's.
   int64_t readMark(const std::string& conversationId) const;
@@ -59,7 +64,7 @@ class SuperTabMessages {
   void markRead(const std::string& conversationId, bool explicitly = false,
                 std::optional<int64_t> through = std::nullopt);
   // Marks `message` and everything after it unread; false when refused.
-  Future<bool> markUnread(const std::string& conversationId, const SuperTabMessage& message);
+  Future<bool> markUnread(std::string conversationId, SuperTabMessage message);
   bool keptUnread(const std::string& conversationId) const { return keptUnread_.count(conversationId) > 0; }
 
   static bool listed(const SuperTabMessage& message);

@@ -71,7 +71,7 @@ void SuperTabUploads::watch(const std::string& conversationId) {
   });
 }
 
-Future<json::object> SuperTabUploads::uploadFile(const std::string& conversationId, SuperTabFilePtr file) {
+Future<json::object> SuperTabUploads::uploadFile(std::string conversationId, SuperTabFilePtr file) {
   auto token = std::make_shared<HttpCancelToken>();
   cancel_ = token;
   struct Watch {

@@ -86,7 +86,7 @@ class SuperTabUploads {
   SuperTabComposerFiles& attachments(const std::string& conversationId);
   bool hasFiles(const std::string& conversationId) const;
   // Uploads one file with the stall watch.
-  Future<boost::json::object> uploadFile(const std::string& conversationId, SuperTabFilePtr file);
+  Future<boost::json::object> uploadFile(std::string conversationId, SuperTabFilePtr file);
   // The service ids of the composer's files in order, or none after a
   // failure or a cancel.
   Future<std::optional<std::vector<std::string>>> uploadAll(const std::string& conversationId);
