@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/logging/app_log.h"
+#include "app/super_tabs/super_tab_command.h"
 #include "app/super_tabs/super_tab_read.h"
 
 namespace corvane {
@@ -17,32 +18,21 @@ constexpr size_t kToldMarks = 64;
 constexpr Duration kPushQuietRead = 60s;
 constexpr std::array<Duration, 5> kFirstReadRetries = {500ms, 1s, 2s, 2s, 2s};
 
-const SuperTabFailure* swarmFailure(std::exception_ptr error, std::optional<SuperTabFailure>& holder) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const SuperTabFailure& f) {
-    holder = f;
-    return &*holder;
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 bool isUpdateRequired(std::exception_ptr error) {
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   return f && (f->status() == 426 || (f->code() == "UPDATE_REQUIRED" && f->status() != 400));
 }
 
 bool hasCode(std::exception_ptr error, std::initializer_list<std::string_view> codes) {
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   return f && std::find(codes.begin(), codes.end(), f->code()) != codes.end();
 }
 
 std::string describeForLog(std::exception_ptr error) {
   std::optional<SuperTabFailure> holder;
-  if (const SuperTabFailure* f = swarmFailure(error, holder)) return f->logText();
+  if (const SuperTabFailure* f = superTabFailureIn(error, holder)) return f->logText();
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
@@ -70,7 +60,11 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       hooks_(std::move(hooks)),
       loop_(loop),
       life_(loop),
-      local_(SuperTabLocalState::restore(localDoc, tabId_, accountId_)) {}
+      local_(SuperTabLocalState::restore(localDoc, tabId_, accountId_)),
+      messages_(std::make_unique<SuperTabMessages>(*this)),
+      uploads_(std::make_unique<SuperTabUploads>(*this)),
+      receipts_(std::make_unique<SuperTabReceipts>(*this)),
+      sender_(std::make_unique<SuperTabSender>(*this)) {}
 
 SuperTabController::~SuperTabController() {
   *alive_ = false;
@@ -139,7 +133,13 @@ void SuperTabController::schedule() {
   if (disposed_ || updateRequired_) return;
   pollTimer_ = life_.startPeriodic(every(), [this](int64_t) {
     if (pollDue() && !restsHidden()) refresh().ignore();
+    receipts_->checkReceipt();
   });
+}
+
+void SuperTabController::setReading(const SuperTabReading& reading) {
+  hooks_.reading = reading;
+  if (startedAt_) schedule();
 }
 
 void SuperTabController::pushHeartbeat() { pushesAliveUntil_ = loop_.clock().now() + 300s; }
@@ -228,9 +228,12 @@ Future<void> SuperTabController::read() {
         if (takenAway_) co_return;
       }
       rebuild(result);
+      receipts_->snapshotBuilt(readNumber_);
       rebuilt = true;
       if (stateReads_ == 1) changed();
     }
+    if (rebuilt) reportTimeZone();
+    watchMachineSilence();
     lastChangedAt_ = parts_->lastChangedAt();
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
     lastReadAt_ = loop_.clock().now();
@@ -267,6 +270,11 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.terminals);
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
+  sender_->forgetConversations(removed);
+  for (const auto& id : removed) {
+    messages_->forget(id);
+    uploads_->forget(id);
+  }
   auto refusedEnd = std::remove_if(local_.refused.begin(), local_.refused.end(),
                                    [&](const auto& e) { return removed.count(e.first) > 0; });
   if (refusedEnd != local_.refused.end()) save = true;
@@ -279,6 +287,59 @@ void SuperTabController::rebuild(const PartsRead& result) {
     local_.selectedId = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
   }
   if (save) saveSoon();
+}
+
+void SuperTabController::watchMachineSilence() {
+  machineSilenceTimer_.cancel();
+  if (disposed_ || !snapshot_ || !startedAt_) return;
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(loop_.clock().wallNow().time_since_epoch()).count();
+  int64_t silence = std::chrono::duration_cast<std::chrono::milliseconds>(kMachineSilence).count();
+  std::set<std::string> silent;
+  std::optional<int64_t> next;
+  for (const auto& row : snapshot_->machines) {
+    std::optional<int64_t> at;
+    if (const json::value* o = row.if_contains("observation"); o && o->is_object()) {
+      if (const json::value* r = o->get_object().if_contains("receivedAt"); r && r->is_number()) {
+        at = super_tab_read::numberAsInteger(*r);
+      }
+    }
+    if (!at || now >= *at + silence) {
+      silent.insert(super_tab_read::textIfText(row, "machineId").value_or(""));
+    } else if (!next || *at + silence < *next) {
+      next = *at + silence;
+    }
+  }
+  bool tell = silentMachines_ && *silentMachines_ != silent;
+  silentMachines_ = std::move(silent);
+  if (tell) changed();
+  if (next) {
+    machineSilenceTimer_ = life_.startTimer(std::chrono::milliseconds(*next - now), [this] { watchMachineSilence(); });
+  }
+}
+
+void SuperTabController::reportTimeZone() {
+  if (!hooks_.localTimeZone || !snapshot_) return;
+  std::optional<std::string> zone = hooks_.localTimeZone();
+  if (!zone || zone == lastToldTimeZone_) return;
+  auto me = std::find_if(snapshot_->people.begin(), snapshot_->people.end(),
+                         [&](const SuperTabPerson& p) { return p.id == accountId_; });
+  if (me == snapshot_->people.end() || me->timeZone == *zone) return;
+  lastToldTimeZone_ = zone;
+  json::object command;
+  command["type"] = "member.timeZone";
+  command["timeZone"] = *zone;
+  json::object envelope;
+  envelope["operationId"] = superTabOperationId();
+  envelope["command"] = std::move(command);
+  Future<json::value> posted = hooks_.call("POST", path() + "/commands", std::move(envelope));
+  posted.onComplete([posted] {
+    if (!posted.hasError()) return;
+    try {
+      posted.value();
+    } catch (const std::exception& e) {
+      appLog().debug("swarm", std::string("time zone not told: ") + e.what());
+    }
+  });
 }
 
 void SuperTabController::takeLowered() {
@@ -393,7 +454,7 @@ void SuperTabController::handleReadFailure(std::exception_ptr error) {
 
 bool SuperTabController::graceCovers(std::exception_ptr error) const {
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   if (!hooks_.reading.retriesFirstRead) return f && f->code() == "MACHINE_UNAVAILABLE";
   if (isUpdateRequired(error)) return false;
   if (!f) return true;
@@ -437,7 +498,7 @@ void SuperTabController::readFailure(std::exception_ptr error, bool revokeTab) {
     return;
   }
   std::optional<SuperTabFailure> holder;
-  const SuperTabFailure* f = swarmFailure(error, holder);
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
   errorText_ = f ? f->message() : "Could not refresh this conversation. Try again.";
   if (revokeTab && hasCode(error, {"FORBIDDEN", "NOT_FOUND"})) takeAwayUnlessListed().ignore();
 }
@@ -467,6 +528,7 @@ Future<void> SuperTabController::takeAwayUnlessListed() {
 
 void SuperTabController::takeAway() {
   takenAway_ = true;
+  receipts_->forget();
   snapshot_.reset();
   parts_.reset();
   pollTimer_.cancel();
@@ -506,8 +568,40 @@ Future<void> SuperTabController::writeInTurn(Future<void> previous) {
     // A failed save never blocks the next one.
   }
   if (alive.expired() || !hooks_.writeLocalState) co_return;
-  Future<void> written = hooks_.writeLocalState(json::serialize(local_.toJson()));
+  Future<void> written = hooks_.writeLocalState(localDocumentText());
   co_await written;
+}
+
+std::string SuperTabController::localDocumentText() {
+  if (keptLocal_) return json::serialize(keptLocal_->toJson());
+  sender_->pruneSendOrder();
+  SuperTabLocalState document = local_;
+  document.refused = sender_->refusedWithQueue();
+  return json::serialize(document.toJson());
+}
+
+void SuperTabController::moveView(const std::string& conversationId) {
+  if (local_.selectedId == conversationId) return;
+  local_.selectedId = conversationId;
+  local_.hasSavedSelection = true;
+  sender_->clearOperationNotice();
+  saveSoon();
+  changed();
+}
+
+void SuperTabController::redraw() {
+  if (parts_) {
+    try {
+      snapshot_ = std::make_shared<SuperTabSnapshot>(SuperTabSnapshot::fromJson(parts_->state()));
+    } catch (const std::exception& e) {
+      appLog().warn("swarm", std::string("redraw failed: ") + typeid(e).name());
+    }
+  }
+  changed();
+}
+
+void SuperTabController::forgetConversationMark(const std::string& conversationId) {
+  if (conversationMarks_) conversationMarks_->forget(conversationId);
 }
 
 Future<void> SuperTabController::flush() {
@@ -521,10 +615,13 @@ void SuperTabController::dispose() {
   saveTimer_.cancel();
   pollTimer_.cancel();
   toldReadTimer_.cancel();
+  machineSilenceTimer_.cancel();
   graceTimer_.cancel();
   firstReadRetryTimer_.cancel();
   if (conversationMarks_) conversationMarks_->dispose();
   if (threadMarks_) threadMarks_->dispose();
+  uploads_->cancelUpload();
+  sender_->dispose();
   readInFlight_.reset();
   life_.end();
   ChangeNotifier::dispose();

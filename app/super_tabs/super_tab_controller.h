@@ -24,10 +24,14 @@
 #include <utility>
 
 #include "app/super_tabs/super_tab_local_state.h"
+#include "app/super_tabs/super_tab_messages.h"
 #include "app/super_tabs/super_tab_parts.h"
 #include "app/super_tabs/super_tab_read_mark_sender.h"
+#include "app/super_tabs/super_tab_receipts.h"
+#include "app/super_tabs/super_tab_sender.h"
 #include "app/super_tabs/super_tab_snapshot.h"
 #include "app/super_tabs/super_tab_transport.h"
+#include "app/super_tabs/super_tab_uploads.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/lifetime.h"
@@ -52,6 +56,10 @@ struct SuperTabControllerHooks {
   // Whether the account's Swarm list still has this Swarm; none when unknown.
   std::function<Future<std::optional<bool>>()> isStillListed;
   SuperTabReading reading;
+  SuperTabFileUploader fileUploader;
+  // The computer's time zone (superTabLocalTimeZone); without it the zone
+  // is never reported.
+  std::function<std::optional<std::string>()> localTimeZone;
 };
 
 class SuperTabController : public ChangeNotifier {
@@ -81,6 +89,10 @@ class SuperTabController : public ChangeNotifier {
   void setAway(bool away);
   bool away() const { return away_; }
   void setPageHidden(bool hidden) { pageHidden_ = hidden; }
+  // Pushes count as live until `until` (the client's push lease).
+  void setPushesAliveUntil(std::optional<MonoTime> until) { pushesAliveUntil_ = until; }
+  // Installs another reading policy; a started controller re-plans its polls.
+  void setReading(const SuperTabReading& reading);
   // The screen's Retry action.
   Future<void> retryRead();
   // Saves the local state document at once.
@@ -102,14 +114,38 @@ class SuperTabController : public ChangeNotifier {
   const std::string& selectedId() const { return local_.selectedId; }
   const SuperTabLocalState& localState() const { return local_; }
   SuperTabLocalState& editLocalState() { return local_; }
+  // Machines whose last report is 35 s old or more; none before the
+  // first read.
+  const std::optional<std::set<std::string>>& silentMachines() const { return silentMachines_; }
+  static constexpr Duration kMachineSilence = std::chrono::seconds(35);
   // Starts the delayed save of the local state document.
   void saveSoon();
+
+  // Commands, text sends and outgoing rows.
+  SuperTabSender& sender() { return *sender_; }
+  const SuperTabSender& sender() const { return *sender_; }
+  // Loaded messages and read marks.
+  SuperTabMessages& messages() { return *messages_; }
+  const SuperTabMessages& messages() const { return *messages_; }
+  // Delivery receipts and notification levels.
+  SuperTabReceipts& receipts() { return *receipts_; }
+  // Composer files and their uploads.
+  SuperTabUploads& uploads() { return *uploads_; }
+  // The signed-in account changed; with `keepLocal` every later save
+  // writes the old account's document as it was.
+  void revokeAccess(bool keepLocal) { sender_->revokeAccess(keepLocal); }
+  bool keepsLocalState() const { return keptLocal_.has_value(); }
 
   // Read marks of a conversation and of a thread, posted one at a time.
   void markConversationRead(const std::string& conversationId, int64_t mark);
   void markThreadRead(const std::string& conversationId, const std::string& threadId, int64_t mark);
 
  private:
+  friend class SuperTabSender;
+  friend class SuperTabMessages;
+  friend class SuperTabUploads;
+  friend class SuperTabReceipts;
+
   struct PartsRead {
     bool changed = false;
     bool full = false;
@@ -133,6 +169,8 @@ class SuperTabController : public ChangeNotifier {
   Future<void> runRefresh();
   void rebuild(const PartsRead& result);
   void takeLowered();
+  void watchMachineSilence();
+  void reportTimeZone();
   void changed();
   Visible visible() const { return {errorText_, readFailing_, lastChangedAt_, loading_, takenAway_}; }
 
@@ -154,6 +192,12 @@ class SuperTabController : public ChangeNotifier {
   Future<void> takeAwayUnlessListed();
   void takeAway();
   Future<void> persist();
+  std::string localDocumentText();
+  // Shows another conversation.
+  void moveView(const std::string& conversationId);
+  // Rebuilds the snapshot from the held parts.
+  void redraw();
+  void forgetConversationMark(const std::string& conversationId);
   Future<void> writeInTurn(Future<void> previous);
 
   std::string tabId_;
@@ -201,6 +245,14 @@ class SuperTabController : public ChangeNotifier {
   Future<void> saveChain_ = readyVoid();
   std::unique_ptr<SuperTabReadMarkSender<std::string>> conversationMarks_;
   std::unique_ptr<SuperTabReadMarkSender<std::pair<std::string, std::string>>> threadMarks_;
+  std::optional<SuperTabLocalState> keptLocal_;
+  std::optional<std::set<std::string>> silentMachines_;
+  Timer machineSilenceTimer_;
+  std::optional<std::string> lastToldTimeZone_;
+  std::unique_ptr<SuperTabMessages> messages_;
+  std::unique_ptr<SuperTabUploads> uploads_;
+  std::unique_ptr<SuperTabReceipts> receipts_;
+  std::unique_ptr<SuperTabSender> sender_;
 };
 
 // `data` as an object for a call whose answer carries no data: null (a

@@ -1,10 +1,11 @@
 // A Swarm opened over loopback: the controller reads the fake service
-// through the direct road (API client, bearer token, whitelist) and
-// follows three change polls.
+// through the direct road (API client, bearer token, whitelist), follows
+// three change polls, and sends messages.
 #include <gtest/gtest.h>
 
 #include "app/api/api_client.h"
 #include "app/api/api_test_support.h"
+#include "app/super_tabs/super_tab_command.h"
 #include "app/super_tabs/super_tab_controller.h"
 #include "app/super_tabs/super_tab_message.h"
 #include "tools/fake_service/fake_service.h"
@@ -33,6 +34,8 @@ class SwarmLoopbackTest : public ::testing::Test {
   fake::FakeSwarmService swarms{service};
   std::unique_ptr<ApiClient> api;
   std::unique_ptr<SuperTabController> controller;
+  // Wraps the direct road, when set.
+  std::function<SuperTabCall(SuperTabCall)> wrap;
 
   SwarmLoopbackTest() {
     AppConfig config;
@@ -48,6 +51,7 @@ class SwarmLoopbackTest : public ::testing::Test {
   void open() {
     SuperTabControllerHooks hooks;
     hooks.call = superTabBackendTransport([this] { return api.get(); });
+    if (wrap) hooks.call = wrap(hooks.call);
     controller = std::make_unique<SuperTabController>("team-1", "user-1", json::object{}, std::move(hooks), loop);
     controller->start();
     ASSERT_TRUE(waitForReads(1));
@@ -132,6 +136,76 @@ TEST_F(SwarmLoopbackTest, ReadMarksAndServiceFailures) {
   loop.advance(SuperTabController::kPollEvery);
   ASSERT_TRUE(testing::waitUntil(loop, [&] { return controller->updateRequired(); }));
   EXPECT_EQ(controller->errorText(), "Update Corvane to keep using this Swarm.");
+}
+
+// `answer` once `gate` completed.
+Future<json::value> answerAfter(Future<void> gate, Future<json::value> answer) {
+  co_await gate;
+  json::value value = co_await answer;
+  co_return value;
+}
+
+TEST_F(SwarmLoopbackTest, ThreeMessagesWhileTheFirstAnswerIsDelayed) {
+  // The service takes the first message at once; its answer reaches the
+  // controller only when the test lets it.
+  Completer<void> release;
+  bool held = false;
+  wrap = [&](SuperTabCall inner) -> SuperTabCall {
+    return [&, inner](std::string method, std::string path, std::optional<json::object> body) {
+      Future<json::value> answer = inner(method, path, std::move(body));
+      if (held || path != "/api/super-tabs/team-1/commands") return answer;
+      held = true;
+      return answerAfter(release.future(), answer);
+    };
+  };
+  open();
+  SuperTabSender& sender = controller->sender();
+  std::vector<Future<SuperTabResult>> results;
+  for (const char* text : {"one", "two", "three"}) {
+    sender.setDraft("lead", text);
+    results.push_back(sender.send());
+  }
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return swarms.commandsApplied("team-1") == 1; }));
+  // A poll and a messages read bring the first message before its answer:
+  // it shows once, as the message, and the other two as outgoing rows.
+  poll();
+  Future<void> loaded = controller->messages().loadMessages("lead");
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return loaded.isComplete(); }));
+  ASSERT_EQ(controller->messages().messages("lead").size(), 1u);
+  std::vector<std::string> rows;
+  for (const auto& row : sender.outgoing("lead")) rows.push_back(row.text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"two", "three"}));
+  EXPECT_EQ(service.receivedFor("POST", "/api/super-tabs/team-1/commands").size(), 1u);
+
+  release.complete();
+  ASSERT_TRUE(testing::waitUntil(loop, [&] {
+    return results.back().isComplete() && !sender.pendingCommand() && !sender.draining();
+  }));
+  for (const auto& r : results) EXPECT_TRUE(r.value());
+  json::array held3 = swarms.messages("team-1", "lead");
+  ASSERT_EQ(held3.size(), 3u);
+  const char* order[] = {"one", "two", "three"};
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(held3[i].at("text"), order[i]);
+  EXPECT_EQ(swarms.commandsApplied("team-1"), 3u);
+  EXPECT_EQ(service.receivedFor("POST", "/api/super-tabs/team-1/commands").size(), 3u);
+
+  loaded = controller->messages().loadMessages("lead");
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return loaded.isComplete(); }));
+  auto shown = controller->messages().messages("lead");
+  ASSERT_EQ(shown.size(), 3u);
+  std::set<std::string> identities;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(shown[i].text, order[i]);
+    identities.insert(sender.messageIdentity(shown[i].id));
+  }
+  EXPECT_EQ(identities.size(), 3u);
+  EXPECT_TRUE(sender.outgoing("lead").empty());
+
+  controller->messages().markRead("lead");
+  int64_t last = shown.back().sequence;
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return swarms.readMark("team-1", "lead") == last; }));
+  EXPECT_EQ(controller->messages().readMark("lead"), last);
+  EXPECT_EQ(controller->messages().unreadCount("lead"), 0);
 }
 
 }  // namespace

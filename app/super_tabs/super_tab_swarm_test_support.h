@@ -14,21 +14,34 @@
 
 namespace corvane::super_tab_testing {
 
+// A member envelope: person `id` with `role`.
+inline boost::json::object memberPart(const std::string& id, const std::string& role) {
+  return {{"key", id}, {"version", 1}, {"data", {{"id", id}, {"email", id + "@example.invalid"}, {"role", role}}}};
+}
+
+// A group envelope at `version` with the conversation's data.
+inline boost::json::object groupPart(const std::string& id, int64_t version = 1, boost::json::object extra = {}) {
+  boost::json::object data{{"id", id}, {"title", id}, {"agentIds", boost::json::array()}, {"brief", ""}};
+  for (const auto& e : extra) data[e.key()] = e.value();
+  return {{"key", id}, {"version", version}, {"data", data}};
+}
+
 // A /parts answer of Swarm `tabId` with the given conversations.
 inline boost::json::object partsDocument(const std::string& tabId, const std::vector<std::string>& conversations,
-                                         const std::string& cursor = "c0", int64_t lastChangedAt = 10) {
+                                         const std::string& cursor = "c0", int64_t lastChangedAt = 10,
+                                         const std::vector<std::pair<std::string, std::string>>& members = {}) {
   boost::json::object head{{"key", "head"},
                            {"version", 1},
                            {"data", {{"id", tabId}, {"name", "Team"}, {"ownerId", "p1"}, {"version", 1},
                                      {"invitations", boost::json::array()}}}};
   boost::json::array groups;
-  for (const auto& id : conversations) {
-    groups.push_back(boost::json::object{{"key", id},
-                                         {"version", 1},
-                                         {"data", {{"id", id}, {"title", id}, {"agentIds", boost::json::array()}, {"brief", ""}}}});
-  }
-  return {{"format", 2}, {"cursor", cursor}, {"epoch", 1}, {"lastChangedAt", lastChangedAt}, {"head", head},
-          {"groups", groups}};
+  for (const auto& id : conversations) groups.push_back(groupPart(id));
+  boost::json::array people;
+  for (const auto& [id, role] : members) people.push_back(memberPart(id, role));
+  boost::json::object doc{{"format", 2}, {"cursor", cursor}, {"epoch", 1}, {"lastChangedAt", lastChangedAt},
+                          {"head", head}, {"groups", groups}};
+  if (!people.empty()) doc["members"] = std::move(people);
+  return doc;
 }
 
 class ScriptedSwarm {

@@ -137,4 +137,15 @@ SuperTabCall superTabDaemonTransport(SuperTabDaemonRequest request) {
   };
 }
 
+const SuperTabFailure* superTabFailureIn(std::exception_ptr error, std::optional<SuperTabFailure>& holder) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const SuperTabFailure& f) {
+    holder = f;
+    return &*holder;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace corvane

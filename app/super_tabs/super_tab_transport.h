@@ -12,6 +12,7 @@
 #include <boost/json.hpp>
 
 #include <functional>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ class SuperTabFailure : public Failure {
   int status_;
   bool permanent_;
 };
+
+// The Swarm failure `error` holds, copied into `holder`; null for any
+// other failure.
+const SuperTabFailure* superTabFailureIn(std::exception_ptr error, std::optional<SuperTabFailure>& holder);
 
 using SuperTabCall = std::function<Future<boost::json::value>(std::string method, std::string path,
                                                                std::optional<boost::json::object> body)>;

@@ -1,5 +1,8 @@
 #include "tools/fake_service/fake_swarm_service.h"
 
+#include <openssl/sha.h>
+
+#include <array>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -72,6 +75,26 @@ std::vector<std::string> segmentsOf(const std::string& path) {
   return out;
 }
 
+// The id the client derives for a message send: the first 24 hex digits
+// of SHA-256 over ["<tab>","person:<account>","<operation id>"].
+std::string derivedMessageId(const std::string& tabId, const std::string& personId, const std::string& operationId) {
+  std::string input = json::serialize(json::array{json::string(tabId), json::string("person:" + personId),
+                                                  json::string(operationId)});
+  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+  SHA256(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < 12; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0xF];
+  }
+  return out;
+}
+
+bool isOperationId(const std::string& id) {
+  return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 json::object envelope(const std::string& key, const Part& part, bool withData = true) {
   json::object env{{"key", key}, {"version", part.version}};
   if (withData) env["data"] = part.data;
@@ -80,6 +103,9 @@ json::object envelope(const std::string& key, const Part& part, bool withData = 
 }
 
 }  // namespace
+
+// Every call comes from this person (the fake's signed-in account).
+constexpr const char* kSwarmPerson = "user-1";
 
 struct FakeSwarmService::State {
   mutable std::mutex mutex;  // for the test thread; the service thread also holds its own lock
@@ -150,9 +176,10 @@ struct FakeSwarmService::State {
   }
 
   std::string appendMessage(Swarm& s, const std::string& conversationId, const std::string& text,
-                            const std::string& authorId, const std::optional<std::string>& thread) {
+                            const std::string& authorId, const std::optional<std::string>& thread,
+                            std::optional<std::string> messageId = std::nullopt) {
     int64_t sequence = s.nextSequence++;
-    std::string id = "m" + std::to_string(sequence);
+    std::string id = messageId ? *messageId : "m" + std::to_string(sequence);
     json::object message{{"id", id},
                          {"conversationId", conversationId},
                          {"text", text},
@@ -236,8 +263,21 @@ struct FakeSwarmService::State {
       const std::string& conversation = seg[4];
       if (!s.kinds["groups"].count(conversation)) return ServiceReply::error(404, "NOT_FOUND", "No such conversation.");
       if (r.method == "GET" && seg[5] == "messages" && seg.size() == 6) {
-        json::object page = threadsOf(s.messages[conversation]);
-        page["messages"] = s.messages[conversation];
+        json::array listed;
+        auto after = query.find("after");
+        int64_t since = 0;
+        if (after != query.end()) {
+          try {
+            since = std::stoll(after->second);
+          } catch (...) {
+            return ServiceReply::error(400, "VALIDATION_ERROR", "after: Invalid");
+          }
+        }
+        for (const auto& m : s.messages[conversation]) {
+          if (m.at("sequence").as_int64() > since) listed.push_back(m);
+        }
+        json::object page = threadsOf(listed);
+        page["messages"] = std::move(listed);
         page["next"] = nullptr;
         return ServiceReply::data(std::move(page));
       }
@@ -262,6 +302,7 @@ struct FakeSwarmService::State {
         return ServiceReply::error(400, "VALIDATION_ERROR", "command: Required");
       }
       std::string opId(op->get_string());
+      if (!isOperationId(opId)) return ServiceReply::error(400, "VALIDATION_ERROR", "operationId: Invalid");
       if (auto done = s.commands.find(opId); done != s.commands.end()) return ServiceReply::data(done->second);
       const json::object& c = command->get_object();
       std::string type = c.contains("type") && c.at("type").is_string() ? std::string(c.at("type").get_string()) : "";
@@ -270,8 +311,18 @@ struct FakeSwarmService::State {
         std::string conversation = c.contains("conversationId") ? std::string(c.at("conversationId").as_string()) : "";
         if (!s.kinds["groups"].count(conversation)) return ServiceReply::error(404, "NOT_FOUND", "No such conversation.");
         std::string text = c.contains("text") && c.at("text").is_string() ? std::string(c.at("text").get_string()) : "";
-        result["messageId"] = appendMessage(s, conversation, text, "user-1", std::nullopt);
+        result["messageId"] =
+            appendMessage(s, conversation, text, kSwarmPerson, std::nullopt, derivedMessageId(s.id, kSwarmPerson, opId));
         result["conversationId"] = conversation;
+      } else if (type == "member.timeZone") {
+        const json::value* zone = c.if_contains("timeZone");
+        if (!zone || !zone->is_string()) return ServiceReply::error(400, "VALIDATION_ERROR", "command.timeZone: Required");
+        auto& members = s.kinds["members"];
+        if (auto me = members.find(kSwarmPerson); me != members.end()) {
+          json::object data = me->second.data;
+          data["timeZone"] = *zone;
+          putPart(s, "members", kSwarmPerson, std::move(data));
+        }
       } else {
         return ServiceReply::error(400, "VALIDATION_ERROR", "command.type: Invalid discriminator value");
       }
@@ -345,6 +396,11 @@ json::array FakeSwarmService::messages(const std::string& tabId, const std::stri
 json::object FakeSwarmService::conversation(const std::string& tabId, const std::string& conversationId) const {
   std::lock_guard lock(state_->mutex);
   return state_->swarms.at(tabId).kinds.at("groups").at(conversationId).data;
+}
+
+json::object FakeSwarmService::member(const std::string& tabId, const std::string& personId) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->swarms.at(tabId).kinds.at("members").at(personId).data;
 }
 
 int64_t FakeSwarmService::readMark(const std::string& tabId, const std::string& conversationId) const {

@@ -1,7 +1,9 @@
 // The Swarm paths of the fake service (/api/super-tabs/...): versioned
 // parts with a counter cursor, change reads, single groups, message pages,
-// commands with operation ids (a repeated id is answered as before), read
-// marks and the Swarm list, plus failures and delays queued per path.
+// commands with operation ids (32 lower-case hex digits; a repeated id is
+// answered as before; a message send gets the id the client derives),
+// the time-zone report, read marks and the Swarm list, plus failures and
+// delays queued per path. Every call comes from "user-1".
 //
 //   FakeService service;
 //   FakeSwarmService swarms(service);               // installs its routes
@@ -45,6 +47,8 @@ class FakeSwarmService {
   json::array messages(const std::string& tabId, const std::string& conversationId) const;
   // The conversation's data as the service holds it.
   json::object conversation(const std::string& tabId, const std::string& conversationId) const;
+  // The member record as the service holds it.
+  json::object member(const std::string& tabId, const std::string& personId) const;
   // Read marks posted per conversation.
   int64_t readMark(const std::string& tabId, const std::string& conversationId) const;
   size_t commandsApplied(const std::string& tabId) const;

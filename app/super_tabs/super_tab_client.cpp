@@ -1,0 +1,203 @@
+#include "app/super_tabs/super_tab_client.h"
+
+#include <algorithm>
+
+#include "app/super_tabs/super_tab_local_time_zone.h"
+#include "app/super_tabs/super_tab_read.h"
+
+namespace corvane {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+SuperTabClient::SuperTabClient(SuperTabClientHooks hooks, Loop& loop)
+    : hooks_(std::move(hooks)), loop_(loop), life_(loop) {}
+
+SuperTabClient::~SuperTabClient() {
+  *alive_ = false;
+  life_.end();
+  for (auto& [id, controller] : controllers_) controller->dispose();
+}
+
+Future<json::value> SuperTabClient::request(std::string method, std::string path, std::optional<json::object> body) {
+  if (!account_) throw SuperTabFailure("SIGNED_OUT", "Sign in to use Swarm.");
+  int64_t epoch = epoch_;
+  Future<json::value> asked = hooks_.call(std::move(method), std::move(path), std::move(body));
+  json::value data = co_await life_.guard(asked);
+  if (epoch != epoch_) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed. Open this Swarm again.");
+  co_return data;
+}
+
+// The controllers' call: answers pass through as they are (readers that
+// need no data accept a null one), and a call of an earlier epoch fails
+// before anything is sent.
+SuperTabCall SuperTabClient::guardedCall(int64_t epoch) {
+  return [this, epoch, alive = std::weak_ptr<bool>(alive_)](std::string method, std::string path,
+                                                            std::optional<json::object> body) {
+    if (alive.expired() || epoch != epoch_) {
+      return Future<json::value>::failed(SuperTabFailure("FORBIDDEN", "The account changed."));
+    }
+    return request(std::move(method), std::move(path), std::move(body));
+  };
+}
+
+Future<SuperTabClient::ControllerPtr> SuperTabClient::open(const std::string& tabId) {
+  if (auto it = openings_.find(tabId); it != openings_.end()) return it->second;
+  int64_t epoch = epoch_;
+  Future<ControllerPtr> opening = runOpen(tabId);
+  openings_.insert_or_assign(tabId, opening);
+  opening.onComplete([this, alive = std::weak_ptr<bool>(alive_), tabId, epoch, opening] {
+    if (alive.expired() || !opening.hasError() || epoch != epoch_) return;
+    auto it = openings_.find(tabId);
+    if (it != openings_.end() && it->second.state() == opening.state()) openings_.erase(it);
+  });
+  return opening;
+}
+
+Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId) {
+  std::optional<std::string> account = account_;
+  int64_t epoch = epoch_;
+  int64_t closes = closeCounts_[tabId];
+  if (!account) throw SuperTabFailure("SIGNED_OUT", "Sign in to use Swarm.");
+  std::string key = "super_tab." + *account + "." + tabId;
+  std::optional<std::string> stored;
+  if (hooks_.store) {
+    Future<std::optional<std::string>> reading = hooks_.store->read(key);
+    stored = co_await life_.guard(reading);
+  }
+  if (epoch != epoch_) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
+  if (closes != closeCounts_[tabId]) throw SuperTabFailure("CLOSED", "This Swarm was closed.");
+  json::object doc;
+  if (stored) {
+    boost::system::error_code ec;
+    json::value parsed = json::parse(*stored, ec);
+    if (ec || !parsed.is_object()) throw SuperTabFormatError("Invalid Swarm response.");
+    doc = std::move(parsed.as_object());
+  }
+  SuperTabControllerHooks hooks;
+  hooks.call = guardedCall(epoch);
+  LocalKeyValueStore* store = hooks_.store;
+  hooks.writeLocalState = [store, key](std::string text) {
+    return store ? store->write(key, std::move(text)) : readyVoid();
+  };
+  hooks.reading = reading_;
+  hooks.fileUploader = hooks_.fileUploader;
+  hooks.localTimeZone = hooks_.localTimeZone ? hooks_.localTimeZone : superTabLocalTimeZone;
+  auto controller = std::make_shared<SuperTabController>(tabId, *account, doc, std::move(hooks), loop_);
+  controller->setPageHidden(!pageVisible_);
+  controller->setPushesAliveUntil(pushUntil_);
+  controllers_[tabId] = controller;
+  order_.push_back(tabId);
+  controller->start();
+  if (hooks_.changed) hooks_.changed();
+  co_return controller;
+}
+
+SuperTabClient::ControllerPtr SuperTabClient::peek(const std::string& tabId) const {
+  auto it = controllers_.find(tabId);
+  return it == controllers_.end() ? nullptr : it->second;
+}
+
+std::vector<SuperTabClient::ControllerPtr> SuperTabClient::loadedControllers() const {
+  std::vector<ControllerPtr> out;
+  for (const auto& id : order_) out.push_back(controllers_.at(id));
+  return out;
+}
+
+void SuperTabClient::disposeAndFlush(const ControllerPtr& controller) {
+  controller->dispose();
+  Future<void> flushed = controller->flush();
+  // The controller lives until its last write is done; a failed one is
+  // dropped.
+  flushed.onComplete([controller, flushed] {});
+}
+
+void SuperTabClient::release(const std::string& tabId) {
+  bool opening = openings_.erase(tabId) > 0;
+  auto it = controllers_.find(tabId);
+  if (it == controllers_.end()) {
+    if (opening) ++closeCounts_[tabId];
+    return;
+  }
+  ControllerPtr controller = std::move(it->second);
+  controllers_.erase(it);
+  order_.erase(std::remove(order_.begin(), order_.end(), tabId), order_.end());
+  disposeAndFlush(controller);
+  if (hooks_.changed) hooks_.changed();
+}
+
+void SuperTabClient::bind(std::optional<std::string> accountId) {
+  if (accountId == account_) return;
+  account_ = std::move(accountId);
+  ++epoch_;
+  pushUntil_.reset();
+  lastHeartbeat_.reset();
+  restedHeartbeat_ = false;
+  for (const auto& id : order_) {
+    const ControllerPtr& controller = controllers_.at(id);
+    controller->revokeAccess(true);
+    disposeAndFlush(controller);
+  }
+  for (auto& [id, opening] : openings_) {
+    if (controllers_.count(id)) continue;
+    opening.onComplete([this, alive = std::weak_ptr<bool>(alive_), opening] {
+      if (alive.expired() || opening.hasError()) return;
+      disposeAndFlush(opening.value());
+    });
+  }
+  openings_.clear();
+  controllers_.clear();
+  order_.clear();
+  closeCounts_.clear();
+  if (hooks_.changed) hooks_.changed();
+}
+
+bool SuperTabClient::pushing() const { return pushUntil_ && loop_.clock().now() < *pushUntil_; }
+
+void SuperTabClient::swarmChanged(const json::object& payload) {
+  if (!account_) return;
+  const json::value* tab = payload.if_contains("tabId");
+  const json::value* parts = payload.if_contains("parts");
+  if (!tab && !parts) {
+    MonoTime now = loop_.clock().now();
+    bool regular = lastHeartbeat_ && now - *lastHeartbeat_ >= 210s && now - *lastHeartbeat_ <= 270s;
+    lastHeartbeat_ = now;
+    bool rest = !pageVisible_ && pushing();
+    pushUntil_ = now + kPushLease;
+    for (const auto& id : order_) controllers_.at(id)->setPushesAliveUntil(pushUntil_);
+    if (rest && regular) {
+      restedHeartbeat_ = true;
+      return;
+    }
+    for (const auto& id : order_) controllers_.at(id)->told(true);
+    return;
+  }
+  if (!tab || !tab->is_string() || !parts || !parts->is_array()) return;
+  bool main = false;
+  bool machine = false;
+  for (const auto& p : parts->get_array()) {
+    main = main || p == "main";
+    machine = machine || p == "machine";
+  }
+  if (!main && !machine) return;
+  ControllerPtr controller = peek(std::string(tab->get_string()));
+  if (!controller) return;
+  std::optional<int64_t> at;
+  if (const json::value* changedAt = payload.if_contains("lastChangedAt"); changedAt && changedAt->is_int64()) {
+    at = changedAt->get_int64();
+  }
+  controller->told(main, at);
+}
+
+void SuperTabClient::setPageVisible(bool visible) {
+  pageVisible_ = visible;
+  for (const auto& id : order_) controllers_.at(id)->setPageHidden(!visible);
+  if (visible) restedHeartbeat_ = false;
+}
+
+void SuperTabClient::setReading(const SuperTabReading& reading) {
+  reading_ = reading;
+  for (const auto& id : order_) controllers_.at(id)->setReading(reading);
+}
+
+}  // namespace corvane

@@ -1,0 +1,334 @@
+#include "app/super_tabs/super_tab_messages.h"
+
+#include <algorithm>
+
+#include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_read.h"
+#include "app/super_tabs/super_tab_sender.h"
+
+namespace corvane {
+
+namespace json = boost::json;
+
+namespace {
+
+bool codeIs(std::exception_ptr error, std::initializer_list<std::string_view> codes) {
+  std::optional<SuperTabFailure> holder;
+  const SuperTabFailure* f = superTabFailureIn(error, holder);
+  return f && std::find(codes.begin(), codes.end(), f->code()) != codes.end();
+}
+
+bool orderedBefore(const SuperTabMessage& a, const SuperTabMessage& b) { return superTabMessageOrder(a, b) < 0; }
+
+std::string sourceKind(const SuperTabMessage& m) { return super_tab_read::textIfText(m.source, "kind").value_or(""); }
+
+}  // namespace
+
+SuperTabMessages::SuperTabMessages(SuperTabController& controller) : c_(controller) {}
+
+bool SuperTabMessages::listed(const SuperTabMessage& m) {
+  return sourceKind(m) != "update-request" && !m.terminalPrompt() && !m.terminalGap() && !m.instructionsSave();
+}
+
+std::string SuperTabMessages::messagesPath(const std::string& conversationId) const {
+  return c_.path() + "/conversations/" + superTabPathSegment(conversationId) + "/messages";
+}
+
+std::string SuperTabMessages::queryOf(const std::string& conversationId, bool older) const {
+  if (older) {
+    const SuperTabPage& page = *olderPages_.at(conversationId);
+    return "?before=" + std::to_string(page.sequence) + "&beforeId=" + superTabQueryValue(page.id);
+  }
+  if (freshNext_.count(conversationId)) return "";
+  auto held = loaded_.find(conversationId);
+  if (held != loaded_.end() && !held->second.empty()) return "?after=" + std::to_string(held->second.back().sequence);
+  return "";
+}
+
+Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older) {
+  ReadKey key{conversationId, older};
+  if (auto running = reads_.find(key); running != reads_.end()) return running->second;
+  Future<void> read = runLoad(conversationId, older);
+  if (read.isComplete()) return read;
+  reads_[key] = read;
+  read.onComplete([this, key, alive = std::weak_ptr<bool>(c_.alive_)] {
+    if (!alive.expired()) reads_.erase(key);
+  });
+  return read;
+}
+
+Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
+  auto known = [&] { return !c_.disposed_ && !c_.takenAway_ && c_.snapshot_ && c_.snapshot_->conversation(conversationId); };
+  if (!known()) co_return;
+  if (older && (!olderPages_.count(conversationId) || !olderPages_.at(conversationId))) co_return;
+  std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
+  bool fresh = !older && freshNext_.erase(conversationId) > 0;
+  std::string query = queryOf(conversationId, older);
+  try {
+    Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
+    json::value got = co_await c_.life_.guard(asked);
+    json::object answer = super_tab_read::superTabMap(got);
+    bool more = query.rfind("?after=", 0) == 0 && answer.contains("next") && !answer.at("next").is_null();
+    bool replace = !older && (fresh || (more && !scrolledBack_.count(conversationId)));
+    if (more && replace) {
+      Future<json::value> newest = c_.hooks_.call("GET", messagesPath(conversationId), std::nullopt);
+      json::value page = co_await c_.life_.guard(newest);
+      answer = super_tab_read::superTabMap(page);
+    }
+    if (!known()) co_return;
+    if (older && olderPages_[conversationId] != cursor) {
+      Future<void> again = runLoad(conversationId, true);
+      co_await c_.life_.guard(again);
+      co_return;
+    }
+    std::vector<SuperTabMessage> parsed;
+    const json::value* list = answer.if_contains("messages");
+    if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
+    for (const auto& v : list->get_array()) {
+      SuperTabMessage m = SuperTabMessage::fromJson(super_tab_read::superTabMap(v));
+      if (m.conversationId != conversationId) throw SuperTabFormatError("A different conversation was returned.");
+      parsed.push_back(std::move(m));
+    }
+    std::map<std::string, SuperTabMessage> merged;
+    auto held = loaded_.find(conversationId);
+    if (!replace && held != loaded_.end()) {
+      for (const auto& m : held->second) merged.insert_or_assign(m.id, m);
+    }
+    for (auto& m : parsed) merged.insert_or_assign(m.id, std::move(m));
+    std::vector<SuperTabMessage> next;
+    next.reserve(merged.size());
+    for (auto& [id, m] : merged) next.push_back(std::move(m));
+    std::sort(next.begin(), next.end(), orderedBefore);
+    size_t cut = 0;
+    if (!older && !scrolledBack_.count(conversationId) && next.size() > kKept) cut = next.size() - kKept;
+    next.erase(next.begin(), next.begin() + long(cut));
+    bool hadKey = olderPages_.count(conversationId) > 0;
+    loaded_[conversationId] = std::move(next);
+    const auto& now = loaded_[conversationId];
+    c_.sender_->dropShownSends(conversationId);
+    if (!older) {
+      if (auto seq = super_tab_read::numberIfNumber(answer, "reactionSeq")) reactionSeqs_[conversationId] = *seq;
+      readThrough_[conversationId] = now.empty() ? 0 : now.back().sequence;
+    }
+    if (older || replace || !hadKey) {
+      const json::value* page = answer.if_contains("next");
+      olderPages_[conversationId] = SuperTabPage::read(page ? *page : json::value());
+    }
+    if (cut > 0) olderPages_[conversationId] = SuperTabPage{now.front().sequence, now.front().id};
+    c_.changed();
+  } catch (...) {
+    std::exception_ptr error = std::current_exception();
+    if (c_.disposed_) co_return;
+    c_.readFailure(error, false);
+    if (codeIs(error, {"FORBIDDEN", "NOT_FOUND"})) {
+      forget(conversationId);
+      c_.refresh().ignore();
+    }
+    c_.changed();
+  }
+}
+
+const std::vector<SuperTabMessage>* SuperTabMessages::loaded(const std::string& conversationId) const {
+  auto it = loaded_.find(conversationId);
+  return it == loaded_.end() ? nullptr : &it->second;
+}
+
+std::vector<SuperTabMessage> SuperTabMessages::messages(const std::string& conversationId) const {
+  std::vector<SuperTabMessage> out;
+  if (const auto* list = loaded(conversationId)) {
+    std::copy_if(list->begin(), list->end(), std::back_inserter(out), listed);
+  }
+  return out;
+}
+
+bool SuperTabMessages::hasOlder(const std::string& conversationId) const {
+  auto it = olderPages_.find(conversationId);
+  return it != olderPages_.end() && it->second.has_value();
+}
+
+void SuperTabMessages::readingBack(const std::string& conversationId, bool on) {
+  if (on) {
+    scrolledBack_.insert(conversationId);
+  } else {
+    scrolledBack_.erase(conversationId);
+  }
+}
+
+std::optional<std::string> SuperTabMessages::threadOf(const std::string& conversationId,
+                                                      const std::optional<std::string>& messageId) const {
+  if (!messageId) return std::nullopt;
+  if (const auto* list = loaded(conversationId)) {
+    for (const auto& m : *list) {
+      if (m.id == *messageId) return m.thread;
+    }
+  }
+  return std::nullopt;
+}
+
+bool SuperTabMessages::replace(const std::string& conversationId, SuperTabMessage message) {
+  auto list = loaded_.find(conversationId);
+  if (list == loaded_.end()) return false;
+  for (auto& m : list->second) {
+    if (m.id != message.id) continue;
+    bool same = m.text == message.text && m.editedAt == message.editedAt && m.deletedAt == message.deletedAt &&
+                m.deliveries == message.deliveries && m.reactions.size() == message.reactions.size();
+    if (same) return false;
+    m = std::move(message);
+    return true;
+  }
+  return false;
+}
+
+void SuperTabMessages::forget(const std::string& conversationId) {
+  loaded_.erase(conversationId);
+  olderPages_.erase(conversationId);
+  scrolledBack_.erase(conversationId);
+  freshNext_.erase(conversationId);
+  reactionSeqs_.erase(conversationId);
+  readThrough_.erase(conversationId);
+  keptUnread_.erase(conversationId);
+}
+
+void SuperTabMessages::clear() {
+  loaded_.clear();
+  olderPages_.clear();
+  scrolledBack_.clear();
+  freshNext_.clear();
+  reactionSeqs_.clear();
+  readThrough_.clear();
+  keptUnread_.clear();
+}
+
+// ---- Read marks --------------------------------------------------------------
+
+int64_t SuperTabMessages::readMark(const std::string& conversationId) const {
+  auto local = c_.local_.readAt.find(conversationId);
+  int64_t mark = local == c_.local_.readAt.end() ? 0 : local->second;
+  if (c_.snapshot_) {
+    if (auto s = c_.snapshot_->readMarks.find(conversationId); s != c_.snapshot_->readMarks.end()) {
+      mark = std::max(mark, s->second);
+    }
+  }
+  return std::max<int64_t>(mark, 0);
+}
+
+bool SuperTabMessages::own(const SuperTabMessage& m) const {
+  return !m.fromAgent() && !m.fromTerminal() && m.authorId() == c_.accountId_;
+}
+
+bool SuperTabMessages::unread(const std::string& conversationId) const {
+  auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(conversationId) : nullptr;
+  if (!conversation) return false;
+  const auto* list = loaded(conversationId);
+  bool behind = !list || list->empty() || list->back().sequence < conversation->lastMessageSequence;
+  int64_t a = behind ? conversation->lastMainSequence.value_or(conversation->lastMessageSequence) : 0;
+  int64_t b = 0;
+  if (list) {
+    for (auto it = list->rbegin(); it != list->rend(); ++it) {
+      if (listed(*it) && it->inMainStream()) {
+        b = it->sequence;
+        break;
+      }
+    }
+  }
+  return readMark(conversationId) < std::max(a, b);
+}
+
+int64_t SuperTabMessages::unreadCount(const std::string& conversationId) const {
+  if (!unread(conversationId)) return 0;
+  int64_t mark = readMark(conversationId);
+  int64_t n = 0;
+  for (const auto& m : messages(conversationId)) {
+    if (m.sequence > mark && m.inMainStream() && !own(m)) ++n;
+  }
+  auto conversation = c_.snapshot_->conversation(conversationId);
+  const auto* list = loaded(conversationId);
+  bool heldSinceRead = list && !list->empty() && list->back().sequence >= conversation->lastMessageSequence &&
+                       (list->front().sequence <= mark || !hasOlder(conversationId));
+  return heldSinceRead ? n : std::max<int64_t>(n, 1);
+}
+
+int64_t SuperTabMessages::loadedMessageSequence(const std::string& conversationId) const {
+  const auto* list = loaded(conversationId);
+  if (!list) return 0;
+  auto conversation = c_.snapshot_->conversation(conversationId);
+  bool mainOnly = conversation && conversation->lastMainSequence.has_value();
+  for (auto it = list->rbegin(); it != list->rend(); ++it) {
+    if (sourceKind(*it) == "update-request") continue;
+    if (mainOnly && !it->inMainStream()) continue;
+    return it->sequence;
+  }
+  return 0;
+}
+
+void SuperTabMessages::markRead(const std::string& conversationId, bool explicitly, std::optional<int64_t> through) {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) return;
+  if (explicitly) {
+    keptUnread_.erase(conversationId);
+  } else if (keptUnread_.count(conversationId)) {
+    return;
+  }
+  int64_t last = loadedMessageSequence(conversationId);
+  int64_t mark = through ? std::min(*through, last) : last;
+  if (const auto* list = loaded(conversationId)) {
+    for (const auto& m : *list) {
+      if (m.sequence <= mark || (m.threadReply() && !m.alsoInChat)) continue;
+      if (listed(m) || m.sequence > last) break;
+      mark = m.sequence;
+    }
+  }
+  if (mark <= 0) return;
+  c_.markConversationRead(conversationId, mark);
+  int64_t& local = c_.local_.readAt[conversationId];
+  if (local < mark) {
+    local = mark;
+    c_.saveSoon();
+    c_.changed();
+  }
+}
+
+Future<bool> SuperTabMessages::markUnread(std::string conversationId, SuperTabMessage message) {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) co_return false;
+  if (message.threadReply() && !message.alsoInChat) co_return false;
+  int64_t q = message.sequence;
+  if (q <= 0) co_return false;
+  if (q - 1 >= readMark(conversationId)) co_return true;
+  std::optional<int64_t> before;
+  if (auto p = c_.local_.readAt.find(conversationId); p != c_.local_.readAt.end()) before = p->second;
+  std::optional<int64_t> service;
+  if (auto r = c_.snapshot_->readMarks.find(conversationId); r != c_.snapshot_->readMarks.end()) service = r->second;
+  if (c_.local_.selectedId == conversationId) keptUnread_.insert(conversationId);
+  c_.local_.readAt[conversationId] = q - 1;
+  if (c_.parts_) c_.parts_->lowerReadMark(conversationId, q - 1);
+  c_.forgetConversationMark(conversationId);
+  c_.saveSoon();
+  c_.redraw();
+  try {
+    json::object body;
+    body["sequence"] = q;
+    Future<json::value> posted =
+        c_.hooks_.call("POST", c_.path() + "/conversations/" + superTabPathSegment(conversationId) + "/unread",
+                       std::move(body));
+    json::value got = co_await c_.life_.guard(posted);
+    json::object answer = superTabNoDataAnswer(got);
+    if (auto lowered = super_tab_read::numberIfNumber(answer, "sequence"); lowered && c_.parts_) {
+      c_.parts_->lowerReadMark(conversationId, *lowered);
+      c_.redraw();
+    }
+    co_return true;
+  } catch (...) {
+    if (c_.disposed_) co_return false;
+    keptUnread_.erase(conversationId);
+    if (before) {
+      c_.local_.readAt[conversationId] = *before;
+    } else {
+      c_.local_.readAt.erase(conversationId);
+    }
+    if (service && c_.parts_) c_.parts_->raiseReadMark(conversationId, *service);
+    c_.saveSoon();
+    c_.redraw();
+  }
+  co_return false;
+}
+
+}  // namespace corvane

@@ -1,0 +1,124 @@
+// The files of a Swarm's composers and their uploads. Each composer holds
+// at most 10 files of at most 256 MiB; before a message with files is
+// posted they are uploaded one after another, each with a stall watch
+// (120 s without progress gives up), progress as the upload function
+// reports it, and the service id remembered per file so that a retry
+// does not upload it again. A newer run or a cancel makes a running one
+// inert. Owned by its controller; UI loop only.
+//
+//   auto& up = controller.uploads();
+//   up.attachments("c1").add(file);
+//   auto ids = co_await up.uploadAll("c1");   // none after a failure; the composer shows why
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/http/http_cancel_token.h"
+#include "ui/foundation/change_notifier.h"
+#include "ui/foundation/future.h"
+#include "ui/foundation/loop.h"
+
+namespace corvane {
+
+class SuperTabController;
+
+// One file picked for a message; files are told apart by identity.
+struct SuperTabFile {
+  std::string name;
+  std::string bytes;
+};
+using SuperTabFilePtr = std::shared_ptr<const SuperTabFile>;
+
+// A composer's files, in the order added.
+class SuperTabComposerFiles : public ChangeNotifier {
+ public:
+  static constexpr int64_t kLimitBytes = 268435456;
+  static constexpr size_t kLimitFiles = 10;
+
+  // None when taken, else the sentence shown.
+  std::optional<std::string> add(SuperTabFilePtr file);
+  void remove(const SuperTabFilePtr& file);
+  const std::vector<SuperTabFilePtr>& files() const { return files_; }
+  bool empty() const { return files_.empty(); }
+
+ private:
+  std::vector<SuperTabFilePtr> files_;
+};
+
+struct SuperTabUploadRequest {
+  std::string tabId;
+  std::string conversationId;
+  std::string name;
+  std::string mime;
+  SuperTabFilePtr file;
+  std::shared_ptr<HttpCancelToken> cancel;
+  std::function<void(double fraction)> onProgress;
+};
+// Uploads one file; answers the reply's data ({attachment: {id}}).
+using SuperTabFileUploader = std::function<Future<boost::json::object>(SuperTabUploadRequest request)>;
+
+// A stalled upload: no progress for the stall limit.
+class SuperTabUploadStalled : public std::runtime_error {
+ public:
+  SuperTabUploadStalled() : std::runtime_error("The upload stopped moving.") {}
+};
+
+// The MIME type of a file name, "application/octet-stream" when unknown.
+std::string superTabMimeForName(std::string_view name);
+
+class SuperTabUploads {
+ public:
+  static constexpr Duration kStallLimit = std::chrono::seconds(120);
+
+  explicit SuperTabUploads(SuperTabController& controller);
+  SuperTabUploads(const SuperTabUploads&) = delete;
+  SuperTabUploads& operator=(const SuperTabUploads&) = delete;
+
+  // The conversation's composer files, made on first use.
+  SuperTabComposerFiles& attachments(const std::string& conversationId);
+  bool hasFiles(const std::string& conversationId) const;
+  // Uploads one file with the stall watch.
+  Future<boost::json::object> uploadFile(std::string conversationId, SuperTabFilePtr file);
+  // The service ids of the composer's files in order, or none after a
+  // failure or a cancel.
+  Future<std::optional<std::vector<std::string>>> uploadAll(const std::string& conversationId);
+  void cancelUpload();
+  bool uploading() const { return uploading_; }
+  bool isUploading(const SuperTabFilePtr& file) const;
+  std::optional<double> uploadProgress(const SuperTabFilePtr& file) const;
+  std::optional<std::string> uploadError(const std::string& conversationId) const;
+  // After a refused send whose code names an attachment: upload again.
+  void forgetRefusedUploads(bool hadResult);
+  // A confirmed send carried these ids: their files leave the composer.
+  void takeSent(const std::string& conversationId, const std::vector<std::string>& attachmentIds);
+  void forget(const std::string& conversationId);
+
+ private:
+  struct Run {
+    std::string conversationId;
+    std::vector<SuperTabFilePtr> files;
+  };
+  Future<std::optional<std::vector<std::string>>> runAll(std::string conversationId, uint64_t turn);
+  void watch(const std::string& conversationId);
+
+  SuperTabController& c_;
+  std::map<std::string, std::unique_ptr<SuperTabComposerFiles>> composers_;
+  std::map<std::string, ListenerSubscription> watches_;
+  std::map<std::string, std::string> uploadErrors_;
+  std::map<SuperTabFilePtr, std::string> uploadedIds_;
+  std::map<SuperTabFilePtr, double> progress_;
+  bool uploading_ = false;
+  uint64_t turn_ = 0;
+  std::optional<Run> current_;
+  std::shared_ptr<HttpCancelToken> cancel_;
+};
+
+}  // namespace corvane
