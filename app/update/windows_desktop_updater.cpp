@@ -8,7 +8,9 @@
 
 #include "app/http/url.h"
 #include "app/platform/ascii_text.h"
+#include "app/platform/environment.h"
 #include "app/update/windows_install_layout.h"
+#include "app/update/windows_update_signature.h"
 #include "ui/foundation/async.h"
 
 namespace corvane {
@@ -99,7 +101,16 @@ bool trustedUpdateAddress(const std::string& url) {
 WindowsDesktopUpdater::WindowsDesktopUpdater(WindowsDesktopUpdaterOptions options)
     : options_(std::move(options)),
       fs_(options_.fs ? *options_.fs : LocalInstallFileSystem::instance()),
-      http_(options_.transport) {}
+      http_(options_.transport) {
+  if (!options_.checkSignature) {
+    options_.checkSignature = [](std::string running, std::string folder, std::string launcher, std::string version) {
+      WindowsSignatureRunner runner;
+      runner.environment = Environment::process().all();
+      return verifyWindowsUpdate(std::move(runner), std::move(running), std::move(folder), std::move(launcher),
+                                 std::move(version));
+    };
+  }
+}
 
 void WindowsDesktopUpdater::debug(const std::string& line) const {
   if (options_.debugLine) {
@@ -231,8 +242,6 @@ Future<std::optional<StagedUpdate>> WindowsDesktopUpdater::downloadAndStage(
     }
     std::exception_ptr refused;
     try {
-      if (!options_.checkSignature) throw UpdateRefused(
-          "Corvane could not check who signed it. You are still on your current version; try again later.");
       auto checking = options_.checkSignature(options_.runningExecutable, *swap->stagedFolder(),
                                               *swap->stagedLauncher(), info.version);
       co_await checking;

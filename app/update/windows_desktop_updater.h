@@ -50,7 +50,7 @@ struct WindowsDesktopUpdaterOptions {
   // Full path of the running corvane-desktop.exe.
   std::string runningExecutable;
   std::shared_ptr<HttpTransport> transport;
-  // Without one, every staged update is refused.
+  // The PowerShell check of windows_update_signature.h by default.
   UpdateSignatureCheck checkSignature;
   // Where the download folder is made (the system's temporary folder).
   std::string temporaryFolder;
