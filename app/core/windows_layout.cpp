@@ -63,4 +63,24 @@ std::optional<ManagedWindowsCli> managedWindowsCli(const std::string& root, cons
   return ManagedWindowsCli{*node, script};
 }
 
+std::optional<InstalledTerminalHost> installedTerminalHost(const std::string& root, const FileSystem& fs) {
+  const std::string pty = joinPath(joinPath(root, "runtime"), "pty");
+  auto version = readPointer(joinPath(pty, "current-pty"), fs);
+  if (!version) return std::nullopt;
+  bool digits = false;
+  for (char c : *version) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && digits) {
+      digits = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  const std::string exe = joinPath(joinPath(pty, *version), "corvane-pty.exe");
+  if (!existingFile(exe, fs) || !resolvesInside(pty, exe)) return std::nullopt;
+  return InstalledTerminalHost{exe, *version};
+}
+
 }  // namespace corvane::windows_layout

@@ -18,6 +18,12 @@ struct ManagedWindowsCli {
   std::string script;  // absolute path of the tool's cli.js
 };
 
+// The terminal host as found: its executable and the pointer's version.
+struct InstalledTerminalHost {
+  std::string path;
+  std::string version;
+};
+
 namespace windows_layout {
 
 // First line of a pointer file, trimmed (a leading byte-order mark dropped,
@@ -35,6 +41,11 @@ bool isSingleSegment(const std::string& name);
 // or points outside its folder.
 std::optional<ManagedWindowsCli> managedWindowsCli(const std::string& root,
                                                    const FileSystem& fs = LocalFileSystem::instance());
+
+// runtime/pty/current-pty names a version of dotted numbers whose
+// corvane-pty.exe exists inside runtime/pty; none otherwise.
+std::optional<InstalledTerminalHost> installedTerminalHost(const std::string& root,
+                                                           const FileSystem& fs = LocalFileSystem::instance());
 
 }  // namespace windows_layout
 }  // namespace corvane

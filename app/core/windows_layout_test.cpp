@@ -1,6 +1,7 @@
 #include "app/core/windows_layout.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/core/home_dir.h"
 
@@ -56,6 +57,39 @@ TEST(HomeDir, VariablesInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(maybeHomeDir(FakeEnvironment(c.env), c.windows), c.home);
+  }
+}
+
+TEST(WindowsLayout, InstalledTerminalHost) {
+  struct Case {
+    const char* what;
+    std::string pointer;
+    bool linkOutside;
+    std::optional<std::string> version;
+  } cases[] = {
+      {"installed", "0.3.1\r\n", false, "0.3.1"},
+      {"not a dotted number", "0.3.1-beta", false, std::nullopt},
+      {"names another folder", "..", false, std::nullopt},
+      {"executable links outside", "0.3.1", true, std::nullopt},
+      {"no pointer", "", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    auto& fs = LocalFileSystem::instance();
+    fs.createDirectories(dir / "runtime/pty/0.3.1");
+    if (!c.pointer.empty()) fs.writeFile(dir / "runtime/pty/current-pty", c.pointer);
+    if (c.linkOutside) {
+      fs.writeFile(dir / "elsewhere.exe", "x");
+      ASSERT_EQ(::symlink((dir / "elsewhere.exe").c_str(), (dir / "runtime/pty/0.3.1/corvane-pty.exe").c_str()), 0);
+    } else {
+      fs.writeFile(dir / "runtime/pty/0.3.1/corvane-pty.exe", "x");
+    }
+    auto host = windows_layout::installedTerminalHost(dir.path(), fs);
+    EXPECT_EQ(host ? std::optional<std::string>(host->version) : std::nullopt, c.version);
+    if (host) {
+      EXPECT_EQ(host->path, dir / "runtime/pty/0.3.1/corvane-pty.exe");
+    }
   }
 }
 

@@ -50,6 +50,11 @@ struct HttpRequest {
   // the whole body once the reply has come unless the transport already
   // did, and nothing after a cancel.
   std::function<void(int64_t sent, int64_t total)> onSendProgress;
+  // The longest reply body accepted; a longer one (announced or as it
+  // arrives) fails the request. None: the transport's own limit.
+  std::optional<uint64_t> maxBodyBytes;
+  // Bytes of the reply body received so far, on the UI loop as they arrive.
+  std::function<void(int64_t received)> onReceiveProgress;
 
   // The first header of that name, any case.
   std::optional<std::string> header(const std::string& name) const;

@@ -48,6 +48,7 @@ struct IoExchange {
   http::request<http::string_body> req;
   std::optional<http::request_serializer<http::string_body>> serializer;
   bool reportsProgress = false;
+  bool reportsReceived = false;
   int64_t bodySent = 0;
   http::response_parser<http::string_body> parser;
   bool aborted = false;
@@ -121,6 +122,12 @@ struct TcpHttpTransport::Registry : std::enable_shared_from_this<TcpHttpTranspor
     auto ex = it->second;  // the callback may end the exchange
     if (ex->request.onSendProgress) ex->request.onSendProgress(sent, total);
   }
+  void received(uint64_t id, int64_t n) {
+    auto it = live.find(id);
+    if (it == live.end()) return;
+    auto ex = it->second;  // the callback may end the exchange
+    if (ex->request.onReceiveProgress) ex->request.onReceiveProgress(n);
+  }
   void complete(uint64_t id, HttpResponse response) {
     auto it = live.find(id);
     if (it == live.end()) return;
@@ -153,32 +160,54 @@ struct Report {
   void progress(int64_t sent, int64_t total) const {
     toUi([id = id, sent, total](TcpHttpTransport::Registry& r) { r.progress(id, sent, total); });
   }
+  void received(int64_t n) const {
+    toUi([id = id, n](TcpHttpTransport::Registry& r) { r.received(id, n); });
+  }
   void done(HttpResponse res) const {
     toUi([id = id, res = std::move(res)](TcpHttpTransport::Registry& r) mutable { r.complete(id, std::move(res)); });
   }
 };
 
+void receiveFailed(beast::error_code ec, const Report& report) {
+  // A TLS stream cut without close_notify stays a connection error: a
+  // truncated answer must not pass for a whole one.
+  auto kind = ec == http::error::body_limit || ec == http::error::bad_version || ec == http::error::bad_status ||
+                      ec == http::error::bad_field
+                  ? HttpFailureKind::unknown
+                  : HttpFailureKind::connectionError;
+  report.fail(kind, "receiving failed: " + ec.message());
+}
+
+void received(const std::shared_ptr<IoExchange>& io, const Report& report) {
+  auto& msg = io->parser.get();
+  HttpResponse res;
+  res.status = static_cast<int>(msg.result_int());
+  for (const auto& f : msg) res.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+  res.body = std::move(msg.body());
+  io->abort();
+  report.done(std::move(res));
+}
+
+// Reads in steps, reporting the body's length after each.
+template <class Stream>
+void receiveInSteps(std::shared_ptr<IoExchange> io, Stream& stream, Report report) {
+  http::async_read_some(stream, io->buffer, io->parser, [io, &stream, report](beast::error_code ec, size_t) {
+    if (io->aborted) return;
+    if (ec) return receiveFailed(ec, report);
+    report.received(static_cast<int64_t>(io->parser.get().body().size()));
+    if (io->parser.is_done()) return received(io, report);
+    receiveInSteps(io, stream, report);
+  });
+}
+
 template <class Stream>
 void receive(std::shared_ptr<IoExchange> io, Stream& stream, Report report) {
   report.phase(Phase::receiving);
+  if (io->reportsReceived) return receiveInSteps(io, stream, report);
   http::async_read(stream, io->buffer, io->parser, [io, report](beast::error_code ec, size_t) {
     if (io->aborted) return;
-    if (ec) {
-      // A TLS stream cut without close_notify stays a connection error:
-      // a truncated answer must not pass for a whole one.
-      auto kind = ec == http::error::body_limit || ec == http::error::bad_version || ec == http::error::bad_status ||
-                          ec == http::error::bad_field
-                      ? HttpFailureKind::unknown
-                      : HttpFailureKind::connectionError;
-      return report.fail(kind, "receiving failed: " + ec.message());
-    }
-    auto& msg = io->parser.get();
-    HttpResponse res;
-    res.status = static_cast<int>(msg.result_int());
-    for (const auto& f : msg) res.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
-    res.body = std::move(msg.body());
-    io->abort();
-    report.done(std::move(res));
+    if (ec) return receiveFailed(ec, report);
+    received(io, report);
   });
 }
 
@@ -289,8 +318,9 @@ Future<HttpResponse> TcpHttpTransport::fetch(const HttpRequest& request) {
   req.set(http::field::connection, "close");
   req.body() = request.body;
   if (!request.body.empty() || request.method == "POST" || request.method == "PUT") req.prepare_payload();
-  ex->io->parser.body_limit(kMaxBody);
+  ex->io->parser.body_limit(request.maxBodyBytes.value_or(kMaxBody));
   ex->io->reportsProgress = static_cast<bool>(request.onSendProgress);
+  ex->io->reportsReceived = static_cast<bool>(request.onReceiveProgress);
 
   Report report{Loop::current().poster(), registry_, id};
   asio::post(IoThread::shared().context(), [io = ex->io, u, report] { start(io, u, report); });
