@@ -169,6 +169,16 @@ class PaneGridState final : public ViewState<PaneGrid> {
     offset.dx = std::clamp(offset.dx, 0.0, std::max(0.0, geometry.width - viewSize.width));
     offset.dy = std::clamp(offset.dy, 0.0, std::max(0.0, geometry.height - viewSize.height));
     if (zoomed) offset = {};
+    // A new focus request brings the focused pane fully into view.
+    if (onStage && !zoomed && workspace().focusRequest() != revealedRequest_) {
+      revealedRequest_ = workspace().focusRequest();
+      for (std::size_t i = 0; i < tab.panes.size() && i < geometry.rects.size(); ++i) {
+        if (tab.panes[i]->id != tab.focusedPaneId) continue;
+        const Rect& r = geometry.rects[i];
+        offset = {paneRevealOffset(r.left, r.right, offset.dx, viewSize.width, geometry.width),
+                  paneRevealOffset(r.top, r.bottom, offset.dy, viewSize.height, geometry.height)};
+      }
+    }
 
     std::vector<ViewPtr> cells;
     for (std::size_t i = 0; i < tab.panes.size() && i < geometry.rects.size(); ++i) {
@@ -292,6 +302,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
   std::map<std::string, Offset> offsets_;
   std::map<uint64_t, GlobalKey> globalKeys_;
   std::set<uint64_t> placed_;
+  int64_t revealedRequest_ = -1;
 };
 
 }  // namespace

@@ -72,9 +72,15 @@ void BM_WorkspaceFrameAfterPaneResize(benchmark::State& state) {
     state.PauseTiming();
     wide = !wide;
     PaneArrangementPtr next = base->resize(divider, minFraction, divider.at + (wide ? 0.03 : -0.03));
+    if (next == base) {
+      state.SkipWithError("the divider did not move");
+      break;
+    }
     b.scene->workspace.resizePanes(tab.id, key, next, false);
-    b.scene->tester.mount(ui::make<PaneGrid>({.workspace = &b.scene->workspace}));
     state.ResumeTiming();
+    // The grid built again with the new sizes (what the state's change
+    // notification causes in the program), laid out and painted.
+    b.scene->tester.mount(ui::make<PaneGrid>({.workspace = &b.scene->workspace}));
     b.scene->tester.pump();
   }
 }

@@ -132,6 +132,13 @@ TEST(PaneGrid, EachTabKeepsItsScrollOffset) {
   s.workspace.selectSwarm("t1");
   s.rebuild();
   EXPECT_EQ(s.paneRect(first).top, scrolled);
+  // Focusing the last pane with a reveal scrolls it fully into view.
+  const int last = s.workspace.activeSwarm().panes.back()->id;
+  s.workspace.focusPane(last, true);
+  s.rebuild();
+  const Rect grid = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("pane-grid"))));
+  EXPECT_LE(s.paneRect(last).bottom, grid.bottom + 1e-6);
+  EXPECT_GE(s.paneRect(last).top, grid.top - 1e-6);
 }
 
 TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
