@@ -142,6 +142,9 @@ class PaneGridState final : public ViewState<PaneGrid> {
       layers.push_back(make<Positioned>(
           {.left = 0.0, .top = 0.0, .right = 0.0, .bottom = 0.0, .child = layer, .key = Key("pane-layer:" + tab->id)}));
     }
+    // Keys and offsets of panes and tabs that are gone.
+    std::erase_if(globalKeys_, [this](const auto& entry) { return !placed_.count(entry.first); });
+    std::erase_if(offsets_, [this](const auto& entry) { return !workspace().swarmById(entry.first); });
     if (active.panes.empty() && view().args().emptyTab) layers.push_back(Positioned::fill(view().args().emptyTab));
     return make<Stack>({.fit = StackFit::expand, .children = layers, .key = Key("pane-grid")});
   }
