@@ -4,6 +4,7 @@
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/placeholder_screens.h"
+#include "app/screens/swarm_screen.h"
 #include "app/shared/app_theme.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/state/app_state_provider.h"

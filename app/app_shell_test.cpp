@@ -4,6 +4,7 @@
 
 #include "app/logging/app_log.h"
 #include "app/placeholder_screens.h"
+#include "app/screens/swarm_screen.h"
 #include "app/shared/app_theme.h"
 #include "app/state/app_state_provider.h"
 #include "app/state/state_test_support.h"
@@ -32,8 +33,9 @@ struct ShellFixture {
     tester.pump();
   }
   std::string screen() const {
+    if (!tester.byType<SwarmScreen>().empty()) return "SwarmScreen";
     for (const char* name : {"BootstrappingScreen", "EnvironmentPreflightScreen", "EnvironmentSetupScreen",
-                             "LoginScreen", "SetupTourScreen", "SignInStepScreen", "SwarmScreen"}) {
+                             "LoginScreen", "SetupTourScreen", "SignInStepScreen"}) {
       if (!tester.byText(name).empty()) return name;
     }
     return "none";
@@ -85,7 +87,7 @@ TEST(RootShell, TheRoadFromStartUpReachesTheWorkspace) {
   f.state.machines->daemon.complete();
   f.tester.pump();
   EXPECT_EQ(f.screen(), "SwarmScreen");
-  EXPECT_FALSE(f.tester.byText("tab: swarm-1").empty());
+  EXPECT_FALSE(f.tester.byText("swarm-1").empty());
 }
 
 size_t fullWindowScreens(const ViewTester& t) { return t.byType<FullWindowScreen>().size(); }

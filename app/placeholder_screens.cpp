@@ -84,17 +84,6 @@ ViewPtr SignInStepScreen::build(BuildContext&) const {
   return placeholder("SignInStepScreen", lines);
 }
 
-ViewPtr SwarmScreen::build(BuildContext& context) const {
-  AppTheme::watch(context);
-  std::vector<std::string> lines{
-      "account: " + (app_.currentUser() ? app_.currentUser()->email : std::string(app_.signedIn() ? "signed in" : "guest")),
-      "tab: " + app_.workspaceFamily().activeSwarmId(),
-      "machines: " + std::to_string(app_.machinesFamily().machines().size()),
-  };
-  addBanner(lines, app_);
-  return coloredBox(AppPalette::windowBg(), placeholder("SwarmScreen", lines));
-}
-
 ViewPtr UpdateNotice::build(BuildContext& context) const {
   AppTheme::watch(context);
   const std::string version = app_.availableUpdate() ? app_.availableUpdate()->version : "";

@@ -1,5 +1,5 @@
 // Stand-ins for the screens that later work builds (sign-in steps,
-// environment set-up, the workspace, the update notice). Each is named
+// environment set-up, the update notice). Each is named
 // after the screen it stands for and shows the state it would show as
 // plain text, so the road from start-up to each screen can be seen.
 //
@@ -52,7 +52,6 @@ CORVANE_PLACEHOLDER_SCREEN(EnvironmentSetupScreen)
 CORVANE_PLACEHOLDER_SCREEN(LoginScreen)
 CORVANE_PLACEHOLDER_SCREEN(SetupTourScreen)
 CORVANE_PLACEHOLDER_SCREEN(SignInStepScreen)
-CORVANE_PLACEHOLDER_SCREEN(SwarmScreen)
 CORVANE_PLACEHOLDER_SCREEN(UpdateNotice)
 
 #undef CORVANE_PLACEHOLDER_SCREEN

@@ -37,6 +37,7 @@
 #include "app/state/pane_layout_store.h"
 #include "app/state/product_measurement_hooks.h"
 #include "app/state/profile_cache.h"
+#include "app/state/screen_hooks.h"
 #include "app/state/workspace_family.h"
 #include "ui/foundation/controller.h"
 #include "ui/scheduler/platform_dispatcher.h"
@@ -99,6 +100,8 @@ class AppNotifier final : public Controller {
   AgentsFamily& agentsFamily() { return *agents_; }
   WorkspaceFamily& workspaceFamily() { return *workspace_; }
   PaneLayoutStore& paneLayout() { return paneLayout_; }
+  // Set by the workspace screen while it is shown.
+  ScreenHooks& screenHooks() { return screenHooks_; }
   void dismissError();
   // Runs `fn` now when signed in, queues it during start-up, drops it when
   // unauthenticated; the queue runs when the status becomes authenticated.
@@ -319,6 +322,7 @@ class AppNotifier final : public Controller {
   std::unique_ptr<MachinesFamily> machines_;
   std::unique_ptr<AgentsFamily> agents_;
   std::unique_ptr<WorkspaceFamily> workspace_;
+  ScreenHooks screenHooks_;
   ValueNotifier<bool> foreground_{true};
   ValueNotifier<bool> visible_{true};
   int64_t authWork_ = 0;

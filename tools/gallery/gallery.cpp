@@ -142,6 +142,8 @@ bool paintPng(ViewTester& t, Size size, const std::string& path) {
 
 }  // namespace
 
+bool paintScenePng(ViewTester& t, Size size, const std::string& path) { return paintPng(t, size, path); }
+
 std::vector<GalleryEntry> galleryEntries() {
   std::vector<GalleryEntry> e;
   e.push_back({"menu-rows", {320, 160}, menuRows});

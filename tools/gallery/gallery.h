@@ -53,6 +53,10 @@ std::vector<GalleryShot> renderGallery(const std::optional<std::string>& pngDir 
 GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state,
                        const std::optional<std::string>& pngDir = std::nullopt);
 
+// Paints the tester's current scene through the Qt backend into a PNG at
+// `path`; true when every pixel is the same.
+bool paintScenePng(ui::ViewTester& t, ui::Size size, const std::string& path);
+
 // A text form of a shot's scene: one line per drawing operation.
 std::string describeScene(const GalleryShot& shot);
 

@@ -1,0 +1,327 @@
+#include "app/screens/pane_grid.h"
+
+#include <algorithm>
+#include <map>
+
+#include "app/core/text_units.h"
+#include "app/screens/pane_grid_geometry.h"
+#include "app/shared/app_theme.h"
+#include "app/shared/appearance_prefs_store.h"
+#include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/pane/terminal_panel.h"
+#include "ui/widgets/basic.h"
+#include "ui/widgets/drop_target.h"
+#include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/text.h"
+
+namespace corvane {
+
+using namespace ui;
+
+namespace {
+
+// One divider's handle: drags move the divider from where the drag began.
+struct PaneResizeHandleArgs {
+  PaneArrangementPtr arrangement;
+  PaneDivider divider;
+  // The content plus one gap, on each axis.
+  PaneSize extent;
+  PaneSize minFraction;
+  std::function<void(const PaneArrangementPtr&, bool commit)> onChange{};
+  Key key{};
+};
+
+class PaneResizeHandle final : public StatefulView {
+ public:
+  using Args = PaneResizeHandleArgs;
+  explicit PaneResizeHandle(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+class PaneResizeHandleState final : public ViewState<PaneResizeHandle> {
+ public:
+  ViewPtr build(BuildContext&) override {
+    const bool x = view().args().divider.axis == PaneResizeAxis::x;
+    GestureDetector::Args g;
+    auto start = [this](const DragStartDetails&) {
+      from_ = view().args().arrangement;
+      divider_ = view().args().divider;
+      moved_ = 0;
+      last_ = from_;
+    };
+    auto update = [this, x](const DragUpdateDetails& d) {
+      if (!from_) return;
+      moved_ += x ? d.delta.dx : d.delta.dy;
+      const PaneSize& extent = view().args().extent;
+      const double span = x ? extent.width : extent.height;
+      if (span <= 0) return;
+      PaneArrangementPtr next = from_->resize(divider_, view().args().minFraction, divider_.at + moved_ / span);
+      if (next == last_) return;
+      last_ = next;
+      if (view().args().onChange) view().args().onChange(next, false);
+    };
+    auto end = [this](const DragEndDetails&) {
+      PaneArrangementPtr done = last_;
+      const bool changed = done && done != from_;
+      from_.reset();
+      last_.reset();
+      if (changed && view().args().onChange) view().args().onChange(done, true);
+    };
+    if (x) {
+      g.onHorizontalDragStart = start;
+      g.onHorizontalDragUpdate = update;
+      g.onHorizontalDragEnd = end;
+    } else {
+      g.onVerticalDragStart = start;
+      g.onVerticalDragUpdate = update;
+      g.onVerticalDragEnd = end;
+    }
+    g.child = make<MouseRegion>({.cursor = x ? MouseCursor::resizeColumn : MouseCursor::resizeRow,
+                                 .child = make<SizedBox>({.width = std::numeric_limits<double>::infinity(),
+                                                          .height = std::numeric_limits<double>::infinity()})});
+    return make<GestureDetector>(std::move(g));
+  }
+
+ private:
+  PaneArrangementPtr from_;
+  PaneArrangementPtr last_;
+  PaneDivider divider_;
+  double moved_ = 0;
+};
+
+std::unique_ptr<State> PaneResizeHandle::createState() const { return std::make_unique<PaneResizeHandleState>(); }
+
+std::string paneTitle(const TerminalPane& pane) {
+  if (pane.kind != PaneKind::terminal) return pane.url.value_or("Viewer");
+  if (pane.agentId) return *pane.agentId;
+  return "Empty pane";
+}
+
+std::string shellQuoted(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+class PaneGridState final : public ViewState<PaneGrid> {
+ public:
+  ViewPtr build(BuildContext&) override {
+    return make<LayoutBuilder>({.builder = [this](BuildContext& c, const BoxConstraints& box) {
+      return buildTabs(c, {box.maxWidth, box.maxHeight});
+    }});
+  }
+
+ private:
+  WorkspaceState& workspace() const { return *view().args().workspace; }
+
+  ViewPtr buildTabs(BuildContext& c, PaneSize viewSize) {
+    const double gap = paneGapFor(appearancePrefsStore().value().panes.style);
+    const PaneSize minTile = minimumPaneTile(terminalCellSizeOf(c));
+    const Swarm& active = workspace().activeSwarm();
+    std::vector<SwarmPtr> order;
+    for (const SwarmPtr& tab : workspace().swarms())
+      if (tab.get() == &active) order.insert(order.begin(), tab);
+      else order.push_back(tab);
+    placed_.clear();
+    std::vector<ViewPtr> layers;
+    for (const SwarmPtr& tab : order) {
+      const bool onStage = tab.get() == &active;
+      ViewPtr layer = buildTab(*tab, onStage, viewSize, minTile, gap);
+      if (!onStage) layer = make<Offstage>({.offstage = true, .child = layer});
+      layer = make<TickerMode>({.enabled = onStage, .child = layer});
+      layers.push_back(make<Positioned>(
+          {.left = 0.0, .top = 0.0, .right = 0.0, .bottom = 0.0, .child = layer, .key = Key("pane-layer:" + tab->id)}));
+    }
+    // Keys and offsets of panes and tabs that are gone.
+    std::erase_if(globalKeys_, [this](const auto& entry) { return !placed_.count(entry.first); });
+    std::erase_if(offsets_, [this](const auto& entry) { return !workspace().swarmById(entry.first); });
+    if (active.panes.empty() && view().args().emptyTab) layers.push_back(Positioned::fill(view().args().emptyTab));
+    return make<Stack>({.fit = StackFit::expand, .children = layers, .key = Key("pane-grid")});
+  }
+
+  ViewPtr buildTab(Swarm& tab, bool onStage, PaneSize viewSize, PaneSize minTile, double gap) {
+    const int count = static_cast<int>(tab.panes.size());
+    std::optional<PanePreset> preset;
+    if (auto it = tab.presets.find(count); it != tab.presets.end()) preset = it->second;
+    SwarmGeometry geometry = SwarmGeometry::build(count, minTile, preset, tab.arrangements, viewSize, gap);
+    const bool zoomed = tab.zoomedPaneId && tab.paneById(*tab.zoomedPaneId) != nullptr;
+    if (!zoomed && geometry.arrangement) {
+      tab.arranged = geometry.arrangement;
+      tab.arrangedKey = geometry.key;
+      tab.minTileFraction = geometry.minimumFraction(minTile, gap);
+      tab.gridColumns = geometry.columns;
+    }
+    std::vector<std::optional<double>> fixed;
+    for (const TerminalPanePtr& p : tab.panes) fixed.push_back(p->fixedWidth);
+    bool pinned = false;
+    if (auto pin = pinFixedColumn(geometry.rects, fixed, {geometry.width, geometry.height}, gap, minTile.width)) {
+      geometry.rects = std::move(*pin);
+      pinned = true;
+    }
+    Offset& offset = offsets_[tab.id];
+    offset.dx = std::clamp(offset.dx, 0.0, std::max(0.0, geometry.width - viewSize.width));
+    offset.dy = std::clamp(offset.dy, 0.0, std::max(0.0, geometry.height - viewSize.height));
+    if (zoomed) offset = {};
+    // A new focus request brings the focused pane fully into view.
+    if (onStage && !zoomed && workspace().focusRequest() != revealedRequest_) {
+      revealedRequest_ = workspace().focusRequest();
+      for (std::size_t i = 0; i < tab.panes.size() && i < geometry.rects.size(); ++i) {
+        if (tab.panes[i]->id != tab.focusedPaneId) continue;
+        const Rect& r = geometry.rects[i];
+        offset = {paneRevealOffset(r.left, r.right, offset.dx, viewSize.width, geometry.width),
+                  paneRevealOffset(r.top, r.bottom, offset.dy, viewSize.height, geometry.height)};
+      }
+    }
+
+    std::vector<ViewPtr> cells;
+    for (std::size_t i = 0; i < tab.panes.size() && i < geometry.rects.size(); ++i) {
+      const TerminalPanePtr& pane = tab.panes[i];
+      const bool alone = zoomed && pane->id == *tab.zoomedPaneId;
+      const bool hidden = zoomed && !alone;
+      const Rect r = alone ? Rect::fromLTWH(0, 0, viewSize.width, viewSize.height) : geometry.rects[i].shift(Offset{} - offset);
+      ViewPtr cell = buildCell(tab, pane, onStage && !hidden);
+      if (hidden) cell = make<Offstage>({.offstage = true, .child = make<TickerMode>({.enabled = false, .child = cell})});
+      cells.push_back(make<Positioned>({.left = r.left,
+                                        .top = r.top,
+                                        .width = r.width(),
+                                        .height = r.height(),
+                                        .child = cell,
+                                        .key = ValueKey("pane-cell", std::to_string(pane->viewKey))}));
+    }
+    if (onStage && !zoomed && !pinned && geometry.arrangement && !geometry.arrangement->dividers().empty()) {
+      const PaneSize content{geometry.width, geometry.height};
+      const PaneSize extent{geometry.width + gap, geometry.height + gap};
+      const PaneSize minFraction = geometry.minimumFraction(minTile, gap);
+      const std::string tabId = tab.id;
+      const std::string key = geometry.key.value_or("");
+      for (const PaneDivider& d : geometry.arrangement->dividers()) {
+        const Rect r = resizeHandleRect(d, content, gap).shift(Offset{} - offset);
+        cells.push_back(make<Positioned>(
+            {.left = r.left,
+             .top = r.top,
+             .width = r.width(),
+             .height = r.height(),
+             .child = make<PaneResizeHandle>({.arrangement = geometry.arrangement,
+                                              .divider = d,
+                                              .extent = extent,
+                                              .minFraction = minFraction,
+                                              .onChange =
+                                                  [this, tabId, key](const PaneArrangementPtr& a, bool commit) {
+                                                    if (!mounted()) return;
+                                                    if (workspace().resizePanes(tabId, key, a, commit)) setState();
+                                                  }}),
+             .key = Key("resize:" + tab.id + ":" + key + ":" + d.id)}));
+      }
+    }
+    const std::string tabId = tab.id;
+    const double contentW = geometry.width;
+    const double contentH = geometry.height;
+    return make<Listener>(
+        {.onPointerSignal =
+             [this, tabId, contentW, contentH, viewSize](const PointerEvent& e) {
+               Offset& o = offsets_[tabId];
+               const Offset next{std::clamp(o.dx + e.scrollDelta.dx, 0.0, std::max(0.0, contentW - viewSize.width)),
+                                 std::clamp(o.dy + e.scrollDelta.dy, 0.0, std::max(0.0, contentH - viewSize.height))};
+               if (next.dx == o.dx && next.dy == o.dy) return;
+               setState([&] { o = next; });
+             },
+         .behavior = HitTestBehavior::translucent,
+         .child = make<Clip>({.child = make<Stack>({.fit = StackFit::expand, .children = cells})})});
+  }
+
+  ViewPtr buildCell(Swarm& tab, const TerminalPanePtr& pane, bool live) {
+    const bool focused = tab.focusedPaneId == pane->id;
+    const int paneId = pane->id;
+    const std::string tabId = tab.id;
+    ViewPtr body;
+    // One pane shown in several tabs has one terminal view: the first
+    // layer built (the active tab's) holds it.
+    const bool firstPlace = placed_.insert(pane->viewKey).second;
+    if (pane->session && firstPlace) {
+      body = make<TerminalPanel>(TerminalPanelArgs{.session = pane->session.get(),
+                                                   .focused = focused && live,
+                                                   .live = live,
+                                                   .onFocusPane = [this, paneId] { focus(paneId); },
+                                                   .key = Key(keyFor(pane->viewKey))});
+    } else {
+      body = make<Center>({.child = text(pane->session ? "Shown in another tab" : "Connecting…",
+                                         {.color = AppPalette::textSecondary(), .fontSize = 12.0})});
+    }
+    BoxDecoration frame;
+    frame.color = AppPalette::panelBg();
+    frame.border = Border::all({focused ? AppPalette::swarmAccent() : AppPalette::divider(), 1});
+    frame.borderRadius = BorderRadius::circular(6);
+    ViewPtr header = make<Padding>(
+        {.padding = EdgeInsets::symmetric(10, 4),
+         .child = text(paneTitle(*pane), {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
+                                          .fontSize = 12.0})});
+    ViewPtr content = make<DecoratedBox>(
+        {.decoration = frame,
+         .child = make<Padding>(
+             {.padding = EdgeInsets::all(1),
+              .child = make<Column>({.crossAxisAlignment = CrossAxisAlignment::stretch,
+                                     .children = {header, make<Expanded>({.child = make<Clip>({.child = body})})}})})});
+    ViewPtr dropped = make<DropTarget>({.enabled = live,
+                                        .onDragDone = [this, pane](const FileDropDetails& d) { drop(pane, d); },
+                                        .child = content});
+    return make<Listener>({.onPointerDown = [this, paneId, tabId](const PointerEvent&) {
+                             if (!mounted() || workspace().activeSwarmId() != tabId) return;
+                             if (workspace().activeSwarm().focusedPaneId != paneId) focus(paneId);
+                           },
+                           .behavior = HitTestBehavior::translucent,
+                           .child = dropped,
+                           .key = Key("pane:" + std::to_string(paneId))});
+  }
+
+  void focus(int paneId) {
+    if (!mounted()) return;
+    workspace().focusPane(paneId);
+    setState();
+  }
+
+  void drop(const TerminalPanePtr& pane, const FileDropDetails& d) {
+    if (!mounted() || d.items.empty() || pane->isViewer() || !pane->session) return;
+    std::optional<std::string> typed = droppedPathsText(d.items);
+    if (!typed) {
+      if (view().args().onHint) view().args().onHint(PaneGrid::kDropRefused);
+      return;
+    }
+    focus(pane->id);
+    pane->session->pasteText(*typed).ignore();
+  }
+
+  const GlobalKey& keyFor(uint64_t viewKey) { return globalKeys_[viewKey]; }
+
+  std::map<std::string, Offset> offsets_;
+  std::map<uint64_t, GlobalKey> globalKeys_;
+  std::set<uint64_t> placed_;
+  int64_t revealedRequest_ = -1;
+};
+
+}  // namespace
+
+std::optional<std::string> droppedPathsText(const std::vector<DropItem>& items) {
+  std::string out;
+  for (const DropItem& item : items) {
+    if (item.path.empty()) continue;
+    if (hasControlChar(item.path)) return std::nullopt;
+    if (!out.empty()) out += ' ';
+    out += shellQuoted(item.path);
+  }
+  if (out.empty()) return std::nullopt;
+  return out + " ";
+}
+
+std::unique_ptr<State> PaneGrid::createState() const { return std::make_unique<PaneGridState>(); }
+
+}  // namespace corvane

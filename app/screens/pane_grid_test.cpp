@@ -1,0 +1,186 @@
+#include "app/screens/pane_grid.h"
+
+#include <gtest/gtest.h>
+
+#include "app/screens/screens_test_support.h"
+#include "app/terminal/pane/terminal_pane_test_support.h"
+#include "ui/widgets/basic.h"
+
+namespace corvane {
+namespace {
+
+using namespace ui;
+using screens_test::WorkspaceScene;
+
+constexpr char kTwoTabs[] =
+    R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"},{"machineId":"m","agentId":"b"}]},)"
+    R"({"id":"t2","name":"Two","panes":[{"machineId":"m","agentId":"c"}]}])";
+
+struct GridScene : WorkspaceScene {
+  explicit GridScene(Size size = {1200, 800}) : WorkspaceScene(size) {}
+  void mount() {
+    tester.mount(make<PaneGrid>({.workspace = &workspace, .onHint = [this](const std::string& t) { hints.push_back(t); }}));
+    tester.pump();
+  }
+  void rebuild() {
+    mount();
+  }
+  Rect paneRect(int id) { return tester.rectOf(tester.one(tester.byKey(Key("pane:" + std::to_string(id))))); }
+  std::vector<std::string> hints;
+};
+
+TEST(PaneGrid, EveryTabStaysMountedAndOnlyTheActiveOneIsHit) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const SwarmPtr t2 = s.workspace.swarmById("t2");
+  const int hidden = t2->panes[0]->id;
+  EXPECT_EQ(s.tester.byKey(Key("pane:" + std::to_string(hidden))).size(), 1u);
+  EXPECT_EQ(s.keysStartingWith("pane-layer:").size(), 2u);
+  // A tap on the hidden tab's pane place focuses the active tab's pane there.
+  const int first = s.workspace.activeSwarm().panes[0]->id;
+  const int second = s.workspace.activeSwarm().panes[1]->id;
+  s.tester.tapAt(s.paneRect(second).center());
+  EXPECT_EQ(s.workspace.activeSwarm().focusedPaneId, second);
+  s.tester.tapAt(s.paneRect(first).center());
+  EXPECT_EQ(s.workspace.activeSwarm().focusedPaneId, first);
+  EXPECT_EQ(t2->focusedPaneId, hidden);
+}
+
+TEST(PaneGrid, PublishesWhatItLaidOut) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const Swarm& tab = s.workspace.activeSwarm();
+  EXPECT_EQ(tab.arrangedKey, "2:splitLong:0:splitLong");
+  ASSERT_TRUE(tab.arranged);
+  EXPECT_EQ(tab.arranged->rects(), tilesFor(PanePreset::splitLong, 2));
+  EXPECT_TRUE(tab.minTileFraction.has_value());
+  // Nothing was stored: only resizing stores sizes.
+  EXPECT_TRUE(tab.arrangements.empty());
+}
+
+TEST(PaneGrid, ZoomShowsOnePaneWithTheOthersMounted) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const int second = s.workspace.activeSwarm().panes[1]->id;
+  const int first = s.workspace.activeSwarm().panes[0]->id;
+  s.workspace.focusPane(second);
+  s.workspace.toggleZoomPane();
+  s.rebuild();
+  const Rect grid = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("pane-grid"))));
+  EXPECT_EQ(s.paneRect(second), grid);
+  EXPECT_EQ(s.tester.byKey(Key("pane:" + std::to_string(first))).size(), 1u);
+  // The zoomed pane takes the taps where the other one was.
+  s.tester.tapAt({grid.left + 20, grid.top + 40});
+  EXPECT_EQ(s.workspace.activeSwarm().focusedPaneId, second);
+}
+
+TEST(PaneGrid, ResizeLayerAppearsAndDisappears) {
+  struct Case {
+    const char* name;
+    std::function<void(WorkspaceState&)> change;
+    bool handles;
+  } cases[] = {
+      {"two panes", [](WorkspaceState&) {}, true},
+      {"zoomed", [](WorkspaceState& w) { w.toggleZoomPane(); }, false},
+      {"pinned to a fixed width",
+       [](WorkspaceState& w) { w.setPaneFixedWidth(w.activeSwarm().panes[1]->id, 300); }, false},
+      {"one pane", [](WorkspaceState& w) { w.selectSwarm("t2"); }, false},
+  };
+  for (const Case& c : cases) {
+    GridScene s;
+    s.restore(kTwoTabs, "t1");
+    c.change(s.workspace);
+    s.mount();
+    EXPECT_EQ(!s.keysStartingWith("resize:").empty(), c.handles) << c.name;
+  }
+}
+
+TEST(PaneGrid, DraggingAHandleResizesThePanes) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const int first = s.workspace.activeSwarm().panes[0]->id;
+  const double before = s.paneRect(first).width();
+  Element& handle = s.tester.one(s.keysStartingWith("resize:t1:2:splitLong:0:splitLong:"));
+  s.tester.drag(s.tester.rectOf(handle).center(), {120, 0});
+  s.tester.pump();
+  EXPECT_NEAR(s.paneRect(first).width(), before + 120, 1);
+  const Swarm& tab = s.workspace.activeSwarm();
+  ASSERT_TRUE(tab.arrangement("2:splitLong:0:splitLong"));
+  EXPECT_GT(tab.arrangement("2:splitLong:0:splitLong")->rects()[0].right, 0.5);
+}
+
+TEST(PaneGrid, EachTabKeepsItsScrollOffset) {
+  GridScene s(Size{700, 500});
+  s.restore(
+      R"([{"id":"t1","panes":[{"machineId":"m","agentId":"a"},{"machineId":"m","agentId":"b"},{"machineId":"m","agentId":"c"},)"
+      R"({"machineId":"m","agentId":"d"},{"machineId":"m","agentId":"e"},{"machineId":"m","agentId":"f"}]},)"
+      R"({"id":"t2","panes":[{"machineId":"m","agentId":"g"}]}])",
+      "t1");
+  s.mount();
+  const int first = s.workspace.activeSwarm().panes[0]->id;
+  const double top = s.paneRect(first).top;
+  s.tester.wheel(s.paneRect(first).center(), {0, 200});
+  s.tester.pump();
+  const double scrolled = s.paneRect(first).top;
+  EXPECT_LT(scrolled, top);
+  s.workspace.selectSwarm("t2");
+  s.rebuild();
+  s.workspace.selectSwarm("t1");
+  s.rebuild();
+  EXPECT_EQ(s.paneRect(first).top, scrolled);
+  // Focusing the last pane with a reveal scrolls it fully into view.
+  const int last = s.workspace.activeSwarm().panes.back()->id;
+  s.workspace.focusPane(last, true);
+  s.rebuild();
+  const Rect grid = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("pane-grid"))));
+  EXPECT_LE(s.paneRect(last).bottom, grid.bottom + 1e-6);
+  EXPECT_GE(s.paneRect(last).top, grid.top - 1e-6);
+}
+
+TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  testing::PaneSessionHost host(s.tester.loop());
+  host.start("$ ");
+  s.tester.loop().runUntilIdle();
+  TerminalPanePtr pane = s.workspace.activeSwarm().panes[1];
+  pane->session = std::shared_ptr<TerminalSession>(host.session.get(), [](TerminalSession*) {});
+  s.mount();
+  Element& target = s.tester.one(s.tester.byKey(Key("pane:" + std::to_string(pane->id))));
+  ASSERT_TRUE(s.tester.dropFiles(target, {"/tmp/it's here.txt"}));
+  s.tester.pump();
+  EXPECT_EQ(s.workspace.activeSwarm().focusedPaneId, pane->id);
+  bool typed = false;
+  for (const auto& [type, payload] : host.controls) typed = typed || boost::json::serialize(payload).find("here.txt") != std::string::npos;
+  for (const auto& frame : host.binaries) {
+    const std::string bytes(frame.payload.begin(), frame.payload.end());
+    typed = typed || bytes.find("'/tmp/it'\\''s here.txt' ") != std::string::npos;
+  }
+  EXPECT_TRUE(typed);
+
+  ASSERT_TRUE(s.tester.dropFiles(target, {"/tmp/evil\nrm -rf ~"}));
+  s.tester.pump();
+  EXPECT_EQ(s.hints, std::vector<std::string>{PaneGrid::kDropRefused});
+}
+
+TEST(PaneGrid, DroppedPathsText) {
+  struct Case {
+    std::vector<DropItem> items;
+    std::optional<std::string> typed;
+  } cases[] = {
+      {{{"/a b/c"}}, "'/a b/c' "},
+      {{{"/x"}, {"/y", true}}, "'/x' '/y' "},
+      {{{"it's"}}, "'it'\\''s' "},
+      {{{"/tmp/a\x1b[31m"}}, std::nullopt},
+      {{{"line\nnext"}}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(droppedPathsText(c.items), c.typed);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,40 @@
+// The signed-in workspace: the title bar with the workspace tabs, the pane
+// canvas of every tab (the active one on stage) and the status bar. While
+// shown it holds the state object's screen hooks (each cleared at dispose
+// only while it still holds this screen's handler) and is the menu bus's
+// handler; at dispose it publishes an empty, disabled menu.
+//
+//   make<SwarmScreen>({.app = &app});
+#pragma once
+
+#include "app/state/app_notifier.h"
+#include "app/state/workspace_state.h"
+#include "ui/widgets/framework.h"
+
+namespace corvane {
+
+class SwarmMenuBus;
+
+struct SwarmScreenArgs {
+  AppNotifier* app = nullptr;
+  // None: the state object's own workspace (none when it has no tabs).
+  WorkspaceState* workspace = nullptr;
+  // What tells the screen to rebuild; none: the state object.
+  Listenable* changes = nullptr;
+  // None: the process-wide bus.
+  SwarmMenuBus* menuBus = nullptr;
+  ui::Key key{};
+};
+
+class SwarmScreen final : public ui::StatefulView {
+ public:
+  using Args = SwarmScreenArgs;
+  explicit SwarmScreen(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,60 @@
+// The workspace painted by the Qt backend offscreen: two tabs, three panes
+// of which two show a live shell, the status line of the focused one. The
+// picture must not be blank and nothing may overflow. With
+// CORVANE_SHOT_DIR set the picture is kept there as swarm-screen.png.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/screens/screens_test_support.h"
+#include "app/screens/swarm_screen.h"
+#include "app/terminal/pane/terminal_pane_test_support.h"
+#include "tools/gallery/gallery.h"
+#include "ui/qt/qt_test_support.h"
+#include "ui/qt/qt_text_shaper.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace corvane {
+namespace {
+
+using namespace ui;
+
+TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
+  ui::testing::qtTestApp();
+  setTextShaper(std::make_shared<QtTextShaper>());
+  const Size size{1280, 800};
+  {
+    screens_test::WorkspaceScene scene(size);
+    scene.restore(
+        R"([{"id":"t1","name":"Build","panes":[{"machineId":"m","agentId":"builder"},{"machineId":"m","agentId":"reviewer"},)"
+        R"({"machineId":"m","agentId":"docs"}]},{"id":"t2","name":"Release notes","panes":[]}])",
+        "t1");
+    std::vector<std::unique_ptr<corvane::testing::PaneSessionHost>> hosts;
+    const char* shells[] = {"$ make -j8\r\n[ 50%] Building app\r\n[100%] Linking app\r\n$ ",
+                            "$ git status --short\r\n M app/screens/pane_grid.cpp\r\n$ "};
+    for (int i = 0; i < 2; ++i) {
+      auto host = std::make_unique<corvane::testing::PaneSessionHost>(scene.tester.loop());
+      host->start(shells[i], 80, 24);
+      scene.workspace.activeSwarm().panes[i]->session =
+          std::shared_ptr<TerminalSession>(host->session.get(), [](TerminalSession*) {});
+      hosts.push_back(std::move(host));
+    }
+    ChangeNotifier changes;
+    scene.tester.mount(make<SwarmScreen>({.workspace = &scene.workspace, .changes = &changes}));
+    scene.tester.pump();
+    scene.tester.pump(std::chrono::milliseconds(100));
+    const char* kept = std::getenv("CORVANE_SHOT_DIR");
+    const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-screen.png"));
+    EXPECT_TRUE(scene.tester.diagnostics().empty());
+    EXPECT_TRUE(scene.tester.buildFailures().empty());
+    scene.tester.mount(make<SizedBox>({}));
+    scene.tester.pump();
+  }
+  setTextShaper(nullptr);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,161 @@
+#include "app/screens/swarm_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "app/screens/screens_test_support.h"
+#include "app/screens/swarm_menu_bus.h"
+#include "ui/widgets/basic.h"
+
+namespace corvane {
+namespace {
+
+using namespace ui;
+using screens_test::WorkspaceScene;
+
+constexpr char kThreeTabs[] =
+    R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"},{"machineId":"m","agentId":"b"}]},)"
+    R"({"id":"t2","name":"Two","panes":[{"machineId":"m","agentId":"c"}]},)"
+    R"({"id":"t3","name":"Three","panes":[{"machineId":"m","agentId":"d"}]}])";
+
+struct ScreenScene : WorkspaceScene {
+  ScreenScene() { restore(kThreeTabs, "t1"); }
+  // The screen goes before the bus and the state it holds.
+  ~ScreenScene() { unmount(); }
+  void mount() {
+    tester.mount(make<SwarmScreen>({.app = &app, .workspace = &workspace, .changes = &changes, .menuBus = &bus}));
+    tester.pump();
+  }
+  void unmount() {
+    tester.mount(make<SizedBox>({}));
+    tester.pump();
+  }
+  void changed() {
+    changes.notifyListeners();
+    tester.pump();
+  }
+  Future<boost::json::value> send(const std::string& method, boost::json::object args = {}) {
+    Future<boost::json::value> f = bus.receive({method, std::move(args)});
+    tester.pump();
+    changed();
+    return f;
+  }
+  std::vector<std::string> tabIds() const { return workspace_test::tabIdsOf(workspace); }
+
+  state_test::StateFixture state{tester.loop()};
+  AppNotifier& app = state.make();
+  ChangeNotifier changes;
+  SwarmMenuBus bus;
+};
+
+bool allHooksSet(ScreenHooks& h) {
+  return h.deviceNavigationGate && h.deviceFormHandler && h.sessionCloseReview && h.companionAgentChange &&
+         h.companionAgentCheck && h.paneAgentsOpener && h.paneActionHint && h.notificationOffer && h.notificationTap;
+}
+bool anyHookSet(ScreenHooks& h) {
+  return h.deviceNavigationGate || h.deviceFormHandler || h.sessionCloseReview || h.companionAgentChange ||
+         h.companionAgentCheck || h.paneAgentsOpener || h.paneActionHint || h.notificationOffer || h.notificationTap;
+}
+
+TEST(SwarmScreen, InstallsItsHooksAndClearsOnlyItsOwn) {
+  ScreenScene s;
+  ScreenHooks& hooks = s.app.screenHooks();
+  EXPECT_FALSE(anyHookSet(hooks));
+  s.mount();
+  EXPECT_TRUE(allHooksSet(hooks));
+  EXPECT_TRUE(s.bus.hasHandler());
+  // A newer screen took one hook over: it stays after this screen goes.
+  int newer = 0;
+  hooks.paneActionHint.set([&](const std::string&) { ++newer; });
+  s.unmount();
+  ASSERT_TRUE(hooks.paneActionHint);
+  hooks.paneActionHint("x");
+  EXPECT_EQ(newer, 1);
+  EXPECT_FALSE(hooks.deviceNavigationGate || hooks.sessionCloseReview || hooks.notificationTap);
+}
+
+TEST(SwarmScreen, DisposeClearsTheHandlerThenPublishesAnEmptyMenu) {
+  ScreenScene s;
+  s.mount();
+  EXPECT_EQ(s.bus.state().enabled, true);
+  s.send("select", {{"id", "t2"}});
+  EXPECT_EQ(s.workspace.activeSwarmId(), "t2");
+  std::vector<bool> handlerWhenPublished;
+  s.bus.state().addListener([&] { handlerWhenPublished.push_back(s.bus.hasHandler()); });
+  s.unmount();
+  EXPECT_EQ(handlerWhenPublished, std::vector<bool>{false});
+  EXPECT_EQ(s.bus.state().enabled, false);
+  EXPECT_EQ(s.bus.state().canReopen, std::nullopt);
+  EXPECT_TRUE(s.bus.receive({"select", boost::json::object{{"id", "t1"}}}).value().is_null());
+  EXPECT_EQ(s.workspace.activeSwarmId(), "t2");
+}
+
+TEST(SwarmScreen, NativeActionsRunTheirOperation) {
+  struct Case {
+    const char* name;
+    std::string method;
+    boost::json::object args;
+    std::function<void(ScreenScene&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"select", "select", {{"id", "t3"}}, [](ScreenScene& s) { EXPECT_EQ(s.workspace.activeSwarmId(), "t3"); }},
+      {"select without a text id", "select", {{"id", 3}},
+       [](ScreenScene& s) { EXPECT_EQ(s.workspace.activeSwarmId(), "t1"); }},
+      {"row envelope", "rowAction", {{"method", "next"}, {"arguments", boost::json::object{}}},
+       [](ScreenScene& s) { EXPECT_EQ(s.workspace.activeSwarmId(), "t2"); }},
+      {"row envelope without a method", "rowAction", {{"method", 7}},
+       [](ScreenScene& s) { EXPECT_EQ(s.workspace.activeSwarmId(), "t1"); }},
+      {"previous wraps", "previous", {}, [](ScreenScene& s) { EXPECT_EQ(s.workspace.activeSwarmId(), "t3"); }},
+      {"new tab", "new", {}, [](ScreenScene& s) { EXPECT_EQ(s.tabIds().size(), 4u); }},
+      {"close", "close", {{"id", "t2"}},
+       [](ScreenScene& s) { EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t1", "t3"})); }},
+      {"reorder", "reorder", {{"id", "t3"}, {"index", 0}},
+       [](ScreenScene& s) { EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t3", "t1", "t2"})); }},
+      {"reorder without an index", "reorder", {{"id", "t3"}},
+       [](ScreenScene& s) { EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t1", "t2", "t3"})); }},
+      {"zoom", "zoomPane", {}, [](ScreenScene& s) { EXPECT_TRUE(s.workspace.activeSwarm().zoomedPaneId); }},
+      {"close the focused pane", "closePane", {},
+       [](ScreenScene& s) { EXPECT_EQ(s.workspace.activeSwarm().panes.size(), 1u); }},
+      {"unknown", "noSuchAction", {}, [](ScreenScene& s) { EXPECT_EQ(s.tabIds().size(), 3u); }},
+      {"pending keys", "keymapPending", {{"keys", boost::json::array{"ctrl+k", "g"}}},
+       [](ScreenScene& s) { EXPECT_EQ(s.tester.byText(" …  Esc to cancel", true).size(), 1u); }},
+      {"five pending keys", "keymapPending", {{"keys", boost::json::array{"a", "b", "c", "d", "e"}}},
+       [](ScreenScene& s) { EXPECT_TRUE(s.tester.byText("Esc to cancel", true).empty()); }},
+  };
+  for (const Case& c : cases) {
+    ScreenScene s;
+    s.mount();
+    s.send(c.method, c.args).ignore();
+    SCOPED_TRACE(c.name);
+    c.check(s);
+  }
+}
+
+TEST(SwarmScreen, MiddleClickClosesTheTabItWasPressedAndReleasedOn) {
+  ScreenScene s;
+  s.mount();
+  auto centre = [&](const char* id) { return s.tester.rectOf(s.tester.one(s.tester.byKey(Key(std::string("tab:") + id)))).center(); };
+  // Press on one tab, release on another: nothing closes.
+  s.tester.sendPointer({.kind = PointerEventKind::down, .pointer = 1, .buttons = kMiddleButton, .position = centre("t2")});
+  s.tester.sendPointer({.kind = PointerEventKind::move, .pointer = 1, .buttons = kMiddleButton, .position = centre("t3")});
+  s.tester.sendPointer({.kind = PointerEventKind::up, .pointer = 1, .buttons = kMiddleButton, .position = centre("t3")});
+  s.changed();
+  EXPECT_EQ(s.tabIds().size(), 3u);
+  s.tester.sendPointer({.kind = PointerEventKind::down, .pointer = 2, .buttons = kMiddleButton, .position = centre("t2")});
+  s.tester.sendPointer({.kind = PointerEventKind::up, .pointer = 2, .buttons = kMiddleButton, .position = centre("t2")});
+  s.changed();
+  EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t1", "t3"}));
+}
+
+TEST(SwarmScreen, TabsAndStatusShowTheWorkspace) {
+  ScreenScene s;
+  s.mount();
+  for (const char* name : {"One", "Two", "Three"}) EXPECT_EQ(s.tester.byText(name).size(), 1u) << name;
+  EXPECT_EQ(s.tester.byText("Corvanes 4").size(), 1u);
+  EXPECT_EQ(s.tester.byKey(Key("workspace-pane-context")).size(), 1u);
+  s.tester.tap(s.tester.one(s.tester.byText("Two")));
+  s.changed();
+  EXPECT_EQ(s.workspace.activeSwarmId(), "t2");
+}
+
+}  // namespace
+}  // namespace corvane
