@@ -20,6 +20,7 @@
 
 #include "app/http/http_client.h"
 #include "app/update/desktop_updater.h"
+#include "app/update/windows_machine.h"
 #include "app/update/windows_update_swap.h"
 
 namespace corvane {
@@ -46,7 +47,7 @@ using UpdateSignatureCheck = std::function<Future<void>(std::string runningExecu
 struct WindowsDesktopUpdaterOptions {
   std::string metadataUrl = desktopUpdateMetadataUrl();
   std::string runningVersion;
-  std::string architecture = "x64";
+  std::string architecture = windowsMachineArchitecture();
   // Full path of the running corvane-desktop.exe.
   std::string runningExecutable;
   std::shared_ptr<HttpTransport> transport;
