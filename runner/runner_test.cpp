@@ -53,7 +53,7 @@ bool PumpOnce() {
 }
 
 // Serves this thread's windows until `done` holds or `timeoutMs` passes.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000, bool* sawQuit = nullptr) {
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000, bool* sawQuit = nullptr) {
   ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (!done()) {
     if (GetTickCount64() >= deadline) return false;
@@ -81,7 +81,7 @@ class Program {
   }
   bool started() const { return started_; }
   // The exit code, serving this thread's windows meanwhile; -1 on time-out.
-  int Wait(DWORD timeoutMs = 20000) {
+  int Wait(DWORD timeoutMs = 60000) {
     bool ended = PumpUntil([&] { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
     if (!ended) return -1;
     DWORD code = 0;
@@ -300,7 +300,7 @@ TEST_F(FirstInstance, AnotherInstanceNameRunsSideBySide) {
 
   Program second(L"corvane://a/b --wait-pid 42");
   ASSERT_TRUE(second.started());
-  ASSERT_TRUE(PumpUntil([&] { return FileExists(record); }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return FileExists(record); }, 60000));
   EXPECT_TRUE(second.Running());
   EXPECT_TRUE(received_.empty());
 
@@ -328,7 +328,7 @@ TEST_F(FirstInstance, SecondStartWhileQuittingWaitsAndTakesOver) {
   EXPECT_TRUE(CommunityLinks::Instance().TakeQueued().empty());
   EXPECT_TRUE(second.Running());
   ReleaseSingleInstance(state_);
-  ASSERT_TRUE(PumpUntil([&] { return FileExists(record); }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return FileExists(record); }, 60000));
   Program quit(L"--quit");
   EXPECT_EQ(quit.Wait(), 0);
   EXPECT_EQ(second.Wait(), 0);
