@@ -115,9 +115,18 @@ size_t doubleText(double d, char* out) {
   return serializer.read(out, 64).size();
 }
 
+// `out` has room for 24 characters.
 template <class T>
 size_t integerText(T n, char* out) {
   return static_cast<size_t>(std::to_chars(out, out + 24, n).ptr - out);
+}
+
+template <class T>
+char* writeInteger(T n, char* out) {
+  char digits[24];
+  const size_t size = integerText(n, digits);
+  std::memcpy(out, digits, size);
+  return out + size;
 }
 
 }  // namespace
@@ -159,8 +168,8 @@ char* writeJsonText(const json::value& value, char* out) {
       }
       std::memcpy(out, "false", 5);
       return out + 5;
-    case json::kind::int64: return out + integerText(value.get_int64(), out);
-    case json::kind::uint64: return out + integerText(value.get_uint64(), out);
+    case json::kind::int64: return writeInteger(value.get_int64(), out);
+    case json::kind::uint64: return writeInteger(value.get_uint64(), out);
     case json::kind::double_: {
       char scratch[64];
       const size_t n = doubleText(value.get_double(), scratch);
