@@ -4,8 +4,10 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
+
+#include "app/e2ee/cpu_features.h"
 
 namespace corvane {
 
@@ -69,25 +71,38 @@ bool decodeGroups(std::string_view text, uint8_t* out) {
 }
 
 #if defined(__x86_64__)
-// Sixteen characters per step with byte shuffles instead of table lookups
+// Sixteen or thirty-two characters per step with byte shuffles instead of table lookups
 // (the usual SSSE3 method: split into 6-bit fields by multiplies, map fields
 // to letters by ranges). Each returns how much input it consumed; the scalar
 // code finishes the rest. Built for the AVX2 target only so that the
 // instructions take the VEX form: the legacy SSE form ran several times
 // slower here right after the cipher's wide vector code.
-bool hasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-
 __attribute__((target("avx2"))) size_t encodeBlocks(ByteView bytes, char* out) {
   const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
   const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
                                         '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
   size_t i = 0;
+  // Two groups of 12 bytes per step, one in each 128-bit lane (reads 28
+  // bytes to use 24).
+  {
+    const __m256i spread2 = _mm256_broadcastsi128_si256(spread);
+    const __m256i offsets2 = _mm256_broadcastsi128_si256(offsets);
+    for (; i + 28 <= bytes.size(); i += 24, out += 32) {
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bytes[i]));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bytes[i + 12]));
+      const __m256i in = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread2);
+      const __m256i fieldsHi =
+          _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)), _mm256_set1_epi32(0x04000040));
+      const __m256i fieldsLo =
+          _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)), _mm256_set1_epi32(0x01000010));
+      const __m256i fields = _mm256_or_si256(fieldsHi, fieldsLo);
+      __m256i range = _mm256_subs_epu8(fields, _mm256_set1_epi8(51));
+      range = _mm256_or_si256(range, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), fields),
+                                                      _mm256_set1_epi8(13)));
+      const __m256i text = _mm256_add_epi8(_mm256_shuffle_epi8(offsets2, range), fields);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), text);
+    }
+  }
   // Reads 16 bytes to use 12.
   for (; i + 16 <= bytes.size(); i += 12, out += 16) {
     const __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&bytes[i])), spread);
@@ -113,6 +128,29 @@ __attribute__((target("avx2"))) size_t decodeBlocks(std::string_view text, uint8
   const __m128i pack = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   __m128i invalid = _mm_setzero_si128();
   size_t i = 0;
+  // Thirty-two characters per step, each lane giving 12 bytes; each lane's
+  // store writes 16 (the later one overwrites the earlier one's extra 4).
+  {
+    const __m256i lowClass2 = _mm256_broadcastsi128_si256(lowNibbleClass);
+    const __m256i highClass2 = _mm256_broadcastsi128_si256(highNibbleClass);
+    const __m256i shifts2 = _mm256_broadcastsi128_si256(shifts);
+    const __m256i pack2 = _mm256_broadcastsi128_si256(pack);
+    __m256i invalid2 = _mm256_setzero_si256();
+    for (; i + 32 <= text.size(); i += 32, out += 24) {
+      const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i));
+      const __m256i high = _mm256_and_si256(_mm256_srli_epi32(in, 4), _mm256_set1_epi8(0x0f));
+      const __m256i low = _mm256_and_si256(in, _mm256_set1_epi8(0x0f));
+      invalid2 = _mm256_or_si256(invalid2, _mm256_and_si256(_mm256_shuffle_epi8(lowClass2, low),
+                                                            _mm256_shuffle_epi8(highClass2, high)));
+      const __m256i slash = _mm256_cmpeq_epi8(in, _mm256_set1_epi8('/'));
+      const __m256i fields = _mm256_add_epi8(in, _mm256_shuffle_epi8(shifts2, _mm256_add_epi8(slash, high)));
+      const __m256i pairs = _mm256_maddubs_epi16(fields, _mm256_set1_epi32(0x01400140));
+      const __m256i groups = _mm256_shuffle_epi8(_mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000)), pack2);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(groups));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(groups, 1));
+    }
+    invalid = _mm_or_si128(_mm256_castsi256_si128(invalid2), _mm256_extracti128_si256(invalid2, 1));
+  }
   // Writes 16 bytes to give 12; the caller leaves room for that.
   for (; i + 16 <= text.size(); i += 16, out += 12) {
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
@@ -132,7 +170,6 @@ __attribute__((target("avx2"))) size_t decodeBlocks(std::string_view text, uint8
   return i;
 }
 #else
-constexpr bool hasAvx2() { return false; }
 size_t encodeBlocks(ByteView, char*) { return 0; }
 size_t decodeBlocks(std::string_view, uint8_t*, bool& bad) {
   bad = false;
@@ -143,7 +180,7 @@ size_t decodeBlocks(std::string_view, uint8_t*, bool& bad) {
 }  // namespace
 
 void base64EncodeInto(ByteView bytes, char* out) {
-  const size_t done = hasAvx2() ? encodeBlocks(bytes, out) : 0;
+  const size_t done = cpuHasAvx2() ? encodeBlocks(bytes, out) : 0;
   out += done / 3 * 4;
   size_t i = done;
   for (; i + 3 <= bytes.size(); i += 3) {
@@ -175,7 +212,7 @@ bool base64DecodeInto(std::string_view text, uint8_t* out) {
   // Keeps a group back from the blocks so that their 4-byte overrun lands in
   // bytes still to be written.
   bool bad = false;
-  const size_t done = hasAvx2() && full >= 4 ? decodeBlocks(text.substr(0, full - 4), out, bad) : 0;
+  const size_t done = cpuHasAvx2() && full >= 4 ? decodeBlocks(text.substr(0, full - 4), out, bad) : 0;
   if (bad) return false;
   out += done / 4 * 3;
   return decodeGroups(text.substr(done, full - done), out) && decodeTail(text.substr(full), out + (full - done) / 4 * 3);

@@ -10,6 +10,7 @@
 
 #include "app/e2ee/base64.h"
 #include "app/e2ee/envelope.h"
+#include "app/e2ee/json_text.h"
 #include "app/e2ee/primitives.h"
 #include "app/e2ee/ristretto.h"
 #include "app/e2ee/scrypt.h"
@@ -56,8 +57,8 @@ BENCHMARK(BM_RawAeadSealOpen)->Arg(1024)->Arg(64 * 1024);
 void BM_EnvelopeTextFormOnly(benchmark::State& state) {
   const json::value payload = payloadOf(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
-    std::string text = json::serialize(payload);
-    text.resize(text.size() + kAeadTagSize);
+    std::string text(jsonTextSize(payload) + kAeadTagSize, '\0');
+    writeJsonText(payload, text.data());
     json::string ct;
     ct.resize(base64EncodedSize(text.size()));
     base64EncodeInto(bytesOf(text), ct.data());

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "app/e2ee/base64.h"
+#include "app/e2ee/json_text.h"
 #include "app/e2ee/primitives.h"
 
 namespace corvane {
@@ -66,78 +66,82 @@ std::optional<int64_t> integerMember(const json::object& o, std::string_view key
   return std::nullopt;
 }
 
-// The JSON text of `value` followed by `room` more bytes, in one buffer.
-std::string serializeWithRoom(const json::value& value, size_t room) {
-  json::serializer serializer;
-  serializer.reset(&value);
-  std::string text;
-  size_t used = 0;
-  // Grows by doubling from a size that fits small payloads at once.
-  for (size_t size = 512; !serializer.done(); size *= 2) {
-    text.resize(size);
-    used += serializer.read(text.data() + used, text.size() - used).size();
-  }
-  text.resize(used + room);
-  return text;
-}
+// A working buffer on the stack when small, on the heap otherwise: a
+// typical frame seals and opens without allocating for it.
+class Scratch {
+ public:
+  explicit Scratch(size_t size)
+      : heap_(size > sizeof(local_) ? std::make_unique_for_overwrite<uint8_t[]>(size) : nullptr), size_(size) {}
+  uint8_t* data() { return heap_ ? heap_.get() : local_; }
+  size_t size() const { return size_; }
 
-// Whether every number in `value` is finite: JSON has no infinity or NaN,
-// and the serialiser would write "Infinity" that no peer can parse.
-bool onlyFiniteNumbers(const json::value& value) {
-  std::vector<const json::value*> pending{&value};
-  while (!pending.empty()) {
-    const json::value* v = pending.back();
-    pending.pop_back();
-    if (const double* d = v->if_double()) {
-      if (!std::isfinite(*d)) return false;
-    } else if (const json::array* a = v->if_array()) {
-      for (const json::value& e : *a) pending.push_back(&e);
-    } else if (const json::object* o = v->if_object()) {
-      for (const auto& member : *o) pending.push_back(&member.value());
+ private:
+  uint8_t local_[2048];
+  std::unique_ptr<uint8_t[]> heap_;
+  size_t size_;
+};
+
+// The associated data (see envelopeAad), built in a scratch buffer.
+struct Aad {
+  Aad(int64_t version, std::string_view type, std::string_view session, std::string_view keyKind,
+      std::string_view epoch)
+      : digitsEnd(std::to_chars(std::begin(digits), std::end(digits), version).ptr),
+        buffer(static_cast<size_t>(digitsEnd - digits) + type.size() + session.size() + keyKind.size() +
+               epoch.size() + 4) {
+    uint8_t* out = std::copy(digits, digitsEnd, buffer.data());
+    for (std::string_view part : {type, session, keyKind, epoch}) {
+      *out++ = '|';
+      out = std::copy(part.begin(), part.end(), out);
     }
   }
-  return true;
-}
+  ByteView view() { return ByteView(buffer.data(), buffer.size()); }
+
+  char digits[24];
+  char* digitsEnd;
+  Scratch buffer;
+};
 
 }  // namespace
 
 std::optional<json::object> jsonObjectOf(ByteView bytes) {
-  // The parser checks UTF-8 strictly and refuses anything malformed.
+  // The parser checks UTF-8 strictly and refuses anything malformed. Its
+  // working stack starts on this one, so small payloads allocate only
+  // their values.
+  unsigned char workspace[2048];
+  json::parser parser(json::storage_ptr(), json::parse_options(), workspace);
   json::error_code ec;
-  json::value v = json::parse(
-      json::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), ec);
-  if (ec || !v.is_object()) return std::nullopt;
+  parser.write(reinterpret_cast<const char*>(bytes.data()), bytes.size(), ec);
+  if (ec) return std::nullopt;
+  json::value v = parser.release();
+  if (!v.is_object()) return std::nullopt;
   return std::move(v.as_object());
 }
 
 Bytes envelopeAad(int64_t version, std::string_view type, std::string_view session, std::string_view keyKind,
                   std::string_view epoch) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), version).ptr;
-  Bytes aad;
-  aad.reserve(static_cast<size_t>(end - digits) + type.size() + session.size() + keyKind.size() + epoch.size() + 4);
-  aad.insert(aad.end(), digits, end);
-  for (std::string_view part : {type, session, keyKind, epoch}) {
-    aad.push_back('|');
-    aad.insert(aad.end(), part.begin(), part.end());
-  }
-  return aad;
+  Aad aad(version, type, session, keyKind, epoch);
+  const ByteView bytes = aad.view();
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
                          const json::value& payload) {
-  if (!onlyFiniteNumbers(payload)) throw std::invalid_argument("wrapPayload: payload holds a number JSON cannot write");
-  const Bytes aad = envelopeAad(1, type, session.value_or(""), "p", "");
-  // Sealed in place: the JSON text's buffer ends up holding the ciphertext
-  // and tag, so the plaintext is not copied again.
-  std::string text = serializeWithRoom(payload, kAeadTagSize);
-  const size_t plainSize = text.size() - kAeadTagSize;
-  auto* buffer = reinterpret_cast<uint8_t*>(text.data());
-  aeadSealInto(key, counter, aad, ByteView(buffer, plainSize), buffer);
-  // Encoded straight into the JSON text: payloads can be large.
+  Aad aad(1, type, session ? std::string_view(*session) : "", "p", "");
+  // Written once into a buffer of its final size and sealed in place: the
+  // buffer ends up holding the ciphertext and tag.
+  const size_t plainSize = jsonTextSize(payload);
+  const size_t sealedSize = plainSize + kAeadTagSize;
+  Scratch scratch(sealedSize);
+  uint8_t* const buffer = scratch.data();
+  writeJsonText(payload, reinterpret_cast<char*>(buffer));
+  aeadSealInto(key, counter, aad.view(), ByteView(buffer, plainSize), buffer);
+  // Encoded straight into the JSON text (no zero fill first): payloads can
+  // be large.
   json::string ct;
-  ct.resize(base64EncodedSize(text.size()));
-  base64EncodeInto(bytesOf(text), ct.data());
+  const size_t ctSize = base64EncodedSize(sealedSize);
+  ct.reserve(ctSize);
+  ct.grow(ctSize);
+  base64EncodeInto(ByteView(buffer, sealedSize), ct.data());
   json::object e(4);
   e.emplace("v", 1);
   e.emplace("k", "p");
@@ -160,11 +164,12 @@ std::optional<json::object> unwrapPayload(ByteView key, const json::object& enve
   // One buffer takes the decoded bytes and is then opened in place.
   const std::optional<size_t> sealedSize = base64DecodedSize(*ct);
   if (!sealedSize) return std::nullopt;
-  const auto sealed = std::make_unique_for_overwrite<uint8_t[]>(*sealedSize);
-  if (!base64DecodeInto(*ct, sealed.get())) return std::nullopt;
-  const Bytes aad = envelopeAad(*v, type, session.value_or(""), *k, epoch ? std::string_view(*epoch) : "");
-  if (!aeadOpenInPlace(key, *n, aad, std::span(sealed.get(), *sealedSize))) return std::nullopt;
-  return jsonObjectOf(ByteView(sealed.get(), *sealedSize - kAeadTagSize));
+  Scratch scratch(*sealedSize);
+  uint8_t* const sealed = scratch.data();
+  if (!base64DecodeInto(*ct, sealed)) return std::nullopt;
+  Aad aad(*v, type, session ? std::string_view(*session) : "", *k, epoch ? std::string_view(*epoch) : "");
+  if (!aeadOpenInPlace(key, *n, aad.view(), std::span(sealed, *sealedSize))) return std::nullopt;
+  return jsonObjectOf(ByteView(sealed, *sealedSize - kAeadTagSize));
 }
 
 bool isWrapped(const json::value& value) { return value.is_object() && value.as_object().contains("__e2e"); }

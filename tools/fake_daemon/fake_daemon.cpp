@@ -58,7 +58,10 @@ struct FakeDaemon::Impl {
   PipeProof pipeProof = PipeProof::good;
   int pipeUpgradeStatus = 101;
   bool pipeSilent = false;
-  std::vector<json::object> received;
+  // The latest frames, oldest first; bounded so that a long benchmark
+  // does not grow it without end.
+  static constexpr size_t kRecordedFrames = 4096;
+  std::deque<std::shared_ptr<const json::object>> received;
   std::vector<std::shared_ptr<FakeSession>> sessions;
   size_t statusRequests = 0;
   size_t pipeRequests = 0;
@@ -69,7 +72,7 @@ struct FakeDaemon::Impl {
     return json::serialize(status ? *status : daemon.defaultStatus());
   }
 
-  void handleFrame(FakeSession& session, const std::string& text);
+  void handleFrame(FakeSession& session, std::string_view text);
   void handleBinary(FakeSession& session, const std::string& bytes) {
     std::function<void(FakeSession&, const std::string&)> handler;
     {
@@ -103,7 +106,7 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
   void sendText(std::string text) override { post(false, std::move(text)); }
   void sendBinary(std::string bytes) override { post(true, std::move(bytes)); }
   void close(int code, std::string reason) override {
-    asio::post(ws_.get_executor(), [self = this->shared_from_this(), code, reason = std::move(reason)] {
+    asio::dispatch(ws_.get_executor(), [self = this->shared_from_this(), code, reason = std::move(reason)] {
       self->closing_ = true;
       self->pendingClose_ = websocket::close_reason(static_cast<websocket::close_code>(code), reason);
       if (self->accepted_ && !self->writing_) self->doClose();
@@ -111,8 +114,9 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
   }
 
  private:
+  // On the daemon's thread (a reply) the write starts at once.
   void post(bool binary, std::string data) {
-    asio::post(ws_.get_executor(), [self = this->shared_from_this(), binary, data = std::move(data)]() mutable {
+    asio::dispatch(ws_.get_executor(), [self = this->shared_from_this(), binary, data = std::move(data)]() mutable {
       if (self->closing_) return;
       self->out_.emplace_back(binary, std::move(data));
       if (self->accepted_ && !self->writing_) self->writeNext();
@@ -144,13 +148,14 @@ class SessionImpl final : public FakeSession, public std::enable_shared_from_thi
   void read() {
     ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return;
-      std::string text = beast::buffers_to_string(self->buffer_.data());
-      self->buffer_.consume(self->buffer_.size());
+      const auto data = self->buffer_.data();
+      const std::string_view text(static_cast<const char*>(data.data()), data.size());
       if (self->ws_.got_text()) {
         self->impl_.handleFrame(*self, text);
       } else {
-        self->impl_.handleBinary(*self, text);
+        self->impl_.handleBinary(*self, std::string(text));
       }
+      self->buffer_.consume(self->buffer_.size());
       self->read();
     });
   }
@@ -322,22 +327,31 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Socket
 
 }  // namespace
 
-void FakeDaemon::Impl::handleFrame(FakeSession& session, const std::string& text) {
+void FakeDaemon::Impl::handleFrame(FakeSession& session, std::string_view text) {
   boost::system::error_code ec;
   json::value v = json::parse(text, ec);
   if (ec || !v.is_object()) return;
-  json::object frame = v.get_object();
+  // Recorded before it is answered, so a client that has the answer finds
+  // the frame in received().
+  const auto recorded = std::make_shared<const json::object>(std::move(v.get_object()));
+  const json::object& frame = *recorded;
   std::function<bool(FakeSession&, const json::object&)> handler;
   {
     std::lock_guard lock(mutex);
-    received.push_back(frame);
-    handler = frameHandler;
+    received.push_back(recorded);
+    if (received.size() > kRecordedFrames) received.pop_front();
+    if (frameHandler) handler = frameHandler;
   }
   if (handler && handler(session, frame)) return;
-  std::string type = frame["type"].is_string() ? std::string(frame["type"].get_string()) : "";
-  json::object payload = frame["payload"].is_object() ? frame["payload"].get_object() : json::object();
+  const json::value* typeValue = frame.if_contains("type");
+  const std::string type = typeValue && typeValue->is_string() ? std::string(typeValue->get_string()) : "";
+  static const json::object kNoPayload;
+  const json::value* payloadValue = frame.if_contains("payload");
+  const json::object& payload =
+      payloadValue && payloadValue->is_object() ? payloadValue->get_object() : kNoPayload;
   if (type == "machine_select") {
-    std::string id = payload["machineId"].is_string() ? std::string(payload["machineId"].get_string()) : "";
+    const json::value* idValue = payload.if_contains("machineId");
+    std::string id = idValue && idValue->is_string() ? std::string(idValue->get_string()) : "";
     {
       std::lock_guard lock(session.mutex_);
       session.machineId_ = id;
@@ -527,7 +541,10 @@ void FakeDaemon::stopAccepting() {
 
 std::vector<json::object> FakeDaemon::received() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->received;
+  std::vector<json::object> out;
+  out.reserve(impl_->received.size());
+  for (const auto& frame : impl_->received) out.push_back(*frame);
+  return out;
 }
 
 std::vector<json::object> FakeDaemon::receivedOfType(const std::string& type) const {

@@ -131,7 +131,7 @@ class FakeDaemon {
   // Refuses new TCP connections from now on (the port stays taken).
   void stopAccepting();
 
-  // Observations.
+  // Observations. received() holds the latest 4096 frames.
   std::vector<json::object> received() const;
   std::vector<json::object> receivedOfType(const std::string& type) const;
   size_t sessionCount() const;

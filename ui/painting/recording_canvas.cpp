@@ -12,12 +12,12 @@ uint64_t RecordingCanvas::nextVersion() {
 PaintOp& RecordingCanvas::push(PaintOp::Kind k) {
   ownBounds_.reset();
   if (k == PaintOp::Kind::picture) pictures_.push_back(ops_.size());
-  PaintOp op{};
+  // Built in place: an op is large, and a frame records thousands.
+  PaintOp& op = ops_.emplace_back();
   op.kind = k;
   op.transform = state_.transform;
   op.opacity = state_.opacity;
-  ops_.push_back(std::move(op));
-  return ops_.back();
+  return op;
 }
 
 void RecordingCanvas::save() {
@@ -191,6 +191,7 @@ std::vector<PaintOp> RecordingCanvas::drawOps() const {
 }
 
 void RecordingCanvas::clear() {
+  // Keeps the room: the next recording is about as long as this one.
   ops_.clear();
   pictures_.clear();
   ownBounds_.reset();
