@@ -129,7 +129,7 @@ const OneLine& shapedRun(const QString& text, const QFont& font) {
     size_t operator()(const Key& k) const { return qHash(k.text) ^ std::hash<const void*>()(k.font); }
   };
   static std::unordered_map<Key, std::unique_ptr<OneLine>, KeyHash> cache;
-  constexpr size_t kMaxRuns = 8192;
+  constexpr size_t kMaxRuns = 4096;
   Key key{&font, text};
   auto it = cache.find(key);
   if (it != cache.end()) return *it->second;
