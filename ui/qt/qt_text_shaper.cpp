@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace corvane::ui {
 namespace {
@@ -114,9 +116,30 @@ LineBox QtTextShaper::lineBox(const ResolvedTextStyle& style) const {
 
 namespace {
 
+// Shaped runs by font and text, so a repaint of unchanged text does not
+// shape it again (terminal rows and lists repaint the same runs often).
+// Fonts come from qtFontFor's cache, whose entries never move.
+const OneLine& shapedRun(const QString& text, const QFont& font) {
+  struct Key {
+    const QFont* font;
+    QString text;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return qHash(k.text) ^ std::hash<const void*>()(k.font); }
+  };
+  static std::unordered_map<Key, std::unique_ptr<OneLine>, KeyHash> cache;
+  constexpr size_t kMaxRuns = 4096;
+  Key key{&font, text};
+  auto it = cache.find(key);
+  if (it != cache.end()) return *it->second;
+  if (cache.size() >= kMaxRuns) cache.clear();
+  return *cache.emplace(std::move(key), std::make_unique<OneLine>(text, font)).first->second;
+}
+
 // Draws `text` with its baseline's left end at (x, baseline).
 void drawRunText(QPainter& p, const QString& text, const ResolvedTextStyle& st, double x, double baseline) {
-  OneLine one(text, qtFontFor(st));
+  const OneLine& one = shapedRun(text, qtFontFor(st));
   if (!one.line.isValid()) return;
   p.setPen(QColor::fromRgba(st.color.argb));
   one.layout.draw(&p, QPointF(x, baseline - one.line.ascent()));
