@@ -4,6 +4,8 @@
 // see the one agent list of the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/state/machines_loopback_test_support.h"
 #include "app/state/workspace_state.h"
 #include "tools/fake_daemon/fake_agent_requests.h"
@@ -97,6 +99,41 @@ TEST(MachinesAgentsLoopback, ListedAndCreatedAgentsReachTheAgentsStateAndTheWork
   std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
   ASSERT_TRUE(closing.has_value());
   ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
+int agentLists(const FakeMachineConn& conn) {
+  return static_cast<int>(std::count_if(conn.requests.begin(), conn.requests.end(),
+                                        [](const SentRequest& r) { return r.type == "agents_list"; }));
+}
+
+TEST(MachinesAgents, ComingBackWatchesHeldLaunchesOrReadsTheListsByTimeAway) {
+  MachinesFixture f;
+  f.withAgents = true;
+  f.service->list({listedMachine("m1")});
+  f.started();
+  json::object held{{"id", "a1"},
+                    {"sessionId", "s1"},
+                    {"launch", json::object{{"state", "held"}}},
+                    {"terminal", json::object{{"available", true}}}};
+  f.connectAll(json::array{held});
+  ASSERT_TRUE(f.agents->heldLaunchWatched("m1"));
+  FakeMachineConn& conn = *f.pool->conn("m1");
+
+  f.machines->pauseBackgroundRereads();
+  EXPECT_FALSE(f.agents->heldLaunchWatched("m1"));
+  f.loop.advance(30s);
+  int lists = agentLists(conn);
+  f.machines->resumeBackgroundRereads();
+  f.loop.runUntilIdle();
+  EXPECT_TRUE(f.agents->heldLaunchWatched("m1"));
+  EXPECT_EQ(agentLists(conn), lists);
+
+  f.machines->pauseBackgroundRereads();
+  f.loop.advance(600s);
+  lists = agentLists(conn);
+  f.machines->resumeBackgroundRereads();
+  f.loop.runUntilIdle();
+  EXPECT_GT(agentLists(conn), lists);
 }
 
 }  // namespace
