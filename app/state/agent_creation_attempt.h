@@ -58,6 +58,9 @@ struct AgentCreationAttempt {
   bool stillStarting = false;
   bool cancelling = false;
   bool background = false;
+  // A clone's Codex profile comes from its source: the machine's support
+  // for choosing one is not asked.
+  bool inheritsCodexHome = false;
   std::optional<std::string> agentId;
   std::optional<std::string> result;
   std::optional<std::string> preparedFolder;

@@ -1,10 +1,11 @@
 // The agents half of one machine's live state: the agent list with the
-// sequence numbers that correct a fetched list, and the turn, activity and
-// question marks of its agents. The agents state keeps one per machine of
-// the machine table; a machine listed anew gets a fresh one, so work that
-// captured the old one can tell and drop its result.
+// sequence numbers that correct a fetched list, the state of its data load,
+// and the turn, activity and question marks of its agents. It is the base
+// of the machine table's MachineState, so each machine has one agent list;
+// a machine listed anew gets a fresh object, so work that captured the old
+// one can tell and drop its result.
 //
-//   AgentMachineState& s = agents.stateFor("machine-1");
+//   AgentMachineState& s = *agents.stateOf("machine-1");
 //   s.setAgents(std::move(list));          // adds 1 to agentsRevision
 //   int64_t seq = s.nextSeq();             // one recorded change of this client
 #pragma once
@@ -24,15 +25,20 @@
 
 namespace corvane {
 
+enum class AgentLoadStatus { idle, loading, loaded, error, needsLink };
+
 struct WatchedTurn {
   std::string agentId;
   bool failed = false;
 };
 
 struct AgentMachineState {
-  enum class LoadStatus { idle, loading, loaded, error, needsLink };
+  using LoadStatus = AgentLoadStatus;
 
   explicit AgentMachineState(std::string id) : machineId(std::move(id)) {}
+  virtual ~AgentMachineState() = default;
+  AgentMachineState(const AgentMachineState&) = delete;
+  AgentMachineState& operator=(const AgentMachineState&) = delete;
 
   std::string machineId;
 
@@ -44,7 +50,7 @@ struct AgentMachineState {
   }
   int64_t agentsRevision = 0;
   bool agentsListed = false;
-  LoadStatus agentLoadStatus = LoadStatus::idle;
+  AgentLoadStatus agentLoadStatus = AgentLoadStatus::idle;
   std::optional<std::string> agentLoadError;
   // The first listed agent with this id.
   const Agent* agent(const std::string& agentId) const;

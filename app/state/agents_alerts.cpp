@@ -86,8 +86,8 @@ Future<void> AgentsState::announceAgentSeen(std::string machineId, std::string a
                                             std::optional<std::string> readToken) {
   if (!machines_.hasPool() || isViewer()) co_return;
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     if (conn->kind() != WsTransportKind::localPlaintext) co_return;
     json::object payload{{"agentId", agentId}};
     if (readToken) payload["readToken"] = *readToken;

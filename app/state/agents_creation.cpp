@@ -120,13 +120,13 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
     if (payload.contains("codexHome")) {
       if (engine != "codex") co_return "Choose a Codex profile only for Codex";
       auto codex = engineAvailability ? engineAvailability(machineId, "codex") : std::nullopt;
-      if (!codex || !codex->supportsCodexHome) co_return "Update the corvane CLI on this machine to choose a Codex profile";
+      if (!attempt->inheritsCodexHome && (!codex || !codex->supportsCodexHome)) co_return "Update the corvane CLI on this machine to choose a Codex profile";
     }
   }
   if (!machines_.hasPool()) co_return "Not connected to " + machine + " yet.";
-  std::shared_ptr<WsConn> conn;
+  std::shared_ptr<MachineConn> conn;
   try {
-    auto opening = guard(machines_.conn(machineId));
+    auto opening = guard(machines_.openConn(machineId));
     conn = co_await opening;
   } catch (...) {
     // The connection layer refused: nothing was sent, the attempt stays as it was.
@@ -183,8 +183,7 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
   // Success.
   Agent agent = Agent::fromJson(reply.at("agent").as_object());
   attempt->complete(std::nullopt);
-  auto now = states_.find(machineId);
-  if (now == states_.end() || now->second != state || !facts(machineId)) co_return std::nullopt;
+  if (machines_.agentState(machineId) != state) co_return std::nullopt;
   attempt->agentId = agent.id;
   if (auto prompt = jsonText(payload, "prompt"); prompt && !trimWhiteSpace(*prompt).empty()) {
     firstMessages_[{machineId, agent.id}] = *prompt;

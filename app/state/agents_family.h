@@ -5,14 +5,21 @@
 //   app.agentsFamily().clearTurnActivity();
 #pragma once
 
+#include <string>
+
 namespace corvane {
 
 class AppNotifier;
+struct Agent;
 
 class AgentsFamily {
  public:
   virtual ~AgentsFamily() = default;
   virtual void attach(AppNotifier& /*app*/) {}
+  // The agent as the machine lists it; null when unknown.
+  virtual const Agent* agent(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
+    return nullptr;
+  }
 
   // Closes the terminal sessions opened for attachments.
   virtual void closeAttachmentSessions() {}

@@ -1,5 +1,6 @@
 // Forking an agent: one attempt per source agent, idempotent by its
 // creation id like a restart.
+#include "app/core/agent_names.h"
 #include "app/state/agent_json_fields.h"
 #include "app/state/agents_state.h"
 #include "app/ws/ws_frame.h"
@@ -106,8 +107,8 @@ Future<ForkAgentResult> AgentsState::runAgentFork(std::string machineId, std::st
   }
   json::object reply;
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     auto asking = guard(conn->request(sentBefore ? "agent_create_status" : "agent_fork", std::move(payload)));
     reply = co_await asking;
   } catch (const WsRequestFailure& refused) {
@@ -178,6 +179,45 @@ Future<ForkAgentResult> AgentsState::runAgentFork(std::string machineId, std::st
     }
   }
   co_return done;
+}
+
+Future<std::optional<std::string>> AgentsState::cloneAgent(const std::string& machineId, const std::string& agentId,
+                                                         std::optional<std::string> targetTabId) {
+  using Answer = std::optional<std::string>;
+  std::shared_ptr<AgentMachineState> state = stateOf(machineId);
+  auto f = facts(machineId);
+  if (!state || !f) return Future<Answer>::ready("Machine not found");
+  if (f->shared) return Future<Answer>::ready("Shared corvanes are view-only.");
+  const Agent* source = state->agent(agentId);
+  if (!source) return Future<Answer>::ready("The source corvane is no longer available.");
+  const std::string shown = source->displayName();
+  if (!source->engine || source->engine->empty()) return Future<Answer>::ready(shown + " has no engine to clone.");
+  if (source->gridModel) {
+    return Future<Answer>::ready(shown + " runs on a grid; cloning a grid corvane is not supported.");
+  }
+  const bool terminal = *source->engine == "terminal";
+  std::optional<std::string> folder;
+  if (source->project && !source->project->cwd.empty()) {
+    folder = source->project->cwd;
+  } else if (auto project = machines_.projectOf(machineId, agentId); project && !project->cwd.empty()) {
+    folder = project->cwd;
+  }
+  if (!folder && !terminal) return Future<Answer>::ready(shown + " has no project folder to clone into.");
+  auto attempt = std::make_shared<AgentCreationAttempt>();
+  attempt->inheritsCodexHome = true;
+  CreateAgentArgs args;
+  args.machineId = machineId;
+  args.engine = *source->engine;
+  args.cwd = folder;
+  args.wyl = source->wyl;
+  args.codexHome = source->codexHome;
+  args.agent = source->namedAgent;
+  args.permissionMode = source->permissionMode;
+  args.bypassPermission = source->bypassPermission.value_or(!terminal);
+  if (!terminal) args.name = cloneNameFor(source->name);
+  args.swarmId = std::move(targetTabId);
+  args.attempt = std::move(attempt);
+  return createAgent(std::move(args));
 }
 
 }  // namespace corvane

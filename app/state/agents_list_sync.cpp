@@ -3,6 +3,7 @@
 // insertion of agents with the work that follows every list change.
 #include <tuple>
 
+#include "app/state/agent_started_children.h"
 #include "app/state/agents_state.h"
 
 namespace corvane {
@@ -166,7 +167,9 @@ void AgentsState::replaceAgents(AgentMachineState& state, std::vector<Agent> lis
   std::vector<SessionPreviewKey> keys;
   for (const Agent& a : merged) keys.push_back({a.id, machineId, a.sessionId});
   previews_.warm(keys);
-  (void)wasListed;  // started children open beside their parents once that is built
+  const std::vector<Agent> listed = state.agents();
+  for (const Agent& a : listed) openStartedChild(machineId, a, wasListed);
+  watchHeldLaunches(machineId);
 }
 
 bool AgentsState::upsertAgent(AgentMachineState& state, Agent agent) {
@@ -211,6 +214,7 @@ bool AgentsState::upsertAgent(AgentMachineState& state, Agent agent) {
                                                                           : "Failed to start " + agent.name;
     if (n_.showBanner) n_.showBanner(text, false);
   }
+  watchHeldLaunches(machineId);
   return true;
 }
 
@@ -223,8 +227,8 @@ Future<void> AgentsState::syncAgentsIfChanged(std::string machineId) {
   const int64_t revision = state->agentsRevision;
   std::vector<Agent> fetched;
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     auto asking = guard(conn->request("agents_list", json::object{{"includeStopped", true}}, std::chrono::seconds(10)));
     json::object reply = co_await asking;
     if (!machineWorkCurrent(generation, *state) || state->agentsRevision != revision) co_return;
@@ -246,6 +250,19 @@ Future<void> AgentsState::syncAgentsIfChanged(std::string machineId) {
   tell();
 }
 
+void AgentsState::openStartedChild(const std::string& machineId, const Agent& agent, bool wasListed) {
+  if (!agent.parentAgentId) return;
+  auto f = facts(machineId);
+  if (!f || f->shared) return;
+  const std::string key = machineId + '\n' + agent.id;
+  if (startedChildrenSeen_.contains(key)) return;
+  if (wasListed && !startedChildLive(agent)) return;  // not remembered: a later report may open it
+  startedChildrenSeen_.put(key, true);
+  if (!wasListed) return;  // children of a machine's first list are only remembered
+  if (n_.openedThisRun && n_.openedThisRun(machineId, agent.id)) return;
+  if (n_.placeStartedChild) n_.placeStartedChild(agent, machineId, Loop::current().clock().wallNow()).ignore();
+}
+
 void AgentsState::startAgentSyncTimer(const std::string& machineId) {
   if (!isViewer() && n_.signedInWithAccount && !n_.signedInWithAccount()) return;
   if (n_.appActive && !n_.appActive()) return;
@@ -260,6 +277,7 @@ void AgentsState::startAgentSyncTimer(const std::string& machineId) {
 }
 
 void AgentsState::stopAgentSyncTimer(const std::string& machineId) {
+  stopHeldLaunchWatch(machineId);
   auto it = syncTimers_.find(machineId);
   if (it == syncTimers_.end()) return;
   Timer doomed = std::move(it->second);
@@ -270,6 +288,9 @@ void AgentsState::stopAgentSyncTimer(const std::string& machineId) {
 void AgentsState::stopAllAgentSyncTimers() {
   for (auto& [id, t] : syncTimers_) t.cancel();
   syncTimers_.clear();
+  for (auto& [id, t] : heldLaunchWatches_) t.cancel();
+  heldLaunchWatches_.clear();
+  heldLaunchAttempts_.clear();
 }
 
 }  // namespace corvane

@@ -1,12 +1,13 @@
 // What the agents state asks of the machines state: the facts of a machine
-// in the machine table, its daemon connection, and the machine operations
+// in the machine table, the agents half of its state object (the one agent
+// list of the machine), its daemon connection, and the machine operations
 // that agent events and actions start. The machines state implements it;
 // tests give a small fake.
 //
 //   std::optional<AgentMachineFacts> m = machines.facts("machine-1");
 //   if (!m) return;                       // not in the machine table
-//   auto opening = machines.conn("machine-1");
-//   std::shared_ptr<WsConn> conn = co_await opening;
+//   auto opening = machines.openConn("machine-1");
+//   std::shared_ptr<MachineConn> conn = co_await opening;
 #pragma once
 
 #include <memory>
@@ -14,11 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "app/core/agent_project.h"
 #include "app/core/machine.h"
-#include "app/ws/ws_conn.h"
+#include "app/state/agent_machine_state.h"
+#include "app/state/machine_pool.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
+
+class AgentsState;
 
 struct AgentMachineFacts {
   std::string displayName;
@@ -40,17 +45,30 @@ class AgentsMachines {
 
   // None when the machine is not in the machine table.
   virtual std::optional<AgentMachineFacts> facts(const std::string& machineId) const = 0;
+  // The agents half of the machine's state object; null when the machine is
+  // not in the table. The same object while the machine stays listed.
+  virtual std::shared_ptr<AgentMachineState> agentState(const std::string& machineId) const = 0;
+  // Every machine's, in table order.
+  virtual std::vector<std::shared_ptr<AgentMachineState>> agentStates() const = 0;
   virtual bool hasPool() const = 0;
+  // The project an agent of the machine works in, as the machine knows it.
+  virtual std::optional<AgentProject> projectOf(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
+    return std::nullopt;
+  }
   // The machine's connection; fails with the connection layer's refusal.
-  virtual Future<std::shared_ptr<WsConn>> conn(const std::string& machineId) = 0;
+  virtual Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) = 0;
   // The pool's current connection, if any; never makes one.
-  virtual std::shared_ptr<WsConn> currentConn(const std::string& machineId) const = 0;
+  virtual std::shared_ptr<MachineConn> currentConn(const std::string& machineId) const = 0;
+  // The agents state over this table (null when it goes): the machines
+  // state hands it its daemon events and agent-list steps.
+  virtual void attachAgents(AgentsState* /*agents*/) {}
 
   // Machine operations started by agent events; the least versions do nothing.
-  virtual void reloadMachineData(const std::string& /*machineId*/) {}  // forced
+  // A forced reload of the machine's agent data; done when it ends.
+  virtual Future<void> forceMachineReload(const std::string& /*machineId*/) { return readyVoid(); }
   virtual void healLocalMachine(const std::string& /*machineId*/, const std::string& /*reason*/) {}
   virtual void rereadMachinesInBackground() {}                        // forced
-  virtual void refreshMachines() {}
+  virtual void rereadMachines() {}
   virtual Future<void> applyNodeStatus(const std::string& /*machineId*/, bool /*online*/) { return readyVoid(); }
   virtual void markDisconnected(const std::string& /*machineId*/) {}
   virtual void noteSharingEnded(const std::string& /*machineId*/) {}

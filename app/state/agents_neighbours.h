@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/agent.h"
 #include "app/notify/agent_alert.h"
+#include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -67,6 +69,13 @@ struct AgentsNeighbours {
   std::function<Future<bool>(const std::string& machineId, const std::string& agentId)> revealPreparedAgent;
   // The pair is among the agents the user is watching right now.
   std::function<bool(const std::string& machineId, const std::string& agentId)> agentWatched;
+  // The agent was opened during this run.
+  std::function<bool(const std::string& machineId, const std::string& agentId)> openedThisRun;
+  // Opens a started child beside its parent's pane when a tab shows the
+  // parent (agent_started_children.h).
+  std::function<Future<void>(const Agent& child, const std::string& machineId, WallTime now)> placeStartedChild;
+  // Restored panes no longer claim their launch.
+  std::function<void()> expireLaunchClaim;
   // The usage statistics: a turn of the activity key ended.
   std::function<void(const std::string& key)> turnEnded;
 

@@ -73,8 +73,8 @@ Future<void> AgentsState::runAgentRename(AgentKey key, std::shared_ptr<AgentRena
   std::optional<std::string> message;
   bool local = false;
   try {
-    auto opening = guard(machines_.conn(key.first));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(key.first));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     json::object payload{{"agentId", key.second}, {"name", rename->name}};
     auto asking = guard(conn->request("agent_update", std::move(payload)));
     json::object reply = co_await asking;

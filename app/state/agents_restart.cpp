@@ -77,6 +77,10 @@ Future<RestartAgentResult> AgentsState::restartAgent(std::string machineId, std:
 Future<RestartAgentResult> AgentsState::resumeAgent(std::string machineId, std::string agentId) {
   auto state = stateOf(machineId);
   if (state && facts(machineId)->share) return Future<RestartAgentResult>::ready(RestartAgentResult::failure(kSharedWithYou));
+  if (pendingAgentPause(machineId, agentId)) {
+    return Future<RestartAgentResult>::ready(
+        RestartAgentResult::messageResult("The corvane is still stopping. Try again in a moment."));
+  }
   const Agent* listed = state ? state->agent(agentId) : nullptr;
   if (!listed || !listed->terminalAvailable) {
     if (listed && listed->isStopped()) return restartAgent(machineId, agentId);
@@ -148,8 +152,8 @@ Future<RestartAgentResult> AgentsState::runAgentRestart(std::string machineId, s
   json::object reply;
   bool firstSend = !sentBefore;
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     if (!sentBefore) {
       auto asking = guard(conn->request(resume ? "agent_resume" : "agent_restart", firstPayload()));
       reply = co_await asking;

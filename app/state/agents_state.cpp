@@ -1,6 +1,8 @@
 #include "app/state/agents_state.h"
 
+#include "app/state/agent_started_children.h"
 #include "app/state/app_notifier.h"
+#include "app/state/workspace_state.h"
 
 namespace corvane {
 
@@ -8,8 +10,8 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
     : machines_(machines), n_(std::move(neighbours)) {
   previews_.setFetch(
       [this](SessionPreviewKey key) -> Future<json::object> {  // a copy: the fetch outlives the call
-        auto opening = machines_.conn(key.machineId);
-        std::shared_ptr<WsConn> conn = co_await opening;
+        auto opening = machines_.openConn(key.machineId);
+        std::shared_ptr<MachineConn> conn = co_await opening;
         json::object payload{{"agentId", key.agentId}, {"n", 3}};
         auto asking = conn->request("agent_recent", std::move(payload), std::chrono::seconds(6));
         co_return co_await asking;
@@ -18,16 +20,18 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
         if (!machines_.hasPool()) return false;
         auto f = facts(key.machineId);
         if (!f || f->share || f->nodeOnline == false || f->needsLink || !f->connected) return false;
-        auto it = states_.find(key.machineId);
-        if (it == states_.end()) return false;
-        for (const Agent& a : it->second->agents()) {
+        auto s = machines_.agentState(key.machineId);
+        if (!s) return false;
+        for (const Agent& a : s->agents()) {
           if (a.id == key.agentId && a.sessionId == key.sessionId) return true;
         }
         return false;
       });
+  machines_.attachAgents(this);
 }
 
 AgentsState::~AgentsState() {
+  machines_.attachAgents(nullptr);
   previews_.dispose();
   dispose();
 }
@@ -37,29 +41,63 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
+  if (!n_.expireLaunchClaim) {
+    n_.expireLaunchClaim = [&app] {
+      if (auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily())) workspace->expireLaunchClaim();
+    };
+  }
+  if (!n_.openedThisRun) {
+    n_.openedThisRun = [&app](const std::string& machineId, const std::string& agentId) {
+      for (const auto& [m, a] : app.openedCorvanes()) {
+        if (m == machineId && a == agentId) return true;
+      }
+      return false;
+    };
+  }
+  if (!n_.placeStartedChild) {
+    n_.placeStartedChild = [&app](const Agent& child, const std::string& machineId, WallTime now) {
+      auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());
+      if (!workspace) return readyVoid();
+      auto at = startedChildPlacement(child, machineId, now, workspace->swarms());
+      if (!at) return readyVoid();
+      AssignOptions beside;
+      beside.swarmId = at->tabId;
+      beside.besidePaneId = at->parentPaneId;
+      beside.autoTile = true;
+      beside.focus = false;
+      beside.intent = AttachIntent::automatic;
+      return workspace->assignAgentToPane(std::nullopt, machineId, child.id, std::move(beside));
+    };
+  }
+  if (!n_.placeAgentPane) {
+    n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId) {
+      auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());
+      return workspace ? workspace->assignAgentToPane(std::nullopt, machineId, agentId, {}) : readyVoid();
+    };
+  }
 }
 
-std::shared_ptr<AgentMachineState> AgentsState::stateOf(const std::string& machineId) {
-  if (!facts(machineId)) return nullptr;
-  auto& slot = states_[machineId];
-  if (!slot) slot = std::make_shared<AgentMachineState>(machineId);
-  return slot;
+std::shared_ptr<AgentMachineState> AgentsState::stateOf(const std::string& machineId) const {
+  return machines_.agentState(machineId);
+}
+
+const Agent* AgentsState::agent(const std::string& machineId, const std::string& agentId) const {
+  auto s = machines_.agentState(machineId);
+  return s ? s->agent(agentId) : nullptr;
 }
 
 void AgentsState::machineReplaced(const std::string& machineId) {
-  auto it = states_.find(machineId);
-  if (it == states_.end()) return;
-  for (const std::string& agentId : it->second->processingAgents) {
-    processingLeases_.erase(turnActivityKey(machineId, agentId));
+  const std::string prefix = turnActivityKey(machineId, "");
+  for (auto it = processingLeases_.lower_bound(prefix); it != processingLeases_.end();) {
+    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+    it = processingLeases_.erase(it);
   }
-  states_.erase(it);
   stopAgentSyncTimer(machineId);
 }
 
 bool AgentsState::machineWorkCurrent(int64_t generation, const AgentMachineState& state) const {
-  if (generation != authWork() || !facts(state.machineId)) return false;
-  auto it = states_.find(state.machineId);
-  return it != states_.end() && it->second.get() == &state;
+  if (generation != authWork()) return false;
+  return machines_.agentState(state.machineId).get() == &state;
 }
 
 std::string AgentsState::machineName(const std::string& machineId) const {
@@ -71,6 +109,7 @@ void AgentsState::clearPendingOperations() {
   restartAttempts_.clear();
   forkAttempts_.clear();
   agentStops_.clear();
+  agentPauses_.clear();
   agentRenames_.clear();
 }
 

@@ -7,8 +7,7 @@
 // agents_turn_events, agents_creation, agents_restart, agents_stop,
 // agents_rename, agents_alerts).
 //
-//   AgentsState agents(machines, neighbours);
-//   pool.onEvent = [&](auto id, auto frame) { return agents.handleEvent(id, std::move(frame)); };
+//   AgentsState agents(machines, neighbours);  // the machines state routes its events here
 //   std::optional<std::string> failure = co_await agents.createAgent({.machineId = id, .engine = "claude"});
 //
 // UI loop only. Agent lists are replaced, never changed in place.
@@ -44,6 +43,9 @@ namespace corvane {
 // change of which the screens show.
 bool agentsEqual(const std::vector<Agent>& lhs, const std::vector<Agent>& rhs);
 
+// What a pane shows for an agent whose launch the daemon holds.
+std::string heldLaunchDetail(const Agent& agent);
+
 // Listeners added after an event do not see it.
 template <class T>
 class AgentEventStream {
@@ -75,11 +77,12 @@ class AgentsState final : public Controller, public AgentsFamily {
   ~AgentsState() override;
 
   // ---- machines ----
-  // The agents half of a machine in the machine table; null when it is not
-  // there. A machine seen for the first time gets a fresh one.
-  std::shared_ptr<AgentMachineState> stateOf(const std::string& machineId);
-  // The machine's record was replaced or it left the table: what was kept
-  // for it is forgotten, and work that captured it drops its result.
+  // The agents half of a machine's state object in the machine table; null
+  // when it is not there.
+  std::shared_ptr<AgentMachineState> stateOf(const std::string& machineId) const;
+  const Agent* agent(const std::string& machineId, const std::string& agentId) const override;
+  // The machine left the table (a relisted machine gets a fresh state
+  // object): its leases and sync timer end.
   void machineReplaced(const std::string& machineId);
   bool machineWorkCurrent(int64_t generation, const AgentMachineState& state) const;
 
@@ -102,6 +105,9 @@ class AgentsState final : public Controller, public AgentsFamily {
   void replaceAgents(AgentMachineState& state, std::vector<Agent> list);
   bool upsertAgent(AgentMachineState& state, Agent agent);
   void recordAgentName(AgentMachineState& state, const Agent& agent);
+  // A started child first reported: remembered, and opened beside its
+  // parent unless it came with the machine's first list.
+  void openStartedChild(const std::string& machineId, const Agent& agent, bool wasListed);
   void startAgentSyncTimer(const std::string& machineId);
   void stopAgentSyncTimer(const std::string& machineId);
   void stopAllAgentSyncTimers();
@@ -153,6 +159,17 @@ class AgentsState final : public Controller, public AgentsFamily {
   std::function<std::optional<EngineAvailability>(const std::string& machineId, const std::string& engine)>
       engineAvailability;
 
+  // ---- held creations and launches (agents_launches.cpp) ----
+  // None once the held creation was cancelled, else the text to show.
+  Future<std::optional<std::string>> cancelAgentCreation(std::shared_ptr<AgentCreationAttempt> attempt);
+  // Arms, keeps or ends the re-reads of the machine while the daemon holds
+  // the launch of one of its agents (3, 6, 12, 24, then every 30 s while
+  // the list stays the same).
+  void watchHeldLaunches(const std::string& machineId);
+  bool heldLaunchWatched(const std::string& machineId) const;
+  // Restored panes stop claiming their launch 300 s from now.
+  void armLaunchClaimExpiry() override;
+
   // ---- restart and resume (agents_restart.cpp) ----
   std::shared_ptr<AgentRestartAttempt> restartAttempt(const std::string& machineId, const std::string& agentId,
                                                       bool fresh = false);
@@ -173,6 +190,10 @@ class AgentsState final : public Controller, public AgentsFamily {
                           const std::shared_ptr<AgentForkAttempt>& attempt);
   Future<ForkAgentResult> forkAgent(std::string machineId, std::string agentId,
                                     std::shared_ptr<AgentForkAttempt> attempt);
+  // A new agent with the source's engine, folder and launch settings and an
+  // empty conversation; none on success, else the text to show.
+  Future<std::optional<std::string>> cloneAgent(const std::string& machineId, const std::string& agentId,
+                                                std::optional<std::string> targetTabId = std::nullopt);
 
   // ---- stop and removal (agents_stop.cpp) ----
   Future<std::optional<std::string>> deleteAgent(std::string machineId, std::string agentId);
@@ -181,6 +202,15 @@ class AgentsState final : public Controller, public AgentsFamily {
   std::function<Future<std::optional<std::string>>()> prepareAgentStop(const std::string& machineId,
                                                                        const std::string& agentId);
   Future<void> removeAgent(std::shared_ptr<AgentMachineState> state, std::string agentId);
+  // Deletes the agent and its saved session for good (reviewed first).
+  Future<std::optional<std::string>> purgeAgent(std::string machineId, std::string agentId);
+
+  // ---- pause (agents_pause.cpp) ----
+  // Stops the session and keeps the agent listed as stopped; joins a pause
+  // in flight.
+  Future<std::optional<std::string>> pauseAgent(std::string machineId, std::string agentId);
+  std::optional<Future<std::optional<std::string>>> pendingAgentPause(const std::string& machineId,
+                                                                      const std::string& agentId) const;
 
   // ---- rename (agents_rename.cpp) ----
   Future<std::optional<std::string>> renameAgent(std::string machineId, std::string agentId, std::string name);
@@ -200,6 +230,19 @@ class AgentsState final : public Controller, public AgentsFamily {
                              std::optional<std::string> readToken = std::nullopt);
   SessionPreviewStore& previews() { return previews_; }
 
+  // ---- request wrappers (agents_requests.cpp) ----
+  // The reply; fails with StateError when the machine or its connection
+  // cannot be used or the daemon has no orchestrator, else as the request.
+  Future<json::object> orchestratorRequest(std::string machineId, json::object request);
+  Future<json::object> connectorsRequest(std::string machineId, json::object request);
+  // None when refused or failed.
+  Future<std::optional<json::object>> readCloudTranscript(std::string machineId, std::string agentId,
+                                                          int64_t after = 0);
+  // None once sent, else the text to show.
+  Future<std::optional<std::string>> sendCloudMessage(std::string machineId, std::string agentId, std::string text);
+  // Asked of this computer's machine; {"error": code} when it cannot answer.
+  Future<json::object> readPullRequestsStatus(std::vector<std::string> urls);
+
   // ---- the state core's calls ----
   // Takes the sign-in epoch, the observers and the banner of the state
   // object for the hooks not given.
@@ -218,6 +261,9 @@ class AgentsState final : public Controller, public AgentsFamily {
   bool isViewer() const { return n_.viewer && n_.viewer(); }
   std::optional<AgentMachineFacts> facts(const std::string& machineId) const { return machines_.facts(machineId); }
   std::string machineName(const std::string& machineId) const;
+  // Listed, owned, linked, online and connected.
+  bool machineUsable(const std::string& machineId) const;
+  bool connectionReady(const std::string& machineId) const;
 
   // events
   Future<bool> dispatchRow(std::shared_ptr<AgentMachineState> state, const AgentMachineFacts& facts,
@@ -258,6 +304,10 @@ class AgentsState final : public Controller, public AgentsFamily {
                                     const std::optional<std::string>& detail, const std::string& machineId,
                                     const std::string& agentId);
 
+  // held launches
+  Future<void> rereadHeldLaunches(std::string machineId);
+  void stopHeldLaunchWatch(const std::string& machineId);
+
   // fork
   bool forkSourceCurrent(const AgentForkAttempt& attempt) const;
   Future<ForkAgentResult> runAgentFork(std::string machineId, std::string agentId,
@@ -289,7 +339,6 @@ class AgentsState final : public Controller, public AgentsFamily {
 
   AgentsMachines& machines_;
   AgentsNeighbours n_;
-  std::map<std::string, std::shared_ptr<AgentMachineState>> states_;
 
   AgentEventStream<SpokenTaskRequest> spokenTasks_;
   AgentEventStream<std::optional<int64_t>> zooPushes_;
@@ -299,6 +348,10 @@ class AgentsState final : public Controller, public AgentsFamily {
   std::optional<std::pair<std::string, std::string>> sharingEndedNotice_;
 
   std::map<std::string, Timer> syncTimers_;
+  std::map<std::string, Timer> heldLaunchWatches_;
+  std::map<std::string, int> heldLaunchAttempts_;
+  std::set<std::string> heldLaunchRereads_;  // machines whose watch re-reads now
+  Timer launchClaimExpiry_;
   std::map<std::string, Timer> processingLeases_;
   ValueNotifier<int64_t> workPulse_{0};
 
@@ -308,6 +361,12 @@ class AgentsState final : public Controller, public AgentsFamily {
   std::map<AgentKey, std::shared_ptr<AgentRestartAttempt>> restartAttempts_;
   std::map<AgentKey, std::shared_ptr<AgentForkAttempt>> forkAttempts_;
   std::map<AgentKey, std::shared_ptr<AgentStop>> agentStops_;
+  struct AgentPause {
+    Completer<std::optional<std::string>> done;
+  };
+  Future<void> runAgentPause(AgentKey key, std::shared_ptr<AgentPause> pause, std::shared_ptr<AgentMachineState> state,
+                             Agent agent, int64_t generation);
+  std::map<AgentKey, std::shared_ptr<AgentPause>> agentPauses_;
   struct AgentRename {
     std::shared_ptr<AgentMachineState> state;
     Agent agent;
@@ -320,6 +379,7 @@ class AgentsState final : public Controller, public AgentsFamily {
   Future<void> runAgentRename(AgentKey key, std::shared_ptr<AgentRename> rename);
   std::map<AgentKey, std::shared_ptr<AgentRename>> agentRenames_;
 
+  BoundedKeyMap<std::string, bool> startedChildrenSeen_{4096};
   BoundedKeyMap<std::string, std::string> questionReads_{256};
   BoundedKeyMap<std::string, bool> alertedTurnNotifications_{512};
   AgentUnread unread_;

@@ -1,7 +1,11 @@
 // Stopping an agent and forgetting a removed one. The reply of
 // `agent_delete` and the daemon's `agent_deleted` event may come in either
-// order; both meet in removeAgent, and the stop answers once.
+// order; both meet in removeAgent, and the stop answers once. A purge asks
+// the daemon to review the deletion first, then deletes with the review.
+#include <boost/json/serialize.hpp>
+
 #include "app/logging/app_log.h"
+#include "app/state/agent_json_fields.h"
 #include "app/state/agents_state.h"
 #include "app/ws/ws_frame.h"
 
@@ -11,6 +15,14 @@ namespace {
 
 std::string refusalText(const std::string& prefix, const std::optional<std::string>& detail, const std::string& code) {
   return prefix + (detail && !detail->empty() ? *detail : code);
+}
+
+// "Delete failed: …" when the purge reply carries an error.
+std::optional<std::string> purgeRefusal(const json::object& reply) {
+  const auto* error = reply.if_contains("error");
+  if (!error || error->is_null()) return std::nullopt;
+  const std::string code = error->is_string() ? std::string(error->get_string()) : json::serialize(*error);
+  return refusalText("Delete failed: ", jsonText(reply, "detail"), code);
 }
 
 }  // namespace
@@ -94,8 +106,8 @@ Future<void> AgentsState::runAgentStop(AgentKey key, std::shared_ptr<AgentStop> 
   std::optional<std::string> message;
   bool remove = false;
   try {
-    auto opening = guard(machines_.conn(key.first));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(key.first));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     auto asking = guard(conn->request("agent_delete", json::object{{"agentId", key.second}}));
     json::object reply = co_await asking;
     if (stop->removed) {
@@ -162,6 +174,51 @@ Future<void> AgentsState::removeAgent(std::shared_ptr<AgentMachineState> state, 
     }
   }
   if (stop && !stop->done.isCompleted()) stop->done.complete(std::nullopt);
+}
+
+Future<std::optional<std::string>> AgentsState::purgeAgent(std::string machineId, std::string agentId) {
+  std::shared_ptr<AgentMachineState> state = stateOf(machineId);
+  const Agent* listed = state ? state->agent(agentId) : nullptr;
+  if (!listed || !listed->createdAt) co_return "This corvane is no longer listed. Refresh and try again.";
+  json::object base;
+  base["agentId"] = agentId;
+  if (listed->sessionId && !listed->sessionId->empty()) base["sessionId"] = *listed->sessionId;
+  base["createdAt"] =
+      std::chrono::floor<std::chrono::milliseconds>(listed->createdAt->time_since_epoch()).count();
+  const std::string unconfirmed = "Could not confirm the deletion. Refresh corvanes to check.";
+  std::optional<std::string> message;
+  try {
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
+    json::object inspect = base;
+    inspect["mode"] = "inspect";
+    auto reviewing = guard(conn->request("agent_purge", std::move(inspect), std::chrono::seconds(30)));
+    json::object review = co_await reviewing;
+    message = purgeRefusal(review);
+    std::optional<std::string> reviewId = jsonText(review, "reviewId");
+    if (!message && !reviewId) message = "Could not review this corvane for deletion.";
+    if (!message) {
+      json::object removal = base;
+      removal["mode"] = "delete";
+      removal["reviewId"] = *reviewId;
+      auto deleting = guard(conn->request("agent_purge", std::move(removal), std::chrono::seconds(60)));
+      json::object reply = co_await deleting;
+      message = purgeRefusal(reply);
+      if (!message && !jsonTrue(reply, "deleted")) message = unconfirmed;
+    }
+  } catch (const WsRequestFailure& refused) {
+    message = refusalText("Delete failed: ", refused.detail(), refused.error());
+  } catch (const WsRequestTimeout&) {
+    message = unconfirmed;
+  } catch (...) {
+    message = "Could not delete the corvane. Try again.";
+  }
+  if (message) co_return message;
+  auto removing = guard(removeAgent(state, agentId));
+  co_await removing;
+  machines_.forceMachineReload(machineId).ignore();
+  tell();
+  co_return std::nullopt;
 }
 
 }  // namespace corvane

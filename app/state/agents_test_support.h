@@ -24,22 +24,39 @@ class FakeAgentsMachines final : public AgentsMachines {
     auto it = table.find(machineId);
     return it == table.end() ? std::nullopt : std::optional(it->second);
   }
+  // One state object per listed machine, made when first asked for.
+  std::shared_ptr<AgentMachineState> agentState(const std::string& machineId) const override {
+    if (!table.contains(machineId)) return nullptr;
+    auto& slot = states[machineId];
+    if (!slot) slot = std::make_shared<AgentMachineState>(machineId);
+    return slot;
+  }
+  std::vector<std::shared_ptr<AgentMachineState>> agentStates() const override {
+    std::vector<std::shared_ptr<AgentMachineState>> all;
+    for (const auto& [id, f] : table) all.push_back(agentState(id));
+    return all;
+  }
+  // The machine is listed anew: it gets a fresh state object.
+  void relist(const std::string& machineId) { states.erase(machineId); }
   bool hasPool() const override { return pool; }
-  Future<std::shared_ptr<WsConn>> conn(const std::string& machineId) override {
+  Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) override {
     auto it = conns.find(machineId);
-    if (it == conns.end()) return Future<std::shared_ptr<WsConn>>::failed(WsStateError("no connection"));
-    return Future<std::shared_ptr<WsConn>>::ready(it->second);
+    if (it == conns.end()) return Future<std::shared_ptr<MachineConn>>::failed(WsStateError("no connection"));
+    return Future<std::shared_ptr<MachineConn>>::ready(machineConnOver(it->second));
   }
-  std::shared_ptr<WsConn> currentConn(const std::string& machineId) const override {
+  std::shared_ptr<MachineConn> currentConn(const std::string& machineId) const override {
     auto it = conns.find(machineId);
-    return it == conns.end() ? nullptr : it->second;
+    return it == conns.end() ? nullptr : machineConnOver(it->second);
   }
-  void reloadMachineData(const std::string& machineId) override { calls.push_back("reload " + machineId); }
+  Future<void> forceMachineReload(const std::string& machineId) override {
+    calls.push_back("reload " + machineId);
+    return readyVoid();
+  }
   void healLocalMachine(const std::string& machineId, const std::string& reason) override {
     calls.push_back("heal " + machineId + " " + reason);
   }
   void rereadMachinesInBackground() override { calls.push_back("reread"); }
-  void refreshMachines() override { calls.push_back("refresh"); }
+  void rereadMachines() override { calls.push_back("refresh"); }
   Future<void> applyNodeStatus(const std::string& machineId, bool online) override {
     calls.push_back("node " + machineId + (online ? " online" : " offline"));
     return readyVoid();
@@ -50,6 +67,7 @@ class FakeAgentsMachines final : public AgentsMachines {
 
   std::map<std::string, AgentMachineFacts> table;
   std::map<std::string, std::shared_ptr<WsConn>> conns;
+  mutable std::map<std::string, std::shared_ptr<AgentMachineState>> states;
   bool pool = true;
   std::vector<std::string> calls;
 };

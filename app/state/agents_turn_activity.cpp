@@ -17,14 +17,13 @@ bool AgentsState::markAgentProcessing(AgentMachineState& state, const std::strin
   changed = state.processingAgents.insert(agentId).second || changed;
   const std::string key = turnActivityKey(state.machineId, agentId);
   processingLeases_.erase(key);
-  std::weak_ptr<AgentMachineState> weak = states_[state.machineId];
+  std::weak_ptr<AgentMachineState> weak = machines_.agentState(state.machineId);
   processingLeases_[key] = startTimer(lease.value_or(kProcessingLease), [this, key, weak, agentId] {
     processingLeases_.erase(key);
     if (n_.turnEnded) n_.turnEnded(key);
     auto s = weak.lock();
     if (!s) return;
-    auto it = states_.find(s->machineId);
-    if (it == states_.end() || it->second != s || !facts(s->machineId)) return;
+    if (machines_.agentState(s->machineId) != s) return;
     s->processingLapsed.insert(agentId);
     if (s->processingAgents.erase(agentId)) tell();
   });
@@ -35,11 +34,11 @@ void AgentsState::cancelTurnActivity(const std::string& machineId, const std::st
   const std::string key = turnActivityKey(machineId, agentId);
   processingLeases_.erase(key);
   if (n_.turnEnded) n_.turnEnded(key);
-  auto it = states_.find(machineId);
-  if (it == states_.end() || !facts(machineId)) return;
-  it->second->processingAgents.erase(agentId);
-  it->second->processingLapsed.erase(agentId);
-  if (clearQuestion) it->second->pendingQuestions.erase(agentId);
+  auto s = machines_.agentState(machineId);
+  if (!s) return;
+  s->processingAgents.erase(agentId);
+  s->processingLapsed.erase(agentId);
+  if (clearQuestion) s->pendingQuestions.erase(agentId);
 }
 
 AgentsState::ReportResult AgentsState::applyReportedActivity(AgentMachineState& state, const std::string& agentId,
@@ -85,7 +84,7 @@ void AgentsState::clearMachineActivity(AgentMachineState& state) {
 
 void AgentsState::clearAllTurnActivity() {
   processingLeases_.clear();
-  for (auto& [id, s] : states_) {
+  for (const auto& s : machines_.agentStates()) {
     s->processingAgents.clear();
     s->processingLapsed.clear();
     s->activityOrders.clear();
@@ -96,8 +95,8 @@ void AgentsState::clearAllTurnActivity() {
 }
 
 bool AgentsState::agentIsProcessing(const std::string& machineId, const std::string& agentId) const {
-  auto it = states_.find(machineId);
-  return it != states_.end() && facts(machineId) && it->second->processingAgents.contains(agentId);
+  auto s = machines_.agentState(machineId);
+  return s && s->processingAgents.contains(agentId);
 }
 
 }  // namespace corvane

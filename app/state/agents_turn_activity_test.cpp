@@ -72,6 +72,7 @@ TEST_F(TurnActivityTest, ReportsDecideTheMarks) {
 TEST_F(TurnActivityTest, ALeaseOfAReplacedMachineChangesNothing) {
   list("remote", {agentOf("a1", "s1")});
   agents().markAgentProcessing(machine("remote"), "a1");
+  machines.relist("remote");
   agents().machineReplaced("remote");
   auto& fresh = machine("remote");
   loop.advance(std::chrono::seconds(12));

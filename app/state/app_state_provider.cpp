@@ -7,6 +7,7 @@
 #include "app/ws/cli_runner.h"
 #include "app/ws/daemon_records.h"
 #include "app/ws/local_daemon_transport.h"
+#include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
 
 namespace corvane {
@@ -55,7 +56,11 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   MachinesStateDeps machinesDeps;
   machinesDeps.daemon = std::make_shared<DiscoveryLocalDaemon>(discovery);
   machinesDeps.hostName = localHostnameOrNull;
-  deps.machines = std::make_unique<MachinesState>(std::move(machinesDeps));
+  auto machines = std::make_unique<MachinesState>(std::move(machinesDeps));
+  // The agents state works on the machines' state objects and gets their
+  // daemon events; the state object ends it before the machines state.
+  deps.agents = std::make_unique<AgentsState>(*machines, AgentsNeighbours{});
+  deps.machines = std::move(machines);
   deps.makeApi = [transport](const AppConfig& config) {
     return std::make_unique<ApiClient>(nullptr, config, transport);
   };

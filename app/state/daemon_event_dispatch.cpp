@@ -83,17 +83,17 @@ std::optional<std::string> AgentsState::resolveAgentMachine(const json::object& 
   auto agentId = jsonNonEmpty(payload, "agentId");
   if (!agentId) return std::nullopt;
   auto lists = [&](const std::string& machineId) {
-    auto it = states_.find(machineId);
-    return it != states_.end() && facts(machineId) && it->second->agent(*agentId) != nullptr;
+    auto s = machines_.agentState(machineId);
+    return s && s->agent(*agentId) != nullptr;
   };
   if (auto machineId = jsonText(payload, "machineId")) {
     return lists(*machineId) ? machineId : std::nullopt;
   }
   std::optional<std::string> found;
-  for (const auto& [id, s] : states_) {
-    if (!lists(id)) continue;
+  for (const auto& s : machines_.agentStates()) {
+    if (!s->agent(*agentId)) continue;
     if (found) return std::nullopt;  // more than one machine lists it
-    found = id;
+    found = s->machineId;
   }
   return found;
 }
@@ -150,7 +150,7 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
     auto answering = n_.deviceAnswer(machineId, type, payload);
     std::optional<json::object> answer = co_await answering;
     if (!answer) co_return;
-    std::shared_ptr<WsConn> conn = machines_.hasPool() ? machines_.currentConn(machineId) : nullptr;
+    std::shared_ptr<MachineConn> conn = machines_.hasPool() ? machines_.currentConn(machineId) : nullptr;
     if (!conn) co_return;
     auto sending = conn->sendTerminalFrame(replyType, std::move(*answer));
     co_await sending;
@@ -308,7 +308,7 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
     if (agentId && name) {
       if (!renameInList(state, *agentId, *name)) co_return false;
     } else {
-      machines_.reloadMachineData(machineId);
+      machines_.forceMachineReload(machineId).ignore();
     }
     co_return true;
   }
@@ -324,7 +324,7 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
       auto removing = removeAgent(statePtr, *agentId);
       co_await removing;
     }
-    if (!agentId || jsonTrue(payload, "retained")) machines_.reloadMachineData(machineId);
+    if (!agentId || jsonTrue(payload, "retained")) machines_.forceMachineReload(machineId).ignore();
     co_return true;
   }
   if (type == "wyl_install_status") {
@@ -362,19 +362,21 @@ Future<void> AgentsState::agentSynced(std::shared_ptr<AgentMachineState> state, 
     wellFormed = terminal && terminal->is_object();
   }
   if (!wellFormed) {
-    machines_.reloadMachineData(machineId);
+    machines_.forceMachineReload(machineId).ignore();
     *changed = true;
     co_return;
   }
   std::optional<Agent> agent;
+  const bool wasListed = state->agentsListed;
   try {
     agent = Agent::fromJson(raw->get_object());
     *changed = upsertAgent(*state, *agent);
   } catch (...) {
-    machines_.reloadMachineData(machineId);
+    machines_.forceMachineReload(machineId).ignore();
     *changed = true;
     co_return;
   }
+  openStartedChild(machineId, *agent, wasListed);
   if (created) {
     if (n_.attachPendingPanes) n_.attachPendingPanes(machineId);
     co_return;
@@ -408,11 +410,11 @@ void AgentsState::selectRefused(const std::string& machineId, const std::string&
     std::string text = f->share->owner() + " stopped sharing " + f->displayName + " with you.";
     if (n_.showBanner) n_.showBanner(text, false);
     sharingEndedNotice_ = std::make_pair(machineId, text);
-    machines_.refreshMachines();
+    machines_.rereadMachines();
   } else {
     bool notice = code == "NOT_YOUR_MACHINE" || code == "MACHINE_ENV_MISMATCH";
     if (n_.showBanner) n_.showBanner(machines_.machineSelectErrorText(code, f->displayName), !notice);
-    if (code == "NOT_YOUR_MACHINE") machines_.refreshMachines();
+    if (code == "NOT_YOUR_MACHINE") machines_.rereadMachines();
   }
   machines_.markDisconnected(machineId);
 }

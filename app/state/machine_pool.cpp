@@ -16,6 +16,7 @@ class WsMachineConn final : public MachineConn {
   bool isReady() const override { return conn_->isReady(); }
   bool isClosed() const override { return conn_->isClosed(); }
   bool trustedPipeMissing() const override { return conn_->trustedPipeMissing(); }
+  WsTransportKind kind() const override { return conn_->kind(); }
   void wake(const std::string& reason) override { conn_->wake(reason); }
   Future<void> forceReconnect() override { return conn_->forceReconnect(); }
   Future<bool> sendTerminalFrame(const std::string& type, json::object payload) override {
@@ -62,6 +63,10 @@ class WsMachinePool final : public MachinePool {
 };
 
 }  // namespace
+
+std::shared_ptr<MachineConn> machineConnOver(std::shared_ptr<WsConn> conn) {
+  return conn ? std::make_shared<WsMachineConn>(std::move(conn)) : nullptr;
+}
 
 std::unique_ptr<MachinePool> makeWsMachinePool(WsPoolParams params) {
   return std::make_unique<WsMachinePool>(std::move(params));

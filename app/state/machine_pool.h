@@ -26,12 +26,17 @@ class MachineConn {
   // Fails with WsRequestFailure, WsRequestTimeout or the connection's own
   // failures, as WsConn::request.
   virtual Future<json::object> request(const std::string& type, json::object payload, Duration timeout) = 0;
+  // With the connection layer's default time-out.
+  Future<json::object> request(const std::string& type, json::object payload) {
+    return request(type, std::move(payload), std::chrono::seconds(20));
+  }
   // Fails with WsRequestTimeout("machine_select") after `timeout`.
   virtual Future<void> waitUntilReady(Duration timeout) = 0;
   // Ready with its socket open.
   virtual bool isReady() const = 0;
   virtual bool isClosed() const = 0;
   virtual bool trustedPipeMissing() const = 0;
+  virtual WsTransportKind kind() const = 0;
   virtual void wake(const std::string& reason) = 0;
   virtual Future<void> forceReconnect() = 0;
   virtual Future<bool> sendTerminalFrame(const std::string& type, json::object payload) = 0;
@@ -51,6 +56,9 @@ class MachinePool {
 };
 
 using MachinePoolFactory = std::function<std::unique_ptr<MachinePool>(WsPoolParams)>;
+
+// A daemon connection behind the interface (one wrapper per call).
+std::shared_ptr<MachineConn> machineConnOver(std::shared_ptr<WsConn> conn);
 
 // The application's connection pool (WsPool) behind the interface.
 std::unique_ptr<MachinePool> makeWsMachinePool(WsPoolParams params);

@@ -35,7 +35,7 @@ bool MachineState::isOffline() const {
 }
 
 std::optional<AgentProject> MachineState::projectOf(const std::string& agentId) const {
-  for (const Agent& a : agents_) {
+  for (const Agent& a : agents()) {
     if (a.id == agentId) {
       if (auto p = a.displayProject()) return p;
       break;

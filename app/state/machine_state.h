@@ -21,10 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/agent.h"
-#include "app/state/listed_name_change.h"
 #include "app/core/agent_project.h"
 #include "app/core/machine.h"
+#include "app/state/agent_machine_state.h"
 #include "app/ws/connection_status.h"
 #include "app/ws/daemon_records.h"  // normalizeComputerId
 #include "app/ws/local_cli_discovery.h"
@@ -34,37 +33,21 @@ namespace corvane {
 
 class MachineConn;
 
-enum class AgentLoadStatus { idle, loading, loaded, error, needsLink };
-
-struct MachineState {
-  explicit MachineState(Machine m) : machine(std::move(m)) {}
+// The agent list, its load and the marks of its agents are the agents half
+// (AgentMachineState) that the agents state works on.
+struct MachineState final : AgentMachineState {
+  explicit MachineState(Machine m) : AgentMachineState(m.machineId), machine(std::move(m)) {}
 
   Machine machine;
-  int64_t agentSeq = 0;
-  std::map<std::string, int64_t> agentChangeSeqs;
-  std::map<std::string, int64_t> agentStopSeqs;
-  std::map<std::string, int64_t> agentRestartSeqs;
-  std::map<std::string, ListedNameChange> listedNameChanges;
   ConnectionStatus status = ConnectionStatus::disconnected;
   bool isThisComputer = false;
   std::optional<LocalCliEndpoint> localEndpoint;
   std::map<std::string, AgentProject> localProjects;
   bool needsLink = false;
-  const std::vector<Agent>& agents() const { return agents_; }
-  // Replaces the list and moves agentsRevision on.
-  void setAgents(std::vector<Agent> agents) {
-    agents_ = std::move(agents);
-    ++agentsRevision;
-  }
-  int64_t agentsRevision = 0;
-  bool agentsListed = false;
-  AgentLoadStatus agentLoadStatus = AgentLoadStatus::idle;
   bool refreshingAgents = false;
-  std::optional<std::string> agentLoadError;
   std::optional<Future<void>> agentLoad;
   std::optional<Future<void>> capabilitiesRead;
   int64_t discoveryRound = 0;
-  std::optional<std::string> paneAgentId;
   bool capabilitiesKnown = false;
   bool tmuxTerminals = false;
   bool noTakeover = false;
@@ -75,20 +58,7 @@ struct MachineState {
   bool agentInstructions = false;
   std::optional<bool> nodeOnline;  // none: unknown
   std::shared_ptr<MachineConn> conn;  // the connection it was last selected on
-  std::optional<std::string> pendingAgentId;
-  std::set<std::string> processingAgents;
-  std::set<std::string> processingLapsed;
-  std::set<std::string> heartbeatAgents;
   std::set<std::pair<std::string, std::optional<std::string>>> usedEngineModels;
-  int64_t watchedTurnsOk = 0;
-  int64_t watchedTurnsFailed = 0;
-  std::vector<std::pair<std::string, bool>> recentTurns;  // (agentId, failed), oldest first
-  std::set<std::string> failedAgents;
-  int64_t restartCount = 0;
-  std::set<std::string> startedAgents;
-  int64_t finishedTurns = 0;
-  std::map<std::string, std::string> sessionAgents;
-  std::set<std::string> activeSessions;
 
   // Served by this computer's daemon.
   bool local() const { return isThisComputer || localEndpoint.has_value(); }
@@ -102,9 +72,6 @@ struct MachineState {
   bool isOffline() const;
   bool belongsToOtherAccount() const { return machine.shared || machine.share.has_value(); }
   std::optional<AgentProject> projectOf(const std::string& agentId) const;
-
- private:
-  std::vector<Agent> agents_;
 };
 
 using MachineStateRef = std::shared_ptr<MachineState>;

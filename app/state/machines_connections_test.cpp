@@ -33,7 +33,7 @@ TEST(MachineConnections, EachMachineGetsItsKindOfConnection) {
   for (const Case& c : {Case{"m-local", 1s, true}, Case{"m1", std::nullopt, false}}) {
     FakeMachineConn* conn = f.pool->conn(c.machine);
     ASSERT_NE(conn, nullptr) << c.machine;
-    EXPECT_EQ(conn->kind, WsTransportKind::localPlaintext) << c.machine;
+    EXPECT_EQ(conn->kind(), WsTransportKind::localPlaintext) << c.machine;
     // Every machine is reached through this computer's daemon.
     EXPECT_EQ(conn->options.localWsUri, std::optional<std::string>("ws://127.0.0.1:18473/ws")) << c.machine;
     EXPECT_EQ(conn->options.fixedReconnectDelay, c.fixedDelay) << c.machine;

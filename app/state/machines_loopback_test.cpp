@@ -3,51 +3,13 @@
 // for the reconnect back-off.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
-#include "app/http/tcp_http_transport.h"
-#include "app/state/machines_test_support.h"
-#include "tools/fake_daemon/fake_daemon.h"
+#include "app/state/machines_loopback_test_support.h"
 #include "tools/fake_daemon/fake_machine_requests.h"
-#include "tools/fake_service/fake_service.h"
 
 namespace corvane {
 namespace {
 
 using namespace machines_test;
-
-constexpr char kLoopbackComputer[] = "0123456789abcdef0123456789abcdef";
-
-// Sends the API client's requests for the daemon's address to the fake
-// service instead.
-class ToService final : public HttpTransport {
- public:
-  explicit ToService(std::string base) : base_(std::move(base)) {}
-  Future<HttpResponse> fetch(const HttpRequest& request) override {
-    HttpRequest r = request;
-    const std::string local = kLocalServiceUrl;
-    if (r.url.rfind(local, 0) == 0) r.url = base_ + r.url.substr(local.size());
-    return tcp_.fetch(r);
-  }
-  void close(bool force) override { tcp_.close(force); }
-
- private:
-  std::string base_;
-  TcpHttpTransport tcp_;
-};
-
-fake::FakeDaemon::Options daemonOptions() {
-  fake::FakeDaemon::Options o;
-  o.computerId = kLoopbackComputer;
-  o.machines = {"m-local", "m-remote"};
-  return o;
-}
-
-fake::FakeService::Options serviceOptions() {
-  fake::FakeService::Options o;
-  o.requireBearer = false;
-  return o;
-}
 
 struct Loopback {
   Loopback() {
@@ -57,26 +19,9 @@ struct Loopback {
       requests->setAgents(machine, json::array{json::object{{"id", std::string(machine) + "-agent"}, {"name", "Worker"}}});
     }
     fake::serveMachineRequests(daemon, requests);
-    f.daemon->computer = kLoopbackComputer;
-    f.daemon->id = kLoopbackComputer;
-    f.daemon->endpoint.computerId = kLoopbackComputer;
-    f.daemon->endpoint.wsUri = daemon.wsUrl();
-    f.daemon->endpoint.machineId = "m-local";
-    f.daemon->probeAnswer.endpoint = f.daemon->endpoint;
-    f.apiTransport = std::make_shared<ToService>(service.baseUrl());
-    f.realPool = [](WsPoolParams p) {
-      p.random = [] { return 0.0; };
-      return makeWsMachinePool(std::move(p));
-    };
+    useLoopback(f, daemon, service, "m-local");
   }
-  // Runs the loop (real I/O, the virtual clock standing) until `done`.
-  bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (f.loop.runUntil(done, std::chrono::milliseconds(5))) return true;
-    }
-    return done();
-  }
+  bool waitFor(const std::function<bool()>& done) { return runLoopbackUntil(f, done); }
   bool online(const std::string& id) {
     MachineStateRef s = f.machines->stateOf(id);
     return s && s->status == ConnectionStatus::connected && s->nodeOnline == std::optional<bool>(true) &&
@@ -91,14 +36,19 @@ struct Loopback {
     return nullptr;
   }
 
-  fake::FakeService service{serviceOptions()};
-  fake::FakeDaemon daemon{daemonOptions()};
+  fake::FakeService service{loopbackServiceOptions()};
+  fake::FakeDaemon daemon{loopbackDaemonOptions({"m-local", "m-remote"})};
   std::shared_ptr<fake::FakeMachineRequests> requests = std::make_shared<fake::FakeMachineRequests>();
   MachinesFixture f;
 };
 
-TEST(MachinesLoopback, BothMachinesComeOnlineAndOneComesBackAfterItsDaemonLinkDrops) {
+// Without and with the agents state attached (then the agent lists go
+// through it).
+class MachinesLoopback : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MachinesLoopback, BothMachinesComeOnlineAndOneComesBackAfterItsDaemonLinkDrops) {
   Loopback t;
+  t.f.withAgents = GetParam();
   t.f.make();
   t.f.app->bootstrap().ignore();
   ASSERT_TRUE(t.waitFor([&] { return t.f.machines->stateOf("m-remote") && t.online("m-local") && t.online("m-remote"); }));
@@ -125,6 +75,8 @@ TEST(MachinesLoopback, BothMachinesComeOnlineAndOneComesBackAfterItsDaemonLinkDr
   ASSERT_TRUE(closing.has_value());
   ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Agents, MachinesLoopback, ::testing::Bool());
 
 }  // namespace
 }  // namespace corvane

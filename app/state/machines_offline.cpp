@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/logging/app_log.h"
+#include "app/state/agents_state.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr Duration kRemotePollDelays[] = {5s, 10s, 20s, 30s};
 constexpr Duration kLocalPollPeriod = 5s;
 constexpr Duration kSafetyNetPeriod = 300s;
+// Back within this, held launches are watched again; later, lists are read.
+constexpr Duration kShortAbsence = 60s;
 
 }  // namespace
 
@@ -268,8 +271,14 @@ void MachinesState::resumeBackgroundRereads() {
   if (!deps_.viewer && !signedInWithAccount()) return;
   if (!authenticated()) return;
   for (const MachineStateRef& s : machines_) {
-    if (s->status == ConnectionStatus::connected && deps_.hooks.startAgentSyncTimer) {
-      deps_.hooks.startAgentSyncTimer(s->machine.machineId);
+    if (s->status != ConnectionStatus::connected) continue;
+    const std::string& id = s->machine.machineId;
+    if (deps_.hooks.startAgentSyncTimer) deps_.hooks.startAgentSyncTimer(id);
+    if (!agents_) continue;
+    if (away < kShortAbsence) {
+      agents_->watchHeldLaunches(id);
+    } else {
+      agents_->syncAgentsIfChanged(id).ignore();
     }
   }
   armMachineListSafetyNet();

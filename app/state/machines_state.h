@@ -3,7 +3,9 @@
 // offline handling and its retries, this computer's daemon and identity,
 // refusals and link retries, and the machine edits. It is the machines
 // family of AppNotifier (machines_family.h) and the seam through which the
-// agents and workspace state reach a machine.
+// agents (agents_machines.h) and workspace state reach a machine; each
+// MachineState is also the machine's agents half, so a machine has one
+// agent list.
 //
 //   auto machines = std::make_unique<MachinesState>(MachinesStateDeps{.daemon = daemon});
 //   deps.machines = std::move(machines);               // AppNotifierDeps
@@ -38,6 +40,7 @@
 #include "app/api/api_devices.h"
 #include "app/api/api_machines.h"
 #include "app/state/account_devices.h"
+#include "app/state/agents_machines.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/sleep_aware.h"
@@ -142,7 +145,7 @@ inline constexpr char kNoLongerLinked[] = "This machine is no longer linked. Lin
 inline constexpr char kOtherMachineNow[] =
     "This computer now runs as a different machine (sign-in changed). Open it from the rail.";
 
-class MachinesState final : public MachinesFamily {
+class MachinesState final : public MachinesFamily, public AgentsMachines {
  public:
   explicit MachinesState(MachinesStateDeps deps);
   ~MachinesState() override;
@@ -166,6 +169,31 @@ class MachinesState final : public MachinesFamily {
   void clearDeviceNotices() override;
   std::optional<std::string> localMachineId() const override;
   const std::vector<Machine>& machines() const override { return machineList_; }
+
+  // ---- the agents state's view (machines_agents.cpp) ----
+  std::optional<AgentMachineFacts> facts(const std::string& machineId) const override;
+  std::shared_ptr<AgentMachineState> agentState(const std::string& machineId) const override;
+  std::vector<std::shared_ptr<AgentMachineState>> agentStates() const override;
+  bool hasPool() const override { return pool_ != nullptr; }
+  std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override;
+  // Fails with the refusal of conn().
+  Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) override;
+  std::shared_ptr<MachineConn> currentConn(const std::string& machineId) const override;
+  // Routes the pool's events, the fetched agent lists, the sync timers,
+  // the activity clears and selection refusals to `agents` (none: to the
+  // hooks given at construction).
+  void attachAgents(AgentsState* agents) override;
+  AgentsState* agents() const { return agents_; }
+  Future<void> forceMachineReload(const std::string& machineId) override;
+  void healLocalMachine(const std::string& machineId, const std::string& reason) override;
+  void rereadMachinesInBackground() override;
+  void rereadMachines() override;
+  Future<void> applyNodeStatus(const std::string& machineId, bool online) override;
+  void markDisconnected(const std::string& machineId) override;
+  void noteSharingEnded(const std::string& machineId) override;
+  void sharesChanged() override;
+  void stopOfflineRetry(const std::string& machineId) override;
+  std::string machineSelectErrorText(const std::string& code, const std::string& machineName) const override;
 
   // ---- the table and its queries (machines_state.cpp) ----
   MachineStateRef stateOf(const std::string& machineId) const;
@@ -368,7 +396,6 @@ class MachinesState final : public MachinesFamily {
 
   // offline
   void startOfflineRetry(MachineState& state);
-  void stopOfflineRetry(const std::string& machineId);
   void stopAllOfflineRetries();
   void scheduleRemoteOfflinePoll(const std::string& machineId, int attempt);
   Future<void> pollRemoteMachine(MachineStateRef state);
@@ -431,6 +458,10 @@ class MachinesState final : public MachinesFamily {
 
   MachinesStateDeps deps_;
   AppNotifier* app_ = nullptr;
+  // The hooks as given, for when the agents state goes.
+  MachinesHooks givenHooks_;
+  std::function<void(const std::string&, const std::string&)> givenSelectRefused_;
+  AgentsState* agents_ = nullptr;
 
   // The table, in insertion order.
   std::vector<MachineStateRef> machines_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/logging/app_log.h"
+#include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
 #include "app/state/state_test_support.h"
 
@@ -28,7 +29,7 @@ class FakeMachinePool;
 class FakeMachineConn final : public MachineConn {
  public:
   FakeMachineConn(FakeMachinePool& pool, std::string machineId, WsTransportKind kind, ConnForOptions options)
-      : pool_(&pool), machineId(std::move(machineId)), kind(kind), options(std::move(options)) {}
+      : pool_(&pool), machineId(std::move(machineId)), transportKind(kind), options(std::move(options)) {}
 
   Future<json::object> request(const std::string& type, json::object payload, Duration timeout) override;
   Future<void> waitUntilReady(Duration timeout) override {
@@ -44,6 +45,7 @@ class FakeMachineConn final : public MachineConn {
   bool isReady() const override { return ready && !closed; }
   bool isClosed() const override { return closed; }
   bool trustedPipeMissing() const override { return pipeMissing; }
+  WsTransportKind kind() const override { return transportKind; }
   void wake(const std::string& reason) override { wakes.push_back(reason); }
   Future<void> forceReconnect() override {
     ++forcedReconnects;
@@ -75,7 +77,7 @@ class FakeMachineConn final : public MachineConn {
 
   FakeMachinePool* pool_;
   std::string machineId;
-  WsTransportKind kind;
+  WsTransportKind transportKind;
   ConnForOptions options;
   bool ready = false;
   bool closed = false;
@@ -97,7 +99,7 @@ class FakeMachinePool final : public MachinePool {
   std::shared_ptr<MachineConn> connFor(const std::string& machineId, WsTransportKind kind,
                                        ConnForOptions options) override {
     auto it = conns.find(machineId);
-    if (it != conns.end() && !it->second->closed && it->second->kind == kind &&
+    if (it != conns.end() && !it->second->closed && it->second->transportKind == kind &&
         it->second->options.localWsUri == options.localWsUri &&
         it->second->options.fixedReconnectDelay == options.fixedReconnectDelay &&
         it->second->options.trustedLocal == options.trustedLocal) {
@@ -342,6 +344,9 @@ struct MachinesFixture {
   MachinesHooks hooks;
   bool viewer = false;
   bool withDaemon = true;
+  // With the agents state over the machines state.
+  bool withAgents = false;
+  AgentsState* agents = nullptr;
   std::shared_ptr<PeerLinkClient> peerLink;
   std::optional<std::string> host = "ada-laptop";
   FakeMachinePool* pool = nullptr;
@@ -369,6 +374,11 @@ struct MachinesFixture {
     machines = family.get();
     AppNotifierDeps deps;
     deps.signIn = signIn;
+    if (withAgents) {
+      auto agentsState = std::make_unique<AgentsState>(*family, AgentsNeighbours{});
+      agents = agentsState.get();
+      deps.agents = std::move(agentsState);
+    }
     deps.machines = std::move(family);
     deps.makeProvisioner = [this] { return std::make_unique<state_test::ScriptedProvisioner>(environment, installs); };
     deps.makeApi = [this](const AppConfig& c) {

@@ -29,6 +29,9 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     const auto& machines = app.machinesFamily().machines();
     return std::any_of(machines.begin(), machines.end(), [&](const Machine& m) { return m.machineId == machineId; });
   }
+  const Agent* agent(const std::string& machineId, const std::string& agentId) const override {
+    return app.agentsFamily().agent(machineId, agentId);
+  }
   std::optional<std::string> machineName(const std::string& machineId) const override {
     for (const Machine& m : app.machinesFamily().machines()) {
       if (m.machineId == machineId && m.name && !m.name->empty()) return m.name;

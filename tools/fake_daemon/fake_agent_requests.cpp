@@ -16,8 +16,10 @@ void replyTo(FakeSession& session, const std::string& type, const std::string& r
 
 }  // namespace
 
-FakeAgentHost::FakeAgentHost(FakeDaemon& daemon) : daemon_(daemon) {
-  daemon_.onFrame([this](FakeSession& session, const json::object& frame) { return handle(session, frame); });
+FakeAgentHost::FakeAgentHost(FakeDaemon& daemon, FrameHandler first) : daemon_(daemon), first_(std::move(first)) {
+  daemon_.onFrame([this](FakeSession& session, const json::object& frame) {
+    return (first_ && first_(session, frame)) || handle(session, frame);
+  });
 }
 
 FakeAgentHost::~FakeAgentHost() { daemon_.onFrame(nullptr); }
@@ -51,7 +53,7 @@ bool FakeAgentHost::handle(FakeSession& session, const json::object& frame) {
   std::string type = textOf(frame, "type");
   static const std::vector<std::string> kTypes{"agents_list",  "agent_create", "agent_create_status", "agent_update",
                                                "agent_delete", "agent_restart", "agent_resume",
-                                               "agent_fork"};
+                                               "agent_fork",   "agent_create_cancel", "agent_purge"};
   if (std::find(kTypes.begin(), kTypes.end(), type) == kTypes.end()) return false;
   const auto* p = frame.if_contains("payload");
   json::object payload = p && p->is_object() ? p->get_object() : json::object();
@@ -96,6 +98,28 @@ bool FakeAgentHost::handle(FakeSession& session, const json::object& frame) {
         }
         answer = json::object{{"creationId", creationId}, {"state", "created"}, {"agent", known->second}};
       }
+    } else if (type == "agent_purge") {
+      // Reviewed first; the deletion names the review of its agent.
+      std::string agentId = textOf(payload, "agentId");
+      std::string review = "review-" + agentId;
+      if (textOf(payload, "mode") == "inspect") {
+        answer = json::object{{"reviewId", review}};
+      } else if (textOf(payload, "reviewId") != review) {
+        answer = json::object{{"error", "REVIEW_MISMATCH"}};
+      } else {
+        auto before = agents_.size();
+        std::erase_if(agents_, [&](const json::object& a) { return textOf(a, "id") == agentId; });
+        bool deleted = agents_.size() != before;
+        if (deleted) events.emplace_back("agent_deleted", json::object{{"agentId", agentId}});
+        answer = json::object{{"deleted", deleted}};
+      }
+    } else if (type == "agent_create_cancel") {
+      // Only a creation that has not started can be cancelled.
+      std::string creationId = textOf(payload, "creationId");
+      auto known = created_.find(creationId);
+      answer = known == created_.end()
+                   ? json::object{{"creationId", creationId}, {"state", "cancelled"}}
+                   : json::object{{"creationId", creationId}, {"state", "created"}, {"agent", known->second}};
     } else if (type == "agent_restart" || type == "agent_resume") {
       std::string creationId = textOf(payload, "creationId");
       std::string agentId = textOf(payload, "agentId");

@@ -1,18 +1,23 @@
 // The agent requests of the fake daemon: it keeps a list of agents per
 // daemon and answers agents_list, agent_create (with its receipt by
 // creation id), agent_create_status, agent_restart, agent_resume,
-// agent_fork, agent_update (opened and renames) and agent_delete, pushing the events a daemon sends with them. Replies can be
+// agent_fork, agent_update (opened and renames), agent_delete, agent_purge
+// (inspect, then delete with its review id) and agent_create_cancel, pushing the events a daemon sends with them. Replies can be
 // scripted one at a time per request type, ahead of the built-in answers.
 //
 //   FakeAgentHost agents(daemon);
 //   agents.script("agent_create", FakeAgentHost::Silence{});   // the answer is lost
 //   agents.emit("turn_started", {{"agentId", "a1"}});
 //
-// Thread-safe; installs itself as the daemon's frame handler.
+// Thread-safe; installs itself as the daemon's frame handler, after the
+// handler it is given (the machine requests, say) when there is one:
+//
+//   FakeAgentHost agents(daemon, machineRequestHandler(requests));
 #pragma once
 
 #include <boost/json.hpp>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,7 +37,10 @@ class FakeAgentHost {
   };
   using Scripted = std::variant<json::object, Refusal, Silence>;
 
-  explicit FakeAgentHost(FakeDaemon& daemon);
+  using FrameHandler = std::function<bool(FakeSession&, const json::object&)>;
+
+  // `first` sees every frame before the agent requests are answered.
+  explicit FakeAgentHost(FakeDaemon& daemon, FrameHandler first = {});
   ~FakeAgentHost();
 
   // The next request of `type` gets this answer instead of the built-in one.
@@ -48,6 +56,7 @@ class FakeAgentHost {
   bool handle(FakeSession& session, const json::object& frame);
 
   FakeDaemon& daemon_;
+  FrameHandler first_;
   mutable std::mutex mutex_;
   std::vector<json::object> agents_;
   std::map<std::string, std::deque<Scripted>> scripted_;

@@ -22,8 +22,9 @@ std::optional<json::object> FakeMachineRequests::replyFor(const std::string& typ
   return std::nullopt;
 }
 
-void serveMachineRequests(FakeDaemon& daemon, std::shared_ptr<FakeMachineRequests> requests) {
-  daemon.onFrame([requests](FakeSession& session, const json::object& frame) {
+std::function<bool(FakeSession&, const json::object&)> machineRequestHandler(
+    std::shared_ptr<FakeMachineRequests> requests) {
+  return [requests](FakeSession& session, const json::object& frame) {
     const json::value* type = frame.if_contains("type");
     const json::value* payload = frame.if_contains("payload");
     if (!type || !type->is_string() || !payload || !payload->is_object()) return false;
@@ -35,7 +36,11 @@ void serveMachineRequests(FakeDaemon& daemon, std::shared_ptr<FakeMachineRequest
     (*reply)["requestId"] = *requestId;
     session.sendFrame(name + "_result", std::move(*reply));
     return true;
-  });
+  };
+}
+
+void serveMachineRequests(FakeDaemon& daemon, std::shared_ptr<FakeMachineRequests> requests) {
+  daemon.onFrame(machineRequestHandler(std::move(requests)));
 }
 
 void sendMachineEvent(FakeDaemon& daemon, const std::string& machineId, const std::string& type, json::object payload) {

@@ -7,12 +7,14 @@
 //   requests->setAgents("m1", json::array{json::object{{"id", "a1"}}});
 //   requests->setReply("machine_resources", {{"cpu", 0.5}});
 //   serveMachineRequests(daemon, requests);           // the daemon's frame handler
+//   FakeAgentHost agents(daemon, machineRequestHandler(requests));  // or both
 //   sendMachineEvent(daemon, "m1", "node_status", {{"online", false}});
 //
 // Thread-safe. Requests without a script fall through to the daemon's own
 // answers (scripted replies, else an echo).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,10 @@ class FakeMachineRequests {
   std::map<std::pair<std::string, std::string>, json::object> replies_;  // (type, machine)
 };
 
+// Answers the scripted requests; false for the others.
+std::function<bool(FakeSession&, const json::object&)> machineRequestHandler(
+    std::shared_ptr<FakeMachineRequests> requests);
+// Makes machineRequestHandler the daemon's only frame handler.
 void serveMachineRequests(FakeDaemon& daemon, std::shared_ptr<FakeMachineRequests> requests);
 
 // Sends an event frame to every open session that selected `machineId`.

@@ -6,10 +6,12 @@
 // Prints the port on the first line. With --data-dir it writes the record
 // and token files there. --account answers the account's API calls for a
 // demo account with that e-mail; --signed-out reports the computer signed
-// out. A test double only: it listens on 127.0.0.1 and connects nowhere.
+// out. It answers the agent requests (an empty agent list to start with).
+// A test double only: it listens on 127.0.0.1 and connects nowhere.
 #include <string>
 
 #include "tools/fake_daemon/fake_account_api.h"
+#include "tools/fake_daemon/fake_agent_requests.h"
 #include "tools/fake_daemon/fake_daemon.h"
 #include "tools/fake_program/fake_program_args.h"
 
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
     }
   }
   corvane::fake::FakeDaemon daemon(options);
+  corvane::fake::FakeAgentHost agents(daemon);
   if (!dataDir.empty()) daemon.writeRecords(dataDir);
   if (!account.empty()) corvane::fake::serveAccountApi(daemon, {.email = account});
   if (signedOut) {

@@ -1,0 +1,140 @@
+// The machines and agents states together over loopback, as the desktop
+// builds them: the fake daemon lists this computer's agents and answers the
+// agent requests; the state object, its agents state and its workspace all
+// see the one agent list of the machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/state/machines_loopback_test_support.h"
+#include "app/state/workspace_state.h"
+#include "tools/fake_daemon/fake_agent_requests.h"
+#include "tools/fake_daemon/fake_machine_requests.h"
+
+namespace corvane {
+namespace {
+
+using namespace machines_test;
+
+json::object listedAgent(const std::string& id, const std::string& name) {
+  return json::object{{"id", id},
+                      {"sessionId", "session-" + id},
+                      {"name", name},
+                      {"engine", "claude"},
+                      {"status", "active"},
+                      {"terminal", json::object{{"available", true}}}};
+}
+
+struct AgentsLoopback {
+  AgentsLoopback() {
+    service.setMachines(json::array{listedMachine("m-local", "online", kLoopbackComputer)});
+    requests->setReply("machine_resources", json::object{{"cpu", 0.25}});
+    host.setAgents({listedAgent("a1", "Worker")});
+    useLoopback(f, daemon, service, "m-local");
+    f.withAgents = true;
+  }
+  bool waitFor(const std::function<bool()>& done) { return runLoopbackUntil(f, done); }
+  WorkspaceState& workspace() { return dynamic_cast<WorkspaceState&>(f.app->workspaceFamily()); }
+
+  fake::FakeService service{loopbackServiceOptions()};
+  fake::FakeDaemon daemon{loopbackDaemonOptions({"m-local"})};
+  std::shared_ptr<fake::FakeMachineRequests> requests = std::make_shared<fake::FakeMachineRequests>();
+  fake::FakeAgentHost host{daemon, fake::machineRequestHandler(requests)};
+  MachinesFixture f;
+};
+
+TEST(MachinesAgentsLoopback, ListedAndCreatedAgentsReachTheAgentsStateAndTheWorkspace) {
+  AgentsLoopback t;
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] {
+    MachineStateRef s = t.f.machines->stateOf("m-local");
+    return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->agents().size() == 1;
+  }));
+  MachineStateRef machine = t.f.machines->stateOf("m-local");
+  // One agent list: the agents state works on the machine's state object.
+  EXPECT_EQ(t.f.agents->stateOf("m-local").get(), machine.get());
+  const Agent* listed = t.f.agents->agent("m-local", "a1");
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->name, "Worker");
+  EXPECT_TRUE(t.f.agents->hasAgentSyncTimer("m-local"));
+  // The workspace's adapter finds the listed agent and places it.
+  t.workspace().assignAgentToPane(std::nullopt, "m-local", "a1", {}).ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "a1") != nullptr; }));
+
+  // Both fake handlers answer on the one daemon.
+  auto reading = t.f.machines->readMachineResources("m-local");
+  ASSERT_TRUE(t.waitFor([&] { return reading.isComplete(); }));
+  ASSERT_TRUE(reading.value().has_value());
+  EXPECT_EQ(reading.value()->at("cpu").as_double(), 0.25);
+
+  const int64_t revision = machine->agentsRevision;
+  auto creating = t.f.agents->createAgent({.machineId = "m-local", .engine = "claude", .name = "fix-login"});
+  ASSERT_TRUE(t.waitFor([&] { return creating.isComplete(); }));
+  EXPECT_EQ(creating.value(), std::nullopt);
+  ASSERT_EQ(machine->agents().size(), 2u);
+  EXPECT_GT(machine->agentsRevision, revision);
+  const std::string created = machine->agents()[1].id;
+  EXPECT_EQ(machine->agents()[1].name, "fix-login");
+  // The creation placed it through the workspace.
+  EXPECT_NE(t.workspace().paneOfAgent("m-local", created), nullptr);
+
+  // The daemon's events reach the agents state through the machines' pool.
+  fake::sendMachineEvent(t.daemon, "m-local", "turn_started", json::object{{"agentId", created}});
+  ASSERT_TRUE(t.waitFor([&] { return machine->processingAgents.contains(created); }));
+  fake::sendMachineEvent(t.daemon, "m-local", "agent_renamed", json::object{{"agentId", created}, {"name", "login-fix"}});
+  ASSERT_TRUE(t.waitFor([&] {
+    const Agent* a = t.f.agents->agent("m-local", created);
+    return a && a->name == "login-fix";
+  }));
+
+  // A lost connection clears the machine's activity and stops its sync.
+  auto session = t.daemon.latestSession();
+  ASSERT_NE(session, nullptr);
+  session->close(1011, "daemon restarting");
+  ASSERT_TRUE(t.waitFor([&] { return machine->status != ConnectionStatus::connected; }));
+  EXPECT_TRUE(machine->processingAgents.empty());
+  EXPECT_FALSE(t.f.agents->hasAgentSyncTimer("m-local"));
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
+int agentLists(const FakeMachineConn& conn) {
+  return static_cast<int>(std::count_if(conn.requests.begin(), conn.requests.end(),
+                                        [](const SentRequest& r) { return r.type == "agents_list"; }));
+}
+
+TEST(MachinesAgents, ComingBackWatchesHeldLaunchesOrReadsTheListsByTimeAway) {
+  MachinesFixture f;
+  f.withAgents = true;
+  f.service->list({listedMachine("m1")});
+  f.started();
+  json::object held{{"id", "a1"},
+                    {"sessionId", "s1"},
+                    {"launch", json::object{{"state", "held"}}},
+                    {"terminal", json::object{{"available", true}}}};
+  f.connectAll(json::array{held});
+  ASSERT_TRUE(f.agents->heldLaunchWatched("m1"));
+  FakeMachineConn& conn = *f.pool->conn("m1");
+
+  f.machines->pauseBackgroundRereads();
+  EXPECT_FALSE(f.agents->heldLaunchWatched("m1"));
+  f.loop.advance(30s);
+  int lists = agentLists(conn);
+  f.machines->resumeBackgroundRereads();
+  f.loop.runUntilIdle();
+  EXPECT_TRUE(f.agents->heldLaunchWatched("m1"));
+  EXPECT_EQ(agentLists(conn), lists);
+
+  f.machines->pauseBackgroundRereads();
+  f.loop.advance(600s);
+  lists = agentLists(conn);
+  f.machines->resumeBackgroundRereads();
+  f.loop.runUntilIdle();
+  EXPECT_GT(agentLists(conn), lists);
+}
+
+}  // namespace
+}  // namespace corvane
