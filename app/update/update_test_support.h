@@ -128,14 +128,14 @@ namespace corvane::update_test {
 
 // A stand-in for a program such as powershell: a shell script at `path`
 // that records its arguments (`path`.args) and CORVANE_* variables
-// (`path`.env), prints `out` and `err`, and exits with `code`.
+// (`path`.env; the test runner's own CORVANE_UNDER_TEST left out), prints `out` and `err`, and exits with `code`.
 inline void writeFakeProgram(const std::string& path, const std::string& out, const std::string& err, int code) {
   writeText(path + ".out", out);
   writeText(path + ".err", err);
   writeText(path,
             "#!/bin/sh\n"
             "printf '%s\\n' \"$@\" > \"$0.args\"\n"
-            "env | grep '^CORVANE_' | sort > \"$0.env\"\n"
+            "env | grep '^CORVANE_' | grep -v '^CORVANE_UNDER_TEST=' | sort > \"$0.env\"\n"
             "cat \"$0.out\"\n"
             "cat \"$0.err\" >&2\n"
             "exit " + std::to_string(code) + "\n");
