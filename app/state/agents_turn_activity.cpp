@@ -34,6 +34,7 @@ bool AgentsState::markAgentProcessing(AgentMachineState& state, const std::strin
 void AgentsState::cancelTurnActivity(const std::string& machineId, const std::string& agentId, bool clearQuestion) {
   const std::string key = turnActivityKey(machineId, agentId);
   processingLeases_.erase(key);
+  modelStarts_.end(machineId, agentId);
   if (n_.turnEnded) n_.turnEnded(key);
   auto it = states_.find(machineId);
   if (it == states_.end() || !facts(machineId)) return;
@@ -85,6 +86,7 @@ void AgentsState::clearMachineActivity(AgentMachineState& state) {
 
 void AgentsState::clearAllTurnActivity() {
   processingLeases_.clear();
+  modelStarts_.clear();
   for (auto& [id, s] : states_) {
     s->processingAgents.clear();
     s->processingLapsed.clear();
