@@ -55,4 +55,20 @@ std::optional<TextMatch> TextPattern::run(std::string_view text, bool whole) con
   return result;
 }
 
+std::string TextPattern::replaceAll(std::string_view text, std::string_view replacement) const {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString input =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString with =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(replacement.data(), static_cast<int32_t>(replacement.size())));
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
+  if (!matcher || U_FAILURE(status)) return std::string(text);
+  if (timeLimit_ > 0) matcher->setTimeLimit(timeLimit_, status);
+  icu::UnicodeString replaced = matcher->replaceAll(with, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  replaced.toUTF8String(out);
+  return out;
+}
+
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -52,6 +53,9 @@ class TextPattern {
   std::optional<TextMatch> match(std::string_view text) const { return run(text, true); }
   // The first match anywhere in the text, or none.
   std::optional<TextMatch> find(std::string_view text) const { return run(text, false); }
+  // Every match replaced by `replacement`, where "$1" stands for a group;
+  // the text unchanged when matching fails or runs past its time limit.
+  std::string replaceAll(std::string_view text, std::string_view replacement) const;
 
   static constexpr int32_t kDefaultTimeLimit = 200;
 

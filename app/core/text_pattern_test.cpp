@@ -54,5 +54,13 @@ TEST(TextPatternTest, RunawayBacktrackingCountsAsNoMatch) {
   EXPECT_TRUE(runaway.matches("aab"));
 }
 
+TEST(TextPatternTest, ReplaceAllKeepsGroupsAndNonAsciiText) {
+  TextPattern link("\\[([^\\]]+)\\]\\([^\\)]+\\)");
+  EXPECT_EQ(link.replaceAll("see [the fix](https://x/y) and [ü](z)", "$1"), "see the fix and ü");
+  EXPECT_EQ(link.replaceAll("nothing here", "$1"), "nothing here");
+  TextPattern runaway("(a+)+b", 1);
+  EXPECT_EQ(runaway.replaceAll(std::string(40, 'a'), "x"), std::string(40, 'a'));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -33,6 +33,7 @@
 #include "app/state/agents_family.h"
 #include "app/state/agents_machines.h"
 #include "app/state/agents_neighbours.h"
+#include "app/state/local_model_start_watch.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/controller.h"
 #include "ui/foundation/loop.h"
@@ -130,6 +131,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   void clearAllTurnActivity();
   bool agentIsProcessing(const std::string& machineId, const std::string& agentId) const;
   ValueNotifier<int64_t>& workPulse() { return workPulse_; }
+  // The agents whose turn waits for a sleeping local model to wake.
+  ModelStartWatch& modelStarts() { return modelStarts_; }
 
   // ---- creation (agents_creation.cpp) ----
   struct CreateAgentArgs {
@@ -354,6 +357,7 @@ class AgentsState final : public Controller, public AgentsFamily {
   Timer launchClaimExpiry_;
   std::map<std::string, Timer> processingLeases_;
   ValueNotifier<int64_t> workPulse_{0};
+  ModelStartWatch modelStarts_{Loop::current()};
 
   std::set<std::shared_ptr<AgentCreationAttempt>> openCreations_;
   std::map<AgentKey, std::string> firstMessages_;

@@ -33,6 +33,7 @@ bool AgentsState::markAgentProcessing(AgentMachineState& state, const std::strin
 void AgentsState::cancelTurnActivity(const std::string& machineId, const std::string& agentId, bool clearQuestion) {
   const std::string key = turnActivityKey(machineId, agentId);
   processingLeases_.erase(key);
+  modelStarts_.end(machineId, agentId);
   if (n_.turnEnded) n_.turnEnded(key);
   auto s = machines_.agentState(machineId);
   if (!s) return;
@@ -84,6 +85,7 @@ void AgentsState::clearMachineActivity(AgentMachineState& state) {
 
 void AgentsState::clearAllTurnActivity() {
   processingLeases_.clear();
+  modelStarts_.clear();
   for (const auto& s : machines_.agentStates()) {
     s->processingAgents.clear();
     s->processingLapsed.clear();

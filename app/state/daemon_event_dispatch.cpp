@@ -137,6 +137,7 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
     co_return false;
   }
 
+  watchModelStart(modelStarts_, state, type, payload, frame);
   bool reported = false;
   if (!turnSteps(state, f, type, frame, payload, reported)) co_return false;
   if (endsWithTurnSteps(type)) co_return false;

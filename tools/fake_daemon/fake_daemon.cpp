@@ -509,6 +509,14 @@ void FakeDaemon::onFrame(std::function<bool(FakeSession&, const json::object&)> 
   impl_->frameHandler = std::move(handler);
 }
 
+void FakeDaemon::addFrameHandler(std::function<bool(FakeSession&, const json::object&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  auto previous = std::move(impl_->frameHandler);
+  impl_->frameHandler = [handler = std::move(handler), previous](FakeSession& session, const json::object& frame) {
+    return handler(session, frame) || (previous && previous(session, frame));
+  };
+}
+
 void FakeDaemon::onHttp(HttpHandler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->httpHandler = std::move(handler);

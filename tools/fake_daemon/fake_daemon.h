@@ -123,6 +123,9 @@ class FakeDaemon {
   void onHttp(HttpHandler handler);
   // Gets every frame first; true when it handled the frame itself.
   void onFrame(std::function<bool(FakeSession&, const json::object&)> handler);
+  // Puts `handler` before the current frame handler, which gets the frames
+  // it leaves.
+  void addFrameHandler(std::function<bool(FakeSession&, const json::object&)> handler);
   // Gets every binary message a client sends (ignored without a handler).
   void onBinary(std::function<void(FakeSession&, const std::string&)> handler);
   void setPipeProof(PipeProof proof);
