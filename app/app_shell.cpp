@@ -50,7 +50,9 @@ class CorvaneAppState final : public ViewState<CorvaneApp> {
     ViewPtr wrapped = make<BrightnessScope>({.child = make<KeymapProvider>({.keymap = view().args().keymap,
                                                                             .child = appFrame(navigator)})});
     if (kUnderTest()) return wrapped;
-    return make<AfterFirstFrame>({.child = wrapped, .speedMark = [](const std::string& s) { SpeedMarks::launch(s); }});
+    return make<AfterFirstFrame>({.child = wrapped,
+                                  .speedMark = [](const std::string& s) { SpeedMarks::launch(s); },
+                                  .firstFramePresented = view().args().firstFramePresented});
   }
 
  private:
@@ -258,9 +260,12 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
  public:
   void initState() override {
     ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
-      setState([this] { ready_ = true; });
-      mark("first screen built");
-      ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { mark("first screen painted"); }));
+      Future<void> presented = view().args().firstFramePresented;
+      if (presented.valid() && !presented.isComplete()) {
+        readyOnceShown(std::move(presented)).ignore();
+        return;
+      }
+      becomeReady();
     }));
   }
 
@@ -271,6 +276,19 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
   }
 
  private:
+  // The shell's first build (text, fonts) waits until the placeholder is on
+  // the screen.
+  Future<void> readyOnceShown(Future<void> presented) {
+    co_await lifetime().guard(std::move(presented));
+    becomeReady();
+  }
+
+  void becomeReady() {
+    setState([this] { ready_ = true; });
+    mark("first screen built");
+    ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { mark("first screen painted"); }));
+  }
+
   void mark(const std::string& step) {
     if (view().args().speedMark) view().args().speedMark(step);
   }

@@ -37,6 +37,9 @@ class CorvaneApp final : public ui::StatefulView {
     AppearancePrefsStore* prefs = nullptr;
     // None: no statistics are flushed at exit (tests).
     CorvaneStats* stats = nullptr;
+    // Completes once the first frame is on the screen; none: the frame is
+    // taken as shown once drawn.
+    Future<void> firstFramePresented{};
     WorkspaceBuilder workspace = authenticatedWorkspace;
     ui::Key key{};
   };
@@ -79,13 +82,15 @@ class RootShell final : public ui::StatefulView {
 };
 
 // Shows a box of the window's background colour until the first frame has
-// been drawn, then its child; records "first screen built" and, one frame
-// later, "first screen painted".
+// been drawn (and, when given, shown on the screen), then its child;
+// records "first screen built" and, one frame later, "first screen
+// painted".
 class AfterFirstFrame final : public ui::StatefulView {
  public:
   struct Args {
     ui::ViewPtr child{};
     std::function<void(const std::string& step)> speedMark{};
+    Future<void> firstFramePresented{};
     ui::Key key{};
   };
   explicit AfterFirstFrame(Args a) : StatefulView(a.key), a_(std::move(a)) {}

@@ -217,6 +217,20 @@ struct MenuFixture {
   }
 };
 
+TEST(AfterFirstFrame, TheShellWaitsUntilThePlaceholderIsOnTheScreen) {
+  ViewTester tester;
+  Completer<void> presented;
+  tester.mount(make<AfterFirstFrame>({.child = make<Text>({.data = "shell"}), .firstFramePresented = presented.future()}));
+  tester.pump();
+  tester.pump();
+  EXPECT_EQ(tester.byKey(Key("first-frame-placeholder")).size(), 1u) << "drawn but not yet shown";
+  presented.complete();
+  tester.pump();
+  tester.pump();
+  EXPECT_TRUE(tester.byKey(Key("first-frame-placeholder")).empty());
+  EXPECT_EQ(tester.byText("shell").size(), 1u);
+}
+
 TEST(RootShell, EachMenuActionOpensItsDialog) {
   struct Case {
     const char* action;

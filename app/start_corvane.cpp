@@ -96,7 +96,8 @@ Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
     co_await configuring;
   }
   SpeedMarks::launch("window configured");
-  binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore(), .stats = &corvaneStats()})}));
+  binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore(), .stats = &corvaneStats(),
+                                                                  .firstFramePresented = options.firstFramePresented})}));
   markFirstFrame(binding.firstFrameRasterized()).ignore();
   const std::string marker = options.startedMarker.empty() ? startedMarkerFile() : options.startedMarker;
   markStartedAfterFirstFrame(binding.firstFrameRasterized(), marker).ignore();
