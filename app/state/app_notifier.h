@@ -80,6 +80,18 @@ struct AppNotifierDeps {
   const Clock* clock = nullptr;  // the loop's clock when null
 };
 
+// An agent-tool account of this computer that the user's Swarms may use.
+struct SwarmAccount {
+  std::string engine;  // "claude" or "codex"
+  std::string path;    // the profile folder on the machine
+  std::string label;
+  bool offered = false;
+  bool operator==(const SwarmAccount&) const = default;
+};
+
+// The sentence for the daemon's answer to offering an account; empty: done.
+std::string offerAnswerFor(const std::optional<std::string>& code);
+
 // The service environment of every request of a run.
 inline constexpr char kRunOmbrixEnv[] = "prod";
 
@@ -235,6 +247,21 @@ class AppNotifier final : public Controller {
   // What the crash log calls for every uncaught error.
   void healthHook(bool frameworkError);
 
+  // ---- accounts of agent tools and team accounts (app_notifier_accounts.cpp) ----
+  // Answer {"error": "UNREACHABLE"} on any failure.
+  Future<json::object> listClaudeProfiles(std::string machineId, std::vector<std::string> observedPaths = {});
+  Future<json::object> listCodexProfiles(std::string machineId, std::vector<std::string> observedPaths);
+  Future<json::object> linkCodexProfile(std::string machineId, std::string path);
+  // CODEX_HOME, else ~/.codex.
+  std::string codexDefaultHome() const;
+  // Claude accounts, then Codex ones; fails with "not this computer" or "no list".
+  Future<std::vector<SwarmAccount>> swarmAccounts(std::string machineId);
+  // Empty when done, else the sentence to show.
+  Future<std::string> setAccountOffered(std::string machineId, std::string engine, std::string path, bool offered);
+  static bool teamAccountOn() { return true; }
+  // This computer's own machine (not one shared with the user), if listed.
+  std::optional<std::string> teamAccountHere() const;
+
   // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
   // Corvanes opened in this run, oldest first, at most 4096.
   void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId);
@@ -322,6 +349,11 @@ class AppNotifier final : public Controller {
   Future<void> followSignOutFromElsewhere();
   Future<void> adoptSignInFromElsewhere();
   void forgetProfile();
+
+  // accounts
+  Future<json::object> accountRequest(std::string machineId, std::string type, json::object payload,
+                                      bool unreachableOnFailure);
+  bool isThisComputer(const std::string& machineId) const;
 
   // measurement
   void makeMeasurement();
