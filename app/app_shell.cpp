@@ -3,12 +3,19 @@
 #include "app/bootstrap/speed_marks.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
+#include "app/app_menu.h"
+#include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
 #include "app/screens/swarm_screen.h"
+#include "app/shared/app_dialog.h"
 #include "app/shared/app_theme.h"
+#include "app/stats/corvane_stats.h"
+#include "app/terminal/pane/terminal_font_store.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/state/app_state_provider.h"
 #include "ui/foundation/async.h"
+#include "ui/services/method_channel.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/state_scope.h"
 #include "ui/widgets/view_binding.h"
@@ -38,15 +45,51 @@ class CorvaneAppState final : public ViewState<CorvaneApp> {
   }
 
   ViewPtr build(BuildContext&) override {
-    ViewPtr shell = make<RootShell>({.workspace = view().args().workspace});
+    ViewPtr shell = make<StatsLifecycle>(
+        {.stats = view().args().stats, .child = make<RootShell>({.workspace = view().args().workspace})});
+    ViewPtr navigator = make<Navigator>({.home = shell});
     ViewPtr wrapped = make<BrightnessScope>({.child = make<KeymapProvider>({.keymap = view().args().keymap,
-                                                                            .child = appFrame(shell)})});
+                                                                            .child = appFrame(navigator)})});
     if (kUnderTest()) return wrapped;
-    return make<AfterFirstFrame>({.child = wrapped, .speedMark = [](const std::string& s) { SpeedMarks::launch(s); }});
+    return make<AfterFirstFrame>({.child = wrapped,
+                                  .speedMark = [](const std::string& s) { SpeedMarks::launch(s); },
+                                  .firstFramePresented = view().args().firstFramePresented});
   }
 
  private:
   ListenerSubscription prefsChanged_;
+};
+
+std::string updateCheckWord(DesktopUpdateCheckStatus s) {
+  switch (s) {
+    case DesktopUpdateCheckStatus::available: return "available";
+    case DesktopUpdateCheckStatus::upToDate: return "up to date";
+    case DesktopUpdateCheckStatus::disabled: return "disabled";
+    case DesktopUpdateCheckStatus::failed: return "failed";
+  }
+  return "";
+}
+
+// The application's menu dialogs; at most one shows at a time.
+enum class MenuDialog { none, settings, updateCheck, logExport, layoutPalette, shortcuts, keyboardPractice,
+                        welcomeTour, about };
+
+// Flushes the usage statistics the first time the application is asked to
+// exit; shows its child unchanged.
+class StatsLifecycleState final : public ViewState<StatsLifecycle> {
+ public:
+  void initState() override {
+    if (!view().args().stats) return;
+    observer_ = std::make_unique<StatsExitObserver>(*view().args().stats);
+    ViewBinding::instance().addObserver(observer_.get());
+  }
+  void dispose() override {
+    if (observer_) ViewBinding::instance().removeObserver(observer_.get());
+  }
+  ViewPtr build(BuildContext&) override { return view().args().child; }
+
+ private:
+  std::unique_ptr<StatsExitObserver> observer_;
 };
 
 class RootShellState final : public ViewState<RootShell>, public BindingObserver {
@@ -56,20 +99,33 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     appChanged_ = lifetime().listen(*app_, [this] { setState(); });
     ViewBinding::instance().addObserver(this);
     app_->appLifecycleChanged(ViewBinding::instance().lifecycleState());
+    menuChannel_.setMethodCallHandler([this](const MethodCall& call) { return answerMenuCall(call.method); });
+    appMenuHook() = [this](const std::string& action) { return runAppMenuAction(action); };
   }
 
   void dispose() override {
     flushAppLog();
     ViewBinding::instance().removeObserver(this);
+    menuChannel_.setMethodCallHandler(nullptr);
+    appMenuHook() = nullptr;
   }
 
   ViewPtr build(BuildContext&) override {
     AppNotifier& app = *app_;
     ChosenScreen chosen = chooseScreen(app, view().args().workspace);
     std::vector<ViewPtr> column;
+    if (!chosen.workspace) {
+      column.push_back(make<InWindowMenuBar>(
+          {.onAction = [this](const std::string& action) { runAppMenuAction(action).ignore(); }}));
+    }
     const bool covered = app.setupTourShowing() || app.signInStepShowing();
     const bool pastSetUp = app.status() == AppStatus::unauthenticated || app.status() == AppStatus::authenticated;
     if (app.availableUpdate() && !covered && pastSetUp) column.push_back(make<UpdateNotice>({.app = &app}));
+    if (chosen.workspace) {
+      if (DeviceDepartedNoticeBand::hasWork(app)) column.push_back(make<DeviceDepartedNoticeBand>({.app = &app}));
+      if (NewDeviceNoticeBand::hasWork(app)) column.push_back(make<NewDeviceNoticeBand>({.app = &app}));
+      if (DeviceConflictNoticeBand::hasWork(app)) column.push_back(make<DeviceConflictNoticeBand>({.app = &app}));
+    }
     ViewPtr screen = chosen.view;
     if (!chosen.workspace) screen = make<FullWindowScreen>({.child = screen});
     column.push_back(make<Expanded>({.child = screen}));
@@ -83,6 +139,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
 
   Future<AppExitResponse> didRequestAppExit() override {
     AppNotifier& app = *app_;
+    if (ProductRuntimeHealth* health = app.runtimeHealth()) health->cleanExit();
     app.cancelLogin();
     try {
       auto flushing = withTimeout(app.flushPaneLayout(), 1s);
@@ -97,18 +154,119 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     co_return AppExitResponse::exit;
   }
 
+  // Runs one application-menu action; unknown names do nothing.
+  Future<void> runAppMenuAction(std::string action) {
+    if (!mounted()) co_return;
+    if (action == "increaseTerminalFontSize") {
+      terminalFontStore().increaseSize();
+    } else if (action == "decreaseTerminalFontSize") {
+      terminalFontStore().decreaseSize();
+    } else if (action == "resetTerminalFontSize") {
+      terminalFontStore().reset();
+    } else if (action == "checkForUpdates") {
+      auto checking = runUpdateCheck();
+      co_await checking;
+    } else if (action == "showLayout" && menuDialog_ == MenuDialog::layoutPalette) {
+      layoutChoice_.setValue(layoutChoice_.value() + 1);
+    } else if (action == "welcomeTour" && app_->setupTourShowing()) {
+      // The set-up tour already shows.
+    } else if (action == "showAbout") {
+      auto reading = runningAppVersion();
+      const std::string version = co_await lifetime().guard(std::move(reading));
+      std::vector<std::string> lines{"Version " + version};
+      auto opening = openMenuDialog(MenuDialog::about, "Corvane", std::move(lines));
+      co_await opening;
+    } else if (std::optional<MenuDialogPlan> plan = planFor(action)) {
+      if (plan->which == MenuDialog::layoutPalette) layoutChoice_.setValue(0);
+      ValueNotifier<int>* choice = plan->which == MenuDialog::layoutPalette ? &layoutChoice_ : nullptr;
+      auto opening = openMenuDialog(plan->which, std::move(plan->title), std::move(plan->lines), choice);
+      co_await opening;
+    }
+  }
+
+  MenuDialog menuDialog() const { return menuDialog_; }
+
  private:
+  struct MenuDialogPlan {
+    MenuDialog which;
+    std::string title;
+    std::vector<std::string> lines;
+  };
+  // The menu dialogs that open straight away.
+  static std::optional<MenuDialogPlan> planFor(const std::string& action) {
+    if (action == "settings") return MenuDialogPlan{MenuDialog::settings, "SettingsScreen", {"section: Experimental"}};
+    if (action == "exportLogs") return MenuDialogPlan{MenuDialog::logExport, "LogExportDialog", {}};
+    if (action == "showLayout") return MenuDialogPlan{MenuDialog::layoutPalette, "LayoutPalette", {}};
+    if (action == "showShortcuts") return MenuDialogPlan{MenuDialog::shortcuts, "ShortcutsSheet", {}};
+    if (action == "keyboardPractice") return MenuDialogPlan{MenuDialog::keyboardPractice, "KeyboardPractice", {}};
+    if (action == "welcomeTour") return MenuDialogPlan{MenuDialog::welcomeTour, "WelcomeTour", {}};
+    return std::nullopt;
+  }
+
+  Future<EncodableValue> answerMenuCall(std::string method) {
+    auto running = runAppMenuAction(std::move(method));
+    co_await running;
+    co_return EncodableValue();
+  }
+
+  // The update check's result, shown as a menu dialog once it is known.
+  Future<void> runUpdateCheck() {
+    if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
+    auto checking = app_->checkForUpdates();
+    const ManualUpdateCheck result = co_await lifetime().guard(std::move(checking));
+    std::vector<std::string> lines{"result: " + updateCheckWord(result.check.status)};
+    if (result.check.update) lines.push_back("version: " + result.check.update->version);
+    if (result.skipped) lines.push_back("skipped before");
+    auto opening = openMenuDialog(MenuDialog::updateCheck, "UpdateCheckDialog", std::move(lines));
+    co_await opening;
+  }
+
+  bool shellRouteIsCurrent() {
+    Route* route = Route::of(context());
+    return !route || route->isCurrent();
+  }
+
+  // Opens one menu dialog unless one shows or another route covers the
+  // shell; the flag clears when it closes, also on failure.
+  Future<void> openMenuDialog(MenuDialog which, std::string title, std::vector<std::string> lines,
+                              ValueNotifier<int>* choice = nullptr) {
+    if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
+    menuDialog_ = which;
+    std::exception_ptr failure;
+    try {
+      auto showing = showAppDialog(context(), [title, lines, choice](BuildContext&) -> ViewPtr {
+        if (!choice) return menuDialogPlaceholder(title, lines);
+        return make<ListenableBuilder>({.listenable = choice, .builder = [title, lines, choice](BuildContext&, const ViewPtr&) {
+                                          std::vector<std::string> shown = lines;
+                                          shown.push_back("choice: " + std::to_string(choice->value()));
+                                          return menuDialogPlaceholder(title, shown);
+                                        }});
+      });
+      co_await lifetime().guard(std::move(showing));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    menuDialog_ = MenuDialog::none;
+    if (failure) std::rethrow_exception(failure);
+  }
+
   AppNotifier* app_ = nullptr;
   ListenerSubscription appChanged_;
+  MethodChannel menuChannel_{kAppMenuChannel};
+  MenuDialog menuDialog_ = MenuDialog::none;
+  ValueNotifier<int> layoutChoice_{0};
 };
 
 class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
  public:
   void initState() override {
     ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
-      setState([this] { ready_ = true; });
-      mark("first screen built");
-      ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { mark("first screen painted"); }));
+      Future<void> presented = view().args().firstFramePresented;
+      if (presented.valid() && !presented.isComplete()) {
+        readyOnceShown(std::move(presented)).ignore();
+        return;
+      }
+      becomeReady();
     }));
   }
 
@@ -119,6 +277,19 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
   }
 
  private:
+  // The shell's first build (text, fonts) waits until the placeholder is on
+  // the screen.
+  Future<void> readyOnceShown(Future<void> presented) {
+    co_await lifetime().guard(std::move(presented));
+    becomeReady();
+  }
+
+  void becomeReady() {
+    setState([this] { ready_ = true; });
+    mark("first screen built");
+    ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { mark("first screen painted"); }));
+  }
+
   void mark(const std::string& step) {
     if (view().args().speedMark) view().args().speedMark(step);
   }
@@ -150,6 +321,7 @@ ChosenScreen chooseScreen(AppNotifier& app, const WorkspaceBuilder& workspace) {
   return {make<BootstrappingScreen>({.app = &app}), false};
 }
 
+std::unique_ptr<State> StatsLifecycle::createState() const { return std::make_unique<StatsLifecycleState>(); }
 std::unique_ptr<State> RootShell::createState() const { return std::make_unique<RootShellState>(); }
 std::unique_ptr<State> AfterFirstFrame::createState() const { return std::make_unique<AfterFirstFrameState>(); }
 std::unique_ptr<State> CorvaneApp::createState() const { return std::make_unique<CorvaneAppState>(); }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_menu.h"
 #include "app/logging/app_log.h"
+#include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
 #include "app/screens/swarm_screen.h"
 #include "app/shared/app_theme.h"
@@ -10,6 +12,7 @@
 #include "app/state/state_test_support.h"
 #include "ui/testing/view_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/state_scope.h"
 
 namespace corvane {
@@ -73,6 +76,8 @@ TEST(RootShell, ChoosesTheScreenByStatus) {
     EXPECT_EQ(f.screen(), std::string(c.screen));
     EXPECT_EQ(f.tester.byType<FullWindowScreen>().size(), c.fullWindow ? 1u : 0u);
     EXPECT_EQ(f.tester.byType<UpdateNotice>().size(), c.updateNotice ? 1u : 0u);
+    // The in-window menu bar stands above every screen but the workspace.
+    EXPECT_EQ(f.tester.byType<InWindowMenuBar>().size(), c.fullWindow ? 1u : 0u);
     EXPECT_TRUE(f.tester.diagnostics().empty());
   }
 }
@@ -186,6 +191,135 @@ TEST(AfterFirstFrame, TheFirstFrameShowsOnlyThePlaceholder) {
   EXPECT_EQ(tester.byText("shell").size(), 1u);
   tester.pump();
   EXPECT_EQ(marks, (std::vector<std::string>{"first screen built", "first screen painted"}));
+}
+
+// The shell as start-up mounts it: the home of a navigator, so that menu
+// dialogs have somewhere to go.
+struct MenuFixture {
+  ViewTester tester;
+  StateFixture state{tester.loop()};
+  AppNotifier& app = state.make();
+
+  MenuFixture() {
+    tester.mount(make<StateScope>({.overrides = {overrideWith(appStateProvider, state.app)},
+                                   .child = make<Navigator>({.home = make<RootShell>({})})}));
+    AppNotifierTestAccess::show(app, {.status = AppStatus::unauthenticated});
+    tester.pump();
+  }
+  // Sends the action as the native menu would; the call's reply.
+  Future<std::optional<MethodResult>> fromMenu(const std::string& action) {
+    auto reply = tester.messenger().invokeFromPlatform(kAppMenuChannel, action);
+    tester.pump();
+    return reply;
+  }
+  size_t shown(const std::string& title) const { return tester.byText(title).size(); }
+  void close() {
+    tester.tap(tester.one(tester.byKey(Key("menu-dialog-close"))));
+    tester.pump();
+  }
+};
+
+TEST(AfterFirstFrame, TheShellWaitsUntilThePlaceholderIsOnTheScreen) {
+  ViewTester tester;
+  Completer<void> presented;
+  tester.mount(make<AfterFirstFrame>({.child = make<Text>({.data = "shell"}), .firstFramePresented = presented.future()}));
+  tester.pump();
+  tester.pump();
+  EXPECT_EQ(tester.byKey(Key("first-frame-placeholder")).size(), 1u) << "drawn but not yet shown";
+  presented.complete();
+  tester.pump();
+  tester.pump();
+  EXPECT_TRUE(tester.byKey(Key("first-frame-placeholder")).empty());
+  EXPECT_EQ(tester.byText("shell").size(), 1u);
+}
+
+TEST(RootShell, EachMenuActionOpensItsDialog) {
+  struct Case {
+    const char* action;
+    const char* dialog;  // empty: none opens
+  } cases[] = {
+      {"settings", "SettingsScreen"},       {"checkForUpdates", "UpdateCheckDialog"},
+      {"exportLogs", "LogExportDialog"},    {"showLayout", "LayoutPalette"},
+      {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
+      {"welcomeTour", "WelcomeTour"},       {"showAbout", "Corvane"},
+      {"noSuchAction", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    MenuFixture f;
+    auto reply = f.fromMenu(c.action);
+    if (std::string(c.dialog).empty()) {
+      EXPECT_TRUE(f.tester.byKey(Key("menu-dialog-close")).empty());
+      EXPECT_TRUE(reply.isComplete());
+      continue;
+    }
+    EXPECT_EQ(f.shown(c.dialog), 1u);
+    EXPECT_FALSE(reply.isComplete()) << "the reply waits for the dialog to close";
+    f.close();
+    EXPECT_TRUE(reply.isComplete());
+    EXPECT_EQ(f.shown(c.dialog), 0u);
+  }
+}
+
+TEST(RootShell, OneMenuDialogShowsAtATime) {
+  MenuFixture f;
+  auto first = f.fromMenu("showShortcuts");
+  auto second = f.fromMenu("settings");
+  EXPECT_TRUE(second.isComplete()) << "a second dialog is ignored";
+  EXPECT_EQ(f.shown("SettingsScreen"), 0u);
+  EXPECT_EQ(f.shown("ShortcutsSheet"), 1u);
+  f.close();
+  auto third = f.fromMenu("settings");
+  EXPECT_EQ(f.shown("SettingsScreen"), 1u) << "the flag clears when the dialog closes";
+}
+
+TEST(RootShell, LayoutWhileItsPaletteShowsAdvancesIt) {
+  MenuFixture f;
+  f.fromMenu("showLayout").ignore();
+  EXPECT_EQ(f.shown("choice: 0"), 1u);
+  auto again = f.fromMenu("showLayout");
+  EXPECT_TRUE(again.isComplete());
+  EXPECT_EQ(f.shown("LayoutPalette"), 1u);
+  EXPECT_EQ(f.shown("choice: 1"), 1u);
+}
+
+TEST(RootShell, TheWelcomeTourDoesNothingWhileTheSetUpTourShows) {
+  MenuFixture f;
+  AppNotifierTestAccess::show(f.app, {.status = AppStatus::authenticated, .setupTour = true});
+  f.tester.pump();
+  auto reply = f.fromMenu("welcomeTour");
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_EQ(f.shown("WelcomeTour"), 0u);
+}
+
+TEST(RootShell, TheMenuHookLivesAsLongAsTheShell) {
+  MenuFixture f;
+  ASSERT_TRUE(static_cast<bool>(appMenuHook()));
+  InWindowMenuBar({}).runApplicationEntry("showShortcuts");
+  f.tester.pump();
+  EXPECT_EQ(f.shown("ShortcutsSheet"), 1u) << "a bar without a handler runs the hook";
+  f.tester.mount(coloredBox(Color(0xFF000000)));
+  f.tester.pump();
+  EXPECT_FALSE(static_cast<bool>(appMenuHook()));
+}
+
+TEST(DeviceConflictNoticeBand, NamesTheOtherKey) {
+  struct Case {
+    const char* name;
+    DeviceConflict conflict;
+    const char* text;
+  } cases[] = {
+      {"held by another key", {.pub = "p", .label = " Old laptop ", .fingerprint = "AB:CD"},
+       "This computer is held by another key on your account: Old laptop · AB:CD. If that was an earlier install of "
+       "this computer, remove it from another device (Machines) — this computer joins on its own once it is gone."},
+      {"a blank label, after joining", {.pub = "p", .label = "  ", .fingerprint = "AB:CD", .afterJoin = true},
+       "Another key took this computer’s place on your account after it joined: A device · AB:CD. If you did not set "
+       "up Corvane here again, remove that key from another device now (Machines)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(deviceConflictText(c.conflict), c.text);
+  }
 }
 
 }  // namespace

@@ -64,15 +64,18 @@ Future<void> exitWhenAgreed(ui::QtProgram& program) {
 
 // The runner's side of the native channels, in this process on Linux, and
 // the application's tray side over it. The runner lasts as long as the
-// process: the binding it answers for goes only at exit.
-void installNativeChannels(ui::QtProgram& p) {
-  new ui::QtNativeRunner(p.binding().messenger(),
-                         {.showWindow = [&p] { revealWindow(p.windowControl()).ignore(); },
-                          .quit = [&p] { exitWhenAgreed(p).ignore(); }});
+// process: the binding it answers for goes only at exit. Its tray starts
+// once the first frame is on the screen.
+ui::QtNativeRunner* installNativeChannels(ui::QtProgram& p) {
+  auto* runner = new ui::QtNativeRunner(p.binding().messenger(),
+                                        {.showWindow = [&p] { revealWindow(p.windowControl()).ignore(); },
+                                         .quit = [&p] { exitWhenAgreed(p).ignore(); },
+                                         .deferTray = true});
   browserOpener() = [&p](std::string url) { return p.urlLauncher().openUrl(std::move(url)); };
   WindowsStatusTray& tray = windowsStatusTray();
   tray.setRevealWindow([&p] { return revealWindow(p.windowControl()); });
   if (!kUnderTest()) tray.install();
+  return runner;
 }
 
 }  // namespace
@@ -82,16 +85,20 @@ int main(int argc, char** argv) {
   using namespace corvane;
   blockStopSignals();
   Future<void> started;
+  Completer<void> firstFrameShown;
   std::thread signals;
   int code = ui::runQtProgram(argc, argv, [] { return std::make_unique<CorvaneWidgetsBinding>(); },
                               [&](ui::QtProgram& p) {
                                 signals = watchStopSignals(p.loop().poster(), [&p] { exitWhenAgreed(p).ignore(); });
-                                p.onFirstFramePresented = [] {
+                                ui::QtNativeRunner* runner = installNativeChannels(p);
+                                p.onFirstFramePresented = [&p, runner, &firstFrameShown] {
                                   std::printf("corvane-desktop: first frame shown\n");
                                   std::fflush(stdout);
+                                  firstFrameShown.complete();
+                                  p.loop().post([runner] { runner->startTray(); });
                                 };
-                                installNativeChannels(p);
                                 StartOptions options;
+                                options.firstFramePresented = firstFrameShown.future();
                                 options.configureWindow = [&p] {
                                   return configureDesktopWindow(p.windowControl(),
                                                                 [](const std::string& s) { SpeedMarks::launch(s); });

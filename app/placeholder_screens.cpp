@@ -1,7 +1,9 @@
 #include "app/placeholder_screens.h"
 
+#include "app/shared/app_button.h"
 #include "app/shared/app_theme.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/text.h"
 
 namespace corvane {
@@ -96,6 +98,21 @@ ViewPtr UpdateNotice::build(BuildContext& context) const {
 ViewPtr FullWindowScreen::build(BuildContext& context) const {
   AppTheme::watch(context);
   return coloredBox(AppPalette::windowBg(), child_);
+}
+
+ViewPtr menuDialogPlaceholder(std::string title, std::vector<std::string> lines) {
+  return make<Center>({.child = make<Builder>({.builder = [title = std::move(title), lines = std::move(lines)](
+                                                            BuildContext& context) -> ViewPtr {
+    AppTheme::watch(context);
+    BuildContext* ctx = &context;
+    std::vector<ViewPtr> rows{placeholder(title, lines),
+                              make<AppButton>({.label = "Close",
+                                               .onPressed = [ctx] { Navigator::of(*ctx).pop(); },
+                                               .key = Key("menu-dialog-close")})};
+    return coloredBox(AppPalette::cardBg(),
+                      make<Padding>({.padding = EdgeInsets::all(24),
+                                     .child = make<Column>({.mainAxisSize = MainAxisSize::min, .spacing = 16, .children = rows})}));
+  }})});
 }
 
 }  // namespace corvane

@@ -70,4 +70,8 @@ class FullWindowScreen final : public ui::StatelessView {
   ui::ViewPtr child_;
 };
 
+// The stand-in of a dialog the application menu opens: its type name, its
+// state lines and a "Close" button that pops it.
+ui::ViewPtr menuDialogPlaceholder(std::string title, std::vector<std::string> lines);
+
 }  // namespace corvane

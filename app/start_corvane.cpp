@@ -9,9 +9,11 @@
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/logging/install_file_logs.h"
+#include "app/measurement/product_runtime_health.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/app_keymap.h"
 #include "app/shortcuts/folder_watcher.h"
+#include "app/stats/corvane_stats.h"
 #include "app/ws/ws_conn.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_theme.h"
@@ -45,6 +47,16 @@ AppKeymap& processKeymap() {
   return *keymap;
 }
 
+// Unreadable statistics start from zero.
+Future<void> loadStats() {
+  try {
+    auto loading = corvaneStats().load();
+    co_await loading;
+  } catch (const std::exception& e) {
+    appLog().warn("app", "usage statistics unreadable", std::string(e.what()));
+  }
+}
+
 // Every load falls back to its defaults by itself.
 Future<void> loadPersistedSettings() {
   std::vector<Future<void>> loads;
@@ -52,6 +64,7 @@ Future<void> loadPersistedSettings() {
   setTerminalFontSource(&terminalFontStore());
   loads.push_back(terminalFontStore().load());
   loads.push_back(terminalThemeStore().load());
+  loads.push_back(loadStats());
   co_await whenAll(std::move(loads));
 }
 
@@ -59,6 +72,7 @@ Future<void> loadPersistedSettings() {
 
 Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
   SpeedMarks::start();
+  ProductRuntimeHealth::launched();
   co_await NativeWebViewRuntime::initialize();
   rememberAppVersionForSockets();
   const std::string stateFolder =
@@ -82,7 +96,8 @@ Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
     co_await configuring;
   }
   SpeedMarks::launch("window configured");
-  binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore()})}));
+  binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore(), .stats = &corvaneStats(),
+                                                                  .firstFramePresented = options.firstFramePresented})}));
   markFirstFrame(binding.firstFrameRasterized()).ignore();
   const std::string marker = options.startedMarker.empty() ? startedMarkerFile() : options.startedMarker;
   markStartedAfterFirstFrame(binding.firstFrameRasterized(), marker).ignore();

@@ -23,6 +23,9 @@ struct StartOptions {
   std::function<Future<void>()> configureWindow;
   // Where the `.started` marker goes (beside the program when empty).
   std::string startedMarker;
+  // Completes once the window shows its first frame; none: drawn counts as
+  // shown.
+  Future<void> firstFramePresented;
 };
 
 // Completes once the root view has been handed to the binding.

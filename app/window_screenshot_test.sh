@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's window on a real (virtual) X display: corvane-desktop is
-# started under xvfb-run, its first frame is waited for, a screenshot of the
-# display is taken and the root shell's screen is looked for in it. First,
+# started under xvfb-run, its first frame (the placeholder in the window's
+# colour) is waited for, then the root shell's screen is looked for in
+# screenshots of the display taken over the next seconds. First,
 # without any display, the program must say so in one line and fail.
 #
 #   window_screenshot_test.sh build/dev/app_main/corvane-desktop [shot.png]
@@ -35,7 +36,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   if ! timeout 60 grep -q -m1 "first frame shown" <"$WORK/out"; then
     echo "no first frame; stderr:"; cat "$WORK/err"; kill "$pid" 2>/dev/null || true; exit 1
   fi
-  import -window root "$WORK/shot.png"
+  # The shell is drawn from the frame after the first one.
+  for _ in $(seq 40); do
+    import -window root "$WORK/shot.png"
+    [[ $(convert "$WORK/shot.png" -crop 800x300+240+250 +repage -colorspace Gray -format "%[fx:maxima]" info:) > 0.6 ]] && break
+    sleep 0.25
+  done
   kill "$pid"
   wait "$pid" || true
 '

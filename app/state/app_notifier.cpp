@@ -23,7 +23,6 @@ AppNotifier::AppNotifier(AuthSession& authSession, ConfigStore& configStore, Pan
   machines_ = std::move(deps_.machines);
   agents_ = deps_.agents ? std::move(deps_.agents) : std::make_unique<AgentsFamily>();
   workspace_ = deps_.workspace ? std::move(deps_.workspace) : std::make_unique<WorkspaceState>();
-  measurement_ = deps_.measurement ? deps_.measurement : std::make_shared<ProductMeasurementHooks>();
   if (!deps_.makeApi) {
     deps_.makeApi = [](const AppConfig& c) { return std::make_unique<ApiClient>(nullptr, c, nullptr); };
   }
@@ -39,6 +38,7 @@ AppNotifier::AppNotifier(AuthSession& authSession, ConfigStore& configStore, Pan
   apiConfig.ombrixEnv = ombrixEnv_;
   api_ = deps_.makeApi(apiConfig);
   apiMachines_ = std::make_unique<ApiMachines>(*api_);
+  makeMeasurement();
   machines_->attach(*this);
   agents_->attach(*this);
   workspace_->attach(*this);

@@ -27,6 +27,9 @@
 #include "app/api/api_machines.h"
 #include "app/auth/auth_session.h"
 #include "app/auth/phone_sign_in_client.h"
+#include "app/measurement/product_connections.h"
+#include "app/measurement/product_measurement.h"
+#include "app/measurement/product_runtime_health.h"
 #include "app/settings/config_store.h"
 #include "app/state/agents_family.h"
 #include "app/state/app_status.h"
@@ -38,6 +41,7 @@
 #include "app/state/product_measurement_hooks.h"
 #include "app/state/profile_cache.h"
 #include "app/state/screen_hooks.h"
+#include "app/state/toolbar_notices.h"
 #include "app/state/workspace_family.h"
 #include "ui/foundation/controller.h"
 #include "ui/scheduler/platform_dispatcher.h"
@@ -60,7 +64,12 @@ struct AppNotifierDeps {
   std::function<std::unique_ptr<DesktopUpdater>()> makeUpdater;
   // Opens a sign-in page in the user's browser; false when it could not.
   std::function<Future<bool>(const std::string& url)> openSignInPage;
+  // None: the hooks count into the state object's own product measurement.
   std::shared_ptr<ProductMeasurementHooks> measurement;
+  // The folder of setup-sharing.json and product-health-state.json. Empty
+  // (tests): measurement keeps nothing on disk, sends nothing by itself,
+  // and the run has no runtime health record.
+  std::string measurementFolder;
   // Whether the command-line tool was ever installed here, and whether it
   // keeps a signed-in session file here (true when empty).
   std::function<bool()> cliInstalledBefore;
@@ -71,6 +80,18 @@ struct AppNotifierDeps {
   std::function<void(const std::string& step)> speedMark;
   const Clock* clock = nullptr;  // the loop's clock when null
 };
+
+// An agent-tool account of this computer that the user's Swarms may use.
+struct SwarmAccount {
+  std::string engine;  // "claude" or "codex"
+  std::string path;    // the profile folder on the machine
+  std::string label;
+  bool offered = false;
+  bool operator==(const SwarmAccount&) const = default;
+};
+
+// The sentence for the daemon's answer to offering an account; empty: done.
+std::string offerAnswerFor(const std::optional<std::string>& code);
 
 // The service environment of every request of a run.
 inline constexpr char kRunOmbrixEnv[] = "prod";
@@ -214,6 +235,36 @@ class AppNotifier final : public Controller {
   const std::optional<Landing>& landing() const { return landing_.value(); }
   ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
 
+  // ---- measurement (app_notifier_measurement.cpp) ----
+  ProductMeasurement& productMeasurement() { return *productMeasurement_; }
+  ProductConnections& productConnections() { return *productConnections_; }
+  // None without a measurement folder.
+  ProductRuntimeHealth* runtimeHealth() { return runtimeHealth_.get(); }
+  // Open measured flows of agent operations and of connections (by machine).
+  std::map<std::string, ProductMeasurement::Finisher>& agentFlows() { return agentFlows_; }
+  std::map<std::string, ProductMeasurement::Finisher>& connectionFlows() { return connectionFlows_; }
+  // The service's usage settings: a read when `enabled` is none, else a write.
+  Future<json::object> productUsageSettings(std::optional<bool> enabled = std::nullopt);
+  // Time since the state object was made.
+  Duration sinceMade() const;
+  // What the crash log calls for every uncaught error.
+  void healthHook(bool frameworkError);
+
+  // ---- accounts of agent tools and team accounts (app_notifier_accounts.cpp) ----
+  // Answer {"error": "UNREACHABLE"} on any failure.
+  Future<json::object> listClaudeProfiles(std::string machineId, std::vector<std::string> observedPaths = {});
+  Future<json::object> listCodexProfiles(std::string machineId, std::vector<std::string> observedPaths);
+  Future<json::object> linkCodexProfile(std::string machineId, std::string path);
+  // CODEX_HOME, else ~/.codex.
+  std::string codexDefaultHome() const;
+  // Claude accounts, then Codex ones; fails with "not this computer" or "no list".
+  Future<std::vector<SwarmAccount>> swarmAccounts(std::string machineId);
+  // Empty when done, else the sentence to show.
+  Future<std::string> setAccountOffered(std::string machineId, std::string engine, std::string path, bool offered);
+  static bool teamAccountOn() { return true; }
+  // This computer's own machine (not one shared with the user), if listed.
+  std::optional<std::string> teamAccountHere() const;
+
   // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
   // Corvanes opened in this run, oldest first, at most 4096.
   void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId);
@@ -221,6 +272,8 @@ class AppNotifier final : public Controller {
   const std::list<std::pair<std::string, std::string>>& openedCorvanes() const { return openedCorvanes_; }
   // The workspace family changed: tells the observers.
   void workspaceChanged() { notify(); }
+  // Clean-up steps of saved browser copies (none are registered yet).
+  BrowserCopies& browserCopies() { return browserCopies_; }
   // A tab where the main screen is to start a new corvane; taken once.
   void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
   std::string takeNewCorvaneRequest();
@@ -299,6 +352,17 @@ class AppNotifier final : public Controller {
   Future<void> followSignOutFromElsewhere();
   Future<void> adoptSignInFromElsewhere();
   void forgetProfile();
+
+  // accounts
+  Future<json::object> accountRequest(std::string machineId, std::string type, json::object payload,
+                                      bool unreachableOnFailure);
+  bool isThisComputer(const std::string& machineId) const;
+
+  // measurement
+  void makeMeasurement();
+  void syncProductMeasurement();
+  void measurementChoiceChanged();
+  bool anyMachineConnected();
 
   // profile
   Future<void> loadProfile();
@@ -415,11 +479,25 @@ class AppNotifier final : public Controller {
   std::map<std::pair<std::string, std::string>, std::list<std::pair<std::string, std::string>>::iterator>
       openedCorvaneIndex_;
   std::string newCorvaneRequest_;
+  BrowserCopies browserCopies_;
 
   // Lifecycle.
   std::optional<MonoTime> backgroundSince_;
   ValueNotifier<std::optional<Landing>> landing_;
   int64_t landingSeq_ = 0;
+
+  // Measurement (the health record and connections refer to the measurement).
+  MonoTime madeAt_{};
+  std::unique_ptr<SetupPreferenceStore> setupPreferences_;
+  std::unique_ptr<ApiClient> setupApi_;
+  std::unique_ptr<ProductMeasurement> productMeasurement_;
+  std::unique_ptr<ProductConnections> productConnections_;
+  std::unique_ptr<ProductRuntimeHealth> runtimeHealth_;
+  std::map<std::string, ProductMeasurement::Finisher> agentFlows_;
+  std::map<std::string, ProductMeasurement::Finisher> connectionFlows_;
+  int64_t measurementGeneration_ = -1;
+  ListenerSubscription measurementChoiceListener_;
+  ListenerSubscription measurementSyncListener_;
 
   ListenerSubscription waitingListener_;
 };

@@ -4,6 +4,23 @@
 
 namespace corvane {
 
+namespace {
+
+AppVisibility visibilityOf(std::optional<ui::AppLifecycleState> state) {
+  using ui::AppLifecycleState;
+  if (!state) return AppVisibility::resumed;
+  switch (*state) {
+    case AppLifecycleState::resumed: return AppVisibility::resumed;
+    case AppLifecycleState::inactive: return AppVisibility::inactive;
+    case AppLifecycleState::hidden: return AppVisibility::hidden;
+    case AppLifecycleState::paused: return AppVisibility::paused;
+    case AppLifecycleState::detached: return AppVisibility::detached;
+  }
+  return AppVisibility::resumed;
+}
+
+}  // namespace
+
 void AppNotifier::appLifecycleChanged(std::optional<ui::AppLifecycleState> state) {
   using ui::AppLifecycleState;
   const bool wasForeground = foreground_.value();
@@ -12,6 +29,7 @@ void AppNotifier::appLifecycleChanged(std::optional<ui::AppLifecycleState> state
   visible_.setValue(!state || *state == AppLifecycleState::resumed || *state == AppLifecycleState::inactive);
   if (wasVisible && !visible_.value()) machines_->pauseBackgroundRereads();
   if (!wasVisible && visible_.value()) machines_->resumeBackgroundRereads();
+  if (runtimeHealth_) runtimeHealth_->lifecycleChanged(visibilityOf(state));
   if (wasForeground && !foreground_.value()) backgroundSince_ = clock().now();
   if (wasForeground || !foreground_.value()) return;
   backgroundSince_.reset();

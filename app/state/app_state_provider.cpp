@@ -68,6 +68,7 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   deps.cliInstalledBefore = [home] { return !home || isDirectory(*home + "/.corvane/cli"); };
   deps.keptSignInFileExists = [home] { return home && isFile(*home + "/.corvane/auth/session.json"); };
   deps.speedMark = std::move(options.speedMark);
+  deps.measurementFolder = CorvaneFileStore::defaultDirectoryPath();
   services->app = std::make_shared<AppNotifier>(services->authSession, services->configStore, services->paneLayout,
                                                 [] { return true; }, std::move(deps));
   // The object keeps its services alive.

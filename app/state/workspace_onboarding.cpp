@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 
-#include "app/e2ee/base64.h"
-#include "app/e2ee/bytes.h"
+#include "app/state/per_user_json.h"
 
 namespace corvane {
 
@@ -30,10 +29,7 @@ json::array namesOf(const std::vector<OnboardingStep>& steps) {
 }  // namespace
 
 std::string WorkspaceOnboarding::storageKey(const std::string& userKey) {
-  std::string encoded = base64Encode(bytesOf(userKey));
-  std::replace(encoded.begin(), encoded.end(), '+', '-');
-  std::replace(encoded.begin(), encoded.end(), '/', '_');
-  return "workspace.onboarding.v1." + encoded;
+  return "workspace.onboarding.v1." + paddedBase64Url(userKey);
 }
 
 bool WorkspaceOnboarding::has(const std::vector<OnboardingStep>& set, OnboardingStep s) {
@@ -118,33 +114,14 @@ void WorkspaceOnboarding::save() {
   o["completed"] = namesOf(completed_);
   o["dismissed"] = namesOf(dismissed_);
   o["seen"] = namesOf(seen_);
-  saving_
-      .run([store = store_, key = storageKey(*userKey_), text = json::serialize(o)]() -> Future<void> {
-        try {
-          auto writing = store->write(key, text);
-          co_await writing;
-        } catch (const std::exception&) {
-        }
-      })
-      .ignore();
+  queueStoredWrite(saving_, store_, storageKey(*userKey_), json::serialize(o));
 }
 
 Future<void> WorkspaceOnboarding::load(std::string userKey, int64_t generation) {
   auto pending = saving_.idle();
   co_await lifetime_.guard(std::move(pending));
-  json::object stored;
-  try {
-    if (store_) {
-      auto reading = store_->read(storageKey(userKey));
-      std::optional<std::string> text = co_await lifetime_.guard(std::move(reading));
-      if (text) {
-        json::value v = json::parse(*text);
-        if (v.is_object()) stored = v.as_object();
-      }
-    }
-  } catch (const std::exception&) {
-    stored = {};
-  }
+  auto reading = readStoredObject(store_, storageKey(userKey));
+  const json::object stored = co_await lifetime_.guard(std::move(reading));
   if (disposed_ || generation != generation_) co_return;
   const std::pair<const char*, std::vector<OnboardingStep>*> sets[] = {
       {"completed", &completed_}, {"dismissed", &dismissed_}, {"seen", &seen_}};

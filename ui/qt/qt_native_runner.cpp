@@ -106,6 +106,7 @@ struct QtNativeRunner::Impl {
   // The icon is a child of the application, so it goes with it; both go
   // with this object when it ends first.
   QPointer<QSystemTrayIcon> tray;
+  bool trayStarted = false;
   QPointer<QMenu> menu;
   EncodableList ready;
   EncodableList working;
@@ -215,7 +216,12 @@ struct QtNativeRunner::Impl {
 
   // --- corvane/status_menu
   void startTray() {
-    if (!hooks.tray || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (trayStarted) return;
+    trayStarted = true;
+    if (!hooks.tray || !QSystemTrayIcon::isSystemTrayAvailable()) {
+      handlers.erase(kStatusMenuChannel);
+      return;
+    }
     tray = new QSystemTrayIcon(trayIcon(), QCoreApplication::instance());
     menu = new QMenu();
     tray->setContextMenu(menu.data());
@@ -311,7 +317,12 @@ QtNativeRunner::QtNativeRunner(PlatformMessenger& app, QtNativeRunnerHooks hooks
   impl->handlers[kClipboardChannel] = [impl](const MethodCall& c) { return impl->clipboard(c); };
   impl->handlers[kFontsChannel] = [impl](const MethodCall& c) { return impl->fonts(c); };
   impl->handlers[kNotificationsChannel] = [impl](const MethodCall& c) { return impl->notifications(c); };
-  impl->startTray();
+  if (impl->hooks.deferTray && impl->hooks.tray) {
+    // Updates until then are kept for the menu the tray builds.
+    impl->handlers[kStatusMenuChannel] = [impl](const MethodCall& call) { return impl->statusMenu(call); };
+  } else {
+    impl->startTray();
+  }
   app_.outgoing = [impl](const std::string& channel, ByteData message) -> Future<std::optional<ByteData>> {
     auto it = impl->handlers.find(channel);
     if (it == impl->handlers.end()) return Future<std::optional<ByteData>>::ready(std::nullopt);
@@ -323,6 +334,8 @@ QtNativeRunner::~QtNativeRunner() {
   app_.outgoing = nullptr;
   *impl_->alive = false;
 }
+
+void QtNativeRunner::startTray() { impl_->startTray(); }
 
 bool QtNativeRunner::trayShown() const { return impl_->tray && impl_->tray->isVisible(); }
 

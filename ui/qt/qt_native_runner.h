@@ -30,6 +30,10 @@ struct QtNativeRunnerHooks {
   std::function<void()> quit{};
   // Off: no tray icon even where a tray exists (tests).
   bool tray = true;
+  // On: the tray starts with startTray(), not with the runner. Asking
+  // whether a tray exists waits for the session bus, which start-up does
+  // not have to wait for before its first frame.
+  bool deferTray = false;
 };
 
 class QtNativeRunner {
@@ -41,6 +45,9 @@ class QtNativeRunner {
   QtNativeRunner& operator=(const QtNativeRunner&) = delete;
 
   bool trayShown() const;
+  // Starts the tray when it was deferred; status-menu updates that came
+  // before are shown. Later calls do nothing.
+  void startTray();
 
  private:
   struct Impl;
