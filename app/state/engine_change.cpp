@@ -227,7 +227,7 @@ Future<std::optional<std::string>> EngineChanges::run(Key key, std::shared_ptr<C
       if (id && id->is_string()) change->companionAgentId = std::string(id->get_string());
     }
     newId = change->companionAgentId;
-    machines_.reloadMachineData(machineId);
+    machines_.forceMachineReload(machineId).ignore();
   } else {
     AgentsState::CreateAgentArgs args;
     args.machineId = machineId;
@@ -362,8 +362,8 @@ Future<SessionCloseAnswer> EngineChanges::closeSession(std::string machineId, Ag
                                                        std::optional<std::string> changeId) {
   // The least session close: `agent_close` with the session's identity.
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     json::object payload{{"agentId", agent.id}, {"mode", "now"}};
     payload["sessionId"] = agent.sessionId ? json::value(*agent.sessionId) : json::value(nullptr);
     payload["createdAt"] = agent.createdAt

@@ -20,8 +20,8 @@ std::optional<std::string> handoffReplyText(const json::object& reply, const cha
 
 Future<json::object> EngineChanges::handoffRequest(std::string machineId, std::string type, json::object payload,
                                                    Duration timeout) {
-  auto opening = guard(machines_.conn(machineId));
-  std::shared_ptr<WsConn> conn = co_await opening;
+  auto opening = guard(machines_.openConn(machineId));
+  std::shared_ptr<MachineConn> conn = co_await opening;
   std::optional<json::object> refusal;
   try {
     auto asking = guard(conn->request(type, std::move(payload), timeout));

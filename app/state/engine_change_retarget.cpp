@@ -51,8 +51,8 @@ Future<void> ModelRetargets::send(std::string machineId, std::string agentId, js
                                   bool api) {
   std::optional<std::pair<std::string, std::optional<std::string>>> refusal;
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     auto asking = guard(conn->request("agent_retarget", std::move(payload), timeout));
     co_await asking;
   } catch (const WsRequestFailure& refused) {

@@ -67,8 +67,8 @@ void GridPictures::clear() {
 
 Future<json::object> GridModelReads::ask(std::string machineId, std::string type, json::object payload,
                                          Duration timeout) {
-  auto opening = guard(machines_.conn(machineId));
-  std::shared_ptr<WsConn> conn = co_await opening;
+  auto opening = guard(machines_.openConn(machineId));
+  std::shared_ptr<MachineConn> conn = co_await opening;
   auto asking = guard(conn->request(type, std::move(payload), timeout));
   json::object reply = co_await asking;
   co_return reply;

@@ -170,8 +170,8 @@ json::object TaskRouteChoices::toPayload() const {
 Future<json::object> TaskRoutes::readRecentTurns(std::string machineId, std::string agentId) {
   if (!machines_.hasPool()) co_return json::object{};
   try {
-    auto opening = guard(machines_.conn(machineId));
-    std::shared_ptr<WsConn> conn = co_await opening;
+    auto opening = guard(machines_.openConn(machineId));
+    std::shared_ptr<MachineConn> conn = co_await opening;
     json::object payload{{"agentId", agentId}, {"n", 3}};
     auto asking = guard(conn->request("agent_recent", std::move(payload), std::chrono::seconds(4)));
     json::object reply = co_await asking;

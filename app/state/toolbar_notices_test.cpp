@@ -9,6 +9,7 @@ namespace corvane {
 namespace {
 
 using Ids = std::vector<std::string>;
+using test_support::MemoryStore;
 
 struct NoticesFixture {
   FakeLoop loop;

@@ -138,8 +138,9 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
     controller->revokeAccess(true);
     disposeAndFlush(controller);
   }
-  for (auto& [id, opening] : openings_) {
-    if (controllers_.count(id)) continue;
+  for (auto& entry : openings_) {
+    if (controllers_.count(entry.first)) continue;
+    auto& opening = entry.second;
     opening.onComplete([this, alive = std::weak_ptr<bool>(alive_), opening] {
       if (alive.expired() || opening.hasError()) return;
       disposeAndFlush(opening.value());

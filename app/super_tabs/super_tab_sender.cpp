@@ -398,8 +398,9 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
   if (auto m = c_.local_.mentions.find(c); m != c_.local_.mentions.end()) mentions = m->second;
   std::vector<std::string> recipients;
   std::vector<std::string> people;
-  for (const auto& [id, label] : mentions) {
-    if (!superTabContainsMention(text, label)) continue;
+  for (const auto& mention : mentions) {
+    const std::string& id = mention.first;
+    if (!superTabContainsMention(text, mention.second)) continue;
     bool person = std::any_of(c_.snapshot_->people.begin(), c_.snapshot_->people.end(),
                               [&](const SuperTabPerson& p) { return p.id == id; });
     (person ? people : recipients).push_back(id);
