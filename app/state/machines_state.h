@@ -44,6 +44,7 @@
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/sleep_aware.h"
+#include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
 #include "app/state/machine_state.h"
@@ -125,12 +126,6 @@ struct MachinesStateDeps {
   std::shared_ptr<PeerLinkClient> peerLink;
   // Pause between the two tries of a listing.
   Duration listingRetryPause = std::chrono::milliseconds(500);
-};
-
-// A remote media read that failed, with the text to show.
-class RemoteMediaException : public Failure {
- public:
-  using Failure::Failure;
 };
 
 // The texts of machine-selection refusals.

@@ -15,21 +15,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/remote_media_failure.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
-
-// A remote media download that failed with a sentence for the user.
-class RemoteMediaException : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A remote media download that was cancelled: ends without a message.
-class RemoteMediaCancelled : public std::exception {
- public:
-  const char* what() const noexcept override { return "remote media download cancelled"; }
-};
 
 struct TerminalLinkOpenerArgs {
   // Hands a URI to the desktop's default application; true when it took it.
