@@ -165,6 +165,9 @@ TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
   ASSERT_TRUE(s.tester.dropFiles(target, {"/tmp/evil\nrm -rf ~"}));
   s.tester.pump();
   EXPECT_EQ(s.hints, std::vector<std::string>{PaneGrid::kDropRefused});
+  // The panel leaves its session when it goes, so it goes before the session.
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
 }
 
 TEST(PaneGrid, DroppedPathsText) {

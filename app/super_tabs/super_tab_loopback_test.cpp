@@ -3,6 +3,8 @@
 // three change polls, and sends messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/api/api_client.h"
 #include "app/api/api_test_support.h"
 #include "app/super_tabs/super_tab_command.h"
@@ -150,9 +152,11 @@ TEST_F(SwarmLoopbackTest, ThreeMessagesWhileTheFirstAnswerIsDelayed) {
   // controller only when the test lets it.
   Completer<void> release;
   bool held = false;
+  std::vector<Future<json::value>> calls;  // every answer, so none is left in flight at the end
   wrap = [&](SuperTabCall inner) -> SuperTabCall {
     return [&, inner](std::string method, std::string path, std::optional<json::object> body) {
       Future<json::value> answer = inner(method, path, std::move(body));
+      calls.push_back(answer);
       if (held || path != "/api/super-tabs/team-1/commands") return answer;
       held = true;
       return answerAfter(release.future(), answer);
@@ -206,6 +210,9 @@ TEST_F(SwarmLoopbackTest, ThreeMessagesWhileTheFirstAnswerIsDelayed) {
   ASSERT_TRUE(testing::waitUntil(loop, [&] { return swarms.readMark("team-1", "lead") == last; }));
   EXPECT_EQ(controller->messages().readMark("lead"), last);
   EXPECT_EQ(controller->messages().unreadCount("lead"), 0);
+  ASSERT_TRUE(testing::waitUntil(loop, [&] {
+    return std::all_of(calls.begin(), calls.end(), [](const Future<json::value>& f) { return f.isComplete(); });
+  }));
 }
 
 }  // namespace
