@@ -158,6 +158,16 @@ TEST_F(ForkInboxTest, WithoutARunnerTheStoredQueueStillLoads) {
   EXPECT_EQ(notified, 1);
 }
 
+TEST_F(ForkInboxTest, AFailedSaveOfAHeldLinkDoesNotLoseTheOthers) {
+  held = ui::EncodableList{forkUrl(1), forkUrl(2)};
+  store.failWrites = true;
+  int notified = 0;
+  inbox.addListener([&] { ++notified; });
+  start();
+  EXPECT_EQ(pendingUrls(), (std::vector<std::string>{forkUrl(1), forkUrl(2)}));
+  EXPECT_EQ(notified, 1);
+}
+
 TEST_F(ForkInboxTest, AnotherFailureOfReadyReachesTheCaller) {
   runner.replyError(kCommunityLinksChannel, "ready", "BROKEN");
   auto f = inbox.initialize();
