@@ -6,14 +6,19 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
 
+#include <mutex>
 #include <cstdlib>
 #include <functional>
 
@@ -319,6 +324,118 @@ TEST_F(QtNativeRunnerBusTest, AClickOnANotificationBringsItsLaunchLinkBackOnlyFr
   bus.unregisterObject("/org/freedesktop/Notifications");
   QDBusConnection::disconnectFromBus("stranger");
   QDBusConnection::disconnectFromBus("clicked-double");
+}
+
+}  // namespace
+}  // namespace corvane::ui
+
+namespace corvane::ui {
+namespace {
+
+// The desktop's tray host: says a host is registered and takes the items.
+// It lives on a thread of its own, since Qt asks it while the main thread
+// waits.
+class TrayWatcherDouble final : public QDBusVirtualObject {
+ public:
+  // The service names of the items registered so far.
+  QStringList items() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return registered;
+  }
+  QString introspect(const QString&) const override {
+    return QStringLiteral(
+        "<interface name=\"org.kde.StatusNotifierWatcher\">"
+        "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/></method>"
+        "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+        "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+        "</interface>");
+  }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    // Qt answers the introspection from introspect().
+    if (message.interface() == "org.freedesktop.DBus.Introspectable") return false;
+    if (message.member() == "Get" || message.member() == "GetAll") {
+      const QString property = message.arguments().value(1).toString();
+      QVariant value = property == "ProtocolVersion" ? QVariant(0) : QVariant(true);
+      if (message.member() == "GetAll") {
+        QVariantMap all{{"IsStatusNotifierHostRegistered", true}, {"ProtocolVersion", 0}};
+        connection.send(message.createReply(QVariant::fromValue(all)));
+      } else {
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+      }
+      return true;
+    }
+    if (message.member() == "RegisterStatusNotifierItem") {
+      std::lock_guard<std::mutex> lock(mutex);
+      registered.push_back(message.arguments().value(0).toString());
+    }
+    connection.send(message.createReply());
+    return true;
+  }
+
+ private:
+  mutable std::mutex mutex;
+  QStringList registered;
+};
+
+class QtNativeRunnerTrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("CORVANE_DBUS_TRAY_TEST")) GTEST_SKIP() << "runs under xvfb-run and dbus-run-session (ctest)";
+    testing::qtTestApp();
+  }
+  FakeLoop loop;
+  PlatformMessenger app;
+};
+
+TEST_F(QtNativeRunnerTrayTest, WithATrayAClickOpensTheAppAndACloseOnlyHidesTheWindow) {
+  struct Thread : QThread {
+    ~Thread() override {
+      quit();
+      wait();
+    }
+  } thread;
+  thread.start();
+  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "tray-host-double");
+  ASSERT_TRUE(bus.isConnected());
+  auto watcher = std::make_unique<TrayWatcherDouble>();
+  watcher->moveToThread(&thread);
+  ASSERT_TRUE(bus.registerVirtualObject("/StatusNotifierWatcher", watcher.get()));
+  ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
+
+  std::vector<std::string> calls;
+  MethodChannel menu("corvane/status_menu", &app);
+  menu.setMethodCallHandler([&](const MethodCall& c) {
+    calls.push_back(c.method);
+    return Future<EncodableValue>::ready(EncodableValue());
+  });
+  {
+    int shown = 0;
+    QtNativeRunner runner{app, {.showWindow = [&] { ++shown; }}};
+    ASSERT_TRUE(runner.trayShown());
+    EXPECT_TRUE(runner.hideOnClose());
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, std::vector<std::string>{"hidden"});
+
+    // The host's click on the item.
+    QDeadlineTimer deadline(10000);
+    while (watcher->items().isEmpty() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(watcher->items().size(), 1);
+    QDBusMessage activate = QDBusMessage::createMethodCall(watcher->items()[0], "/StatusNotifierItem",
+                                                           "org.kde.StatusNotifierItem", "Activate");
+    activate << 10 << 10;
+    bus.asyncCall(activate);
+    while (calls.size() < 2 && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      loop.runUntilIdle();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"hidden", "openApp"}));
+    EXPECT_EQ(shown, 1);
+  }
+
+  bus.unregisterService("org.kde.StatusNotifierWatcher");
+  bus.unregisterObject("/StatusNotifierWatcher");
+  QDBusConnection::disconnectFromBus("tray-host-double");
 }
 
 }  // namespace
