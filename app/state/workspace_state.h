@@ -29,8 +29,12 @@
 #include "app/state/swarm.h"
 #include "app/state/workspace_family.h"
 #include "app/state/workspace_host.h"
+#include "ui/foundation/lifetime.h"
 
 namespace corvane {
+
+class TerminalSession;
+enum class TerminalSessionStatus;
 
 inline constexpr char kTabFullBanner[] = "This tab holds 64 corvanes. Open another tab to add more.";
 inline constexpr std::size_t kMaxTabPanes = 64;
@@ -226,6 +230,44 @@ class WorkspaceState final : public WorkspaceFamily {
   // Whether the machines rail has rows to focus (the machines state's rows).
   std::function<bool()> railHasRows;
 
+  // ---- terminals (workspace_state_attach.cpp) ----
+  // Whether the pane's terminal may be opened now (its machine known, not
+  // offline, with terminals, linked, and listing the agent with a terminal).
+  bool canAttachPane(const TerminalPane& pane) const;
+  // Attaches what waits on one machine: panes of the active tab, and failed
+  // sessions elsewhere (automatic, on machines with noTakeover); then
+  // reschedules retries.
+  void attachPendingPanes(const std::string& machineId, AttachIntent intent, bool retryExisting = true);
+  // Attaches a pane without a session, or reopens its session.
+  Future<void> reattachPane(TerminalPanePtr pane, AttachIntent intent);
+  // Creates and opens the pane's session (it is set before the first wait).
+  Future<void> attachSession(TerminalPanePtr pane, AttachIntent intent = AttachIntent::person);
+  // Takes the session off the pane, closing it first when `closing`.
+  Future<void> detachSession(TerminalPanePtr pane, bool closing);
+  // Detaches (closing) the sessions of the panes showing the agent; how many.
+  Future<int> detachAgentSessions(std::string machineId, std::string agentId);
+  // Shows an agent and has no session, or one in error or closed that is
+  // not a read-only stream.
+  bool paneNeedsAttach(const TerminalPane& pane) const;
+  bool panesNeedAttach(const std::string& machineId) const;
+  bool paneRetryWanted(const TerminalPane& pane) const;
+  void schedulePaneRetries();
+  void cancelPaneRetries();
+  const PaneRetries& paneRetries() const { return paneRetries_; }
+  // The sessions of the panes on the machine, then its background sessions.
+  std::vector<TerminalSession*> terminalSessionsFor(const std::string& machineId) const;
+  // One binary message of the machine's connection, routed by stream id.
+  Future<void> handleTerminalBinary(std::string machineId, std::string bytes);
+  // A "terminal_" event of the machine, handed to every session of it.
+  Future<void> handleTerminalEvent(std::string machineId, boost::json::object frame);
+  Future<bool> sendTerminalBinary(const std::string& machineId, TerminalBinaryFrame frame);
+  // The focused pane's session on the active tab, or none.
+  TerminalSession* activeTerminal() const;
+  // A session of no pane (a background delivery); it sees its machine's
+  // terminal traffic until removed or disposed.
+  void addBackgroundSession(std::shared_ptr<TerminalSession> session);
+  void removeBackgroundSession(const TerminalSession& session);
+
   // ---- layout ----
   // The one save point: bookkeeping, then the write (held back by the host
   // while a kept sign-in is being confirmed).
@@ -262,14 +304,23 @@ class WorkspaceState final : public WorkspaceFamily {
   bool enterGridFromTabStrip();
   Future<void> readPaneLayout(bool claimOnAttach);
   bool pristine(const std::string& notedActive) const;
-  // Filled by later parts of the workspace: the terminal detach, the
-  // closed-work history and the viewer pane of an agent.
-  Future<void> detachSession(TerminalPanePtr pane, bool closing);
+  // Filled by later parts of the workspace: the closed-work history and the
+  // viewer pane of an agent.
   void rememberClosed(ClosedWork work);
   bool canReopenSwarm(const ClosedSwarm& entry) const;
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
   bool pendingPane(const TerminalPane& pane) const;
+
+  void onSessionChanged(TerminalSession& session);
+  bool retryPhasesChanged() const;
+  void retryPane(int paneId, int attempt);
+  TerminalPanePtr livePane(int paneId) const;
+  // The distinct machines of every pane, in pane order.
+  std::vector<std::string> paneMachineIds() const;
+  // Placement's last step: the placed pane's terminal, on the active tab or
+  // when it already has one.
+  Future<void> attachPlaced(TerminalPanePtr pane, bool activeTab, AttachIntent intent);
 
   bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
   void giveDeskIds();
@@ -302,6 +353,14 @@ class WorkspaceState final : public WorkspaceFamily {
   int closedCounter_ = 1;
   std::vector<ClosedWork> closedWork_;
   std::vector<std::function<void(Swarm&)>> arrangementListeners_;
+
+  // Terminals.
+  PaneRetries paneRetries_;
+  std::map<const TerminalSession*, int> retryPhases_;
+  std::map<const TerminalSession*, ListenerSubscription> sessionListeners_;
+  std::map<const TerminalSession*, TerminalSessionStatus> seenStatus_;
+  std::vector<std::shared_ptr<TerminalSession>> backgroundSessions_;
+  Lifetime lifetime_;
 };
 
 }  // namespace corvane
