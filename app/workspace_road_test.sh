@@ -9,7 +9,7 @@
 #
 #   workspace_road_test.sh CORVANE_DESKTOP FAKE_DAEMON FAKE_CORVANE OUT_DIR
 set -euo pipefail
-desktop="$(realpath "$1")" daemon="$2" tool="$3" out="$4"
+desktop="$(realpath "$1")" daemon="$(realpath "$2")" tool="$(realpath "$3")" out="$4"
 mkdir -p "$out"
 out="$(realpath "$out")"
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/demo-workspace.sh"
@@ -67,7 +67,10 @@ run_program='
 
 env -u CORVANE_UNDER_TEST HOME="$work/home" PATH="$work/bin:$PATH" ADAPTER_DATA_DIR="$work/data" \
   ADAPTER_COMPUTER_ID="$computer_id" FAKE_CORVANE_SCRIPT="$work/script.json" WORK="$work" OUT="$out" \
-  desktop="$desktop" xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$run_program"
+  desktop="$desktop" xvfb-run -a -s "-screen 0 1280x800x24" bash -c "$run_program" || {
+  cat "$work"/home/.corvane/logs/app-*.log
+  exit 1
+}
 log="$(cat "$work"/home/.corvane/logs/app-*.log)"
 grep -q "/api/machines → 200" <<< "$log" || { echo "the machines were not listed"; echo "$log"; exit 1; }
 echo "workspace: $out/workspace.png"
