@@ -107,6 +107,7 @@ WorkspaceState::WorkspaceState(WorkspaceHost& host, PaneLayoutStore& store) : Wo
 
 WorkspaceState::~WorkspaceState() {
   // Nothing of a session calls back into the workspace once it is gone.
+  lifetime_.end();
   paneRetries_.cancelAll();
   for (const TerminalPanePtr& pane : allPanes()) {
     if (pane->session) pane->session->dispose();

@@ -316,6 +316,7 @@ class WorkspaceState final : public WorkspaceFamily {
   bool retryPhasesChanged() const;
   void retryPane(int paneId, int attempt);
   TerminalPanePtr livePane(int paneId) const;
+  std::vector<std::shared_ptr<TerminalSession>> heldSessionsFor(const std::string& machineId) const;
   // The distinct machines of every pane, in pane order.
   std::vector<std::string> paneMachineIds() const;
   // Placement's last step: the placed pane's terminal, on the active tab or

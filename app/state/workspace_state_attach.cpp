@@ -98,8 +98,9 @@ Future<void> WorkspaceState::attachSession(TerminalPanePtr pane, AttachIntent in
   seenStatus_[raw] = session->status();
   sessionListeners_[raw] = lifetime_.listen(*session, [this, raw] { onSessionChanged(*raw); });
   notify();
-  auto opening = lifetime_.guard(session->open(true));
-  co_await opening;
+  // Not awaited: a session dropped while it opens abandons its open, which
+  // must not take the placement that attached it down with it.
+  session->open(true).ignore();
 }
 
 Future<void> WorkspaceState::detachSession(TerminalPanePtr pane, bool closing) {
@@ -251,32 +252,37 @@ std::vector<TerminalSession*> WorkspaceState::terminalSessionsFor(const std::str
 
 Future<void> WorkspaceState::handleTerminalBinary(std::string machineId, std::string bytes) {
   std::vector<TerminalSession*> sessions = terminalSessionsFor(machineId);
-  if (sessions.empty()) co_return;
+  if (sessions.empty()) return readyVoid();
   std::optional<TerminalBinaryFrame> frame =
       decodeTerminalLocal(ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   if (!frame) {
-    for (TerminalSession* s : sessions) s->transportLost("Binary terminal frame could not be decoded");
-    co_return;
+    for (const std::shared_ptr<TerminalSession>& s : heldSessionsFor(machineId)) {
+      if (!s->disposed()) s->transportLost("Binary terminal frame could not be decoded");
+    }
+    return readyVoid();
   }
-  // Held while handled: a pane may drop its session meanwhile.
-  std::vector<std::shared_ptr<TerminalSession>> held;
-  for (const TerminalPanePtr& pane : panesFor(machineId)) {
-    if (pane->session) held.push_back(pane->session);
+  // A frame applies without waiting, so frames keep their arrival order.
+  for (const std::shared_ptr<TerminalSession>& s : heldSessionsFor(machineId)) {
+    if (!s->disposed() && s->streamId() == frame->streamId) s->handleBinary(*frame).ignore();
   }
-  held.insert(held.end(), backgroundSessions_.begin(), backgroundSessions_.end());
-  for (const std::shared_ptr<TerminalSession>& s : held) {
-    if (s->disposed() || s->options().machineId != machineId || s->streamId() != frame->streamId) continue;
-    auto handling = lifetime_.guard(s->handleBinary(*frame));
-    co_await handling;
-  }
+  return readyVoid();
 }
 
 Future<void> WorkspaceState::handleTerminalEvent(std::string machineId, boost::json::object frame) {
   const boost::json::value* type = frame.if_contains("type");
-  if (!type || !type->is_string()) co_return;
+  if (!type || !type->is_string()) return readyVoid();
   const std::string typeText(type->get_string());
   const boost::json::value* payload = frame.if_contains("payload");
   const boost::json::object body = payload && payload->is_object() ? payload->get_object() : boost::json::object();
+  // Not awaited: the connection's reading must never wait on (or end with) a session.
+  for (const std::shared_ptr<TerminalSession>& s : heldSessionsFor(machineId)) {
+    if (!s->disposed()) s->handleFrame(typeText, body).ignore();
+  }
+  return readyVoid();
+}
+
+std::vector<std::shared_ptr<TerminalSession>> WorkspaceState::heldSessionsFor(const std::string& machineId) const {
+  // Held while handled: a session may leave its pane meanwhile.
   std::vector<std::shared_ptr<TerminalSession>> held;
   for (const TerminalPanePtr& pane : panesFor(machineId)) {
     if (pane->session) held.push_back(pane->session);
@@ -284,11 +290,7 @@ Future<void> WorkspaceState::handleTerminalEvent(std::string machineId, boost::j
   for (const std::shared_ptr<TerminalSession>& s : backgroundSessions_) {
     if (s->options().machineId == machineId) held.push_back(s);
   }
-  for (const std::shared_ptr<TerminalSession>& s : held) {
-    if (s->disposed()) continue;
-    auto handling = lifetime_.guard(s->handleFrame(typeText, body));
-    co_await handling;
-  }
+  return held;
 }
 
 Future<bool> WorkspaceState::sendTerminalBinary(const std::string& machineId, TerminalBinaryFrame frame) {
