@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/agent.h"
 #include "app/state/desk_sync.h"
 #include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
@@ -66,6 +67,21 @@ struct AssignOptions {
   bool watchOnly = false;
   AttachIntent intent = AttachIntent::person;
 };
+
+// An agent session that would lose its last view, offered for stopping.
+struct StopCandidate {
+  std::string machineId;
+  Agent agent;
+};
+
+// The workspace screen's review of a close that would leave running
+// sessions without a view: it may stop them, and answers whether the close
+// goes ahead. `canStop` says whether this close may stop an agent.
+using SessionCloseReview = std::function<Future<bool>(
+    std::vector<StopCandidate> candidates, std::optional<std::string> tabName,
+    std::function<bool(const std::string& machineId, const std::string& agentId)> canStop)>;
+
+inline constexpr char kCloseUnsafeBanner[] = "Could not close this session safely. Check its state and try again.";
 
 // Taken when keyboard focus went to the tab strip.
 struct TabStripHold {
@@ -230,6 +246,22 @@ class WorkspaceState final : public WorkspaceFamily {
   // Whether the machines rail has rows to focus (the machines state's rows).
   std::function<bool()> railHasRows;
 
+  // ---- close requests (workspace_state_close_requests.cpp) ----
+  // Closes a pane of the active tab as the user asked: its close guards,
+  // then the review of the sessions it would leave without a view, then
+  // closePane. A second request for the same pane joins the running one.
+  Future<void> requestClosePane(int paneId);
+  // The same for a whole tab; it closes only when it still holds exactly
+  // the panes it held when asked.
+  Future<void> requestCloseSwarm(std::string id);
+  void setSessionCloseReview(SessionCloseReview review) { sessionCloseReview_ = std::move(review); }
+  // Whether closing `closing` in tab `swarmId` may stop the agent: some
+  // closing pane shows it and no other pane does (in this tab or another).
+  bool canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,
+               const std::vector<TerminalPanePtr>& closing, bool wholeTab) const;
+  // A close request covering a view of the agent runs.
+  bool closingView(const std::string& machineId, const std::string& agentId) const;
+
   // ---- terminals (workspace_state_attach.cpp) ----
   // Whether the pane's terminal may be opened now (its machine known, not
   // offline, with terminals, linked, and listing the agent with a terminal).
@@ -312,6 +344,15 @@ class WorkspaceState final : public WorkspaceFamily {
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
   bool pendingPane(const TerminalPane& pane) const;
 
+  Future<void> afterCloseGuards(std::vector<TerminalPanePtr> panes, std::function<Future<void>()> action);
+  Future<void> requestViewClose(std::string key, SwarmPtr tab, std::vector<TerminalPanePtr> panes,
+                                std::function<Future<void>()> action, std::optional<std::string> tabName,
+                                bool wholeTab);
+  Future<void> runViewClose(std::string key, std::string swarmId, std::vector<StopCandidate> candidates,
+                            std::vector<std::pair<std::string, std::string>> covered,
+                            std::function<Future<void>()> action, std::optional<std::string> tabName,
+                            std::function<bool(const std::string&, const std::string&)> canStopFn, int64_t epoch,
+                            std::shared_ptr<Completer<void>> done);
   void onSessionChanged(TerminalSession& session);
   bool retryPhasesChanged() const;
   void retryPane(int paneId, int attempt);
@@ -354,6 +395,11 @@ class WorkspaceState final : public WorkspaceFamily {
   int closedCounter_ = 1;
   std::vector<ClosedWork> closedWork_;
   std::vector<std::function<void(Swarm&)>> arrangementListeners_;
+
+  // Close requests.
+  SessionCloseReview sessionCloseReview_;
+  std::map<std::string, Future<void>> viewCloseRequests_;
+  std::map<std::pair<std::string, std::string>, int> closingViews_;
 
   // Terminals.
   PaneRetries paneRetries_;
