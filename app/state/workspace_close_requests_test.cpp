@@ -155,3 +155,67 @@ TEST(CloseRequestTest, WhetherACloseMayStopAnAgent) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(MovePaneTest, APaneMovesWithItsViewersIntoAnotherTab) {
+  struct Case {
+    const char* name;
+    bool destinationShowsAgent;
+    std::vector<std::string> destination;  // pane agents (viewers as "web") afterwards
+    std::optional<std::string> focused;    // the destination's focused agent afterwards
+  };
+  const Case cases[] = {
+      {"into a tab without the agent", false, {"b1", "a1", "web"}, "a1"},
+      {"into a tab that shows it already", true, {"b1", "a1"}, "b1"},
+  };
+  for (const Case& c : cases) {
+    CloseRig r;
+    r.rig.place("m1", "a1");
+    r.rig.place("m1", "a2");
+    Swarm& source = r.w.activeSwarm();
+    const std::string sourceId = source.id;
+    auto viewer = std::make_shared<TerminalPane>(900, "m1", std::nullopt, PaneKind::web);
+    viewer->ownerAgentId = "a1";
+    source.panes.push_back(viewer);
+    const int paneId = source.panes[0]->id;
+    r.w.newSwarm({.name = "Dest"});
+    const std::string destId = r.w.activeSwarmId();
+    r.rig.place("m1", "b1");
+    if (c.destinationShowsAgent) r.rig.place("m1", "a1");
+    r.w.focusPane(r.w.activeSwarm().panes[0]->id);
+    r.w.selectSwarm(sourceId);
+
+    ASSERT_TRUE(r.w.movePaneToSwarm(paneId, destId, sourceId)) << c.name;
+    EXPECT_EQ(r.w.activeSwarmId(), destId) << c.name;
+    std::vector<std::string> agents;
+    for (const TerminalPanePtr& p : r.w.activeSwarm().panes) agents.push_back(p->agentId.value_or("web"));
+    EXPECT_EQ(agents, c.destination) << c.name;
+    EXPECT_EQ(r.w.focusedPane()->agentId, c.focused) << c.name;
+    std::vector<std::string> left;
+    for (const TerminalPanePtr& p : r.w.swarmById(sourceId)->panes) left.push_back(p->agentId.value_or("web"));
+    EXPECT_EQ(left, std::vector<std::string>{"a2"}) << c.name;
+  }
+}
+
+TEST(MovePaneTest, AFullTabOrTheSameTabRefusesTheMove) {
+  CloseRig r;
+  r.rig.place("m1", "a1");
+  const std::string sourceId = r.w.activeSwarmId();
+  const int paneId = r.w.activeSwarm().panes[0]->id;
+  EXPECT_FALSE(r.w.movePaneToSwarm(paneId, sourceId, sourceId));
+  EXPECT_FALSE(r.w.movePaneToSwarm(paneId, "swarm-gone", sourceId));
+  r.w.newSwarm({.name = "Full"});
+  const std::string fullId = r.w.activeSwarmId();
+  for (int i = 0; i < 64; ++i) r.rig.place("m2", "f" + std::to_string(i));
+  ASSERT_EQ(r.w.activeSwarm().panes.size(), 64u);
+  r.w.selectSwarm(sourceId);
+  EXPECT_FALSE(r.w.movePaneToSwarm(paneId, fullId, sourceId));
+  EXPECT_EQ(r.w.workspaceBanner(), "That tab holds 64 corvanes. Close one there to move this in.");
+  EXPECT_EQ(r.w.activeSwarm().panes.size(), 1u);
+  EXPECT_EQ(r.w.activeSwarmId(), sourceId);
+}
+
+}  // namespace
+}  // namespace corvane

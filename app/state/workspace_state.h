@@ -261,6 +261,9 @@ class WorkspaceState final : public WorkspaceFamily {
                const std::vector<TerminalPanePtr>& closing, bool wholeTab) const;
   // A close request covering a view of the agent runs.
   bool closingView(const std::string& machineId, const std::string& agentId) const;
+  // Moves the pane (and the viewers of its agent) from `fromSwarmId` into
+  // `toSwarmId` and selects it; false (a full tab shows a banner) when not.
+  bool movePaneToSwarm(int paneId, const std::string& toSwarmId, const std::string& fromSwarmId);
 
   // ---- terminals (workspace_state_attach.cpp) ----
   // Whether the pane's terminal may be opened now (its machine known, not

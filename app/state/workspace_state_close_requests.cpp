@@ -1,6 +1,6 @@
 // Closing panes and tabs as the user asked: close guards, the keyed close
 // requests with the review of sessions that would lose their last view,
-// and whether a close may stop an agent.
+// and whether a close may stop an agent; and moving a pane to another tab.
 #include <algorithm>
 
 #include "app/logging/app_log.h"
@@ -207,6 +207,67 @@ Future<void> WorkspaceState::runViewClose(std::string key, std::string swarmId, 
   }
   if (host().epoch() == epoch && swarmById(swarmId)) persistLayout();
   done->complete();
+}
+
+bool WorkspaceState::movePaneToSwarm(int paneId, const std::string& toSwarmId, const std::string& fromSwarmId) {
+  SwarmPtr from = swarmById(fromSwarmId);
+  SwarmPtr to = swarmById(toSwarmId);
+  TerminalPanePtr pane = from ? from->paneById(paneId) : nullptr;
+  if (!pane || !to || from == to) return false;
+  const bool showsAgent = pane->showsAgent();
+  const bool alreadyThere =
+      showsAgent && std::any_of(to->panes.begin(), to->panes.end(), [&](const TerminalPanePtr& p) {
+        return p->machineId == pane->machineId && p->agentId == pane->agentId;
+      });
+  // A shared desk tab's own limit (9 agents) is not kept here yet.
+  if (!alreadyThere && to->panes.size() >= kMaxTabPanes) {
+    workspaceBanner_ = "That tab holds " + std::to_string(kMaxTabPanes) + " corvanes. Close one there to move this in.";
+    workspaceBannerRetry_ = false;
+    notify();
+    return false;
+  }
+  from->remove(pane);
+  std::vector<TerminalPanePtr> viewers;
+  if (pane->kind != PaneKind::web && showsAgent) {
+    for (const TerminalPanePtr& p : from->panes) {
+      if (p->viewsAgent(pane->machineId, pane->agentId)) viewers.push_back(p);
+    }
+    for (const TerminalPanePtr& v : viewers) from->remove(v);
+  }
+  if (!alreadyThere) {
+    const bool heldNoAgent =
+        std::none_of(to->panes.begin(), to->panes.end(), [](const TerminalPanePtr& p) { return p->showsAgent(); });
+    to->panes.push_back(pane);
+    if (heldNoAgent && !to->nameIsCustom && to->kind != kSuperTabKind && !to->isProjectTab() && showsAgent) {
+      to->titleMachineId = pane->machineId;
+      to->titleAgentId = pane->agentId;
+      to->name = Swarm::titleFor(host().agent(pane->machineId, *pane->agentId));
+    }
+    for (const TerminalPanePtr& v : viewers) {
+      if (to->panes.size() >= kMaxTabPanes) break;
+      to->panes.push_back(v);
+    }
+    const auto n = static_cast<int>(to->panes.size());
+    to->presets.erase(n);
+    to->dropArrangementsFor(n);
+    to->arranged = nullptr;
+    to->arrangedKey.reset();
+    if (to->focusedPaneId != pane->id) {
+      to->previousPaneId = to->focusedPaneId;
+      to->focusedPaneId = pane->id;
+    }
+    if (to->zoomedPaneId) to->zoomedPaneId = pane->id;
+  }
+  settlePins(activeSwarm());
+  activeSwarmId_ = to->id;
+  railFocused_ = false;
+  focusClaimsInput_ = false;
+  ++focusRequest_;
+  followFocusedMachine();
+  persistLayout();
+  host().announceAppFocus();
+  notify();
+  return true;
 }
 
 }  // namespace corvane
