@@ -69,6 +69,24 @@ void AgentsState::attach(AppNotifier& app) {
       return workspace->assignAgentToPane(std::nullopt, machineId, child.id, std::move(beside));
     };
   }
+  auto workspaceOf = [&app] { return dynamic_cast<WorkspaceState*>(&app.workspaceFamily()); };
+  if (!n_.terminalFrame) {
+    n_.terminalFrame = [workspaceOf](const std::string& machineId, const json::object& frame) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->handleTerminalEvent(machineId, frame) : readyVoid();
+    };
+  }
+  if (!n_.attachPendingPanes) {
+    n_.attachPendingPanes = [workspaceOf](const std::string& machineId) {
+      if (WorkspaceState* w = workspaceOf()) w->attachPendingPanes(machineId, AttachIntent::automatic);
+    };
+  }
+  if (!n_.detachAgentSessions) {
+    n_.detachAgentSessions = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->detachAgentSessions(machineId, agentId) : Future<int>::ready(0);
+    };
+  }
   if (!n_.placeAgentPane) {
     n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId) {
       auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());
