@@ -616,6 +616,9 @@ void SuperTabController::dispose() {
   pollTimer_.cancel();
   toldReadTimer_.cancel();
   machineSilenceTimer_.cancel();
+  std::vector<std::function<void()>> hooks = std::move(disposeHooks_);
+  disposeHooks_.clear();
+  for (auto& hook : hooks) hook();
   graceTimer_.cancel();
   firstReadRetryTimer_.cancel();
   if (conversationMarks_) conversationMarks_->dispose();

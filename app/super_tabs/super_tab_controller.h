@@ -17,11 +17,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "app/super_tabs/super_tab_local_state.h"
 #include "app/super_tabs/super_tab_messages.h"
@@ -135,6 +138,28 @@ class SuperTabController : public ChangeNotifier {
   // writes the old account's document as it was.
   void revokeAccess(bool keepLocal) { sender_->revokeAccess(keepLocal); }
   bool keepsLocalState() const { return keptLocal_.has_value(); }
+
+  Loop& loop() const { return loop_; }
+  // The Swarm call the controller reads and posts with.
+  const SuperTabCall& call() const { return hooks_.call; }
+  // The epoch of the held parts; none without parts.
+  std::optional<int64_t> partsEpoch() const {
+    return parts_ ? std::optional<int64_t>(parts_->epoch()) : std::nullopt;
+  }
+  // Runs once, in order, when the controller is disposed.
+  void addDisposeHook(std::function<void()> hook) { disposeHooks_.push_back(std::move(hook)); }
+  // This controller's companion of type T (constructed from the
+  // controller), made on first use and kept for the controller's life.
+  template <class T>
+  T& companion() {
+    std::shared_ptr<void>& slot = companions_[std::type_index(typeid(T))];
+    if (!slot) {
+      auto made = std::make_shared<T>(*this);
+      slot = made;
+      made->started();
+    }
+    return *static_cast<T*>(slot.get());
+  }
 
   // Read marks of a conversation and of a thread, posted one at a time.
   void markConversationRead(const std::string& conversationId, int64_t mark);
@@ -253,6 +278,9 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabUploads> uploads_;
   std::unique_ptr<SuperTabReceipts> receipts_;
   std::unique_ptr<SuperTabSender> sender_;
+  std::vector<std::function<void()>> disposeHooks_;
+  // Last, so companions go before everything they may look at.
+  std::map<std::type_index, std::shared_ptr<void>> companions_;
 };
 
 // `data` as an object for a call whose answer carries no data: null (a
