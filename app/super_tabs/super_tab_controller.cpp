@@ -236,6 +236,7 @@ Future<void> SuperTabController::read() {
     watchMachineSilence();
     lastChangedAt_ = parts_->lastChangedAt();
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
+    dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
   } catch (...) {
@@ -270,8 +271,12 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.terminals);
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
-  sender_->forgetConversations(removed);
-  for (const auto& id : removed) {
+  std::set<std::string> gone = removed;
+  for (const auto& id : messages_->heldConversations()) {
+    if (!conversations.count(id)) gone.insert(id);
+  }
+  sender_->forgetConversations(gone);
+  for (const auto& id : gone) {
     messages_->forget(id);
     uploads_->forget(id);
   }
@@ -284,7 +289,12 @@ void SuperTabController::rebuild(const PartsRead& result) {
   if (draftsEnd != local_.threadDrafts.end()) save = true;
   local_.threadDrafts.erase(draftsEnd, local_.threadDrafts.end());
   if (!selectedKnown) {
-    local_.selectedId = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
+    std::string to = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
+    if (to != local_.selectedId) {
+      leftAt_[local_.selectedId] = loop_.clock().now();
+      messages_->left(local_.selectedId);
+      local_.selectedId = to;
+    }
   }
   if (save) saveSoon();
 }
@@ -582,11 +592,28 @@ std::string SuperTabController::localDocumentText() {
 
 void SuperTabController::moveView(const std::string& conversationId) {
   if (local_.selectedId == conversationId) return;
+  leftAt_[local_.selectedId] = loop_.clock().now();
+  messages_->left(local_.selectedId);
   local_.selectedId = conversationId;
   local_.hasSavedSelection = true;
   sender_->clearOperationNotice();
   saveSoon();
   changed();
+}
+
+void SuperTabController::dropLeft() {
+  MonoTime now = loop_.clock().now();
+  for (auto it = leftAt_.begin(); it != leftAt_.end();) {
+    const std::string& id = it->first;
+    bool keep = id == local_.selectedId || now - it->second < kLeftKept || messages_->reading(id) ||
+                (snapshot_ && snapshot_->conversation(id) && messages_->unreadCount(id) >= 2);
+    if (keep) {
+      ++it;
+      continue;
+    }
+    messages_->forget(id);
+    it = leftAt_.erase(it);
+  }
 }
 
 void SuperTabController::redraw() {

@@ -69,6 +69,8 @@ class SuperTabController : public ChangeNotifier {
  public:
   static constexpr Duration kPollEvery = std::chrono::seconds(3);
   static constexpr Duration kSaveDelay = std::chrono::milliseconds(200);
+  // Messages of a conversation left this long ago may be dropped.
+  static constexpr Duration kLeftKept = std::chrono::minutes(15);
 
   // `localDoc` is the stored local state document (empty when none).
   SuperTabController(std::string tabId, std::string accountId, const boost::json::object& localDoc,
@@ -116,6 +118,10 @@ class SuperTabController : public ChangeNotifier {
   int64_t stateReads() const { return stateReads_; }
   const std::string& selectedId() const { return local_.selectedId; }
   const SuperTabLocalState& localState() const { return local_; }
+  // When the person left each conversation they moved away from.
+  const std::map<std::string, MonoTime>& leftAt() const { return leftAt_; }
+  // Shows conversation `conversationId`.
+  void select(const std::string& conversationId) { moveView(conversationId); }
   SuperTabLocalState& editLocalState() { return local_; }
   // Machines whose last report is 35 s old or more; none before the
   // first read.
@@ -220,6 +226,8 @@ class SuperTabController : public ChangeNotifier {
   std::string localDocumentText();
   // Shows another conversation.
   void moveView(const std::string& conversationId);
+  // Drops the loaded messages of conversations left long enough ago.
+  void dropLeft();
   // Rebuilds the snapshot from the held parts.
   void redraw();
   void forgetConversationMark(const std::string& conversationId);
@@ -274,6 +282,7 @@ class SuperTabController : public ChangeNotifier {
   std::optional<std::set<std::string>> silentMachines_;
   Timer machineSilenceTimer_;
   std::optional<std::string> lastToldTimeZone_;
+  std::map<std::string, MonoTime> leftAt_;
   std::unique_ptr<SuperTabMessages> messages_;
   std::unique_ptr<SuperTabUploads> uploads_;
   std::unique_ptr<SuperTabReceipts> receipts_;

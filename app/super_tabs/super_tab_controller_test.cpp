@@ -302,6 +302,69 @@ TEST_F(ControllerTest, RemovedConversationsLoseTheirDraftsAndTheViewMoves) {
   EXPECT_EQ(json::parse(writes[0]).at("selectedId"), "lead");
 }
 
+json::object pageOf(std::initializer_list<int64_t> sequences) {
+  json::array messages;
+  for (int64_t seq : sequences) {
+    messages.push_back(json::object{{"id", "m" + std::to_string(seq)}, {"conversationId", "c1"}, {"text", "hi"},
+                                    {"sequence", seq}, {"author", {{"id", "p2"}, {"kind", "person"}}}});
+  }
+  return {{"messages", messages}, {"next", nullptr}};
+}
+
+TEST_F(ControllerTest, LeftConversationsLoseTheirMessagesAfter15Minutes) {
+  struct Case {
+    Duration away;
+    int64_t readAt;  // messages 4 and 5 are loaded
+    bool kept;
+  } cases[] = {
+      {14min, 4, true},
+      {16min, 4, false},  // one unread message
+      {16min, 3, true},   // two unread messages
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.away.count()) + " " + std::to_string(c.readAt));
+    swarm = ScriptedSwarm();
+    json::object doc = partsDocument("t1", {"lead"});
+    doc["groups"].as_array().push_back(groupPart("c1", 1, json::object{{"lastMessageSequence", 5}}));
+    swarm.answer(kParts, doc);
+    swarm.answer(kChanges, json::object{{"cursor", "c1"}});
+    swarm.answer("/api/super-tabs/t1/conversations/c1/messages", pageOf({4, 5}));
+    open(SuperTabReading::standard(),
+         obj(R"({"tabId":"t1","accountId":"p1","readAt":{"c1":)" + std::to_string(c.readAt) + "}}"));
+    controller->start();
+    loop.runUntilIdle();
+    controller->select("c1");
+    controller->messages().loadMessages("c1").ignore();
+    loop.runUntilIdle();
+    ASSERT_TRUE(controller->messages().loaded("c1"));
+    controller->select("lead");
+    EXPECT_TRUE(controller->leftAt().count("c1"));
+    loop.advance(c.away);
+    EXPECT_EQ(controller->messages().loaded("c1") != nullptr, c.kept);
+    EXPECT_EQ(controller->leftAt().count("c1") > 0, c.kept);
+    controller->dispose();
+  }
+}
+
+TEST_F(ControllerTest, ConversationsGoneFromTheSwarmLoseTheirCachedMessages) {
+  json::object doc = partsDocument("t1", {"lead", "c1"});
+  swarm.answer(kParts, doc);
+  swarm.answer("/api/super-tabs/t1/conversations/c1/messages", pageOf({1}));
+  open();
+  controller->start();
+  loop.runUntilIdle();
+  controller->messages().loadMessages("c1").ignore();
+  loop.runUntilIdle();
+  ASSERT_TRUE(controller->messages().loaded("c1"));
+  // A full load without c1 (not reported as removed) still drops its cache.
+  swarm.answer(kChanges, json::object{{"reload", true}});
+  swarm.replies.erase(kParts);
+  swarm.answer(kParts, partsDocument("t1", {"lead"}));
+  controller->refresh().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(controller->messages().loaded("c1"), nullptr);
+}
+
 TEST_F(ControllerTest, SavesAreDebouncedAndFlushWritesAtOnce) {
   open();
   for (int i = 0; i < 5; ++i) {

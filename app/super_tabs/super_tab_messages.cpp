@@ -189,6 +189,13 @@ void SuperTabMessages::forget(const std::string& conversationId) {
   keptUnread_.erase(conversationId);
 }
 
+std::set<std::string> SuperTabMessages::heldConversations() const {
+  std::set<std::string> out;
+  for (const auto& [id, list] : loaded_) out.insert(id);
+  for (const auto& [id, page] : olderPages_) out.insert(id);
+  return out;
+}
+
 void SuperTabMessages::clear() {
   loaded_.clear();
   olderPages_.clear();

@@ -49,6 +49,10 @@ class SuperTabMessages {
                                       const std::optional<std::string>& messageId) const;
   void forget(const std::string& conversationId);
   void clear();
+  // The conversations with loaded messages or a page cursor.
+  std::set<std::string> heldConversations() const;
+  // The person left the conversation: it is no longer kept unread.
+  void left(const std::string& conversationId) { keptUnread_.erase(conversationId); }
   // A newest-messages read of the conversation is under way.
   bool reading(const std::string& conversationId) const { return reads_.count({conversationId, false}) > 0; }
   // Puts `message` in the place of the loaded message with its id; false
