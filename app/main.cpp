@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/bootstrap/corvane_widgets_binding.h"
-#include "app/bootstrap/speed_marks.h"
+#include "app/logging/speed_marks.h"
 #include "app/bootstrap/window_setup.h"
 #include "app/core/process_facts.h"
 #include "app/core/system_services.h"

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/logging/app_log.h"
+#include "app/logging/speed_marks.h"
 #include "app/super_tabs/super_tab_command.h"
 #include "app/super_tabs/super_tab_read.h"
 
@@ -210,6 +211,7 @@ Future<void> SuperTabController::read() {
     graceTimerRunning_ = false;
     firstReadRetryTimer_.cancel();
     ++stateReads_;
+    SpeedMarks::launch("swarm state read");
     appLog().debug("swarm", "state read in " + std::to_string(millisSince(began, loop_.clock().now())) + " ms (" +
                                 (result.full ? "first load" : "changes") + ", last changed " +
                                 std::to_string(parts_->lastChangedAt()) + ")");

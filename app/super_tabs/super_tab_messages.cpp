@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/logging/speed_marks.h"
 #include "app/super_tabs/super_tab_controller.h"
 #include "app/super_tabs/super_tab_read.h"
 #include "app/super_tabs/super_tab_sender.h"
@@ -64,9 +65,14 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
   std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
   bool fresh = !older && freshNext_.erase(conversationId) > 0;
   std::string query = queryOf(conversationId, older);
+  MonoTime began = c_.loop_.clock().now();
+  auto millis = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(c_.loop_.clock().now() - began).count();
+  };
   try {
     Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
     json::value got = co_await c_.life_.guard(asked);
+    int64_t requestMs = millis();
     json::object answer = super_tab_read::superTabMap(got);
     bool more = query.rfind("?after=", 0) == 0 && answer.contains("next") && !answer.at("next").is_null();
     bool replace = !older && (fresh || (more && !scrolledBack_.count(conversationId)));
@@ -103,6 +109,10 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     if (!older && !scrolledBack_.count(conversationId) && next.size() > kKept) cut = next.size() - kKept;
     next.erase(next.begin(), next.begin() + long(cut));
     bool hadKey = olderPages_.count(conversationId) > 0;
+    bool firstLoad = held == loaded_.end() || held->second.empty();
+    if (older || replace || (firstLoad && !parsed.empty())) {
+      SpeedMarks::messages(older ? "older" : "latest", requestMs, int64_t(parsed.size()), millis());
+    }
     loaded_[conversationId] = std::move(next);
     const auto& now = loaded_[conversationId];
     c_.sender_->dropShownSends(conversationId);
