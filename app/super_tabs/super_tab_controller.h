@@ -102,7 +102,7 @@ class SuperTabController : public ChangeNotifier {
   Future<void> retryRead();
   // Saves the local state document at once.
   Future<void> flush();
-  void dispose();
+  void dispose() override;
   bool disposed() const { return disposed_; }
 
   std::shared_ptr<const SuperTabSnapshot> snapshot() const { return snapshot_; }
