@@ -589,7 +589,12 @@ SuperTabParts SuperTabParts::fromJson(const value& saved) {
     const value* v = member(s, k);
     return v ? *v : null;
   };
-  p.takeReadMarks(at("readMarks"));
+  // The saved marks come back as they were, a mark lowered to 0 included.
+  if (const object* marks = at("readMarks").if_object()) {
+    for (const auto& entry : *marks) {
+      if (auto n = numberAsInteger(entry.value())) p.readMarks_[entry.key()] = *n;
+    }
+  }
   p.takeThreadMarks(at("threadMarks"));
   p.takeChatSettings(at("chatSettings"));
   p.lowered_.clear();
