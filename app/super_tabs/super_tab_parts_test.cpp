@@ -235,8 +235,9 @@ TEST(SuperTabPartsTest, StateDocument) {
 
 TEST(SuperTabPartsTest, AMarkLoweredToZeroSurvivesTheSavedForm) {
   auto p = load(R"({"derived":{"readMarks":{"g1":9}}})");
-  p.apply(answer(R"({"derived":{"unreadMarks":{"g1":0}}})"));
+  p.apply(answer(R"({"derived":{"unreadMarks":{"g1":0},"threadMarks":{"g1":{"t":0}}}})"));
   ASSERT_EQ(p.readMarks().at("g1"), 0);
+  EXPECT_TRUE(p.threadMarks().empty());  // a thread mark of 0 makes no entry
   auto back = SuperTabParts::fromJson(p.toJson());
   EXPECT_EQ(back.readMarks(), p.readMarks());
   EXPECT_EQ(back.state(), p.state());
