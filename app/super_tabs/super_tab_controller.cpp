@@ -200,6 +200,17 @@ Future<void> SuperTabController::read() {
   lastReadStartedAt_ = began;
   mainChangeTold_ = machineChangeTold_ = false;
   bool rebuilt = false;
+  std::string earlyFor = local_.selectedId;
+  std::optional<SuperTabEarlyMessages> early;
+  std::optional<Future<void>> earlyRead;
+  if (stateReads_ == 0) {
+    early = messages_->startEarly(earlyFor);
+    if (early && snapshot_) {
+      earlyRead = messages_->loadMessages(earlyFor, false, std::move(early));
+      early.reset();
+    }
+  }
+  bool hadEarly = early.has_value() || earlyRead.has_value();
   try {
     Future<PartsRead> reading = readParts();
     PartsRead result = co_await life_.guard(reading);
@@ -241,6 +252,15 @@ Future<void> SuperTabController::read() {
     dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
+    // The selected conversation's messages, under a policy that reads them here.
+    std::string selected = local_.selectedId;
+    if (earlyRead && selected == earlyFor) {
+      co_await life_.guard(*earlyRead);
+    } else if (hooks_.reading.asksMessagesEarly && (hadEarly || !messages_->current(selected))) {
+      if (selected != earlyFor) early.reset();
+      Future<void> reading = messages_->loadMessages(selected, false, std::move(early));
+      co_await life_.guard(reading);
+    }
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     handleReadFailure(error);

@@ -47,9 +47,14 @@ struct SuperTabReading {
   std::optional<Duration> awayPollEvery;
   Duration connectGrace = Duration::zero();
   bool retriesFirstRead = false;
+  // Loaded messages may count as current without a read.
+  bool trustsLoadedMessages = false;
+  // The selected conversation's messages are asked for with the first
+  // state read, and read again at the end of every state read.
+  bool asksMessagesEarly = false;
 
   static SuperTabReading standard() { return {}; }
-  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true}; }
+  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true}; }
 };
 
 struct SuperTabControllerHooks {

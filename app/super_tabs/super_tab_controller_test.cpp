@@ -16,6 +16,15 @@ namespace json = boost::json;
 const std::string kParts = "/api/super-tabs/t1/parts";
 const std::string kChanges = "/api/super-tabs/t1/changes";
 
+json::object pageOf(std::initializer_list<int64_t> sequences) {
+  json::array messages;
+  for (int64_t seq : sequences) {
+    messages.push_back(json::object{{"id", "m" + std::to_string(seq)}, {"conversationId", "c1"}, {"text", "hi"},
+                                    {"sequence", seq}, {"author", {{"id", "p2"}, {"kind", "person"}}}});
+  }
+  return {{"messages", messages}, {"next", nullptr}};
+}
+
 class ControllerTest : public ::testing::Test {
  protected:
   FakeLoop loop;
@@ -132,16 +141,45 @@ TEST_F(ControllerTest, AwayUnderTheWorkspacePolicyPollsEvery15s) {
   controller->start();
   loop.runUntilIdle();
   controller->setAway(true);
-  size_t reads = swarm.calls.size();
+  size_t reads = swarm.statePaths().size();
   loop.advance(14s);
-  EXPECT_EQ(swarm.calls.size(), reads);
+  EXPECT_EQ(swarm.statePaths().size(), reads);
   loop.advance(1s);
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   loop.advance(2s);
   controller->setAway(false);  // 2 s after the last read: no read at once
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   loop.advance(3s);
-  EXPECT_EQ(swarm.calls.size(), reads + 2);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 2);
+}
+
+TEST_F(ControllerTest, TheWorkspacePolicyAsksForMessagesWithTheFirstRead) {
+  const std::string kMessages = "/api/super-tabs/t1/conversations/c1/messages";
+  swarm.answer(kParts, partsDocument("t1", {"lead", "c1"}));
+  swarm.answer(kChanges, json::object{{"cursor", "c1"}});
+  swarm.answer(kMessages, pageOf({1}));
+  open(SuperTabReading::workspace(), obj(R"({"tabId":"t1","accountId":"p1","selectedId":"c1"})"));
+  controller->start();
+  // The messages request goes out before the parts are answered.
+  ASSERT_GE(swarm.paths().size(), 2u);
+  EXPECT_EQ(swarm.paths()[0], kMessages);
+  EXPECT_EQ(swarm.paths()[1], kParts);
+  loop.runUntilIdle();
+  ASSERT_TRUE(controller->messages().loaded("c1"));
+  EXPECT_EQ(controller->messages().loaded("c1")->size(), 1u);
+  EXPECT_EQ(callsTo(kMessages), 1u);  // the read took the early answer over
+  // Loaded messages that reach the conversation's end are current: a later
+  // state read does not read them again.
+  loop.advance(3s);
+  EXPECT_EQ(callsTo(kChanges), 1u);
+  EXPECT_EQ(callsTo(kMessages), 1u);
+  // The standard policy leaves the messages to the screens.
+  swarm = ScriptedSwarm();
+  swarm.answer(kParts, partsDocument("t1", {"lead", "c1"}));
+  open(SuperTabReading::standard(), obj(R"({"tabId":"t1","accountId":"p1","selectedId":"c1"})"));
+  controller->start();
+  loop.runUntilIdle();
+  EXPECT_EQ(callsTo(kMessages), 0u);
 }
 
 TEST_F(ControllerTest, ReloadAndRefusalsLoadFullyInTheSameRead) {
@@ -300,15 +338,6 @@ TEST_F(ControllerTest, RemovedConversationsLoseTheirDraftsAndTheViewMoves) {
   loop.advance(200ms);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(json::parse(writes[0]).at("selectedId"), "lead");
-}
-
-json::object pageOf(std::initializer_list<int64_t> sequences) {
-  json::array messages;
-  for (int64_t seq : sequences) {
-    messages.push_back(json::object{{"id", "m" + std::to_string(seq)}, {"conversationId", "c1"}, {"text", "hi"},
-                                    {"sequence", seq}, {"author", {{"id", "p2"}, {"kind", "person"}}}});
-  }
-  return {{"messages", messages}, {"next", nullptr}};
 }
 
 TEST_F(ControllerTest, LeftConversationsLoseTheirMessagesAfter15Minutes) {
