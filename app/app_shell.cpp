@@ -1,7 +1,7 @@
 #include "app/app_shell.h"
 
-#include "app/bootstrap/speed_marks.h"
 #include "app/community/community_link_host.h"
+#include "app/logging/speed_marks.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/app_menu.h"

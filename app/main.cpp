@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/bootstrap/corvane_widgets_binding.h"
-#include "app/bootstrap/speed_marks.h"
+#include "app/logging/speed_marks.h"
 #include "app/bootstrap/window_setup.h"
 #include "app/core/process_facts.h"
 #include "app/core/system_services.h"

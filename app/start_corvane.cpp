@@ -1,7 +1,7 @@
 #include "app/start_corvane.h"
 
 #include "app/app_shell.h"
-#include "app/bootstrap/speed_marks.h"
+#include "app/logging/speed_marks.h"
 #include "app/bootstrap/started_marker.h"
 #include "app/core/cli_log_bridge.h"
 #include "app/core/corvane_file_store.h"

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/logging/app_log.h"
+#include "app/logging/speed_marks.h"
 #include "app/super_tabs/super_tab_command.h"
 #include "app/super_tabs/super_tab_read.h"
 
@@ -199,6 +200,17 @@ Future<void> SuperTabController::read() {
   lastReadStartedAt_ = began;
   mainChangeTold_ = machineChangeTold_ = false;
   bool rebuilt = false;
+  std::string earlyFor = local_.selectedId;
+  std::optional<SuperTabEarlyMessages> early;
+  std::optional<Future<void>> earlyRead;
+  if (stateReads_ == 0) {
+    early = messages_->startEarly(earlyFor);
+    if (early && snapshot_) {
+      earlyRead = messages_->loadMessages(earlyFor, false, std::move(early));
+      early.reset();
+    }
+  }
+  bool hadEarly = early.has_value() || earlyRead.has_value();
   try {
     Future<PartsRead> reading = readParts();
     PartsRead result = co_await life_.guard(reading);
@@ -210,6 +222,7 @@ Future<void> SuperTabController::read() {
     graceTimerRunning_ = false;
     firstReadRetryTimer_.cancel();
     ++stateReads_;
+    SpeedMarks::launch("swarm state read");
     appLog().debug("swarm", "state read in " + std::to_string(millisSince(began, loop_.clock().now())) + " ms (" +
                                 (result.full ? "first load" : "changes") + ", last changed " +
                                 std::to_string(parts_->lastChangedAt()) + ")");
@@ -236,8 +249,18 @@ Future<void> SuperTabController::read() {
     watchMachineSilence();
     lastChangedAt_ = parts_->lastChangedAt();
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
+    dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
+    // The selected conversation's messages, under a policy that reads them here.
+    std::string selected = local_.selectedId;
+    if (earlyRead && selected == earlyFor) {
+      co_await life_.guard(*earlyRead);
+    } else if (hooks_.reading.asksMessagesEarly && (hadEarly || !messages_->current(selected))) {
+      if (selected != earlyFor) early.reset();
+      Future<void> reading = messages_->loadMessages(selected, false, std::move(early));
+      co_await life_.guard(reading);
+    }
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     handleReadFailure(error);
@@ -270,8 +293,12 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.terminals);
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
-  sender_->forgetConversations(removed);
-  for (const auto& id : removed) {
+  std::set<std::string> gone = removed;
+  for (const auto& id : messages_->heldConversations()) {
+    if (!conversations.count(id)) gone.insert(id);
+  }
+  sender_->forgetConversations(gone);
+  for (const auto& id : gone) {
     messages_->forget(id);
     uploads_->forget(id);
   }
@@ -284,7 +311,12 @@ void SuperTabController::rebuild(const PartsRead& result) {
   if (draftsEnd != local_.threadDrafts.end()) save = true;
   local_.threadDrafts.erase(draftsEnd, local_.threadDrafts.end());
   if (!selectedKnown) {
-    local_.selectedId = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
+    std::string to = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
+    if (to != local_.selectedId) {
+      leftAt_[local_.selectedId] = loop_.clock().now();
+      messages_->left(local_.selectedId);
+      local_.selectedId = to;
+    }
   }
   if (save) saveSoon();
 }
@@ -582,11 +614,28 @@ std::string SuperTabController::localDocumentText() {
 
 void SuperTabController::moveView(const std::string& conversationId) {
   if (local_.selectedId == conversationId) return;
+  leftAt_[local_.selectedId] = loop_.clock().now();
+  messages_->left(local_.selectedId);
   local_.selectedId = conversationId;
   local_.hasSavedSelection = true;
   sender_->clearOperationNotice();
   saveSoon();
   changed();
+}
+
+void SuperTabController::dropLeft() {
+  MonoTime now = loop_.clock().now();
+  for (auto it = leftAt_.begin(); it != leftAt_.end();) {
+    const std::string& id = it->first;
+    bool keep = id == local_.selectedId || now - it->second < kLeftKept || messages_->reading(id) ||
+                (snapshot_ && snapshot_->conversation(id) && messages_->unreadCount(id) >= 2);
+    if (keep) {
+      ++it;
+      continue;
+    }
+    messages_->forget(id);
+    it = leftAt_.erase(it);
+  }
 }
 
 void SuperTabController::redraw() {
@@ -616,6 +665,9 @@ void SuperTabController::dispose() {
   pollTimer_.cancel();
   toldReadTimer_.cancel();
   machineSilenceTimer_.cancel();
+  std::vector<std::function<void()>> hooks = std::move(disposeHooks_);
+  disposeHooks_.clear();
+  for (auto& hook : hooks) hook();
   graceTimer_.cancel();
   firstReadRetryTimer_.cancel();
   if (conversationMarks_) conversationMarks_->dispose();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/logging/speed_marks.h"
 #include "app/super_tabs/super_tab_controller.h"
 #include "app/super_tabs/super_tab_read.h"
 #include "app/super_tabs/super_tab_sender.h"
@@ -45,10 +46,11 @@ std::string SuperTabMessages::queryOf(const std::string& conversationId, bool ol
   return "";
 }
 
-Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older) {
+Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older,
+                                           std::optional<SuperTabEarlyMessages> early) {
   ReadKey key{conversationId, older};
   if (auto running = reads_.find(key); running != reads_.end()) return running->second;
-  Future<void> read = runLoad(conversationId, older);
+  Future<void> read = runLoad(conversationId, older, std::move(early));
   if (read.isComplete()) return read;
   reads_[key] = read;
   read.onComplete([this, key, alive = std::weak_ptr<bool>(c_.alive_)] {
@@ -57,16 +59,59 @@ Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, b
   return read;
 }
 
-Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
+std::optional<SuperTabEarlyMessages> SuperTabMessages::startEarly(const std::string& conversationId) {
+  if (!c_.hooks_.reading.asksMessagesEarly || reading(conversationId)) return std::nullopt;
+  if (c_.snapshot_ ? !c_.snapshot_->conversation(conversationId) : !c_.local_.hasSavedSelection) return std::nullopt;
+  std::string query = queryOf(conversationId, false);
+  Future<json::value> request = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
+  return SuperTabEarlyMessages{std::move(query), std::move(request), c_.loop_.clock().now()};
+}
+
+bool SuperTabMessages::current(const std::string& conversationId) const {
+  if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_) return false;
+  auto conversation = c_.snapshot_->conversation(conversationId);
+  auto held = loaded_.find(conversationId);
+  if (!conversation || held == loaded_.end() || freshNext_.count(conversationId)) return false;
+  auto seq = reactionSeqs_.find(conversationId);
+  if (conversation->reactionSeq != (seq == reactionSeqs_.end() ? 0 : seq->second)) return false;
+  auto through = readThrough_.find(conversationId);
+  int64_t upTo = through != readThrough_.end() ? through->second
+                 : held->second.empty()        ? 0
+                                               : held->second.back().sequence;
+  return upTo >= conversation->lastMessageSequence;
+}
+
+Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
+                                       std::optional<SuperTabEarlyMessages> early) {
   auto known = [&] { return !c_.disposed_ && !c_.takenAway_ && c_.snapshot_ && c_.snapshot_->conversation(conversationId); };
   if (!known()) co_return;
   if (older && (!olderPages_.count(conversationId) || !olderPages_.at(conversationId))) co_return;
   std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
   bool fresh = !older && freshNext_.erase(conversationId) > 0;
   std::string query = queryOf(conversationId, older);
+  if (early && early->query != query) early.reset();
+  MonoTime began = early ? early->startedAt : c_.loop_.clock().now();
+  auto millis = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(c_.loop_.clock().now() - began).count();
+  };
   try {
-    Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
-    json::value got = co_await c_.life_.guard(asked);
+    std::optional<json::value> earlyAnswer;
+    if (early) {
+      try {
+        earlyAnswer = co_await c_.life_.guard(early->request);
+      } catch (const std::exception&) {
+        // A failed early request is asked again below.
+        earlyAnswer.reset();
+      }
+    }
+    json::value got;
+    if (earlyAnswer) {
+      got = std::move(*earlyAnswer);
+    } else {
+      Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
+      got = co_await c_.life_.guard(asked);
+    }
+    int64_t requestMs = millis();
     json::object answer = super_tab_read::superTabMap(got);
     bool more = query.rfind("?after=", 0) == 0 && answer.contains("next") && !answer.at("next").is_null();
     bool replace = !older && (fresh || (more && !scrolledBack_.count(conversationId)));
@@ -77,7 +122,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     }
     if (!known()) co_return;
     if (older && olderPages_[conversationId] != cursor) {
-      Future<void> again = runLoad(conversationId, true);
+      Future<void> again = runLoad(conversationId, true, std::nullopt);
       co_await c_.life_.guard(again);
       co_return;
     }
@@ -103,6 +148,10 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     if (!older && !scrolledBack_.count(conversationId) && next.size() > kKept) cut = next.size() - kKept;
     next.erase(next.begin(), next.begin() + long(cut));
     bool hadKey = olderPages_.count(conversationId) > 0;
+    bool firstLoad = held == loaded_.end() || held->second.empty();
+    if (older || replace || (firstLoad && !parsed.empty())) {
+      SpeedMarks::messages(older ? "older" : "latest", requestMs, int64_t(parsed.size()), millis());
+    }
     loaded_[conversationId] = std::move(next);
     const auto& now = loaded_[conversationId];
     c_.sender_->dropShownSends(conversationId);
@@ -187,6 +236,13 @@ void SuperTabMessages::forget(const std::string& conversationId) {
   reactionSeqs_.erase(conversationId);
   readThrough_.erase(conversationId);
   keptUnread_.erase(conversationId);
+}
+
+std::set<std::string> SuperTabMessages::heldConversations() const {
+  std::set<std::string> out;
+  for (const auto& [id, list] : loaded_) out.insert(id);
+  for (const auto& [id, page] : olderPages_) out.insert(id);
+  return out;
 }
 
 void SuperTabMessages::clear() {
