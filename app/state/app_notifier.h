@@ -41,6 +41,7 @@
 #include "app/state/product_measurement_hooks.h"
 #include "app/state/profile_cache.h"
 #include "app/state/screen_hooks.h"
+#include "app/state/self_install_outcome.h"
 #include "app/state/toolbar_notices.h"
 #include "app/state/workspace_family.h"
 #include "ui/foundation/controller.h"
@@ -62,6 +63,12 @@ struct AppNotifierDeps {
   std::function<std::unique_ptr<EnvironmentProvisioner>()> makeProvisioner;  // default: PresentToolsProvisioner
   // None: this build has no updater and checks nothing.
   std::function<std::unique_ptr<DesktopUpdater>()> makeUpdater;
+  // The take-over of a copy started from elsewhere, asked once at bootstrap
+  // before any update check; none: nothing to take over.
+  std::function<SelfInstallOutcome()> selfInstall;
+  // Starts the git set-up after the first environment check, not awaited;
+  // none: nothing to set up.
+  std::function<Future<void>()> startGitSetup;
   // Opens a sign-in page in the user's browser; false when it could not.
   std::function<Future<bool>(const std::string& url)> openSignInPage;
   // None: the hooks count into the state object's own product measurement.
@@ -308,6 +315,10 @@ class AppNotifier final : public Controller {
   // The early status when it gives one, else a fresh check.
   Future<std::optional<CliAuthStatus>> statusAfter(std::optional<Future<std::optional<CliAuthStatus>>> early);
   void markStartup(const std::string& name);
+  // True when the process is being handed over to the installed copy.
+  bool selfInstallTookOver();
+  // deps_.exitProcess, else std::exit.
+  void endProcess(int code);
   void failBootstrap(const std::string& prefix, std::exception_ptr error);
 
   // environment

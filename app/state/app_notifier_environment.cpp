@@ -38,6 +38,7 @@ Future<bool> AppNotifier::prepareEnvironment() {
     EnvironmentReadiness r = co_await guard(std::move(checking));
     const bool plansTool = std::find(r.plan.begin(), r.plan.end(), EnvironmentStep::corvane) != r.plan.end();
     const bool firstRun = plansTool && deps_.cliInstalledBefore && !deps_.cliInstalledBefore();
+    if (deps_.startGitSetup) deps_.startGitSetup().ignore();
     if (firstRun) {
       firstRunHere_ = true;
       signInStepWanted_ = true;

@@ -322,6 +322,13 @@ struct StateFixture {
   std::vector<std::string> browserOpened;
   bool keptFile = true;
   bool withUpdater = false;
+  // Given: the take-over answers this.
+  std::optional<SelfInstallOutcome> selfInstall;
+  // Given: the git set-up is started through `gitSetup` (never finishing);
+  // each start records how many provisioner runs came before it.
+  bool withGitSetup = false;
+  std::vector<size_t> gitSetups;
+  Completer<void> gitSetup;
   std::vector<AppConfig> apiConfigs;
   std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
   std::shared_ptr<AppNotifier> app;
@@ -342,7 +349,14 @@ struct StateFixture {
     deps.makeProvisioner = [this] { return std::make_unique<ScriptedProvisioner>(environment, installs); };
     if (withUpdater) {
       deps.makeUpdater = [this] { return std::make_unique<ScriptedUpdater>(periodicUpdate, updateChecks, updates); };
-      deps.exitProcess = [this](int code) { exits.push_back(code); };
+    }
+    deps.exitProcess = [this](int code) { exits.push_back(code); };
+    if (selfInstall) deps.selfInstall = [this] { return *selfInstall; };
+    if (withGitSetup) {
+      deps.startGitSetup = [this] {
+        gitSetups.push_back(installs.size());
+        return gitSetup.future();
+      };
     }
     deps.makeApi = [this](const AppConfig& c) {
       apiConfigs.push_back(c);
