@@ -46,7 +46,15 @@ class ScriptedHost final : public ConnectorsHost {
     return n;
   }
 
+  std::optional<FocusedPane> focusedPane() const override { return focused; }
+  std::optional<MachineAgents> machineAgents(const std::string& id) const override {
+    auto it = machines.find(id);
+    return it == machines.end() ? std::nullopt : std::optional<MachineAgents>(it->second);
+  }
+
   std::optional<std::string> machine = "m-local";
+  std::optional<FocusedPane> focused;
+  std::map<std::string, MachineAgents> machines;
   std::map<std::string, std::deque<Answer>> script;
   std::vector<json::object> asked;
   std::vector<std::string> opened;
@@ -204,6 +212,30 @@ TEST_F(ConnectorsTest, DisconnectAndAddCustom) {
   auto refused = c.addCustom("Docs", "nope", {});
   loop.runUntilIdle();
   EXPECT_EQ(refused.value(), "That address is not a server.");
+}
+
+TEST_F(ConnectorsTest, FocusedRestartableNeedsAnAgentOfTheUsersOwnMachine) {
+  Agent claude;
+  claude.id = "a1";
+  claude.engine = "claude";
+  host.machines["own"] = {false, {claude}};
+  host.machines["shared"] = {true, {claude}};
+  struct Case {
+    std::optional<ConnectorsHost::FocusedPane> focused;
+    bool suggested;
+  } cases[] = {
+      {std::nullopt, false},
+      {ConnectorsHost::FocusedPane{"own", std::nullopt}, false},
+      {ConnectorsHost::FocusedPane{"own", "a1"}, true},
+      {ConnectorsHost::FocusedPane{"own", "a2"}, false},
+      {ConnectorsHost::FocusedPane{"shared", "a1"}, false},
+      {ConnectorsHost::FocusedPane{"gone", "a1"}, false},
+  };
+  for (const auto& k : cases) {
+    host.focused = k.focused;
+    EXPECT_EQ(c.focusedRestartable().has_value(), k.suggested)
+        << (k.focused ? k.focused->machineId + "/" + k.focused->agentId.value_or("-") : "none");
+  }
 }
 
 }  // namespace
