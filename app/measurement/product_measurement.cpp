@@ -225,6 +225,7 @@ Future<void> ProductMeasurement::setSignedOutSharing(bool enabled, bool fromAcco
   auto previous = lastLocalWrite_;
   Completer<void> done;
   lastLocalWrite_ = done.future();
+  lastLocalWrite_.ignore();  // the caller hears of a failure; the next write only waits for it
   try {
     co_await lifetime_.guard(std::move(previous));
   } catch (...) {

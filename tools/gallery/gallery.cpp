@@ -301,6 +301,14 @@ std::vector<GalleryShot> renderGallery(const std::optional<std::string>& pngDir)
   return shots;
 }
 
+std::string shotProblems(const GalleryShot& shot) {
+  std::ostringstream out;
+  if (shot.imageBlank) out << shot.name() << ": blank image\n";
+  for (const LayoutDiagnostic& d : shot.overflow) out << shot.name() << ": overflow " << d.renderObject << ": " << d.message << "\n";
+  for (const std::string& f : shot.buildFailures) out << shot.name() << ": build failed: " << f << "\n";
+  return out.str();
+}
+
 std::string describeScene(const GalleryShot& shot) {
   std::ostringstream out;
   out << shot.name() << " " << shot.size.width << "x" << shot.size.height << "\n";
