@@ -361,6 +361,8 @@ class AppNotifier final : public Controller {
   // measurement
   void makeMeasurement();
   void syncProductMeasurement();
+  // The set-up steps of a readiness, as measured facts.
+  void measureSetup(const EnvironmentReadiness& r);
   void measurementChoiceChanged();
   bool anyMachineConnected();
 

@@ -130,6 +130,23 @@ void AppNotifier::syncProductMeasurement() {
   if (status_ == AppStatus::unauthenticated) m.milestone("funnel_sign_in_seen");
 }
 
+void AppNotifier::measureSetup(const EnvironmentReadiness& r) {
+  static constexpr const char* kStatusNames[] = {"pending", "running", "ready", "failed", "needsTerminal", "unavailable",
+                                                 "notApplicable"};
+  ProductMeasurement::SetupFacts facts;
+  facts.emplace_back(ProductFlow::setup, r.phase == EnvironmentSetupPhase::ready    ? "ready"
+                                         : r.phase == EnvironmentSetupPhase::failed ? "failed"
+                                                                                    : "running");
+  for (const auto& [step, status] : r.steps) {
+    const ProductFlow flow = step == EnvironmentStep::clipboard ? ProductFlow::setupClipboard
+                             : step == EnvironmentStep::corvane ? ProductFlow::setupCorvane
+                                                                : ProductFlow::setupTmux;
+    const bool missing = status == EnvironmentStepStatus::failed && r.phase != EnvironmentSetupPhase::failed;
+    facts.emplace_back(flow, missing ? "missing" : kStatusNames[static_cast<int>(status)]);
+  }
+  productMeasurement_->setupFacts(std::move(facts));
+}
+
 Future<json::object> AppNotifier::productUsageSettings(std::optional<bool> enabled) {
   auto choiceKnown = productMeasurement_->setupChoiceReady();
   co_await lifetime().guard(std::move(choiceKnown));
