@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/core/state_error.h"
 #include "app/ws/ws_frame.h"
 #include "ui/foundation/fake_loop.h"
 
@@ -118,6 +119,14 @@ TEST_F(ConnectorsTest, FailureTexts) {
     loop.runUntilIdle();
     EXPECT_EQ(c.error(), t.text);
   }
+  // The agents state cannot reach this computer's daemon.
+  host.script.clear();
+  host.script["list"].push_back([](const json::object&) {
+    return Future<json::object>::failed(StateError("Reconnect this computer to manage its connections."));
+  });
+  c.refresh().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(c.error(), "Reconnect this computer to manage its connections.");
 }
 
 TEST_F(ConnectorsTest, ConnectPollsTheFlowEverySecondUntilItEnds) {
