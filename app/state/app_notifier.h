@@ -372,6 +372,8 @@ class AppNotifier final : public Controller {
   // measurement
   void makeMeasurement();
   void syncProductMeasurement();
+  // The set-up steps of a readiness, as measured facts.
+  void measureSetup(const EnvironmentReadiness& r);
   void measurementChoiceChanged();
   bool anyMachineConnected();
 
@@ -500,7 +502,6 @@ class AppNotifier final : public Controller {
   // Measurement (the health record and connections refer to the measurement).
   MonoTime madeAt_{};
   std::unique_ptr<SetupPreferenceStore> setupPreferences_;
-  std::unique_ptr<ApiClient> setupApi_;
   std::unique_ptr<ProductMeasurement> productMeasurement_;
   std::unique_ptr<ProductConnections> productConnections_;
   std::unique_ptr<ProductRuntimeHealth> runtimeHealth_;

@@ -90,6 +90,7 @@ Future<EnvironmentReadiness> AppNotifier::runProvisioner(bool install, std::opti
   if (install) installedDuringBootstrap_ = true;
   ProvisionRequest request{.install = install, .mode = mode, .resumeFrom = std::move(resumeFrom), .onProgress = {}};
   request.onProgress = guard([this, quiet](const EnvironmentReadiness& p) {
+    measureSetup(p);
     if (!quiet || p.phase == EnvironmentSetupPhase::ready || p.phase == EnvironmentSetupPhase::failed) {
       readiness_ = p;
     } else {
@@ -100,6 +101,7 @@ Future<EnvironmentReadiness> AppNotifier::runProvisioner(bool install, std::opti
   });
   auto running = provisioner->ensureReady(std::move(request));
   EnvironmentReadiness r = co_await guard(std::move(running));
+  measureSetup(r);
   readiness_ = r;
   co_return r;
 }
