@@ -41,6 +41,13 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
+  if (!n_.appResumed) n_.appResumed = [&app] { return app.inForeground(); };
+  if (!n_.workFinished) n_.workFinished = [&app] { app.offerPhoneAfterWork().ignore(); };
+  if (!n_.alertWhileAway) {
+    n_.alertWhileAway = [&app](const AgentAlert& alert, bool terminalEngine, bool notListed) {
+      app.noteRaisedAlert(alert, terminalEngine, notListed);
+    };
+  }
   if (!n_.expireLaunchClaim) {
     n_.expireLaunchClaim = [&app] {
       if (auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily())) workspace->expireLaunchClaim();

@@ -30,6 +30,9 @@
 #include "app/measurement/product_connections.h"
 #include "app/measurement/product_measurement.h"
 #include "app/measurement/product_runtime_health.h"
+#include "app/core/on_off_preference.h"
+#include "app/notify/agent_alert.h"
+#include "app/notify/system_notifications.h"
 #include "app/settings/config_store.h"
 #include "app/state/agents_family.h"
 #include "app/state/app_status.h"
@@ -38,6 +41,7 @@
 #include "app/state/environment_readiness.h"
 #include "app/state/machines_family.h"
 #include "app/state/pane_layout_store.h"
+#include "app/state/phone_offers.h"
 #include "app/state/product_measurement_hooks.h"
 #include "app/state/profile_cache.h"
 #include "app/state/screen_hooks.h"
@@ -86,6 +90,14 @@ struct AppNotifierDeps {
   // Start-up speed marks ("launch step=…"); none writes nothing.
   std::function<void(const std::string& step)> speedMark;
   const Clock* clock = nullptr;  // the loop's clock when null
+  // The per-user state document that keeps the phone offer's flags; none:
+  // the offers find no storage and are not made.
+  LocalKeyValueStore* userState = nullptr;
+  // Desktop notifications, offered after an agent finished while the user
+  // was away; none: never offered.
+  SystemNotifications* notifications = nullptr;
+  OnOffPreference* notificationsOn = nullptr;      // the notification switch
+  OnOffPreference* notificationOffered = nullptr;  // the offer was made
 };
 
 // An agent-tool account of this computer that the user's Swarms may use.
@@ -285,6 +297,31 @@ class AppNotifier final : public Controller {
   void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
   std::string takeNewCorvaneRequest();
 
+  // ---- phone offers (app_notifier_phone_offers.cpp) ----
+  bool phoneOfferShowing() const { return phone_.showing; }
+  // The away card's details, none for the other offers.
+  const std::optional<PhoneOfferAway>& phoneOfferAway() const { return phone_.away; }
+  ProductFlow phoneOfferFlow() const { return phone_.flow; }
+  bool notificationOfferPending() const { return phone_.notificationOfferPending; }
+  // Each either shows the card or counts why it was skipped.
+  Future<void> offerPhoneAtLaunch(int64_t epoch);
+  Future<void> offerPhoneAfterSignIn(int64_t epoch);
+  Future<void> offerPhoneAfterWork();  // an agent finished a turn
+  Future<void> offerPhoneAway(MissedWhileAway details);
+  // The card became visible; counted once per showing.
+  void phoneOfferShown();
+  // The card's close button: no more offers.
+  void dismissPhoneOffer();
+  // The main screen hides the card after the add-phone dialog closed.
+  void dropPhoneOffer();
+  void addPhoneOpened(AddPhoneOpening opening);
+  // The daemon's reply, {"error": "BACKEND_DOWN"} for a machine that cannot pair.
+  Future<json::object> pairPhone(std::string machineId, std::string code);
+  void acceptNotificationOffer();
+  // Every raised alert: notes the notification offer and, while the app is
+  // in the background, the agent the user missed.
+  void noteRaisedAlert(const AgentAlert& alert, bool terminalEngine, bool sharedMachine);
+
   // ---- profile (app_notifier_profile.cpp) ----
   bool profileRead() const { return profileRead_; }
   const std::optional<std::string>& signedInMachineId() const { return signedInMachineId_; }
@@ -376,6 +413,27 @@ class AppNotifier final : public Controller {
   void measureSetup(const EnvironmentReadiness& r);
   void measurementChoiceChanged();
   bool anyMachineConnected();
+
+  // phone offers
+  std::optional<std::string> phoneOfferGate(bool withViewerTest = true) const;
+  void skipPhoneOffer(const std::string& place, const std::string& reason);
+  // "stopped", "cap_reached", "no_storage", or none.
+  Future<std::optional<std::string>> phoneOfferStopReason(bool cap);
+  // A flag that cannot be read counts as set.
+  Future<bool> phoneOfferFlag(const char* key, std::optional<bool>& cache);
+  Future<bool> phoneOfferDone() { return phoneOfferFlag(kPhoneOfferDoneKey, phone_.doneCache); }
+  Future<bool> phoneOfferSeen() { return phoneOfferFlag(kPhoneOfferSeenKey, phone_.seenCache); }
+  void markPhoneOfferFlag(const char* key, std::optional<bool>& cache);
+  void writePhoneOfferKey(const std::string& key, const std::string& value);
+  void stopPhoneOffers();
+  Future<void> countPhoneOfferShown();
+  void endPhoneOffer(ProductOutcome outcome);
+  void showPhoneOffer(ProductFlow flow, std::optional<PhoneOfferAway> away = std::nullopt);
+  void forgetPhoneOffers();
+  // None when the list is empty or could not be read.
+  Future<std::optional<AccountDevices>> readAccountDevices();
+  void phoneOffersLeftForeground();
+  void phoneOffersReturned(std::optional<MonoTime> awaySince);
 
   // profile
   Future<void> loadProfile();
@@ -493,6 +551,9 @@ class AppNotifier final : public Controller {
       openedCorvaneIndex_;
   std::string newCorvaneRequest_;
   BrowserCopies browserCopies_;
+
+  // Phone offers.
+  PhoneOfferState phone_;
 
   // Lifecycle.
   std::optional<MonoTime> backgroundSince_;

@@ -154,6 +154,7 @@ Future<void> AppNotifier::continueAfterEnvironmentReady(std::optional<Future<std
     notify();
     auto finishing = finishBootstrapSignedIn();
     co_await guard(std::move(finishing));
+    offerPhoneAtLaunch(epoch).ignore();
   } catch (...) {
     if (!current(epoch)) co_return;
     failBootstrap("continueAfterEnvironmentReady: fallback to login after error: ", std::current_exception());
@@ -176,6 +177,7 @@ Future<bool> AppNotifier::openFromKeptSignIn(std::optional<Future<std::optional<
   confirmKeptSignIn(early, kept->machineId, epoch).ignore();
   auto finishing = finishBootstrapSignedIn();
   co_await guard(std::move(finishing));
+  offerPhoneAtLaunch(epoch).ignore();
   co_return true;
 }
 

@@ -76,6 +76,10 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   deps.keptSignInFileExists = [home] { return home && isFile(*home + "/.corvane/auth/session.json"); };
   deps.speedMark = std::move(options.speedMark);
   deps.measurementFolder = CorvaneFileStore::defaultDirectoryPath();
+  deps.userState = &doc;
+  deps.notifications = &systemNotifications();
+  deps.notificationsOn = &desktopNotificationStore();
+  deps.notificationOffered = &notificationOfferStore();
   if (auto& add = options.platformServices ? options.platformServices : platformServicesHook()) add(deps);
   services->app = std::make_shared<AppNotifier>(services->authSession, services->configStore, services->paneLayout,
                                                 [] { return true; }, std::move(deps));

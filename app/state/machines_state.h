@@ -310,6 +310,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<std::optional<DevicesRebaseline>> rebaselineDevices(bool confirm,
                                                              std::optional<json::object> head = std::nullopt);
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
+  Future<std::optional<AccountDevices>> loadAccountDevices() override { return loadDevices(); }
 
   // ---- remote reads and machine sharing (machines_remote_reads.cpp) ----
   // The reply; {"error": code} when refused, {"error": "UNREACHABLE"} when unanswered.

@@ -124,6 +124,13 @@ class RecordingMachines final : public MachinesFamily {
   }
   std::optional<std::string> localMachineId() const override { return local; }
   const std::vector<Machine>& machines() const override { return machines_; }
+  bool hasPool() const override { return poolOpen; }
+  Future<std::optional<AccountDevices>> loadAccountDevices() override {
+    if (devices) return devices();
+    return Future<std::optional<AccountDevices>>::ready(std::nullopt);
+  }
+  // The account's devices as the test answers them.
+  std::function<Future<std::optional<AccountDevices>>()> devices;
 
   std::optional<std::string> daemonFailure;
   std::optional<std::string> refreshFailure;
@@ -332,10 +339,12 @@ struct StateFixture {
   std::vector<AppConfig> apiConfigs;
   std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
   std::shared_ptr<AppNotifier> app;
+  LocalKeyValueStore* userState = nullptr;
 
   AppNotifier& make() {
     AppNotifierDeps deps;
     deps.signIn = signIn;
+    deps.userState = userState;
     auto m = std::make_unique<RecordingMachines>(log);
     machines = m.get();
     deps.machines = std::move(m);
