@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,26 @@ struct AppNotifierDeps {
   SystemNotifications* notifications = nullptr;
   OnOffPreference* notificationsOn = nullptr;      // the notification switch
   OnOffPreference* notificationOffered = nullptr;  // the offer was made
+};
+
+// A pending request, for the signed-in user, to bring an agent account
+// into a Swarm; answered once with true (brought), false (not) or none.
+struct SwarmJoinAccountRequest {
+  std::string tabId;
+  std::string name;
+  std::string accountId;
+  Completer<std::optional<bool>> answer;
+  bool answered() const { return answer.isCompleted(); }
+  void complete(std::optional<bool> value) {
+    if (!answered()) answer.complete(value);
+  }
+};
+
+// The team account's join status as this computer's daemon reports it.
+struct TeamJoinStatus {
+  std::string failure;  // empty: none
+  bool hostRunning = false;
+  bool operator==(const TeamJoinStatus&) const = default;
 };
 
 // An agent-tool account of this computer that the user's Swarms may use.
@@ -283,6 +304,15 @@ class AppNotifier final : public Controller {
   static bool teamAccountOn() { return true; }
   // This computer's own machine (not one shared with the user), if listed.
   std::optional<std::string> teamAccountHere() const;
+  // Starts Claude in the agent's project folder with a new profile folder;
+  // empty when started, else the sentence to show.
+  Future<std::string> addClaudeAccount(std::string machineId, std::string agentId);
+  // None when there is no team machine here or its answer cannot be read.
+  Future<std::optional<TeamJoinStatus>> teamJoinStatus();
+  // The first unanswered join request, if any.
+  std::shared_ptr<SwarmJoinAccountRequest> joinAccountRequest() const;
+  // Adds a join request for the user and waits at most 900 s for its answer.
+  Future<std::optional<bool>> askJoinAccount(std::string tabId, std::string name, std::string accountId);
 
   // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
   // Corvanes opened in this run, oldest first, at most 4096.
@@ -551,6 +581,10 @@ class AppNotifier final : public Controller {
       openedCorvaneIndex_;
   std::string newCorvaneRequest_;
   BrowserCopies browserCopies_;
+
+  // Accounts of agent tools.
+  std::set<std::string> addingClaudeAccount_;
+  std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
 
   // Phone offers.
   PhoneOfferState phone_;
