@@ -8,7 +8,9 @@
 
 #include "app/state/machines_loopback_test_support.h"
 #include "app/state/workspace_state.h"
+#include "app/state/agents_services.h"
 #include "tools/fake_daemon/fake_agent_requests.h"
+#include "tools/fake_daemon/fake_engine_change_requests.h"
 #include "tools/fake_daemon/fake_machine_requests.h"
 
 namespace corvane {
@@ -95,6 +97,57 @@ TEST(MachinesAgentsLoopback, ListedAndCreatedAgentsReachTheAgentsStateAndTheWork
   ASSERT_TRUE(t.waitFor([&] { return machine->status != ConnectionStatus::connected; }));
   EXPECT_TRUE(machine->processingAgents.empty());
   EXPECT_FALSE(t.f.agents->hasAgentSyncTimer("m-local"));
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
+// Reached from the state object: an engine change through the fake daemon
+// (prepare, close, create, complete) leaves the workspace's pane showing the
+// replacement; the share status and the engine probes answer on the same
+// machine.
+TEST(MachinesAgentsLoopback, TheStateObjectChangesAnAgentsEngineAndItsPaneFollows) {
+  AgentsLoopback t;
+  json::object agent = listedAgent("a1", "Worker");
+  agent["createdAt"] = "2026-03-01T10:00:00Z";
+  agent["project"] = json::object{{"name", "app"}, {"cwd", "/work/app"}};
+  t.host.setAgents({agent});
+  fake::FakeEngineChangeHost changes{t.daemon, t.host};
+  t.daemon.reply("corvane_share_list", fake::ScriptedReply::with(json::object{{"shares", json::array{"x", "y"}}}));
+  t.daemon.reply("engines_probe",
+                 fake::ScriptedReply::with(json::object{
+                     {"engines", json::array{json::object{{"engine", "codex"}, {"installed", true}}}}}));
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.f.agents->agent("m-local", "a1") != nullptr; }));
+  AgentsServices* services = t.f.agents->services();
+  ASSERT_NE(services, nullptr);
+  t.workspace().assignAgentToPane(std::nullopt, "m-local", "a1", {}).ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "a1") != nullptr; }));
+
+  auto probing = services->engineProbes().probeEngines("m-local");
+  services->shareStatus().ensure("m-local", "a1");
+  ASSERT_TRUE(t.waitFor([&] { return probing.isComplete() && services->shareStatus().of("m-local", "a1"); }));
+  EXPECT_EQ(services->shareStatus().of("m-local", "a1")->people, 2);
+  EXPECT_TRUE(services->engineProbes().availability("m-local", "codex")->installed);
+
+  auto changing = services->engineChanges().changeAgent("m-local", "a1", "codex");
+  ASSERT_TRUE(t.waitFor([&] { return changing.isComplete(); }));
+  EXPECT_EQ(changing.value(), std::nullopt);
+  auto completed = changes.requests("agent_handoff_complete");
+  ASSERT_EQ(completed.size(), 1u);
+  const std::string replacement(completed[0].at("replacementId").as_string());
+  EXPECT_EQ(t.workspace().paneOfAgent("m-local", "a1"), nullptr);
+  TerminalPanePtr pane = t.workspace().paneOfAgent("m-local", replacement);
+  ASSERT_NE(pane, nullptr);
+  const Agent* now = t.f.agents->agent("m-local", replacement);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->engine, "codex");
+
+  // Signing out empties the stores the state object reaches.
+  t.f.agents->clearSessionStores();
+  EXPECT_EQ(services->shareStatus().of("m-local", "a1"), std::nullopt);
 
   std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
   ASSERT_TRUE(closing.has_value());

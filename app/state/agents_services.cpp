@@ -1,0 +1,193 @@
+#include "app/state/agents_services.h"
+
+#include "app/core/state_error.h"
+#include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
+#include "app/state/workspace_state.h"
+#include "ui/foundation/loop.h"
+
+namespace corvane {
+
+namespace json = boost::json;
+
+// The engine change's view of the workspace and the main screen.
+class AgentsServices::ChangeHost final : public EngineChangeHost {
+ public:
+  explicit ChangeHost(AgentsServices& s) : s_(s) {
+    onPaneActionHint = [this](const std::string& text) {
+      if (s_.app_.screenHooks().paneActionHint) s_.app_.screenHooks().paneActionHint(text);
+    };
+  }
+  std::optional<AgentProject> machineProjectOf(const std::string& machineId, const std::string& agentId) const override {
+    return s_.machines_.projectOf(machineId, agentId);
+  }
+  std::vector<SwarmPtr> tabs() const override {
+    WorkspaceState* w = s_.workspace();
+    return w ? w->swarms() : std::vector<SwarmPtr>{};
+  }
+  std::optional<std::string> activeTabId() const override {
+    WorkspaceState* w = s_.workspace();
+    return w ? std::optional(w->activeSwarmId()) : std::nullopt;
+  }
+  void persistLayout() override { s_.app_.persistLayout(); }
+
+ private:
+  AgentsServices& s_;
+};
+
+AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, AppNotifier& app)
+    : agents_(agents),
+      machines_(machines),
+      app_(app),
+      changeHost_(std::make_unique<ChangeHost>(*this)),
+      gridReads_(machines, gridPictures_),
+      probes_(machines, changeHost_->engineIds()),
+      shareStatus_([this](const std::string& machineId, const std::string& agentId) {
+        return manageCorvaneShares(machineId, agentId, "list");
+      }),
+      tails_(Loop::current(),
+             [this](const std::string& machineId, const std::string& sessionId, std::optional<int64_t> beforeTurn) {
+               return readSessionTailReply(machines_, machineId, sessionId, std::nullopt, beforeTurn);
+             }),
+      routes_(Loop::current(), machines),
+      router_(machines,
+              TaskRouterHost{
+                  .viewer = [this] {
+                    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+                    return m && m->viewer();
+                  },
+                  .ownedActionMachine = [this]() -> std::optional<std::string> {
+                    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+                    MachineStateRef owned = m ? m->ownedActionMachine() : nullptr;
+                    if (owned) return owned->machineId;
+                    if (!m) return localMachineId(machines_);
+                    return std::nullopt;
+                  },
+                  .revealAgentView = [this](const std::string& machineId, const std::string& agentId) {
+                    WorkspaceState* w = workspace();
+                    return w && w->revealAgentView(machineId, agentId);
+                  },
+                  .selectAgent = nullptr,
+              }),
+      changes_(agents, machines, *changeHost_, [&app] { return app.authWork(); }),
+      activityClock_(Loop::current(), [&app](std::function<void(ui::AppLifecycleState)> onChange) {
+        ValueNotifier<bool>& front = app.foreground();
+        ListenerId id = front.addListener([&front, onChange] {
+          onChange(front.value() ? ui::AppLifecycleState::resumed : ui::AppLifecycleState::hidden);
+        });
+        onChange(front.value() ? ui::AppLifecycleState::resumed : ui::AppLifecycleState::hidden);
+        return std::function<void()>([&front, id] { front.removeListener(id); });
+      }) {
+  agents_.engineAvailability = [this](const std::string& machineId, const std::string& engine) {
+    return probes_.availability(machineId, engine);
+  };
+  probes_.changed = [this] { app_.familyChanged(); };
+}
+
+AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
+
+void AgentsServices::dispose() {
+  agents_.engineAvailability = nullptr;
+  changes_.dispose();
+  router_.dispose();
+  routes_.dispose();
+  tails_.dispose();
+  shareStatus_.dispose();
+  probes_.dispose();
+  gridReads_.dispose();
+  Controller::dispose();
+}
+
+WorkspaceState* AgentsServices::workspace() const { return dynamic_cast<WorkspaceState*>(&app_.workspaceFamily()); }
+
+std::vector<SessionMachine> AgentsServices::sessionMachines() const {
+  std::vector<SessionMachine> table;
+  for (const std::shared_ptr<AgentMachineState>& state : machines_.agentStates()) {
+    if (!state) continue;
+    std::optional<AgentMachineFacts> f = machines_.facts(state->machineId);
+    if (!f) continue;
+    SessionMachine m;
+    m.id = state->machineId;
+    m.facts = *f;
+    const auto* full = dynamic_cast<const MachineState*>(state.get());
+    m.offline = full ? full->isOffline() : !f->connected;
+    m.state = state;
+    m.projectOf = [this, id = m.id](const std::string& agentId) { return machines_.projectOf(id, agentId); };
+    table.push_back(std::move(m));
+  }
+  return table;
+}
+
+ActivitySource AgentsServices::activitySource(const std::vector<SessionMachine>& table) const {
+  ActivitySource src;
+  src.machine = sessionMachineLookup(table);
+  src.unreadKind = [this](const std::string& machineId, const std::string& agentId) {
+    return agents_.unread().kindFor(machineId, agentId);
+  };
+  return src;
+}
+
+std::optional<CorvaneActivity> AgentsServices::activityOf(const std::string& machineId, const std::string& agentId) const {
+  std::vector<SessionMachine> table = sessionMachines();
+  return corvaneActivity(activitySource(table), machineId, agentId);
+}
+
+std::unique_ptr<SessionActivityController> AgentsServices::makeSessionActivity() {
+  return std::make_unique<SessionActivityController>(
+      machines_, app_,
+      [this](const std::string& machineId, const std::string& agentId) { return activityOf(machineId, agentId); },
+      &agents_.unread());
+}
+
+Future<json::object> AgentsServices::manageCorvaneShares(std::string machineId, std::string agentId,
+                                                         std::string action, json::object extra) {
+  std::optional<AgentMachineFacts> f = machines_.facts(machineId);
+  if (f && f->shared) throw StateError("Only the owner can change sharing.");
+  json::object payload{{"agentId", agentId}};
+  for (auto& [key, value] : extra) payload[key] = value;
+  auto opening = guard(machines_.openConn(machineId));
+  std::shared_ptr<MachineConn> conn = co_await opening;
+  auto asking = guard(conn->request("corvane_share_" + action, std::move(payload)));
+  json::object reply = co_await asking;
+  shareStatus_.record(machineId, agentId, reply);
+  co_return reply;
+}
+
+void AgentsServices::markModelsOpened() {
+  if (std::optional<std::string> local = localMachineId(machines_)) gridReads_.refreshGridModels(*local, true).ignore();
+}
+
+std::optional<std::string> AgentsServices::localModelMachine() const {
+  std::vector<std::shared_ptr<AgentMachineState>> states = machines_.agentStates();
+  for (const auto& state : states) {
+    std::optional<AgentMachineFacts> f = state ? machines_.facts(state->machineId) : std::nullopt;
+    if (f && f->local()) return state->machineId;
+  }
+  std::optional<std::string> preferred;
+  if (WorkspaceState* w = workspace()) {
+    if (TerminalPanePtr pane = w->focusedPane(); pane && !pane->machineId.empty()) preferred = pane->machineId;
+  }
+  if (!preferred) {
+    if (auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily())) preferred = m->selectedMachineId();
+  }
+  if (preferred && machines_.agentState(*preferred)) return preferred;
+  if (!states.empty() && states.front()) return states.front()->machineId;
+  return std::nullopt;
+}
+
+bool AgentsServices::canAttachFiles(const std::string& machineId) const {
+  const auto* state = dynamic_cast<const MachineState*>(machines_.agentState(machineId).get());
+  return state && state->pasteFile && state->pasteRaw;
+}
+
+void AgentsServices::bringSessionForward(const std::string& machineId, const std::string& agentId) {
+  if (WorkspaceState* w = workspace()) w->revealAgentView(machineId, agentId);
+}
+
+void AgentsServices::clearStores() {
+  tails_.clear();
+  shareStatus_.clear();
+  gridPictures_.clear();
+}
+
+}  // namespace corvane
