@@ -70,6 +70,13 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
                   .selectAgent = nullptr,
               }),
       changes_(agents, machines, *changeHost_, [&app] { return app.authWork(); }),
+      profiles_(
+          machines,
+          [&app](const std::string& machineId, const std::string& engine, std::vector<std::string> observed) {
+            return engine == "claude" ? app.listClaudeProfiles(machineId, std::move(observed))
+                                      : app.listCodexProfiles(machineId, std::move(observed));
+          },
+          [&app] { return app.codexDefaultHome(); }, nullptr),
       activityClock_(Loop::current(), [&app](std::function<void(ui::AppLifecycleState)> onChange) {
         ValueNotifier<bool>& front = app.foreground();
         ListenerId id = front.addListener([&front, onChange] {
@@ -89,6 +96,7 @@ AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
 void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
   changes_.dispose();
+  profiles_.dispose();
   router_.dispose();
   routes_.dispose();
   tails_.dispose();

@@ -20,6 +20,7 @@
 
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
+#include "app/state/agent_profiles.h"
 #include "app/state/agents_state.h"
 #include "app/state/engine_change.h"
 #include "app/state/engine_probes.h"
@@ -53,6 +54,8 @@ class AgentsServices final : public Controller {
   TaskRoutes& taskRoutes() { return routes_; }
   TaskRouter& taskRouter() { return router_; }
   EngineChanges& engineChanges() { return changes_; }
+  // Usage is not read into figures yet: every profile's `left` is none.
+  AgentProfiles& agentProfiles() { return profiles_; }
   ActivityClock& activityClock() { return activityClock_; }
   AgentEventStream<ModelsWindowRequest>& modelsRequests() { return modelsRequests_; }
 
@@ -102,6 +105,7 @@ class AgentsServices final : public Controller {
   TaskRoutes routes_;
   TaskRouter router_;
   EngineChanges changes_;
+  AgentProfiles profiles_;
   ActivityClock activityClock_;
   AgentEventStream<ModelsWindowRequest> modelsRequests_;
 };
