@@ -147,6 +147,24 @@ std::unique_ptr<SessionActivityController> AgentsServices::makeSessionActivity()
       &agents_.unread());
 }
 
+std::set<SessionPair> AgentsServices::paneAgents() const {
+  std::set<SessionPair> out;
+  if (WorkspaceState* w = workspace()) {
+    for (const TerminalPanePtr& pane : w->allPanes()) {
+      if (pane->showsAgent()) out.emplace(pane->machineId, *pane->agentId);
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<CorvaneMonitor> AgentsServices::makeCorvaneMonitor() {
+  CorvaneMonitorSource source;
+  source.machines = [this] { return sessionMachines(); };
+  source.panes = [this] { return paneAgents(); };
+  source.opened = [this](const std::string& m, const std::string& a) { return app_.hasOpenedCorvane(m, a); };
+  return std::make_unique<CorvaneMonitor>(app_, app_.foreground(), std::move(source));
+}
+
 Future<json::object> AgentsServices::manageCorvaneShares(std::string machineId, std::string agentId,
                                                          std::string action, json::object extra) {
   std::optional<AgentMachineFacts> f = machines_.facts(machineId);

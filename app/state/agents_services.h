@@ -15,12 +15,14 @@
 #include <boost/json/object.hpp>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
 #include "app/state/agent_profiles.h"
+#include "app/state/corvane_monitor.h"
 #include "app/state/agents_state.h"
 #include "app/state/engine_change.h"
 #include "app/state/engine_probes.h"
@@ -66,6 +68,10 @@ class AgentsServices final : public Controller {
   std::optional<CorvaneActivity> activityOf(const std::string& machineId, const std::string& agentId) const;
   // A controller for one session list; its owner disposes of it.
   std::unique_ptr<SessionActivityController> makeSessionActivity();
+  // The agents the workspace's panes show.
+  std::set<SessionPair> paneAgents() const;
+  // The main screen's monitor count; its owner starts and disposes of it.
+  std::unique_ptr<CorvaneMonitor> makeCorvaneMonitor();
 
   // Share requests ("list", …) on the machine's connection; every reply is
   // recorded in the share status. Fails at once for a machine shared with

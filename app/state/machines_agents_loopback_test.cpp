@@ -126,6 +126,10 @@ TEST(MachinesAgentsLoopback, TheStateObjectChangesAnAgentsEngineAndItsPaneFollow
   t.workspace().assignAgentToPane(std::nullopt, "m-local", "a1", {}).ignore();
   ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "a1") != nullptr; }));
 
+  std::unique_ptr<CorvaneMonitor> monitor = services->makeCorvaneMonitor();
+  EXPECT_EQ(monitor->label(), "Corvanes 1");
+  monitor->dispose();
+
   auto probing = services->engineProbes().probeEngines("m-local");
   services->shareStatus().ensure("m-local", "a1");
   ASSERT_TRUE(t.waitFor([&] { return probing.isComplete() && services->shareStatus().of("m-local", "a1"); }));
