@@ -1,6 +1,7 @@
 #include "app/state/agents_services.h"
 
 #include "app/core/state_error.h"
+#include "app/logging/app_log.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 #include "app/state/workspace_state.h"
@@ -35,11 +36,55 @@ class AgentsServices::ChangeHost final : public EngineChangeHost {
   AgentsServices& s_;
 };
 
+// The delivery's view of the agent lists and the panes' terminal sessions.
+class AgentsServices::DeliveryHost final : public TaskDeliveryHost {
+ public:
+  explicit DeliveryHost(AgentsServices& s) : s_(s) {}
+  std::optional<Agent> listedAgent(const std::string& machineId, const std::string& agentId) const override {
+    const Agent* a = s_.agents_.agent(machineId, agentId);
+    return a ? std::optional(*a) : std::nullopt;
+  }
+  std::vector<DeliveryTerminalPtr> paneSessions(const std::string& machineId, const std::string& agentId) const override {
+    std::vector<DeliveryTerminalPtr> out;
+    WorkspaceState* w = s_.workspace();
+    if (!w) return out;
+    for (const TerminalPanePtr& pane : w->panesFor(machineId)) {
+      if (pane->showsAgent() && *pane->agentId == agentId && pane->session) out.push_back(s_.terminals_.of(pane->session));
+    }
+    return out;
+  }
+  Listenable& appState() override { return s_.app_; }
+  void log(const std::string& channel, bool warning, const std::string& line) override {
+    if (warning) {
+      appLog().warn(channel, line);
+    } else {
+      appLog().info(channel, line);
+    }
+  }
+  Future<std::optional<std::string>> resumeStoppedSession(const std::string& machineId,
+                                                          const std::string& agentId) override {
+    const Agent* a = s_.agents_.agent(machineId, agentId);
+    if (!a || !a->isStopped()) return Future<std::optional<std::string>>::ready(std::nullopt);
+    return [](AgentsState* agents, std::string m, std::string id) -> Future<std::optional<std::string>> {
+      auto resuming = agents->resumeAgent(std::move(m), std::move(id));
+      RestartAgentResult r = co_await resuming;
+      co_return r.message;
+    }(&s_.agents_, machineId, agentId);
+  }
+  void bringSessionForward(const std::string& machineId, const std::string& agentId) override {
+    s_.bringSessionForward(machineId, agentId);
+  }
+
+ private:
+  AgentsServices& s_;
+};
+
 AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, AppNotifier& app)
     : agents_(agents),
       machines_(machines),
       app_(app),
       changeHost_(std::make_unique<ChangeHost>(*this)),
+      deliveryHost_(std::make_unique<DeliveryHost>(*this)),
       gridReads_(machines, gridPictures_),
       probes_(machines, changeHost_->engineIds()),
       shareStatus_([this](const std::string& machineId, const std::string& agentId) {
@@ -77,6 +122,7 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
                                       : app.listCodexProfiles(machineId, std::move(observed));
           },
           [&app] { return app.codexDefaultHome(); }, nullptr),
+      delivery_(Loop::current(), *deliveryHost_),
       activityClock_(Loop::current(), [&app](std::function<void(ui::AppLifecycleState)> onChange) {
         ValueNotifier<bool>& front = app.foreground();
         ListenerId id = front.addListener([&front, onChange] {
@@ -96,6 +142,7 @@ AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
 void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
   changes_.dispose();
+  delivery_.dispose();
   profiles_.dispose();
   router_.dispose();
   routes_.dispose();

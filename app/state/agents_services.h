@@ -23,6 +23,8 @@
 #include "app/state/activity_state.h"
 #include "app/state/agent_profiles.h"
 #include "app/state/corvane_monitor.h"
+#include "app/state/delivery_terminal_session.h"
+#include "app/state/task_delivery.h"
 #include "app/state/agents_state.h"
 #include "app/state/engine_change.h"
 #include "app/state/engine_probes.h"
@@ -58,6 +60,8 @@ class AgentsServices final : public Controller {
   EngineChanges& engineChanges() { return changes_; }
   // Usage is not read into figures yet: every profile's `left` is none.
   AgentProfiles& agentProfiles() { return profiles_; }
+  // Tasks and files handed to agents through their panes' terminals.
+  TaskDelivery& taskDelivery() { return delivery_; }
   ActivityClock& activityClock() { return activityClock_; }
   AgentEventStream<ModelsWindowRequest>& modelsRequests() { return modelsRequests_; }
 
@@ -97,12 +101,15 @@ class AgentsServices final : public Controller {
 
  private:
   class ChangeHost;
+  class DeliveryHost;
   WorkspaceState* workspace() const;
 
   AgentsState& agents_;
   AgentsMachines& machines_;
   AppNotifier& app_;
   std::unique_ptr<ChangeHost> changeHost_;
+  std::unique_ptr<DeliveryHost> deliveryHost_;
+  DeliveryTerminals terminals_;
   GridPictures gridPictures_;
   GridModelReads gridReads_;
   EngineProbes probes_;
@@ -112,6 +119,7 @@ class AgentsServices final : public Controller {
   TaskRouter router_;
   EngineChanges changes_;
   AgentProfiles profiles_;
+  TaskDelivery delivery_;
   ActivityClock activityClock_;
   AgentEventStream<ModelsWindowRequest> modelsRequests_;
 };
