@@ -76,6 +76,10 @@ class AgentsServices final : public Controller {
   std::set<SessionPair> paneAgents() const;
   // The main screen's monitor count; its owner starts and disposes of it.
   std::unique_ptr<CorvaneMonitor> makeCorvaneMonitor();
+  // A message of the monitor agent's web pane ("assistant", or "open" with
+  // `machineId` and `agentId`); none when done, else the text to show
+  // (agents_services_monitor.cpp).
+  Future<std::optional<std::string>> handleCorvaneMonitorAction(TerminalPanePtr pane, boost::json::object message);
 
   // Share requests ("list", …) on the machine's connection; every reply is
   // recorded in the share status. Fails at once for a machine shared with
@@ -103,6 +107,7 @@ class AgentsServices final : public Controller {
   class ChangeHost;
   class DeliveryHost;
   WorkspaceState* workspace() const;
+  bool activeTabHolds(const TerminalPanePtr& pane) const;
 
   AgentsState& agents_;
   AgentsMachines& machines_;

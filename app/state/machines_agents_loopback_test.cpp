@@ -158,6 +158,59 @@ TEST(MachinesAgentsLoopback, TheStateObjectChangesAnAgentsEngineAndItsPaneFollow
   ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
 }
 
+TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
+  AgentsLoopback t;
+  json::object monitor = listedAgent("mon", "Corvane Monitor");
+  monitor["wyl"] = "ombrix/corvane-monitor";
+  t.host.setAgents({monitor, listedAgent("a1", "Worker")});
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.f.agents->agent("m-local", "a1") != nullptr; }));
+  AgentsServices* services = t.f.agents->services();
+  t.workspace().assignAgentToPane(std::nullopt, "m-local", "mon", {}).ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "mon") != nullptr; }));
+  auto web = std::make_shared<TerminalPane>(900, "m-local", std::nullopt, PaneKind::web);
+  web->ownerAgentId = "mon";
+  auto act = [&](json::object message) {
+    auto acting = services->handleCorvaneMonitorAction(web, std::move(message));
+    EXPECT_TRUE(t.waitFor([&] { return acting.isComplete(); }));
+    return acting.value();
+  };
+  EXPECT_EQ(act({{"action", "assistant"}}), "This monitor is no longer active.");  // not in the active tab
+  t.workspace().activeSwarm().panes.push_back(web);
+  TerminalPanePtr assistant = t.workspace().paneOfAgent("m-local", "mon");
+  ASSERT_NE(assistant, nullptr);
+  t.workspace().activeSwarm().zoomedPaneId = web->id;
+  EXPECT_EQ(act({{"action", "assistant"}}), std::nullopt);
+  EXPECT_EQ(t.workspace().focusedPaneId(), assistant->id);
+  EXPECT_EQ(t.workspace().activeSwarm().zoomedPaneId, std::nullopt);
+
+  struct Case {
+    const char* name;
+    json::object message;
+    std::optional<std::string> answer;
+  };
+  std::vector<Case> cases = {
+      {"unknown", {{"action", "dance"}}, "Unknown monitor action."},
+      {"open without ids", {{"action", "open"}, {"machineId", "m-local"}}, "Unknown monitor action."},
+      {"machine not listed", {{"action", "open"}, {"machineId", "m-gone"}, {"agentId", "a1"}},
+       "Connect the owning machine to open this session."},
+      {"agent gone", {{"action", "open"}, {"machineId", "m-local"}, {"agentId", "zz"}},
+       "This session is no longer available. Refresh the monitor."},
+      {"open", {{"action", "open"}, {"machineId", "m-local"}, {"agentId", "a1"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(act(c.message), c.answer);
+  }
+  EXPECT_NE(t.workspace().paneOfAgent("m-local", "a1"), nullptr);  // opened in a tab of its own
+  EXPECT_NE(t.workspace().activeSwarm().id, t.workspace().swarms().front()->id);
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
 int agentLists(const FakeMachineConn& conn) {
   return static_cast<int>(std::count_if(conn.requests.begin(), conn.requests.end(),
                                         [](const SentRequest& r) { return r.type == "agents_list"; }));
