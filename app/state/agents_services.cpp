@@ -129,7 +129,10 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
           onChange(front.value() ? ui::AppLifecycleState::resumed : ui::AppLifecycleState::hidden);
         });
         onChange(front.value() ? ui::AppLifecycleState::resumed : ui::AppLifecycleState::hidden);
-        return std::function<void()>([&front, id] { front.removeListener(id); });
+        // The state object may end its notifiers before the agents state.
+        return std::function<void()>([ref = ListenableRef<ValueNotifier<bool>>(&front), id] {
+          if (ValueNotifier<bool>* f = ref.get()) f->removeListener(id);
+        });
       }) {
   agents_.engineAvailability = [this](const std::string& machineId, const std::string& engine) {
     return probes_.availability(machineId, engine);

@@ -126,6 +126,15 @@ TEST(MachinesAgentsLoopback, TheStateObjectChangesAnAgentsEngineAndItsPaneFollow
   t.workspace().assignAgentToPane(std::nullopt, "m-local", "a1", {}).ignore();
   ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "a1") != nullptr; }));
 
+  // The shared activity clock ticks only while the application is in front.
+  ListenerId tick = services->activityClock().addListener([] {});
+  EXPECT_TRUE(services->activityClock().ticking());
+  t.f.app->appLifecycleChanged(ui::AppLifecycleState::hidden);
+  EXPECT_FALSE(services->activityClock().ticking());
+  t.f.app->appLifecycleChanged(ui::AppLifecycleState::resumed);
+  EXPECT_TRUE(services->activityClock().ticking());
+  services->activityClock().removeListener(tick);
+
   std::unique_ptr<CorvaneMonitor> monitor = services->makeCorvaneMonitor();
   EXPECT_EQ(monitor->label(), "Corvanes 1");
   monitor->dispose();
