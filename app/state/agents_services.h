@@ -80,6 +80,9 @@ class AgentsServices final : public Controller {
   // `machineId` and `agentId`); none when done, else the text to show
   // (agents_services_monitor.cpp).
   Future<std::optional<std::string>> handleCorvaneMonitorAction(TerminalPanePtr pane, boost::json::object message);
+  // The essential's agent shows in a workspace tab, or the action machine
+  // lists an agent of the entry.
+  bool essentialExists(const std::string& entryId) const;
 
   // Share requests ("list", …) on the machine's connection; every reply is
   // recorded in the share status. Fails at once for a machine shared with

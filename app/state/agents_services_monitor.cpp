@@ -3,6 +3,7 @@
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machine_state.h"
+#include "app/state/machines_state.h"
 #include "app/state/workspace_state.h"
 
 namespace corvane {
@@ -14,6 +15,27 @@ bool AgentsServices::activeTabHolds(const TerminalPanePtr& pane) const {
   if (!w) return false;
   for (const TerminalPanePtr& p : w->activeSwarm().panes) {
     if (p == pane) return true;
+  }
+  return false;
+}
+
+bool AgentsServices::essentialExists(const std::string& entryId) const {
+  if (WorkspaceState* w = workspace()) {
+    for (const SwarmPtr& tab : w->swarms()) {
+      for (const TerminalPanePtr& pane : tab->panes) {
+        std::shared_ptr<AgentMachineState> state = machines_.agentState(pane->machineId);
+        if (!state) continue;
+        for (const Agent& a : state->agents()) {
+          if (a.wyl == entryId && (a.id == pane->agentId || a.id == pane->ownerAgentId)) return true;
+        }
+      }
+    }
+  }
+  auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+  MachineStateRef owned = m ? m->ownedActionMachine() : nullptr;
+  if (!owned) return false;
+  for (const Agent& a : owned->agents()) {
+    if (a.wyl == entryId) return true;
   }
   return false;
 }

@@ -178,6 +178,8 @@ TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
   AgentsServices* services = t.f.agents->services();
   t.workspace().assignAgentToPane(std::nullopt, "m-local", "mon", {}).ignore();
   ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "mon") != nullptr; }));
+  EXPECT_TRUE(services->essentialExists("ombrix/corvane-monitor"));
+  EXPECT_FALSE(services->essentialExists("ombrix/memories"));
   auto web = std::make_shared<TerminalPane>(900, "m-local", std::nullopt, PaneKind::web);
   web->ownerAgentId = "mon";
   auto act = [&](json::object message) {
