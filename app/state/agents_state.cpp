@@ -1,6 +1,7 @@
 #include "app/state/agents_state.h"
 
 #include "app/state/agent_started_children.h"
+#include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
 #include "app/state/workspace_state.h"
 
@@ -31,12 +32,14 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
 }
 
 AgentsState::~AgentsState() {
+  if (services_) services_->dispose();
   machines_.attachAgents(nullptr);
   previews_.dispose();
   dispose();
 }
 
 void AgentsState::attach(AppNotifier& app) {
+  if (!services_) services_ = std::make_unique<AgentsServices>(*this, machines_, app);
   if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
@@ -130,7 +133,13 @@ std::string AgentsState::machineName(const std::string& machineId) const {
   return f ? f->displayName : machineId;
 }
 
+void AgentsState::clearSessionStores() {
+  previews_.clear();
+  if (services_) services_->clearStores();
+}
+
 void AgentsState::clearPendingOperations() {
+  if (services_) services_->clearPendingChanges();
   restartAttempts_.clear();
   forkAttempts_.clear();
   agentStops_.clear();
