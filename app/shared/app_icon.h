@@ -56,6 +56,14 @@ enum class AppGlyph {
   link,
   cloud,
   swapHoriz,
+  sync,
+  lock,
+  cloudOff,
+  block,
+  hourglass,
+  folder,
+  computer,
+  branch,
 };
 
 // The glyph's code point in the icon font.

@@ -9,6 +9,8 @@
 #include "app/terminal/pane/terminal_edit_actions.h"
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/pane/terminal_pane_header.h"
+#include "app/terminal/pane/terminal_theme.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "app/terminal/terminal_links.h"
 #include "app/terminal/terminal_row_remap.h"
@@ -17,6 +19,7 @@
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/snack_bar.h"
+#include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
 namespace corvane {
@@ -434,32 +437,116 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
                                                      .key = ui::Key("terminal-upload-badge")})}));
     }
     ui::ViewPtr stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
+    std::vector<ui::ViewPtr> column;
+    ui::ViewPtr findBar;
     if (search_) {
-      auto bar = ui::make<TerminalFindBar>(
-          TerminalFindBar::Args{.search = search_.get(),
-                                .query = findQuery_,
-                                .caseSensitive = findCase_,
-                                .readOnly = a.inputDisabled || !session_->acceptsInput(),
-                                .onQuery = [this](const std::string& q, bool c) { queryFind(q, c); },
-                                .onStep = [this](int d) { stepFind(d); },
-                                .onClose = [this] { closeFind(); },
-                                .onFocus = a.onFocusPane,
-                                .fieldFocus = &findFocus_,
-                                .controller = &findText_});
-      stack = ui::make<ui::Column>(
-          {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-           .children = {ui::make<ui::Padding>({.padding = ui::EdgeInsets::symmetric(8, 4),
-                                               .child = ui::make<ui::Align>(
-                                                   {.alignment = ui::Alignment::centerRight(),
-                                                    .child = ui::make<ui::ConstrainedBox>(
-                                                        {.constraints = {0, 380, 0, ui::kInfinity}, .child = bar})})}),
-                        ui::make<ui::Expanded>({.child = stack})}});
+      findBar = ui::make<ui::ConstrainedBox>(
+          {.constraints = {0, 380, 0, ui::kInfinity},
+           .child = ui::make<TerminalFindBar>(
+               TerminalFindBar::Args{.search = search_.get(),
+                                     .query = findQuery_,
+                                     .caseSensitive = findCase_,
+                                     .readOnly = a.inputDisabled || !session_->acceptsInput(),
+                                     .onQuery = [this](const std::string& q, bool c) { queryFind(q, c); },
+                                     .onStep = [this](int d) { stepFind(d); },
+                                     .onClose = [this] { closeFind(); },
+                                     .onFocus = a.onFocusPane,
+                                     .fieldFocus = &findFocus_,
+                                     .controller = &findText_})});
+    }
+    if (a.showHeader) {
+      column.push_back(headerStrip(context, findBar));
+      column.push_back(ui::make<ui::SizedBox>({.height = 1.0, .child = ui::coloredBox(AppPalette::divider())}));
+    } else if (findBar) {
+      column.push_back(ui::make<ui::Padding>(
+          {.padding = ui::EdgeInsets::symmetric(8, 4),
+           .child = ui::make<ui::Align>({.alignment = ui::Alignment::centerRight(), .child = findBar})}));
+    }
+    if (std::optional<GridNote> note = gridNote()) {
+      const bool picks = a.showHeader && !a.inputDisabled && modelPickerSupports(session_->options().engine);
+      column.push_back(ui::make<PaneModelNote>(
+          {.note = *note, .onPick = picks ? a.header.onPickModel : std::function<void()>()}));
+    }
+    if (a.notice && a.notice->banner && !blocked && !takingControl_) {
+      column.push_back(ui::make<TerminalControlBanner>(
+          TerminalControlBanner::Args{.notice = a.notice, .key = ui::Key("pane-notice-banner")}));
+    }
+    if (!column.empty()) {
+      column.push_back(ui::make<ui::Expanded>({.child = stack}));
+      stack = ui::make<ui::Column>({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(column)});
     }
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
     return ui::coloredBox(ground, a.live ? stack : ui::make<ui::TickerMode>({.enabled = false, .child = stack}));
   }
 
  private:
+  // ---- Header ----
+
+  std::optional<GridNote> gridNote() const {
+    const TerminalHeaderFacts& f = view().args().header;
+    if (!f.machine || !f.agent) return std::nullopt;
+    return f.agent->gridNote;
+  }
+
+  // The header strip: the header, kept alive under the find strip while a
+  // find is open.
+  ui::ViewPtr headerStrip(ui::BuildContext& context, ui::ViewPtr findBar) {
+    const TerminalPanelArgs& a = view().args();
+    const TerminalSessionOptions& o = session_->options();
+    auto header = ui::make<TerminalPaneHeader>(TerminalPaneHeaderArgs{
+        .session = session_,
+        .facts = a.header,
+        .notice = a.notice,
+        .watchOnly = a.inputDisabled || o.readOnly || o.watchOnly,
+        .compact = a.hideComposerGrip,
+        .onClose = a.onClose,
+        .onTakeControl = [this] { reconnect(); },
+        .startPhase = a.startPhase,
+    });
+    std::vector<ui::ViewPtr> layers{ui::make<ui::Offstage>({.offstage = findBar != nullptr, .child = header})};
+    if (findBar) {
+      const std::string name = o.name;
+      const ui::Color ink = terminalThemeFor(AppTheme::surfacePalette(), terminalThemeStore().value()).foreground;
+      layers.push_back(ui::Positioned::fill(ui::make<ui::LayoutBuilder>(
+          {.builder = [name, ink, findBar](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::ViewPtr {
+            std::vector<ui::ViewPtr> row;
+            if (c.maxWidth > 520) {
+              row.push_back(ui::make<ui::Expanded>({.child = ui::make<ui::Text>(
+                                                        {.data = name,
+                                                         .style = AppType::monoLabel({.color = ink.withOpacity(0.7)}),
+                                                         .overflow = ui::TextOverflow::ellipsis,
+                                                         .maxLines = 1,
+                                                         .key = ui::Key("terminal-find-strip-name")})}));
+            } else {
+              row.push_back(ui::make<ui::Spacer>({}));
+            }
+            row.push_back(findBar);
+            return ui::make<ui::Padding>(
+                {.padding = ui::EdgeInsets::only(14, 4, 8, 4), .child = ui::make<ui::Row>({.spacing = 8, .children = std::move(row)})});
+          }})));
+    }
+    return ui::coloredBox(PaneOpacity::fill(context, AppPalette::windowBg()),
+                          ui::make<ui::SizedBox>({.height = a.hideComposerGrip ? TerminalPaneHeader::kCompactHeight
+                                                                               : TerminalPaneHeader::kFullHeight,
+                                                  .child = ui::make<ui::Stack>({.fit = ui::StackFit::expand,
+                                                                                .children = std::move(layers)})}));
+  }
+
+  // The header's status action: take control while another client holds
+  // the terminal, else reopen the stream.
+  void reconnect() {
+    if (inputBlocked()) {
+      takeControl().ignore();
+      return;
+    }
+    const TerminalPanelArgs& a = view().args();
+    if (a.onTakeControl) {
+      a.onTakeControl().ignore();
+    } else {
+      session_->reopen(/*force=*/true).ignore();
+    }
+  }
+
   // ---- Session ----
 
   void attach(TerminalSession& s) {
