@@ -56,6 +56,7 @@ char32_t glyphCodePoint(AppGlyph g) {
     case AppGlyph::folder: return 0xe2c7;
     case AppGlyph::computer: return 0xe30a;
     case AppGlyph::branch: return 0xe0b6;
+    case AppGlyph::chevronUp: return 0xe5ce;
   }
   return 0xe24d;
 }

@@ -64,6 +64,7 @@ enum class AppGlyph {
   folder,
   computer,
   branch,
+  chevronUp,
 };
 
 // The glyph's code point in the icon font.

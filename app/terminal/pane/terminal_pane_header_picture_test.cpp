@@ -1,7 +1,7 @@
 // Terminal panes with their header painted by the Qt backend offscreen, in
 // both themes: a live stream with the project's details, a stream another
 // app took over, a compact narrow header with a notice, a grid note and a
-// notice banner. Nothing may overflow or fail to build, no picture may be
+// notice banner, and the composer with its grip. Nothing may overflow or fail to build, no picture may be
 // blank. With CORVANE_SHOT_DIR set the pictures are kept there.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,14 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
          a.onClose = [] {};
          a.header.agent->gridNote = GridNote{GridNoteNotServed{"qwen3-coder"}};
          a.header.onPickModel = [] {};
+       }},
+      {"pane-composer",
+       {900, 300},
+       [&](auto& h, auto& a) {
+         h.start(screen);
+         a.showComposer = true;
+         a.onToggleComposer = [] {};
+         a.pendingInput = "Run the login tests again and show me the failures";
        }},
       {"header-notice-banner",
        {900, 260},

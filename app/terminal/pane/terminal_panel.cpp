@@ -5,6 +5,7 @@
 #include "app/platform/environment.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
+#include "app/terminal/pane/terminal_composer.h"
 #include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
 #include "app/terminal/pane/terminal_find_bar.h"
@@ -134,6 +135,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     fontSub_ = lifetime().listen(terminalFontSource(), [this] { onFontChanged(); });
     themeSub_ = lifetime().listen(terminalThemeStore(), [this] { setState(); });
     focusSub_ = lifetime().listen(terminalFocus_, [this] { handleFocusChange(); });
+    composerFocusSub_ = lifetime().listen(composerFocus_, [this] { handleComposerFocusChange(); });
     linkOpener_ = std::make_unique<TerminalLinkOpener>(TerminalLinkOpenerArgs{
         .launch = view().args().launchLink,
         .home = Environment::process().get(
@@ -161,6 +163,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       leave(*session_);
       session_ = now.session;
       attach(*session_);
+      composerFocusPending_ = false;
       selection_.reset();
       dragging_ = false;
       viewTerminal_ = &session_->terminal();
@@ -175,6 +178,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     }
     if (now.live && !was.live) afterMount(followTail_, true, 2);
     if (now.focused && !was.focused) claimFocusAfterFrame();
+    if (now.showComposer != was.showComposer) afterMount(true, true, 2);
     syncCursorBlink();
   }
 
@@ -391,7 +395,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .paste = [this] { paste().ignore(); },
         .child = ui::make<ui::Focus>(ui::Focus::Args{
             .focusNode = &terminalFocus_,
-            .autofocus = a.focused && a.live,
+            .autofocus = a.focused && a.live && !showsComposer(),
             .onKeyEvent = [this](ui::FocusNode& n, const ui::KeyEvent& e) { return onTerminalKey(n, e); },
             .child = pointer,
         }),
@@ -471,8 +475,26 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       column.push_back(ui::make<TerminalControlBanner>(
           TerminalControlBanner::Args{.notice = a.notice, .key = ui::Key("pane-notice-banner")}));
     }
-    if (!column.empty()) {
+    const bool composer = showsComposer();
+    const bool grip = !a.hideComposerGrip && a.onToggleComposer &&
+                      ((a.header.machine && !a.header.machine->local) || pendingInputWaiting());
+    if (!column.empty() || composer || grip) {
       column.push_back(ui::make<ui::Expanded>({.child = stack}));
+      if (grip) {
+        column.push_back(ui::coloredBox(PaneOpacity::fill(context, AppPalette::windowBg()),
+                                        ui::make<ComposerGrip>({.shown = composer, .onToggle = a.onToggleComposer})));
+      }
+      if (composer) {
+        const TerminalSessionOptions& o = session_->options();
+        column.push_back(ui::coloredBox(
+            AppPalette::windowBg(),
+            ui::make<TerminalComposer>({.session = session_,
+                                        .focusNode = &composerFocus_,
+                                        .enabled = !a.inputDisabled && !o.readOnly && !o.watchOnly,
+                                        .initialText = a.pendingInput.value_or(""),
+                                        .onSent = a.onComposerSent,
+                                        .onPanePaste = [this] { return paste(); }})));
+      }
       stack = ui::make<ui::Column>({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(column)});
     }
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
@@ -486,6 +508,19 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     const TerminalHeaderFacts& f = view().args().header;
     if (!f.machine || !f.agent) return std::nullopt;
     return f.agent->gridNote;
+  }
+
+  bool pendingInputWaiting() const {
+    const auto& p = view().args().pendingInput;
+    return p && !p->empty();
+  }
+  bool machineIsThisComputer() const {
+    const auto& m = view().args().header.machine;
+    return m && m->local;
+  }
+  bool showsComposer() const {
+    if (machineIsThisComputer() && !pendingInputWaiting()) return false;
+    return view().args().showComposer;
   }
 
   // The header strip: the header, kept alive under the find strip while a
@@ -590,6 +625,20 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       setState();
     }
     wasInputBlocked_ = blocked;
+    if (composerFocusPending_) {
+      const TerminalPanelArgs& a = view().args();
+      if (!a.focused || !showsComposer()) {
+        composerFocusPending_ = false;
+      } else if (!a.inputDisabled && session_->acceptsInput()) {
+        composerFocusPending_ = false;
+        ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
+          const TerminalPanelArgs& now = view().args();
+          if (mounted() && now.focused && showsComposer() && !now.inputDisabled && session_->acceptsInput() &&
+              composerFocus_.canRequestFocus)
+            composerFocus_.requestFocus();
+        }));
+      }
+    }
   }
 
   // ---- Take control ----
@@ -752,6 +801,20 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     const TerminalPanelArgs& a = view().args();
     if (!mounted() || !terminalFocus_.canRequestFocus) return false;
     if (!navigating && !(a.focused && a.live)) return false;
+    if (search_) {
+      focusFindField(false);
+      return true;
+    }
+    const bool blocked = inputBlocked();
+    if (composerFocus_.hasFocus() && !blocked) return true;
+    if (showsComposer() && !a.inputDisabled && !blocked) {
+      if (session_->acceptsInput() && composerFocus_.canRequestFocus) {
+        composerFocus_.requestFocus();
+        return true;
+      }
+      composerFocusPending_ = true;
+      return false;
+    }
     terminalFocus_.requestFocus();
     return true;
   }
@@ -773,6 +836,12 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (has && !hadFocus_ && view().args().onFocusPane) view().args().onFocusPane();
     if (has != hadFocus_) setState();
     hadFocus_ = has;
+  }
+
+  void handleComposerFocusChange() {
+    const bool has = composerFocus_.hasFocus();
+    if (has && !hadComposerFocus_ && view().args().onFocusPane) view().args().onFocusPane();
+    hadComposerFocus_ = has;
   }
 
   // ---- Keys ----
@@ -1216,6 +1285,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::shared_ptr<TerminalViewHandle> handle_ = std::make_shared<TerminalViewHandle>();
   uint64_t viewKey_ = 0;
   ui::FocusNode terminalFocus_;
+  ui::FocusNode composerFocus_;
   bool hadFocus_ = false;
   bool followTail_ = true;
   double scrollOffset_ = 0;
@@ -1258,7 +1328,9 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHit_;
   ui::FocusNode findFocus_;
   ui::TextEditingController findText_;
-  ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
+  ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_, composerFocusSub_;
+  bool composerFocusPending_ = false;
+  bool hadComposerFocus_ = false;
   // Links.
   std::optional<ui::Offset> linkPointer_;
   std::optional<std::string> hoveredLink_;

@@ -64,6 +64,13 @@ struct TerminalPanelArgs {
   std::optional<PaneNotice> notice{};
   std::function<void()> onClose{};
   std::optional<PaneStartPhase> startPhase{};
+  // The composer: switched on for the pane (never shown on this computer
+  // without pending input), its starting text, what runs after a send, and
+  // the grip's toggle (none: no grip).
+  bool showComposer = false;
+  std::optional<std::string> pendingInput{};
+  std::function<void()> onComposerSent{};
+  std::function<void()> onToggleComposer{};
   ui::Key key{};
 };
 
