@@ -8,6 +8,7 @@
 #include "app/shortcuts/keyboard_practice.h"
 #include "app/shortcuts/shortcuts_browser.h"
 #include "app/shortcuts/shortcuts_view_test_support.h"
+#include "app/shortcuts/terminal_name_prompt.h"
 #include "tools/gallery/gallery.h"
 #include "ui/widgets/basic.h"
 
@@ -67,7 +68,25 @@ TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
       t.sendKeyEvent({KeyEventKind::down, k, {k.id}});
     t.pump();
   };
+  // The agent rename prompt after a refused save.
+  gallery::GalleryEntry rename = practice;
+  rename.name = "agent-rename-prompt";
+  rename.size = {700, 360};
+  rename.after = [&](ViewTester& t) {
+    showAgentRenameDialog(*home, {.machineName = "Studio",
+                                  .currentName = "fix-login",
+                                  .rename = [](std::string) {
+                                    return Future<NameSaveResult>::ready("Rename failed: AGENT_STOPPING");
+                                  }})
+        .ignore();
+    t.pump();
+    t.pump();
+    t.pressKey(LogicalKey::enter());
+    t.pump();
+    t.pump();
+  };
   for (bool dark : {true, false}) {
+    expectClean(gallery::renderShot(rename, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(browser, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(practice, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(lesson, dark, gallery::GalleryState::normal, out));
