@@ -8,6 +8,7 @@
 #include "app/shortcuts/keyboard_practice.h"
 #include "app/shortcuts/shortcuts_browser.h"
 #include "app/shortcuts/shortcuts_view_test_support.h"
+#include "app/shortcuts/agent_end_prompts.h"
 #include "app/shortcuts/terminal_name_prompt.h"
 #include "tools/gallery/gallery.h"
 #include "ui/widgets/basic.h"
@@ -85,7 +86,17 @@ TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
     t.pump();
     t.pump();
   };
+  // The stop prompt while its stop runs.
+  Completer<AgentEndResult> stopping;
+  gallery::GalleryEntry stop = rename;
+  stop.name = "agent-stop-prompt";
+  stop.after = [&](ViewTester& t) {
+    confirmDeleteAgent(*home, {.name = "fix-login", .machineName = "Studio", .pending = stopping.future()}).ignore();
+    t.pump();
+    t.pump();
+  };
   for (bool dark : {true, false}) {
+    expectClean(gallery::renderShot(stop, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(rename, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(browser, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(practice, dark, gallery::GalleryState::normal, out));

@@ -101,13 +101,7 @@ class TerminalNamePromptState final : public ui::ViewState<TerminalNamePrompt> {
         button(saving_ ? "Saving\u2026" : "Save", terminalPromptHint(context, "picker.accept", "enter"),
                AppButtonKind::filled, saving_ ? std::function<void()>() : [this] { save(); }, "name-prompt-save")};
     auto surface = ui::make<DesktopPromptSurface>(
-        {.body = ui::make<ui::SingleChildScrollView>(
-             {.scroll = {.controller = &scroll_},
-              .shrinkWrap = true,
-              .child = ui::make<ui::Column>({.mainAxisSize = ui::MainAxisSize::min,
-                                             .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-                                             .spacing = 4,
-                                             .children = std::move(body)})}),
+        {.body = desktopPromptScrollBody(&scroll_, std::move(body)),
          .actions = std::move(actions)});
     return ui::make<TerminalPromptKeys>({.onAccept = [this] { accept(); },
                                          .onCancel = [this] { close(); },
