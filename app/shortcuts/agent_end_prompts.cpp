@@ -118,10 +118,7 @@ class AgentEndPromptState final : public ui::ViewState<AgentEndPrompt> {
     return r ? r() : std::nullopt;
   }
 
-  bool topMost() {
-    ui::Route* route = ui::Route::of(context());
-    return !route || route->isCurrent();
-  }
+  bool topMost() { return promptIsTopMost(context()); }
 
   void afterFrame(std::function<void()> f) {
     ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this, f = std::move(f)] {
@@ -129,15 +126,9 @@ class AgentEndPromptState final : public ui::ViewState<AgentEndPrompt> {
     }));
   }
 
-  void close() {
-    if (ui::Route* route = ui::Route::of(context()); route && route->navigator()) route->navigator()->pop();
-  }
+  void close() { closePrompt(context()); }
 
-  void page(int direction) {
-    if (!scroll_.hasClients()) return;
-    ui::ScrollPosition& p = scroll_.position();
-    p.jumpTo(std::clamp(p.pixels() + direction * 0.8 * p.viewportDimension(), 0.0, p.maxScrollExtent()));
-  }
+  void page(int direction) { pagePromptBody(scroll_, direction); }
 
   void confirm() {
     if (busy_ || reason()) return;

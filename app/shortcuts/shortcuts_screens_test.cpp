@@ -9,6 +9,7 @@
 #include "app/shortcuts/shortcuts_browser.h"
 #include "app/shortcuts/shortcuts_view_test_support.h"
 #include "app/shortcuts/agent_end_prompts.h"
+#include "app/shortcuts/agent_restart_prompt.h"
 #include "app/shortcuts/terminal_name_prompt.h"
 #include "tools/gallery/gallery.h"
 #include "ui/widgets/basic.h"
@@ -95,7 +96,18 @@ TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
     t.pump();
     t.pump();
   };
+  // The restart prompt after an unconfirmed restart.
+  gallery::GalleryEntry restart = rename;
+  restart.name = "agent-restart-prompt";
+  restart.after = [&](ViewTester& t) {
+    PromptRestartAttempt attempt{.name = "fix-login", .engine = "claude", .sent = true,
+                                 .lastResult = PromptRestartResult{.message = "The daemon did not confirm the restart in time."}};
+    restartCorvane(*home, {.machineName = "Studio", .attempt = [attempt] { return attempt; }}).ignore();
+    t.pump();
+    t.pump();
+  };
   for (bool dark : {true, false}) {
+    expectClean(gallery::renderShot(restart, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(stop, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(rename, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(browser, dark, gallery::GalleryState::normal, out));

@@ -111,10 +111,7 @@ class TerminalNamePromptState final : public ui::ViewState<TerminalNamePrompt> {
   }
 
  private:
-  bool topMost() {
-    ui::Route* route = ui::Route::of(context());
-    return !route || route->isCurrent();
-  }
+  bool topMost() { return promptIsTopMost(context()); }
 
   void changed() {
     if (text_.text() == seen_) return;
@@ -138,8 +135,8 @@ class TerminalNamePromptState final : public ui::ViewState<TerminalNamePrompt> {
     if (text_.isComposing() && !result) return;
     if (view().args().onClose) {
       view().args().onClose(std::move(result));
-    } else if (ui::Route* route = ui::Route::of(context()); route && route->navigator()) {
-      route->navigator()->pop(result ? std::any(*result) : std::any());
+    } else {
+      closePrompt(context(), result ? std::any(*result) : std::any());
     }
   }
 

@@ -5,6 +5,7 @@
 #include "app/shared/text_measure.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
@@ -47,6 +48,21 @@ std::string terminalPromptHint(BuildContext& context, const std::string& command
   constexpr bool macOs = false;
 #endif
   return terminalPromptHintIn(KeymapTheme::of(context), command, fallback, macOs);
+}
+
+bool promptIsTopMost(BuildContext& context) {
+  Route* route = Route::of(context);
+  return !route || route->isCurrent();
+}
+
+void closePrompt(BuildContext& context, std::any result) {
+  if (Route* route = Route::of(context); route && route->navigator()) route->navigator()->pop(std::move(result));
+}
+
+void pagePromptBody(ScrollController& scroll, int direction) {
+  if (!scroll.hasClients()) return;
+  ScrollPosition& p = scroll.position();
+  p.jumpTo(std::clamp(p.pixels() + direction * 0.8 * p.viewportDimension(), 0.0, p.maxScrollExtent()));
 }
 
 void BoxAnnouncer::row(const std::optional<std::string>& message) {

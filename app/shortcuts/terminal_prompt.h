@@ -16,6 +16,7 @@
 #include "ui/foundation/future.h"
 #include "ui/painting/geometry.h"
 #include "ui/widgets/focus_manager.h"
+#include "ui/widgets/scroll_position.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane {
@@ -34,6 +35,13 @@ void activatePromptControl();
 std::string terminalPromptHint(ui::BuildContext& context, const std::string& command, const std::string& fallback);
 std::string terminalPromptHintIn(const AppKeymap* keymap, const std::string& command, const std::string& fallback,
                                  bool macOs = false);
+
+// The prompt around `context` is the top-most route (or in none).
+bool promptIsTopMost(ui::BuildContext& context);
+// Closes the prompt around `context` with `result`.
+void closePrompt(ui::BuildContext& context, std::any result = {});
+// Moves a prompt's body by 0.8 of its visible height, up (-1) or down (+1).
+void pagePromptBody(ui::ScrollController& scroll, int direction);
 
 // Speaks a prompt's status and error texts, each once until it changes.
 class BoxAnnouncer {
