@@ -10,6 +10,7 @@
 #include "app/shortcuts/shortcuts_view_test_support.h"
 #include "app/shortcuts/agent_end_prompts.h"
 #include "app/shortcuts/agent_restart_prompt.h"
+#include "app/shortcuts/session_close_prompt.h"
 #include "app/shortcuts/terminal_name_prompt.h"
 #include "tools/gallery/gallery.h"
 #include "ui/widgets/basic.h"
@@ -106,7 +107,23 @@ TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
     t.pump();
     t.pump();
   };
+  // The close review of a tab with two busy sessions.
+  gallery::GalleryEntry review = rename;
+  review.name = "session-close-prompt";
+  review.size = {700, 420};
+  review.after = [&](ViewTester& t) {
+    showSessionCloseDialog(*home,
+                           {{.name = "builder", .activity = "working", .machine = "Studio"},
+                            {.name = "reviewer", .activity = "needs_input", .machine = "Laptop"},
+                            {.name = "docs", .activity = "idle", .machine = "Studio"},
+                            {.name = "old", .activity = "stopped"}},
+                           std::nullopt, nullptr, "Build")
+        .ignore();
+    t.pump();
+    t.pump();
+  };
   for (bool dark : {true, false}) {
+    expectClean(gallery::renderShot(review, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(restart, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(stop, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(rename, dark, gallery::GalleryState::normal, out));
