@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/e2ee/base64.h"
+#include "app/terminal/terminal_json_fields.h"
 #include "app/terminal/terminal_links.h"
 #include "ui/foundation/async.h"
 #include "ui/foundation/loop.h"
@@ -33,19 +34,6 @@ std::set<std::string>& mediaActiveFolders() {
 }
 
 [[noreturn]] void mediaFail(const char* sentence) { throw RemoteMediaException(sentence); }
-
-std::optional<int64_t> mediaInteger(const json::object& o, std::string_view key) {
-  const json::value* v = o.if_contains(key);
-  if (!v) return std::nullopt;
-  if (v->is_int64()) return v->as_int64();
-  if (v->is_uint64() && v->as_uint64() <= uint64_t(INT64_MAX)) return int64_t(v->as_uint64());
-  return std::nullopt;
-}
-
-const json::string* mediaText(const json::object& o, std::string_view key) {
-  const json::value* v = o.if_contains(key);
-  return v && v->is_string() ? &v->as_string() : nullptr;
-}
 
 // Code points of UTF-8 text (continuation bytes are not counted).
 size_t mediaCodePoints(std::string_view s) {
@@ -141,11 +129,11 @@ uint64_t MediaDownloadCancellation::addWake(std::function<void()> wake) {
 
 RemoteMediaChunk RemoteMediaChunk::parse(const json::object& reply, int64_t offset, const RemoteMediaChunk* first) {
   const json::value* media = reply.if_contains("media");
-  auto at = mediaInteger(reply, "offset");
-  auto total = mediaInteger(reply, "totalBytes");
-  const json::string* name = mediaText(reply, "filename");
-  const json::string* revision = mediaText(reply, "revision");
-  const json::string* content = mediaText(reply, "contentBase64");
+  auto at = terminalJsonInteger(reply, "offset");
+  auto total = terminalJsonInteger(reply, "totalBytes");
+  const json::string* name = terminalJsonText(reply, "filename");
+  const json::string* revision = terminalJsonText(reply, "revision");
+  const json::string* content = terminalJsonText(reply, "contentBase64");
   if (!media || !media->is_bool() || !media->as_bool() || at != offset || !name ||
       !mediaNameAllowed(std::string_view(*name)) || !total || *total < 1 || *total > kMaxBytes ||
       *total <= offset || !revision || !mediaRevisionValid(std::string_view(*revision)) || !content ||
