@@ -2,7 +2,7 @@
 // both themes: a live stream with the project's details, a stream another
 // app took over, a compact narrow header with a notice, a grid note and a
 // notice banner, and the composer with its grip; the web pane's
-// placeholder and its error. Nothing may overflow or fail to build, no picture may be
+// placeholder and its error, the voice passage hint. Nothing may overflow or fail to build, no picture may be
 // blank. With CORVANE_SHOT_DIR set the pictures are kept there.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "app/terminal/pane/terminal_panel.h"
+#include "app/terminal/pane/terminal_passage_hint.h"
 #include "app/terminal/pane/web_pane_panel.h"
 #include "tools/gallery/gallery.h"
 #include "ui/qt/qt_test_support.h"
@@ -120,26 +121,41 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
   AppTheme::brightness().setValue(ui::Brightness::dark);
 }
 
-TEST(TerminalPaneHeaderPicture, WebPaneNoticesInBothThemes) {
+TEST(TerminalPaneHeaderPicture, WebPaneAndPassageHintInBothThemes) {
   ui::testing::qtTestApp();
   const char* kept = std::getenv("CORVANE_SHOT_DIR");
   const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
-  const std::pair<const char*, WebPanePanel::Args> shots[] = {
+  const std::pair<const char*, std::function<ui::ViewPtr()>> shots[] = {
       {"web-pane-placeholder",
-       {.url = "http://127.0.0.1:5173/preview", .title = "Preview", .caption = "fix-login", .loading = true,
-        .onReload = [] {}, .onClose = [] {}}},
-      {"web-pane-error", {.viewerError = "Reconnect this machine to open its viewer.", .title = "Monitor"}},
+       [] {
+         return ui::make<WebPanePanel>({.url = "http://127.0.0.1:5173/preview",
+                                        .title = "Preview",
+                                        .caption = "fix-login",
+                                        .loading = true,
+                                        .onReload = [] {},
+                                        .onClose = [] {}});
+       }},
+      {"web-pane-error",
+       [] {
+         return ui::make<WebPanePanel>({.viewerError = "Reconnect this machine to open its viewer.", .title = "Monitor"});
+       }},
+      {"passage-hint",
+       [] {
+         return ui::make<ui::Column>(
+             {.children = {ui::make<TerminalPassageHint>({.text = "Find \"error\" \u00b7 2/5"}),
+                           ui::make<TerminalPassageHint>({.text = "3 lines attached to voice", .action = "Hide"})}});
+       }},
   };
   const ui::Size size{640, 320};
   for (bool dark : {true, false}) {
     AppTheme::brightness().setValue(dark ? ui::Brightness::dark : ui::Brightness::light);
     AppTheme::palette().setValue(dark ? CorvanePalette::graphite : CorvanePalette::cloud);
-    for (const auto& [name, args] : shots) {
+    for (const auto& [name, view] : shots) {
       SCOPED_TRACE(name);
       ui::setTextShaper(std::make_shared<ui::QtTextShaper>());
       {
         ui::ViewTester t(size);
-        t.mount(ui::make<BrightnessScope>({.child = ui::make<ui::Overlay>({.child = ui::make<WebPanePanel>(args)})}));
+        t.mount(ui::make<BrightnessScope>({.child = ui::make<ui::Overlay>({.child = view()})}));
         t.pump();
         EXPECT_FALSE(gallery::paintScenePng(t, size, dir + "/" + name + (dark ? "-dark" : "-light") + ".png"));
         for (const auto& d : t.diagnostics()) ADD_FAILURE() << d.renderObject << ": " << d.message;
