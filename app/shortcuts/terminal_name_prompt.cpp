@@ -3,6 +3,7 @@
 #include "app/shared/app_button.h"
 #include "app/shared/app_theme.h"
 #include "app/shortcuts/desktop_chrome.h"
+#include "app/shortcuts/readline_keys.h"
 #include "app/shortcuts/terminal_prompt.h"
 #include "ui/text/text_editing_value.h"
 #include "ui/widgets/basic.h"
@@ -55,7 +56,7 @@ class TerminalNamePromptState final : public ui::ViewState<TerminalNamePrompt> {
     }
     body.push_back(ui::make<ui::SizedBox>({.height = 8.0}));
     body.push_back(ui::make<ui::Text>({.data = a.label, .style = DesktopChrome::metadata()}));
-    std::vector<ui::ViewPtr> fieldRow{ui::make<ui::Expanded>({.child = ui::make<ui::TextField>(ui::TextField::Args{
+    auto field = ui::make<ui::TextField>(ui::TextField::Args{
         .controller = &text_,
         .focusNode = &field_,
         .decoration = {.hintText = a.label},
@@ -63,7 +64,13 @@ class TerminalNamePromptState final : public ui::ViewState<TerminalNamePrompt> {
         .maxLength = a.maxLength,
         .readOnly = saving_,
         .onSubmitted = [this](const std::string&) { save(); },
-        .key = ui::Key(a.fieldKey.empty() ? "name-prompt-input" : a.fieldKey)})})};
+        .key = ui::Key(a.fieldKey.empty() ? "name-prompt-input" : a.fieldKey)});
+    std::vector<ui::ViewPtr> fieldRow{ui::make<ui::Expanded>({.child = ui::make<ReadlineKeys>(
+                                                                  {.controller = &text_,
+                                                                   .focusNode = &field_,
+                                                                   .onChanged = [this](const std::string&) { setState(); },
+                                                                   .enabled = !saving_,
+                                                                   .child = std::move(field)})})};
     if (a.maxLength) {
       const int count = ui::graphemeCount(text_.text());
       if (count >= *a.maxLength - 10) {

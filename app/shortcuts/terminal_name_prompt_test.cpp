@@ -77,6 +77,22 @@ TEST(TerminalNamePrompt, SavesTheTrimmedNameAndCloses) {
   EXPECT_EQ(f.result->value(), "login fixer");
 }
 
+TEST(TerminalNamePrompt, ReadlineKeysEditTheName) {
+  NamePromptFixture f;
+  f.open(agentArgs([&](std::string name) {
+    f.saved.push_back(name);
+    return Future<NameSaveResult>::ready(std::nullopt);
+  }));
+  f.retype("login fixer");
+  f.t.keyDown(ui::LogicalKey::controlLeft(), {});
+  f.t.pressKey(ui::LogicalKey::character(U'w'));
+  f.t.keyUp(ui::LogicalKey::controlLeft(), {});
+  f.settle();
+  EXPECT_EQ(f.t.editingValueOf(f.field()).text, "login ");
+  f.tapSave();
+  EXPECT_EQ(f.saved, std::vector<std::string>{"login"});
+}
+
 TEST(TerminalNamePrompt, RefusalsKeepThePromptOpenUntilTheNameIsEdited) {
   struct Row {
     const char* name;
