@@ -9,9 +9,13 @@ using namespace ui;
 ViewPtr AppButton::build(BuildContext& context) const {
   AppTheme::watch(context);
   AppThemeData theme = buildAppTheme(AppTheme::brightness().value());
-  const AppButtonStyle& s = a_.kind == AppButtonKind::filled     ? theme.filledButton
-                            : a_.kind == AppButtonKind::outlined ? theme.outlinedButton
-                                                                 : theme.textButton;
+  AppButtonStyle s = a_.kind == AppButtonKind::filled || a_.kind == AppButtonKind::danger ? theme.filledButton
+                     : a_.kind == AppButtonKind::outlined                                 ? theme.outlinedButton
+                                                                                          : theme.textButton;
+  if (a_.kind == AppButtonKind::danger) {
+    s.background = AppPalette::dangerFill();
+    s.foreground = Color(0xFFFFFFFF);
+  }
   const std::string label = a_.label;
   const AppButtonKind kind = a_.kind;
   return make<AppPressable>(

@@ -13,7 +13,8 @@
 
 namespace corvane {
 
-enum class AppButtonKind { text, filled, outlined };
+// `danger`: the filled look in the danger colour (stop, delete).
+enum class AppButtonKind { text, filled, outlined, danger };
 
 class AppButton final : public ui::StatelessView {
  public:

@@ -48,6 +48,15 @@ char32_t glyphCodePoint(AppGlyph g) {
     case AppGlyph::link: return 0xe157;
     case AppGlyph::cloud: return 0xe2bd;
     case AppGlyph::swapHoriz: return 0xe8d4;
+    case AppGlyph::sync: return 0xe627;
+    case AppGlyph::lock: return 0xe897;
+    case AppGlyph::cloudOff: return 0xe2c1;
+    case AppGlyph::block: return 0xe14b;
+    case AppGlyph::hourglass: return 0xe88b;
+    case AppGlyph::folder: return 0xe2c7;
+    case AppGlyph::computer: return 0xe30a;
+    case AppGlyph::branch: return 0xe0b6;
+    case AppGlyph::chevronUp: return 0xe5ce;
   }
   return 0xe24d;
 }

@@ -56,6 +56,15 @@ enum class AppGlyph {
   link,
   cloud,
   swapHoriz,
+  sync,
+  lock,
+  cloudOff,
+  block,
+  hourglass,
+  folder,
+  computer,
+  branch,
+  chevronUp,
 };
 
 // The glyph's code point in the icon font.

@@ -2,6 +2,7 @@
 
 #include "app/shared/app_surface.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/scroll_view.h"
 
 namespace corvane {
 using namespace ui;
@@ -47,6 +48,15 @@ ViewPtr DesktopPromptSurface::build(BuildContext&) const {
                                                                                     .alignment = WrapAlignment::end,
                                                                                     .children = a_.actions})})}})})}),
        .key = a_.key});
+}
+
+ViewPtr desktopPromptScrollBody(ScrollController* controller, std::vector<ViewPtr> rows) {
+  return make<SingleChildScrollView>({.scroll = {.controller = controller},
+                                      .shrinkWrap = true,
+                                      .child = make<Column>({.mainAxisSize = MainAxisSize::min,
+                                                             .crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                             .spacing = 4,
+                                                             .children = std::move(rows)})});
 }
 
 bool KeyHints::visibleOf(BuildContext& context) {

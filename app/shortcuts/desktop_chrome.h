@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shared/app_theme.h"
+#include "ui/widgets/scroll_position.h"
 
 namespace corvane {
 
@@ -53,6 +54,10 @@ class DesktopPromptSurface final : public ui::StatelessView {
  private:
   Args a_;
 };
+
+// A prompt's body: its rows in a column that scrolls with `controller`
+// when taller than the room.
+ViewPtr desktopPromptScrollBody(ui::ScrollController* controller, std::vector<ViewPtr> rows);
 
 // Shows or hides key hints below it.
 class KeyHints final : public ui::InheritedView {

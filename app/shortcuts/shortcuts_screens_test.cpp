@@ -8,6 +8,10 @@
 #include "app/shortcuts/keyboard_practice.h"
 #include "app/shortcuts/shortcuts_browser.h"
 #include "app/shortcuts/shortcuts_view_test_support.h"
+#include "app/shortcuts/agent_end_prompts.h"
+#include "app/shortcuts/agent_restart_prompt.h"
+#include "app/shortcuts/session_close_prompt.h"
+#include "app/shortcuts/terminal_name_prompt.h"
 #include "tools/gallery/gallery.h"
 #include "ui/widgets/basic.h"
 
@@ -62,7 +66,62 @@ TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
       t.sendKeyEvent({KeyEventKind::down, k, {k.id}});
     t.pump();
   };
+  // The agent rename prompt after a refused save.
+  gallery::GalleryEntry rename = practice;
+  rename.name = "agent-rename-prompt";
+  rename.size = {700, 360};
+  rename.after = [&](ViewTester& t) {
+    showAgentRenameDialog(*home, {.machineName = "Studio",
+                                  .currentName = "fix-login",
+                                  .rename = [](std::string) {
+                                    return Future<NameSaveResult>::ready("Rename failed: AGENT_STOPPING");
+                                  }})
+        .ignore();
+    t.pump();
+    t.pump();
+    t.pressKey(LogicalKey::enter());
+    t.pump();
+    t.pump();
+  };
+  // The stop prompt while its stop runs.
+  Completer<AgentEndResult> stopping;
+  gallery::GalleryEntry stop = rename;
+  stop.name = "agent-stop-prompt";
+  stop.after = [&](ViewTester& t) {
+    confirmDeleteAgent(*home, {.name = "fix-login", .machineName = "Studio", .pending = stopping.future()}).ignore();
+    t.pump();
+    t.pump();
+  };
+  // The restart prompt after an unconfirmed restart.
+  gallery::GalleryEntry restart = rename;
+  restart.name = "agent-restart-prompt";
+  restart.after = [&](ViewTester& t) {
+    PromptRestartAttempt attempt{.name = "fix-login", .engine = "claude", .sent = true,
+                                 .lastResult = PromptRestartResult{.message = "The daemon did not confirm the restart in time."}};
+    restartCorvane(*home, {.machineName = "Studio", .attempt = [attempt] { return attempt; }}).ignore();
+    t.pump();
+    t.pump();
+  };
+  // The close review of a tab with two busy sessions.
+  gallery::GalleryEntry review = rename;
+  review.name = "session-close-prompt";
+  review.size = {700, 420};
+  review.after = [&](ViewTester& t) {
+    showSessionCloseDialog(*home,
+                           {{.name = "builder", .activity = "working", .machine = "Studio"},
+                            {.name = "reviewer", .activity = "needs_input", .machine = "Laptop"},
+                            {.name = "docs", .activity = "idle", .machine = "Studio"},
+                            {.name = "old", .activity = "stopped"}},
+                           std::nullopt, nullptr, "Build")
+        .ignore();
+    t.pump();
+    t.pump();
+  };
   for (bool dark : {true, false}) {
+    expectClean(gallery::renderShot(review, dark, gallery::GalleryState::normal, out));
+    expectClean(gallery::renderShot(restart, dark, gallery::GalleryState::normal, out));
+    expectClean(gallery::renderShot(stop, dark, gallery::GalleryState::normal, out));
+    expectClean(gallery::renderShot(rename, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(browser, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(practice, dark, gallery::GalleryState::normal, out));
     expectClean(gallery::renderShot(lesson, dark, gallery::GalleryState::normal, out));

@@ -5,6 +5,7 @@
 #include "app/shared/text_measure.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "ui/widgets/focus_scope.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
@@ -23,6 +24,56 @@ Future<std::any> showTerminalPrompt(BuildContext& context, std::function<ViewPtr
 void activatePromptControl() {
   FocusNode* f = FocusManager::instance().primaryFocus();
   if (f && f->context()) Actions::invoke(*f->context(), ActivateIntent());
+}
+
+std::string terminalPromptHintIn(const AppKeymap* keymap, const std::string& command, const std::string& fallback,
+                                 bool macOs) {
+  if (!keymap) return fallback;
+  const std::vector<KeyBinding> all = keymap->bindings(command, KeymapContext::picker);
+  const KeyBinding* chosen = nullptr;
+  for (const KeyBinding& b : all)
+    if (!chosen && b.custom()) chosen = &b;
+  if (!chosen && command == "picker.refresh" && !macOs) {
+    for (const KeyBinding& b : all)
+      if (!chosen && b.strokes().size() == 1 && b.strokes()[0].control) chosen = &b;
+  }
+  if (!chosen && !all.empty()) chosen = &all.front();
+  return chosen ? describeKeyBinding(*chosen) : "click";
+}
+
+std::string terminalPromptHint(BuildContext& context, const std::string& command, const std::string& fallback) {
+#ifdef __APPLE__
+  constexpr bool macOs = true;
+#else
+  constexpr bool macOs = false;
+#endif
+  return terminalPromptHintIn(KeymapTheme::of(context), command, fallback, macOs);
+}
+
+bool promptIsTopMost(BuildContext& context) {
+  Route* route = Route::of(context);
+  return !route || route->isCurrent();
+}
+
+void closePrompt(BuildContext& context, std::any result) {
+  if (Route* route = Route::of(context); route && route->navigator()) route->navigator()->pop(std::move(result));
+}
+
+void pagePromptBody(ScrollController& scroll, int direction) {
+  if (!scroll.hasClients()) return;
+  ScrollPosition& p = scroll.position();
+  p.jumpTo(std::clamp(p.pixels() + direction * 0.8 * p.viewportDimension(), 0.0, p.maxScrollExtent()));
+}
+
+void BoxAnnouncer::row(const std::optional<std::string>& message) {
+  if (message == last_) return;
+  last_ = message;
+  if (!message) return;
+  if (speak) {
+    speak(*message);
+  } else if (auto* b = ViewBinding::instanceOrNull()) {
+    b->announce(*message);
+  }
 }
 
 namespace {
@@ -53,7 +104,13 @@ class TerminalPromptKeysState final : public ViewState<TerminalPromptKeys> {
     };
     if (a.onPageDown) commands["picker.page_down"] = [this] { run(view().args().onPageDown); };
     if (a.onPageUp) commands["picker.page_up"] = [this] { run(view().args().onPageUp); };
-    return make<KeymapRegion>({.context = KeymapContext::picker, .commands = std::move(commands), .child = body});
+    if (a.onPageDown) commands["picker.preview_page_down"] = [this] { run(view().args().onPageDown); };
+    if (a.onPageUp) commands["picker.preview_page_up"] = [this] { run(view().args().onPageUp); };
+    if (a.onRefresh) commands["picker.refresh"] = [this] { run(view().args().onRefresh); };
+    return make<KeymapRegion>({.context = KeymapContext::picker,
+                               .commands = std::move(commands),
+                               .composing = [this] { return composing(); },
+                               .child = body});
   }
 
  private:
@@ -83,12 +140,38 @@ class TerminalPromptKeysState final : public ViewState<TerminalPromptKeys> {
       f();
       return KeyEventResult::handled;
     };
+    // The input method takes Enter and Escape while it composes; nobody else sees them.
+    if (composing()) return k == LogicalKey::enter() || k == LogicalKey::escape() ? KeyEventResult::skipRemainingHandlers
+                                                                                  : KeyEventResult::ignored;
+    if (keymap) {
+      if (k == LogicalKey::enter() && a.field && a.field->hasFocus()) return KeyEventResult::handled;
+      if (k == LogicalKey::escape() && down) return handled(a.onCancel);
+      return KeyEventResult::ignored;
+    }
+    if (kb.isAltPressed() || kb.isShiftPressed()) return KeyEventResult::ignored;
+    if (kb.isControlPressed() && !kb.isMetaPressed()) {
+      if (k == LogicalKey::character(U'c') || k == LogicalKey::character(U'g') || k == LogicalKey::character(U'['))
+        return handled(a.onCancel);
+      if (k == LogicalKey::character(U'n') || k == LogicalKey::character(U'j')) {
+        a.onNext ? a.onNext() : moveFocus(+1);
+        return KeyEventResult::handled;
+      }
+      if (k == LogicalKey::character(U'p') || k == LogicalKey::character(U'k')) {
+        a.onPrevious ? a.onPrevious() : moveFocus(-1);
+        return KeyEventResult::handled;
+      }
+      if (k == LogicalKey::character(U'm')) {
+        if (down) accept();
+        return KeyEventResult::handled;
+      }
+    }
+    if (kb.isControlPressed() || kb.isMetaPressed()) {
+      if (a.onRefresh && k == LogicalKey::character(U'r')) return handled(a.onRefresh);
+      return KeyEventResult::ignored;
+    }
     if (k == LogicalKey::escape() && down) return handled(a.onCancel);
-    if (!keymap && down && kb.isControlPressed() &&
-        (k == LogicalKey::character(U'c') || k == LogicalKey::character(U'g') || k == LogicalKey::character(U'[')))
-      return handled(a.onCancel);
-    if (k == LogicalKey::enter() && down && (!keymap || (a.field && a.field->hasFocus()))) {
-      accept();
+    if (k == LogicalKey::enter() && a.field && a.field->hasFocus()) {
+      if (down) accept();
       return KeyEventResult::handled;
     }
     if (k == LogicalKey::arrowDown()) return handled(a.onNext);
@@ -97,6 +180,8 @@ class TerminalPromptKeysState final : public ViewState<TerminalPromptKeys> {
     if (k == LogicalKey::pageUp()) return handled(a.onPageUp);
     return KeyEventResult::ignored;
   }
+
+  bool composing() const { return view().args().isComposing && view().args().isComposing(); }
 
   FocusNode node_{"Terminal prompt"};
 };

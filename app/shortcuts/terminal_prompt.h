@@ -16,6 +16,7 @@
 #include "ui/foundation/future.h"
 #include "ui/painting/geometry.h"
 #include "ui/widgets/focus_manager.h"
+#include "ui/widgets/scroll_position.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane {
@@ -27,6 +28,33 @@ Future<std::any> showTerminalPrompt(ui::BuildContext& context, std::function<ui:
 // Activates the control with primary focus, if any.
 void activatePromptControl();
 
+// The key text a prompt shows for a picker command: the first binding the
+// user made, else (for picker.refresh, off macOS) the first single Ctrl
+// stroke, else the first binding; "click" without one; `fallback` without
+// a keymap in scope ("esc", "enter").
+std::string terminalPromptHint(ui::BuildContext& context, const std::string& command, const std::string& fallback);
+std::string terminalPromptHintIn(const AppKeymap* keymap, const std::string& command, const std::string& fallback,
+                                 bool macOs = false);
+
+// The prompt around `context` is the top-most route (or in none).
+bool promptIsTopMost(ui::BuildContext& context);
+// Closes the prompt around `context` with `result`.
+void closePrompt(ui::BuildContext& context, std::any result = {});
+// Moves a prompt's body by 0.8 of its visible height, up (-1) or down (+1).
+void pagePromptBody(ui::ScrollController& scroll, int direction);
+
+// Speaks a prompt's status and error texts, each once until it changes.
+class BoxAnnouncer {
+ public:
+  // Announces `message` unless it was the last one; none resets.
+  void row(const std::optional<std::string>& message);
+  // Where the announcements go; the view binding's without one.
+  std::function<void(const std::string&)> speak{};
+
+ private:
+  std::optional<std::string> last_;
+};
+
 class TerminalPromptKeys final : public ui::StatefulView {
  public:
   struct Args {
@@ -35,7 +63,11 @@ class TerminalPromptKeys final : public ui::StatefulView {
     std::function<void()> onNext{}, onPrevious{};
     std::function<void()> onAddHere{};  // none: accept
     std::function<void()> onPageUp{}, onPageDown{};
+    std::function<void()> onRefresh{};
     ui::FocusNode* field = nullptr;  // the text field on which Enter accepts
+    // True while an input method composes in the prompt's field: Enter and
+    // Escape then go to the input method.
+    std::function<bool()> isComposing{};
     ui::ViewPtr child{};
     ui::Key key{};
   };

@@ -13,13 +13,15 @@ namespace {
 using namespace ui;
 using namespace keymap_test;
 
-TEST(TerminalPromptKeys, WithoutAKeymapEnterAcceptsAndEscapeOrControlCancels) {
+TEST(TerminalPromptKeys, WithoutAKeymapEnterOnTheFieldAcceptsAndEscapeOrControlCancels) {
   struct Case {
     bool control;
     LogicalKey key;
     int accepts, cancels;
+    bool onField = false;
   } cases[] = {
-      {false, LogicalKey::enter(), 1, 0},        {false, LogicalKey::escape(), 0, 1},
+      {false, LogicalKey::enter(), 1, 0, true},  {false, LogicalKey::enter(), 0, 0},
+      {true, LogicalKey::character(U'm'), 1, 0}, {false, LogicalKey::escape(), 0, 1},
       {true, LogicalKey::character(U'c'), 0, 1}, {true, LogicalKey::character(U'g'), 0, 1},
       {true, LogicalKey::character(U'['), 0, 1}, {false, LogicalKey::character(U'c'), 0, 0},
       {true, LogicalKey::character(U'x'), 0, 0},
@@ -27,16 +29,74 @@ TEST(TerminalPromptKeys, WithoutAKeymapEnterAcceptsAndEscapeOrControlCancels) {
   for (const Case& c : cases) {
     KeyboardViewFixture f({300, 200}, false);
     int accepts = 0, cancels = 0;
-    f.t.mount(make<TerminalPromptKeys>(
-        {.onAccept = [&] { ++accepts; }, .onCancel = [&] { ++cancels; }, .child = SizedBox::shrink()}));
+    FocusNode field("Name field");
+    f.t.mount(make<TerminalPromptKeys>({.onAccept = [&] { ++accepts; },
+                                        .onCancel = [&] { ++cancels; },
+                                        .field = &field,
+                                        .child = make<Focus>({.focusNode = &field, .child = SizedBox::shrink()})}));
     f.settle();
     EXPECT_EQ(f.focusedLabel(), "Terminal prompt");
+    if (c.onField) {
+      field.requestFocus();
+      f.settle();
+    }
     std::vector<LogicalKey> mods;
     if (c.control) mods.push_back(LogicalKey::controlLeft());
     f.press(mods, c.key);
     EXPECT_EQ(accepts, c.accepts) << c.key.id;
     EXPECT_EQ(cancels, c.cancels) << c.key.id;
+    f.t.mount(SizedBox::shrink());
+    f.settle();
   }
+}
+
+TEST(TerminalPromptKeys, WhileComposingEnterAndEscapeGoToTheInputMethod) {
+  for (bool keymap : {false, true}) {
+    KeyboardViewFixture f({300, 200}, keymap);
+    int accepts = 0, cancels = 0;
+    bool composing = true;
+    FocusNode field("Name field");
+    auto prompt = make<TerminalPromptKeys>({.onAccept = [&] { ++accepts; },
+                                            .onCancel = [&] { ++cancels; },
+                                            .field = &field,
+                                            .isComposing = [&] { return composing; },
+                                            .child = make<Focus>({.focusNode = &field, .child = SizedBox::shrink()})});
+    if (keymap) {
+      f.mount([&] { return make<KeymapHost>({.keymap = f.keymap.get(), .enabled = [] { return false; }, .child = prompt}); });
+    } else {
+      f.t.mount(prompt);
+      f.settle();
+    }
+    field.requestFocus();
+    f.settle();
+    f.press({}, LogicalKey::enter());
+    f.press({}, LogicalKey::escape());
+    EXPECT_EQ(accepts + cancels, 0) << keymap;
+    composing = false;
+    f.press({}, LogicalKey::escape());
+    EXPECT_EQ(cancels, 1) << keymap;
+    f.t.mount(SizedBox::shrink());
+    f.settle();
+  }
+}
+
+TEST(TerminalPromptHints, PickerCommandTexts) {
+  EXPECT_EQ(terminalPromptHintIn(nullptr, "picker.cancel", "esc"), "esc");
+  KeyboardViewFixture f({300, 200});
+  EXPECT_EQ(terminalPromptHintIn(f.keymap.get(), "picker.no_such_command", "esc"), "click");
+  EXPECT_EQ(terminalPromptHintIn(f.keymap.get(), "picker.cancel", "esc"), "Esc");
+}
+
+TEST(BoxAnnouncer, SpeaksEachTextOnceUntilReset) {
+  std::vector<std::string> spoken;
+  BoxAnnouncer a;
+  a.speak = [&](const std::string& m) { spoken.push_back(m); };
+  a.row("Rename failed");
+  a.row("Rename failed");
+  EXPECT_EQ(spoken.size(), 1u);
+  a.row(std::nullopt);
+  a.row("Rename failed");
+  EXPECT_EQ(spoken.size(), 2u);
 }
 
 TEST(TerminalPromptKeys, UnderAKeymapThePickerCommandsRunTheActions) {

@@ -11,20 +11,27 @@
 namespace corvane {
 
 std::string TerminalControlBanner::title(const Args& a) {
+  if (a.notice) return a.notice->title;
   if (a.taking) return "Taking control\u2026";
   if (a.holder) return *a.holder + " took control of this terminal";
   return "Another app took control of this terminal";
 }
 
 std::optional<std::string> TerminalControlBanner::detail(const Args& a) {
+  if (a.notice) return a.notice->detail.empty() ? std::nullopt : std::optional<std::string>(a.notice->detail);
   if (a.taking) return std::nullopt;
   if (a.nudged) return "Keys are ignored \u2014 press \u23CE to take control.";
   return "Typing is paused. Click here or press \u23CE to take control.";
 }
 
+ui::Color TerminalControlBanner::colorOf(const Args& a) {
+  if (a.notice && a.notice->icon == PaneNoticeIcon::restart) return byBrightness(0xFFF2544B, 0xFFB3261E);
+  return AppPalette::warn();
+}
+
 ui::ViewPtr TerminalControlBanner::build(ui::BuildContext& context) const {
   AppTheme::watch(context);
-  const Color amber = AppPalette::warn();
+  const Color amber = colorOf(a_);
   const Color ground = Color::alphaBlend(amber.withOpacity(a_.nudged ? 0.30 : 0.12), AppPalette::panelBg());
   std::vector<ViewPtr> content{
       ui::make<ui::Text>({.data = title(a_),
@@ -41,7 +48,24 @@ ui::ViewPtr TerminalControlBanner::build(ui::BuildContext& context) const {
   std::vector<ViewPtr> row{ui::make<ui::Expanded>(
       {.child = ui::make<ui::Column>(
            {.crossAxisAlignment = ui::CrossAxisAlignment::start, .spacing = 2, .children = std::move(content)})})};
-  if (!a_.taking) {
+  if (a_.notice) {
+    std::vector<ViewPtr> buttons;
+    if (a_.notice->hasSecondary()) {
+      buttons.push_back(ui::make<ToolbarPill>(
+          {.content = ui::text(*a_.notice->secondaryLabel, AppType::mono({.color = ToolbarPill::tint(true, false)})),
+           .onTap = a_.notice->onSecondary,
+           .key = ui::Key("pane-notice-secondary")}));
+    }
+    if (a_.notice->hasAction()) {
+      buttons.push_back(ui::make<ToolbarPill>(
+          {.content = ui::text(*a_.notice->actionLabel, AppType::mono({.color = ToolbarPill::tint(true, false)})),
+           .onTap = a_.notice->onAction,
+           .outlined = true,
+           .key = ui::Key("pane-notice-action")}));
+    }
+    row.insert(row.begin(), ui::make<AppIcon>({.glyph = paneNoticeGlyph(a_.notice->icon), .size = 16, .color = amber}));
+    if (!buttons.empty()) row.push_back(ui::make<ui::Row>({.mainAxisSize = ui::MainAxisSize::min, .spacing = 8, .children = std::move(buttons)}));
+  } else if (!a_.taking) {
     row.push_back(ui::make<ToolbarPill>(
         {.content = ui::text("Take control \u23CE", AppType::mono({.color = ToolbarPill::tint(true, false)})),
          .onTap = a_.onTakeControl,

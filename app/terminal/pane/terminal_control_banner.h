@@ -1,6 +1,7 @@
 // What a terminal pane shows while another client holds its terminal: the
 // control banner along the top edge with "Take control", and the transfer
-// badge of an upload along the bottom.
+// badge of an upload along the bottom. The banner also shows a pane's
+// notice, with its buttons.
 //
 //   make<TerminalControlBanner>({.holder = "Laptop", .nudged = true, .onTakeControl = take});
 //   make<TerminalTransferBadge>({.label = "Uploading image", .progress = 0.4, .onCancel = cancel});
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/terminal/pane/pane_notice.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane {
@@ -21,12 +23,16 @@ class TerminalControlBanner final : public ui::StatelessView {
     bool nudged = false;                  // a key was typed while input is blocked
     std::optional<std::string> holder{};  // who holds the terminal, when known
     std::function<void()> onTakeControl{};
+    // The pane's notice in the same banner; the control fields are then unused.
+    std::optional<PaneNotice> notice{};
     ui::Key key{"terminal-control-banner"};
   };
   explicit TerminalControlBanner(Args a) : StatelessView(a.key), a_(std::move(a)) {}
   ui::ViewPtr build(ui::BuildContext& context) const override;
   static std::string title(const Args& a);
   static std::optional<std::string> detail(const Args& a);
+  // Red for a notice with the restart icon, else amber.
+  static ui::Color colorOf(const Args& a);
 
  private:
   Args a_;

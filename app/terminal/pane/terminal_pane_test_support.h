@@ -9,10 +9,24 @@
 #include <vector>
 
 #include "app/core/corvane_file_store.h"
+#include "app/terminal/pane/terminal_view.h"
 #include "app/terminal/terminal_session.h"
 #include "ui/foundation/fake_loop.h"
+#include "ui/testing/view_tester.h"
 
 namespace corvane::testing {
+
+// The emulator view's render box in the tester's scene.
+inline RenderTerminal& terminalBoxIn(ui::ViewTester& t) {
+  RenderTerminal* found = nullptr;
+  std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
+    if (auto* r = dynamic_cast<RenderTerminal*>(&b)) found = r;
+    for (ui::RenderBox* c : b.children()) walk(*c);
+  };
+  walk(t.binding().renderView());
+  if (!found) throw std::runtime_error("no terminal view");
+  return *found;
+}
 
 class PaneMemoryStore final : public LocalKeyValueStore {
  public:

@@ -5,10 +5,13 @@
 #include "app/platform/environment.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
+#include "app/terminal/pane/terminal_composer.h"
 #include "app/terminal/pane/terminal_control_banner.h"
 #include "app/terminal/pane/terminal_edit_actions.h"
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/terminal/pane/terminal_pane_header.h"
+#include "app/terminal/pane/terminal_theme.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "app/terminal/terminal_links.h"
 #include "app/terminal/terminal_row_remap.h"
@@ -17,6 +20,7 @@
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/snack_bar.h"
+#include "ui/widgets/text.h"
 #include "ui/widgets/view_binding.h"
 
 namespace corvane {
@@ -131,6 +135,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     fontSub_ = lifetime().listen(terminalFontSource(), [this] { onFontChanged(); });
     themeSub_ = lifetime().listen(terminalThemeStore(), [this] { setState(); });
     focusSub_ = lifetime().listen(terminalFocus_, [this] { handleFocusChange(); });
+    composerFocusSub_ = lifetime().listen(composerFocus_, [this] { handleComposerFocusChange(); });
     linkOpener_ = std::make_unique<TerminalLinkOpener>(TerminalLinkOpenerArgs{
         .launch = view().args().launchLink,
         .home = Environment::process().get(
@@ -158,6 +163,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       leave(*session_);
       session_ = now.session;
       attach(*session_);
+      composerFocusPending_ = false;
       selection_.reset();
       dragging_ = false;
       viewTerminal_ = &session_->terminal();
@@ -172,6 +178,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     }
     if (now.live && !was.live) afterMount(followTail_, true, 2);
     if (now.focused && !was.focused) claimFocusAfterFrame();
+    if (now.showComposer != was.showComposer) afterMount(true, true, 2);
     syncCursorBlink();
   }
 
@@ -388,7 +395,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .paste = [this] { paste().ignore(); },
         .child = ui::make<ui::Focus>(ui::Focus::Args{
             .focusNode = &terminalFocus_,
-            .autofocus = a.focused && a.live,
+            .autofocus = a.focused && a.live && !showsComposer(),
             .onKeyEvent = [this](ui::FocusNode& n, const ui::KeyEvent& e) { return onTerminalKey(n, e); },
             .child = pointer,
         }),
@@ -434,32 +441,147 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
                                                      .key = ui::Key("terminal-upload-badge")})}));
     }
     ui::ViewPtr stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
+    std::vector<ui::ViewPtr> column;
+    ui::ViewPtr findBar;
     if (search_) {
-      auto bar = ui::make<TerminalFindBar>(
-          TerminalFindBar::Args{.search = search_.get(),
-                                .query = findQuery_,
-                                .caseSensitive = findCase_,
-                                .readOnly = a.inputDisabled || !session_->acceptsInput(),
-                                .onQuery = [this](const std::string& q, bool c) { queryFind(q, c); },
-                                .onStep = [this](int d) { stepFind(d); },
-                                .onClose = [this] { closeFind(); },
-                                .onFocus = a.onFocusPane,
-                                .fieldFocus = &findFocus_,
-                                .controller = &findText_});
-      stack = ui::make<ui::Column>(
-          {.crossAxisAlignment = ui::CrossAxisAlignment::stretch,
-           .children = {ui::make<ui::Padding>({.padding = ui::EdgeInsets::symmetric(8, 4),
-                                               .child = ui::make<ui::Align>(
-                                                   {.alignment = ui::Alignment::centerRight(),
-                                                    .child = ui::make<ui::ConstrainedBox>(
-                                                        {.constraints = {0, 380, 0, ui::kInfinity}, .child = bar})})}),
-                        ui::make<ui::Expanded>({.child = stack})}});
+      findBar = ui::make<ui::ConstrainedBox>(
+          {.constraints = {0, 380, 0, ui::kInfinity},
+           .child = ui::make<TerminalFindBar>(
+               TerminalFindBar::Args{.search = search_.get(),
+                                     .query = findQuery_,
+                                     .caseSensitive = findCase_,
+                                     .readOnly = a.inputDisabled || !session_->acceptsInput(),
+                                     .onQuery = [this](const std::string& q, bool c) { queryFind(q, c); },
+                                     .onStep = [this](int d) { stepFind(d); },
+                                     .onClose = [this] { closeFind(); },
+                                     .onFocus = a.onFocusPane,
+                                     .fieldFocus = &findFocus_,
+                                     .controller = &findText_})});
+    }
+    if (a.showHeader) {
+      column.push_back(headerStrip(context, findBar));
+      column.push_back(ui::make<ui::SizedBox>({.height = 1.0, .child = ui::coloredBox(AppPalette::divider())}));
+    } else if (findBar) {
+      column.push_back(ui::make<ui::Padding>(
+          {.padding = ui::EdgeInsets::symmetric(8, 4),
+           .child = ui::make<ui::Align>({.alignment = ui::Alignment::centerRight(), .child = findBar})}));
+    }
+    if (std::optional<GridNote> note = gridNote()) {
+      const bool picks = a.showHeader && !a.inputDisabled && modelPickerSupports(session_->options().engine);
+      column.push_back(ui::make<PaneModelNote>(
+          {.note = *note, .onPick = picks ? a.header.onPickModel : std::function<void()>()}));
+    }
+    if (a.notice && a.notice->banner && !blocked && !takingControl_) {
+      column.push_back(ui::make<TerminalControlBanner>(
+          TerminalControlBanner::Args{.notice = a.notice, .key = ui::Key("pane-notice-banner")}));
+    }
+    const bool composer = showsComposer();
+    const bool grip = !a.hideComposerGrip && a.onToggleComposer &&
+                      ((a.header.machine && !a.header.machine->local) || pendingInputWaiting());
+    if (!column.empty() || composer || grip) {
+      column.push_back(ui::make<ui::Expanded>({.child = stack}));
+      if (grip) {
+        column.push_back(ui::coloredBox(PaneOpacity::fill(context, AppPalette::windowBg()),
+                                        ui::make<ComposerGrip>({.shown = composer, .onToggle = a.onToggleComposer})));
+      }
+      if (composer) {
+        const TerminalSessionOptions& o = session_->options();
+        column.push_back(ui::coloredBox(
+            AppPalette::windowBg(),
+            ui::make<TerminalComposer>({.session = session_,
+                                        .focusNode = &composerFocus_,
+                                        .enabled = !a.inputDisabled && !o.readOnly && !o.watchOnly,
+                                        .initialText = a.pendingInput.value_or(""),
+                                        .onSent = a.onComposerSent,
+                                        .onPanePaste = [this] { return paste(); }})));
+      }
+      stack = ui::make<ui::Column>({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(column)});
     }
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
     return ui::coloredBox(ground, a.live ? stack : ui::make<ui::TickerMode>({.enabled = false, .child = stack}));
   }
 
  private:
+  // ---- Header ----
+
+  std::optional<GridNote> gridNote() const {
+    const TerminalHeaderFacts& f = view().args().header;
+    if (!f.machine || !f.agent) return std::nullopt;
+    return f.agent->gridNote;
+  }
+
+  bool pendingInputWaiting() const {
+    const auto& p = view().args().pendingInput;
+    return p && !p->empty();
+  }
+  bool machineIsThisComputer() const {
+    const auto& m = view().args().header.machine;
+    return m && m->local;
+  }
+  bool showsComposer() const {
+    if (machineIsThisComputer() && !pendingInputWaiting()) return false;
+    return view().args().showComposer;
+  }
+
+  // The header strip: the header, kept alive under the find strip while a
+  // find is open.
+  ui::ViewPtr headerStrip(ui::BuildContext& context, ui::ViewPtr findBar) {
+    const TerminalPanelArgs& a = view().args();
+    const TerminalSessionOptions& o = session_->options();
+    auto header = ui::make<TerminalPaneHeader>(TerminalPaneHeaderArgs{
+        .session = session_,
+        .facts = a.header,
+        .notice = a.notice,
+        .watchOnly = a.inputDisabled || o.readOnly || o.watchOnly,
+        .compact = a.hideComposerGrip,
+        .onClose = a.onClose,
+        .onTakeControl = [this] { reconnect(); },
+        .startPhase = a.startPhase,
+    });
+    std::vector<ui::ViewPtr> layers{ui::make<ui::Offstage>({.offstage = findBar != nullptr, .child = header})};
+    if (findBar) {
+      const std::string name = o.name;
+      const ui::Color ink = terminalThemeFor(AppTheme::surfacePalette(), terminalThemeStore().value()).foreground;
+      layers.push_back(ui::Positioned::fill(ui::make<ui::LayoutBuilder>(
+          {.builder = [name, ink, findBar](ui::BuildContext&, const ui::BoxConstraints& c) -> ui::ViewPtr {
+            std::vector<ui::ViewPtr> row;
+            if (c.maxWidth > 520) {
+              row.push_back(ui::make<ui::Expanded>({.child = ui::make<ui::Text>(
+                                                        {.data = name,
+                                                         .style = AppType::monoLabel({.color = ink.withOpacity(0.7)}),
+                                                         .overflow = ui::TextOverflow::ellipsis,
+                                                         .maxLines = 1,
+                                                         .key = ui::Key("terminal-find-strip-name")})}));
+            } else {
+              row.push_back(ui::make<ui::Spacer>({}));
+            }
+            row.push_back(findBar);
+            return ui::make<ui::Padding>(
+                {.padding = ui::EdgeInsets::only(14, 4, 8, 4), .child = ui::make<ui::Row>({.spacing = 8, .children = std::move(row)})});
+          }})));
+    }
+    return ui::coloredBox(PaneOpacity::fill(context, AppPalette::windowBg()),
+                          ui::make<ui::SizedBox>({.height = a.hideComposerGrip ? TerminalPaneHeader::kCompactHeight
+                                                                               : TerminalPaneHeader::kFullHeight,
+                                                  .child = ui::make<ui::Stack>({.fit = ui::StackFit::expand,
+                                                                                .children = std::move(layers)})}));
+  }
+
+  // The header's status action: take control while another client holds
+  // the terminal, else reopen the stream.
+  void reconnect() {
+    if (inputBlocked()) {
+      takeControl().ignore();
+      return;
+    }
+    const TerminalPanelArgs& a = view().args();
+    if (a.onTakeControl) {
+      a.onTakeControl().ignore();
+    } else {
+      session_->reopen(/*force=*/true).ignore();
+    }
+  }
+
   // ---- Session ----
 
   void attach(TerminalSession& s) {
@@ -503,6 +625,20 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       setState();
     }
     wasInputBlocked_ = blocked;
+    if (composerFocusPending_) {
+      const TerminalPanelArgs& a = view().args();
+      if (!a.focused || !showsComposer()) {
+        composerFocusPending_ = false;
+      } else if (!a.inputDisabled && session_->acceptsInput()) {
+        composerFocusPending_ = false;
+        ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
+          const TerminalPanelArgs& now = view().args();
+          if (mounted() && now.focused && showsComposer() && !now.inputDisabled && session_->acceptsInput() &&
+              composerFocus_.canRequestFocus)
+            composerFocus_.requestFocus();
+        }));
+      }
+    }
   }
 
   // ---- Take control ----
@@ -665,6 +801,20 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     const TerminalPanelArgs& a = view().args();
     if (!mounted() || !terminalFocus_.canRequestFocus) return false;
     if (!navigating && !(a.focused && a.live)) return false;
+    if (search_) {
+      focusFindField(false);
+      return true;
+    }
+    const bool blocked = inputBlocked();
+    if (composerFocus_.hasFocus() && !blocked) return true;
+    if (showsComposer() && !a.inputDisabled && !blocked) {
+      if (session_->acceptsInput() && composerFocus_.canRequestFocus) {
+        composerFocus_.requestFocus();
+        return true;
+      }
+      composerFocusPending_ = true;
+      return false;
+    }
     terminalFocus_.requestFocus();
     return true;
   }
@@ -686,6 +836,12 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (has && !hadFocus_ && view().args().onFocusPane) view().args().onFocusPane();
     if (has != hadFocus_) setState();
     hadFocus_ = has;
+  }
+
+  void handleComposerFocusChange() {
+    const bool has = composerFocus_.hasFocus();
+    if (has && !hadComposerFocus_ && view().args().onFocusPane) view().args().onFocusPane();
+    hadComposerFocus_ = has;
   }
 
   // ---- Keys ----
@@ -1129,6 +1285,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::shared_ptr<TerminalViewHandle> handle_ = std::make_shared<TerminalViewHandle>();
   uint64_t viewKey_ = 0;
   ui::FocusNode terminalFocus_;
+  ui::FocusNode composerFocus_;
   bool hadFocus_ = false;
   bool followTail_ = true;
   double scrollOffset_ = 0;
@@ -1171,7 +1328,9 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHit_;
   ui::FocusNode findFocus_;
   ui::TextEditingController findText_;
-  ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_;
+  ListenerSubscription sessionSub_, fontSub_, themeSub_, focusSub_, composerFocusSub_;
+  bool composerFocusPending_ = false;
+  bool hadComposerFocus_ = false;
   // Links.
   std::optional<ui::Offset> linkPointer_;
   std::optional<std::string> hoveredLink_;

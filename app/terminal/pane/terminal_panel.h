@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/terminal/pane/pane_notice.h"
+#include "app/terminal/pane/terminal_pane_header.h"
 #include "app/terminal/pane/terminal_view.h"
 #include "app/terminal/terminal_session.h"
 #include "ui/services/keyboard.h"
@@ -52,6 +54,23 @@ struct TerminalPanelArgs {
   std::function<Future<std::string>(const std::string& link, std::shared_ptr<bool> cancelled)> downloadMedia{};
   // Hands a link's URI to the desktop; unset: the desktop's default opener.
   std::function<Future<bool>(std::string uri)> launchLink{};
+  // The header strip and its divider; off for hosts with a header of their own.
+  bool showHeader = false;
+  // The grid's form: the compact header, and never a composer grip.
+  bool hideComposerGrip = false;
+  // What the header shows of the agent, its machine and project.
+  TerminalHeaderFacts header{};
+  // The host's notice: in the header, and as a banner when `banner` is on.
+  std::optional<PaneNotice> notice{};
+  std::function<void()> onClose{};
+  std::optional<PaneStartPhase> startPhase{};
+  // The composer: switched on for the pane (never shown on this computer
+  // without pending input), its starting text, what runs after a send, and
+  // the grip's toggle (none: no grip).
+  bool showComposer = false;
+  std::optional<std::string> pendingInput{};
+  std::function<void()> onComposerSent{};
+  std::function<void()> onToggleComposer{};
   ui::Key key{};
 };
 

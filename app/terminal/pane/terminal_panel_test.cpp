@@ -32,17 +32,6 @@ void unmountPanes(ui::ViewTester& t) {
   t.pump();
 }
 
-RenderTerminal& terminalBoxIn(ui::ViewTester& t) {
-  RenderTerminal* found = nullptr;
-  std::function<void(ui::RenderBox&)> walk = [&](ui::RenderBox& b) {
-    if (auto* r = dynamic_cast<RenderTerminal*>(&b)) found = r;
-    for (ui::RenderBox* c : b.children()) walk(*c);
-  };
-  walk(t.binding().renderView());
-  if (!found) throw std::runtime_error("no terminal view");
-  return *found;
-}
-
 class TerminalPanelTest : public ::testing::Test {
  protected:
   ui::ViewTester t{{660, 420}};
@@ -56,7 +45,7 @@ class TerminalPanelTest : public ::testing::Test {
     t.pump();
     t.pump();
   }
-  RenderTerminal& box() { return terminalBoxIn(t); }
+  RenderTerminal& box() { return testing::terminalBoxIn(t); }
   // The painted runs of text, in paint order, with their colours.
   std::vector<std::pair<std::string, ui::Color>> paintedRuns() {
     std::vector<std::pair<std::string, ui::Color>> out;
@@ -445,7 +434,7 @@ TEST(TerminalPanelDial, TheAlternateScreenGetsLines) {
     t.pump(100ms);
     host.binaries.clear();
     // Just over one line down, then as far up: one line each way.
-    const int k = static_cast<int>(std::ceil(terminalBoxIn(t).cellSize().height / 2.5));
+    const int k = static_cast<int>(std::ceil(testing::terminalBoxIn(t).cellSize().height / 2.5));
     host.session->scroll(1, -k, 0);
     host.session->scroll(1, k, 0);
     t.pump(10ms);

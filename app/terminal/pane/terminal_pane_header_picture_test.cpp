@@ -1,0 +1,171 @@
+// Terminal panes with their header painted by the Qt backend offscreen, in
+// both themes: a live stream with the project's details, a stream another
+// app took over, a compact narrow header with a notice, a grid note and a
+// notice banner, and the composer with its grip; the web pane's
+// placeholder and its error, the voice passage hint. Nothing may overflow or fail to build, no picture may be
+// blank. With CORVANE_SHOT_DIR set the pictures are kept there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/shared/app_theme.h"
+#include "app/terminal/pane/terminal_pane_test_support.h"
+#include "app/terminal/pane/terminal_panel.h"
+#include "app/terminal/pane/terminal_passage_hint.h"
+#include "app/terminal/pane/web_pane_panel.h"
+#include "tools/gallery/gallery.h"
+#include "ui/qt/qt_test_support.h"
+#include "ui/qt/qt_text_shaper.h"
+#include "ui/widgets/overlay.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace corvane {
+namespace {
+
+TerminalHeaderFacts pictureFacts() {
+  TerminalHeaderFacts f;
+  f.machine = TerminalHeaderMachine{.name = "Studio"};
+  f.agent = TerminalHeaderAgent{.displayName = "fix-login",
+                                .engine = "claude",
+                                .starter = "lead",
+                                .project = TerminalHeaderProject{.label = "~/src/corvane/app",
+                                                                 .folder = "/home/me/src/corvane/app",
+                                                                 .branch = "fix/login-timeout"}};
+  return f;
+}
+
+struct Shot {
+  std::string name;
+  ui::Size size;
+  std::function<void(corvane::testing::PaneSessionHost&, TerminalPanelArgs&)> setUp;
+};
+
+TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
+  ui::testing::qtTestApp();
+  const char* kept = std::getenv("CORVANE_SHOT_DIR");
+  const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
+  const std::string screen = "$ make test\r\n\x1b[32m[ ok ]\x1b[0m 214 tests\r\n$ ";
+  const Shot shots[] = {
+      {"header-live", {1200, 220}, [&](auto& h, auto&) { h.start(screen); }},
+      {"header-taken-over",
+       {1200, 220},
+       [&](auto& h, auto&) {
+         h.start(screen);
+         h.session
+             ->handleFrame("terminal_closed", {{"streamId", corvane::testing::PaneSessionHost::kStream},
+                                               {"code", "TERMINAL_TAKEN_OVER"},
+                                               {"takenBy", {{"kind", "desktop"}, {"name", "Laptop"}}}})
+             .ignore();
+       }},
+      {"header-compact-notice",
+       {270, 220},
+       [&](auto& h, auto& a) {
+         h.session->open().ignore();
+         a.hideComposerGrip = true;
+         a.onClose = [] {};
+       }},
+      {"header-grid-note",
+       {900, 220},
+       [&](auto& h, auto& a) {
+         h.start(screen);
+         a.hideComposerGrip = true;
+         a.onClose = [] {};
+         a.header.agent->gridNote = GridNote{GridNoteNotServed{"qwen3-coder"}};
+         a.header.onPickModel = [] {};
+       }},
+      {"pane-composer",
+       {900, 300},
+       [&](auto& h, auto& a) {
+         h.start(screen);
+         a.showComposer = true;
+         a.onToggleComposer = [] {};
+         a.pendingInput = "Run the login tests again and show me the failures";
+       }},
+      {"header-notice-banner",
+       {900, 260},
+       [&](auto& h, auto& a) {
+         h.start(screen);
+         a.notice = PaneNotice{.title = "Start failed",
+                               .detail = "The agent exited before it was ready.",
+                               .icon = PaneNoticeIcon::restart,
+                               .banner = true,
+                               .actionLabel = "Restart",
+                               .onAction = [] {}};
+       }},
+  };
+  for (bool dark : {true, false}) {
+    AppTheme::brightness().setValue(dark ? ui::Brightness::dark : ui::Brightness::light);
+    AppTheme::palette().setValue(dark ? CorvanePalette::graphite : CorvanePalette::cloud);
+    for (const Shot& shot : shots) {
+      SCOPED_TRACE(shot.name);
+      ui::setTextShaper(std::make_shared<ui::QtTextShaper>());
+      {
+        ui::ViewTester t(shot.size);
+        corvane::testing::PaneSessionHost host(t.loop(), {.name = "fix-login", .engine = "claude"});
+        TerminalPanelArgs a{.session = host.session.get(), .focused = true, .showHeader = true, .header = pictureFacts()};
+        shot.setUp(host, a);
+        t.mount(ui::make<BrightnessScope>({.child = ui::make<ui::Overlay>({.child = ui::make<TerminalPanel>(a)})}));
+        t.pump();
+        t.pump(std::chrono::milliseconds(100));
+        EXPECT_FALSE(gallery::paintScenePng(t, shot.size, dir + "/" + shot.name + (dark ? "-dark" : "-light") + ".png"));
+        for (const auto& d : t.diagnostics()) ADD_FAILURE() << d.renderObject << ": " << d.message;
+        EXPECT_TRUE(t.buildFailures().empty());
+        t.mount(ui::make<ui::SizedBox>({}));
+        t.pump();
+      }
+      ui::setTextShaper(nullptr);
+    }
+  }
+  AppTheme::brightness().setValue(ui::Brightness::dark);
+}
+
+TEST(TerminalPaneHeaderPicture, WebPaneAndPassageHintInBothThemes) {
+  ui::testing::qtTestApp();
+  const char* kept = std::getenv("CORVANE_SHOT_DIR");
+  const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
+  const std::pair<const char*, std::function<ui::ViewPtr()>> shots[] = {
+      {"web-pane-placeholder",
+       [] {
+         return ui::make<WebPanePanel>({.url = "http://127.0.0.1:5173/preview",
+                                        .title = "Preview",
+                                        .caption = "fix-login",
+                                        .loading = true,
+                                        .onReload = [] {},
+                                        .onClose = [] {}});
+       }},
+      {"web-pane-error",
+       [] {
+         return ui::make<WebPanePanel>({.viewerError = "Reconnect this machine to open its viewer.", .title = "Monitor"});
+       }},
+      {"passage-hint",
+       [] {
+         return ui::make<ui::Column>(
+             {.children = {ui::make<TerminalPassageHint>({.text = "Find \"error\" \u00b7 2/5"}),
+                           ui::make<TerminalPassageHint>({.text = "3 lines attached to voice", .action = "Hide"})}});
+       }},
+  };
+  const ui::Size size{640, 320};
+  for (bool dark : {true, false}) {
+    AppTheme::brightness().setValue(dark ? ui::Brightness::dark : ui::Brightness::light);
+    AppTheme::palette().setValue(dark ? CorvanePalette::graphite : CorvanePalette::cloud);
+    for (const auto& [name, view] : shots) {
+      SCOPED_TRACE(name);
+      ui::setTextShaper(std::make_shared<ui::QtTextShaper>());
+      {
+        ui::ViewTester t(size);
+        t.mount(ui::make<BrightnessScope>({.child = ui::make<ui::Overlay>({.child = view()})}));
+        t.pump();
+        EXPECT_FALSE(gallery::paintScenePng(t, size, dir + "/" + name + (dark ? "-dark" : "-light") + ".png"));
+        for (const auto& d : t.diagnostics()) ADD_FAILURE() << d.renderObject << ": " << d.message;
+        EXPECT_TRUE(t.buildFailures().empty());
+      }
+      ui::setTextShaper(nullptr);
+    }
+  }
+  AppTheme::brightness().setValue(ui::Brightness::dark);
+}
+
+}  // namespace
+}  // namespace corvane
