@@ -110,6 +110,17 @@ Future<json::object> MachinesState::apiConnections(std::string machineId, json::
   co_return reply;
 }
 
+Future<std::optional<GuestFolders>> MachinesState::guestFolders(std::string machineId) {
+  try {
+    std::shared_ptr<MachineConn> c = conn(machineId);
+    auto asking = c->request("guest_folders", {}, 15s);
+    json::object reply = co_await lifetime_.guard(std::move(asking));
+    co_return GuestFolders::fromJson(reply);
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
 Future<json::object> MachinesState::sharedMachines(std::string machineId, json::object payload, Duration timeout) {
   std::shared_ptr<MachineConn> c = conn(machineId);
   json::object refusal;

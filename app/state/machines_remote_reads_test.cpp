@@ -135,5 +135,53 @@ TEST(MachineRemoteReads, SharingRequestsAndAddingASharedMachine) {
   }
 }
 
+TEST(MachineRemoteReads, GuestFoldersOrNoneOnAnyFailure) {
+  enum class Then { answer, refuse, wait };
+  struct Case {
+    const char* name;
+    const char* machine;
+    Then then;
+    const char* reply;
+    std::optional<std::vector<GuestFolder>> folders;
+  };
+  const Case cases[] = {
+      {"answered", "m1", Then::answer, R"({"folders":[{"path":"/srv","write":true},{"path":"x"}]})",
+       std::vector<GuestFolder>{{"/srv", true}}},
+      {"folders not a list", "m1", Then::answer, R"({"folders":{}})", std::nullopt},
+      {"refused", "m1", Then::refuse, "", std::nullopt},
+      {"no answer in 15 s", "m1", Then::wait, "", std::nullopt},
+      {"no longer listed", "m-gone", Then::wait, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RemoteReads t;
+    auto reading = t.f.machines->guestFolders(c.machine);
+    t.f.loop.runUntilIdle();
+    if (std::string(c.machine) == "m1") {
+      ASSERT_FALSE(t.conn("m1").requests.empty()) << c.name;
+      EXPECT_EQ(t.conn("m1").requests.back().type, "guest_folders") << c.name;
+      EXPECT_TRUE(t.conn("m1").requests.back().payload.empty()) << c.name;
+      EXPECT_EQ(t.conn("m1").requests.back().timeout, 15s) << c.name;
+    }
+    switch (c.then) {
+      case Then::answer:
+        ASSERT_TRUE(t.conn("m1").answer("guest_folders", json::parse(c.reply).as_object())) << c.name;
+        t.f.loop.runUntilIdle();
+        break;
+      case Then::refuse:
+        t.refuse("m1", "guest_folders", "NOT_OWNER");
+        break;
+      case Then::wait:
+        EXPECT_FALSE(reading.isComplete() && std::string(c.machine) == "m1") << c.name;
+        t.f.loop.advance(15s);
+        break;
+    }
+    ASSERT_TRUE(reading.isComplete()) << c.name;
+    ASSERT_EQ(reading.value().has_value(), c.folders.has_value()) << c.name;
+    if (c.folders) {
+      EXPECT_EQ(reading.value()->folders, *c.folders) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -43,6 +43,7 @@
 #include "app/state/agents_machines.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
+#include "app/core/guest_folders.h"
 #include "app/core/sleep_aware.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
@@ -214,6 +215,14 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<void> retryMachines();
   void selectMachine(const std::string& machineId);
   std::vector<std::string> searchableMachineIds() const;
+  // A request to open the machines view, held until the main screen takes it.
+  struct MachinesRequest {
+    std::optional<std::string> devicePub;
+    bool phones = false;
+    bool operator==(const MachinesRequest&) const = default;
+  };
+  void requestMachines(std::optional<std::string> devicePub = std::nullopt, bool phones = false);
+  std::optional<MachinesRequest> takeMachinesRequest();
   struct SharingEnded {
     std::string name;
     std::string owner;
@@ -314,6 +323,8 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<json::object> askMachine(std::string machineId, std::string type, json::object payload);
   // Fails with StateError when the machine is not usable.
   Future<json::object> apiConnections(std::string machineId, json::object payload, Duration timeout = 10s);
+  // None on any failure, the connection's refusals included.
+  Future<std::optional<GuestFolders>> guestFolders(std::string machineId);
   Future<json::object> machineSharing(std::string machineId);
   Future<json::object> setMachineSharing(std::string machineId, std::vector<std::string> emails, bool sameDomain);
   Future<json::object> setMachineGuestFolders(std::string machineId,
@@ -477,6 +488,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::optional<int64_t> parkedRecovery_;
   std::optional<Future<void>> machineRetry_;
   uint64_t machineRetryId_ = 0;
+  std::optional<MachinesRequest> machinesRequest_;
 
   // Connections.
   std::unique_ptr<MachinePool> pool_;
