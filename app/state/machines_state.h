@@ -44,6 +44,7 @@
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/guest_folders.h"
+#include "app/core/provider_usage.h"
 #include "app/core/sleep_aware.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
@@ -127,6 +128,13 @@ struct MachinesStateDeps {
   std::shared_ptr<PeerLinkClient> peerLink;
   // Pause between the two tries of a listing.
   Duration listingRetryPause = std::chrono::milliseconds(500);
+};
+
+// The usage readings of one of the account's own machines.
+struct MachineUsage {
+  bool local = false;
+  std::string machineName;
+  std::vector<ProviderUsage> readings;  // never empty
 };
 
 // The texts of machine-selection refusals.
@@ -325,6 +333,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<json::object> apiConnections(std::string machineId, json::object payload, Duration timeout = 10s);
   // None on any failure, the connection's refusals included.
   Future<std::optional<GuestFolders>> guestFolders(std::string machineId);
+  // The readings of every connected own machine (not shared, not a team
+  // account's, linked) that has any, in table order. Never fails.
+  Future<std::vector<MachineUsage>> readRemoteUsage();
   Future<json::object> machineSharing(std::string machineId);
   Future<json::object> setMachineSharing(std::string machineId, std::vector<std::string> emails, bool sameDomain);
   Future<json::object> setMachineGuestFolders(std::string machineId,
@@ -439,6 +450,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
 
   // remote reads
   Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
+  Future<std::optional<MachineUsage>> readMachineUsage(MachineStateRef state);
 
   // passwords
   struct LinkAttempt {
