@@ -1,6 +1,7 @@
-// The agent, machine, git-context, guest-folder and usage readers and the JSON rules on hostile
-// JSON: readers give a value or their own read error, never another
-// failure, and every rule keeps its promise (lengths, ranges, finiteness).
+// The agent, machine, git-context, guest-folder, usage and device-history
+// readers and the JSON rules on hostile JSON: readers give a value or their
+// own read error, never another failure, and every rule keeps its promise
+// (lengths, ranges, finiteness).
 #include <cmath>
 
 #include "app/core/agent.h"
@@ -10,6 +11,7 @@
 #include "app/core/machine.h"
 #include "app/core/provider_usage.h"
 #include "app/core/text_units.h"
+#include "app/device_log/dev_log_history.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace corvane;
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   walk(v, 0);
   AgentGitContext::fromJson(v);
   AgentGitContext::validatedPrUrl(v);
+  if (auto history = DeviceLogHistory::fromJson(v)) FUZZ_CHECK(v.as_object().at("rows").is_array());
   if (const json::object* o = v.if_object()) {
     try {
       Agent::fromJson(*o);

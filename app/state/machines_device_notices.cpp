@@ -6,6 +6,7 @@
 // seenDevicePubs and no sync brings the device back.
 #include <algorithm>
 
+#include "app/core/state_error.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
@@ -193,6 +194,18 @@ Future<std::optional<std::string>> MachinesState::removeDevice(std::string pub) 
   ++deviceListVersion_;
   notify();
   co_return error;
+}
+
+Future<std::optional<DeviceLogHistory>> MachinesState::loadDeviceHistory() {
+  // A viewer device reads its history from its own device log.
+  if (deps_.viewer) co_return std::nullopt;
+  ApiDevices api(app().api());
+  auto reading = api.daemonDeviceHistory();
+  std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
+  if (!reply) co_return std::nullopt;
+  std::optional<DeviceLogHistory> history = DeviceLogHistory::fromJson(*reply);
+  if (!history) throw StateError("BAD_HISTORY");
+  co_return history;
 }
 
 Future<void> MachinesState::seeDeviceBaseline() {

@@ -270,5 +270,39 @@ TEST(DeviceNotices, DismissingADeviceThatHasDepartedStoresNothing) {
   EXPECT_EQ(t.f.service->count("POST /api/devices/dismiss"), 1);
 }
 
+TEST(DeviceNotices, TheHistoryFromThisComputersDaemon) {
+  const std::string row =
+      R"({"seq":2,"op":"added","pub":"cHVi","kind":"viewer","machineId":"m1","label":"Phone","fingerprint":"ab","at":5})";
+  struct Case {
+    int status;
+    std::string body;
+    std::optional<size_t> rows;  // none: no history
+    std::string failure;
+  };
+  const Case cases[] = {
+      {200, R"({"rows":[)" + row + R"(,{"seq":1}],"complete":true})", 1, ""},
+      {404, "{}", std::nullopt, ""},
+      {200, R"({"entries":[]})", std::nullopt, "BAD_HISTORY"},
+      {500, R"({"rows":[]})", std::nullopt, "HTTP_500"},
+  };
+  for (const Case& c : cases) {
+    DeviceSync t;
+    t.f.service->replies["/api/devices/history"] = {{c.status, c.body}};
+    auto loading = t.f.machines->loadDeviceHistory();
+    t.f.loop.runUntilIdle();
+    ASSERT_TRUE(loading.isComplete()) << c.body;
+    EXPECT_EQ(t.f.service->count("GET /api/devices/history"), 1) << c.body;
+    if (!c.failure.empty()) {
+      EXPECT_EQ(failureOf(loading), c.failure) << c.body;
+      continue;
+    }
+    ASSERT_EQ(loading.value().has_value(), c.rows.has_value()) << c.body;
+    if (c.rows) {
+      EXPECT_EQ(loading.value()->rows.size(), *c.rows) << c.body;
+      EXPECT_TRUE(loading.value()->complete) << c.body;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

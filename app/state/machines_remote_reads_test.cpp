@@ -27,16 +27,6 @@ struct RemoteReads {
   MachinesFixture f;
 };
 
-template <class T>
-std::string failureOf(const Future<T>& f) {
-  try {
-    f.value();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 TEST(MachineRemoteReads, FolderListingsAnswerTheRefusalCode) {
   RemoteReads t;
   auto listing = t.f.machines->listRemoteFolder("m1");

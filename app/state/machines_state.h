@@ -46,6 +46,7 @@
 #include "app/core/guest_folders.h"
 #include "app/core/provider_usage.h"
 #include "app/core/sleep_aware.h"
+#include "app/device_log/dev_log_history.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
@@ -317,6 +318,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // A preview (confirm false) or the change, with the preview's head.
   Future<std::optional<DevicesRebaseline>> rebaselineDevices(bool confirm,
                                                              std::optional<json::object> head = std::nullopt);
+  // None when this computer's daemon keeps no history (404) and on a viewer
+  // device; fails with "HTTP_<status>" or "BAD_HISTORY".
+  Future<std::optional<DeviceLogHistory>> loadDeviceHistory();
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
 
   // ---- remote reads and machine sharing (machines_remote_reads.cpp) ----
