@@ -1,7 +1,7 @@
-// The agent, machine, git-context, guest-folder, usage and device-history
-// readers and the JSON rules on hostile JSON: readers give a value or their
-// own read error, never another failure, and every rule keeps its promise
-// (lengths, ranges, finiteness).
+// The agent, machine, git-context, guest-folder, usage, device-history and
+// device-removal readers and the JSON rules on hostile JSON: readers give a
+// value or their own read error, never another failure, and every rule
+// keeps its promise (lengths, ranges, finiteness).
 #include <cmath>
 
 #include "app/core/agent.h"
@@ -12,6 +12,7 @@
 #include "app/core/provider_usage.h"
 #include "app/core/text_units.h"
 #include "app/device_log/dev_log_history.h"
+#include "app/device_log/dev_log_removal.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace corvane;
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AgentGitContext::fromJson(v);
   AgentGitContext::validatedPrUrl(v);
   if (auto history = DeviceLogHistory::fromJson(v)) FUZZ_CHECK(v.as_object().at("rows").is_array());
+  if (auto removal = DeviceRemovalNotice::fromJson(v)) {
+    FUZZ_CHECK(DeviceRemovalNotice::fromJson(removal->toJson()) == removal);
+    FUZZ_CHECK(!removal->sentence().empty() && !removal->title().empty());
+  }
   if (const json::object* o = v.if_object()) {
     try {
       Agent::fromJson(*o);

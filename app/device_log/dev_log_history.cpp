@@ -1,39 +1,21 @@
 #include "app/device_log/dev_log_history.h"
 
-#include <boost/json/object.hpp>
+#include "app/device_log/dev_log_json.h"
 
 namespace corvane {
 
 namespace {
 
 namespace json = boost::json;
+using dev_log_json::isTrue;
+using dev_log_json::readText;
 
 const json::value* member(const json::object& o, const char* key) { return o.if_contains(key); }
 
-bool readText(const json::object& o, const char* key, std::string& out) {
-  const json::value* v = member(o, key);
-  if (!v || !v->is_string()) return false;
-  out = std::string(v->as_string());
-  return true;
-}
-
 bool readInteger(const json::object& o, const char* key, int64_t& out) {
-  const json::value* v = member(o, key);
-  if (!v) return false;
-  if (v->is_int64()) {
-    out = v->as_int64();
-    return true;
-  }
-  if (v->is_uint64() && v->as_uint64() <= static_cast<uint64_t>(INT64_MAX)) {
-    out = static_cast<int64_t>(v->as_uint64());
-    return true;
-  }
-  return false;
-}
-
-bool isTrue(const json::object& o, const char* key) {
-  const json::value* v = member(o, key);
-  return v && v->is_bool() && v->as_bool();
+  std::optional<int64_t> n = dev_log_json::integerOf(member(o, key));
+  if (n) out = *n;
+  return n.has_value();
 }
 
 }  // namespace

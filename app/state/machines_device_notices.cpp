@@ -175,9 +175,47 @@ void MachinesState::dismissDepartedAll(const std::vector<std::string>& pubs) {
   if (pubs.empty()) return;
   seenDevicePubs_.insert(pubs.begin(), pubs.end());
   std::erase_if(departedDevices_, [&](const DepartedDevice& d) { return holdsPub(pubs, d.pub); });
+  std::erase_if(deviceRemovals_, [&](const DeviceRemovalNotice& n) { return n.selfRemoved && holdsPub(pubs, n.pub); });
   ++deviceSyncRound_;
   notify();
   persistSeen(dismissPubs(pubs));
+}
+
+std::vector<DeviceRemovalNotice> MachinesState::visibleDeviceRemovals() const {
+  std::vector<DeviceRemovalNotice> shown;
+  for (const DeviceRemovalNotice& n : deviceRemovals_) {
+    const bool departed = std::any_of(departedDevices_.begin(), departedDevices_.end(),
+                                      [&](const DepartedDevice& d) { return d.pub == n.pub; });
+    if (!(n.selfRemoved && departed)) shown.push_back(n);
+  }
+  return shown;
+}
+
+void MachinesState::announceRemoval(const DeviceRemovalNotice& notice) {
+  const bool pending = notice.red();
+  const bool pendingHeld = std::any_of(deviceRemovals_.begin(), deviceRemovals_.end(), [&](const DeviceRemovalNotice& n) {
+    return n.pub == notice.pub && n.red();
+  });
+  if (!pending && pendingHeld) return;
+  std::erase_if(deviceRemovals_, [&](const DeviceRemovalNotice& n) { return n.pub == notice.pub; });
+  deviceRemovals_.push_back(notice);
+  ++deviceListVersion_;
+  if (deps_.hooks.postNotice) {
+    deps_.hooks.postNotice(notice.title(), notice.sentence(), "corvane-device-removed:" + notice.pub,
+                           pending ? notice.signer : "");
+  }
+  notify();
+}
+
+void MachinesState::dismissDeviceRemoval(const std::string& pub) {
+  std::erase_if(deviceRemovals_, [&](const DeviceRemovalNotice& n) { return n.pub == pub; });
+  notify();
+}
+
+void MachinesState::deviceKeyRemoved(const std::string& machineId, const json::object& payload) {
+  if (!isOwnDaemonMachine(machineId)) return;
+  if (std::optional<DeviceRemovalNotice> notice = DeviceRemovalNotice::fromJson(payload)) announceRemoval(*notice);
+  notify();
 }
 
 void MachinesState::dismissDeviceConflict() {
@@ -279,6 +317,7 @@ void MachinesState::clearDeviceNotices() {
   seenDevicePubs_.clear();
   deviceConflict_.reset();
   dismissedConflictPub_.reset();
+  deviceRemovals_.clear();
   deviceBaselineSeen_ = false;
   deviceListFrozen_ = false;
   deviceListFull_ = false;

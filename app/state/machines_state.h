@@ -47,6 +47,7 @@
 #include "app/core/provider_usage.h"
 #include "app/core/sleep_aware.h"
 #include "app/device_log/dev_log_history.h"
+#include "app/device_log/dev_log_removal.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
@@ -310,6 +311,15 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void dismissNewDevice(const std::string& pub, bool liftSuspension = false);
   void dismissDepartedAll(const std::vector<std::string>& pubs);
   void dismissDeviceConflict();
+  // Removals told to the user, in order; a pending one is not replaced by a
+  // later plain one of the same device.
+  const std::vector<DeviceRemovalNotice>& deviceRemovals() const { return deviceRemovals_; }
+  // Without the sign-outs of devices the departed list shows.
+  std::vector<DeviceRemovalNotice> visibleDeviceRemovals() const;
+  void announceRemoval(const DeviceRemovalNotice& notice);
+  void dismissDeviceRemoval(const std::string& pub);
+  // A "device_key_removed" payload; only this computer's own daemon's count.
+  void deviceKeyRemoved(const std::string& machineId, const json::object& payload);
   // None when removed, else an error code.
   Future<std::optional<std::string>> removeDevice(std::string pub);
   Future<void> seeDeviceBaseline();
@@ -550,6 +560,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::vector<DepartedDevice> departedDevices_;
   std::optional<DeviceConflict> deviceConflict_;
   std::optional<std::string> dismissedConflictPub_;
+  std::vector<DeviceRemovalNotice> deviceRemovals_;
   std::set<std::string> seenDevicePubs_;
   bool deviceBaselineSeen_ = false;
   bool deviceListFrozen_ = false;
