@@ -1,13 +1,18 @@
-// The agent, machine and git-context readers and the JSON rules on hostile
-// JSON: readers give a value or their own read error, never another
-// failure, and every rule keeps its promise (lengths, ranges, finiteness).
+// The agent, machine, git-context, guest-folder, usage, device-history and
+// device-removal readers and the JSON rules on hostile JSON: readers give a
+// value or their own read error, never another failure, and every rule
+// keeps its promise (lengths, ranges, finiteness).
 #include <cmath>
 
 #include "app/core/agent.h"
 #include "app/core/agent_git_context.h"
+#include "app/core/guest_folders.h"
 #include "app/core/json_rules.h"
 #include "app/core/machine.h"
+#include "app/core/provider_usage.h"
 #include "app/core/text_units.h"
+#include "app/device_log/dev_log_history.h"
+#include "app/device_log/dev_log_removal.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace corvane;
@@ -52,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   walk(v, 0);
   AgentGitContext::fromJson(v);
   AgentGitContext::validatedPrUrl(v);
+  if (auto history = DeviceLogHistory::fromJson(v)) FUZZ_CHECK(v.as_object().at("rows").is_array());
+  if (auto removal = DeviceRemovalNotice::fromJson(v)) {
+    FUZZ_CHECK(DeviceRemovalNotice::fromJson(removal->toJson()) == removal);
+    FUZZ_CHECK(!removal->sentence().empty() && !removal->title().empty());
+  }
   if (const json::object* o = v.if_object()) {
     try {
       Agent::fromJson(*o);
@@ -60,6 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       Machine::fromJson(*o);
     } catch (const MachineReadError&) {
+    }
+    if (auto folders = GuestFolders::fromJson(*o)) {
+      for (const GuestFolder& f : folders->folders) FUZZ_CHECK(isAbsoluteGuestPath(f.path));
+    }
+    for (const ProviderUsage& u : parseUsageReadResult(*o)) {
+      FUZZ_CHECK(u.status != UsageStatus::ok || !u.windows.empty());
+      FUZZ_CHECK(u.status == UsageStatus::ok || (u.windows.empty() && u.message));
+      for (const UsageWindow& w : u.windows) FUZZ_CHECK(std::isfinite(w.usedPercent) && w.usedPercent >= 0 && w.usedPercent <= 100);
     }
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "app/device_log/dev_log_records.h"
 
+#include "app/device_log/dev_log_json.h"
+
 namespace corvane {
 
 boost::json::object DevLogEntry::toJson() const {
@@ -25,16 +27,9 @@ std::optional<DevLogHead> DevLogHead::fromJson(const boost::json::value& json) {
   const boost::json::value* seq = object->if_contains("seq");
   const boost::json::value* hash = object->if_contains("hash");
   if (!seq || !hash || !hash->is_string()) return std::nullopt;
-  int64_t n = 0;
-  if (seq->is_int64()) {
-    n = seq->get_int64();
-  } else if (seq->is_uint64() && seq->get_uint64() <= static_cast<uint64_t>(INT64_MAX)) {
-    n = static_cast<int64_t>(seq->get_uint64());
-  } else {
-    return std::nullopt;
-  }
-  if (n < 0) return std::nullopt;
-  return DevLogHead{n, std::string(hash->get_string())};
+  std::optional<int64_t> n = dev_log_json::integerOf(seq);
+  if (!n || *n < 0) return std::nullopt;
+  return DevLogHead{*n, std::string(hash->get_string())};
 }
 
 boost::json::object DevLogHead::toJson() const {

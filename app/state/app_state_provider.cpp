@@ -66,7 +66,12 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   auto machines = std::make_unique<MachinesState>(std::move(machinesDeps));
   // The agents state works on the machines' state objects and gets their
   // daemon events; the state object ends it before the machines state.
-  deps.agents = std::make_unique<AgentsState>(*machines, AgentsNeighbours{});
+  AgentsNeighbours neighbours;
+  neighbours.deviceEvent = [state = machines.get()](const std::string& machineId, const std::string& type,
+                                                    const boost::json::object& payload) {
+    if (type == "device_key_removed") state->deviceKeyRemoved(machineId, payload);
+  };
+  deps.agents = std::make_unique<AgentsState>(*machines, std::move(neighbours));
   deps.machines = std::move(machines);
   deps.makeApi = [transport](const AppConfig& config) {
     return std::make_unique<ApiClient>(nullptr, config, transport);

@@ -6,6 +6,7 @@
 // seenDevicePubs and no sync brings the device back.
 #include <algorithm>
 
+#include "app/core/state_error.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
@@ -174,9 +175,47 @@ void MachinesState::dismissDepartedAll(const std::vector<std::string>& pubs) {
   if (pubs.empty()) return;
   seenDevicePubs_.insert(pubs.begin(), pubs.end());
   std::erase_if(departedDevices_, [&](const DepartedDevice& d) { return holdsPub(pubs, d.pub); });
+  std::erase_if(deviceRemovals_, [&](const DeviceRemovalNotice& n) { return n.selfRemoved && holdsPub(pubs, n.pub); });
   ++deviceSyncRound_;
   notify();
   persistSeen(dismissPubs(pubs));
+}
+
+std::vector<DeviceRemovalNotice> MachinesState::visibleDeviceRemovals() const {
+  std::vector<DeviceRemovalNotice> shown;
+  for (const DeviceRemovalNotice& n : deviceRemovals_) {
+    const bool departed = std::any_of(departedDevices_.begin(), departedDevices_.end(),
+                                      [&](const DepartedDevice& d) { return d.pub == n.pub; });
+    if (!(n.selfRemoved && departed)) shown.push_back(n);
+  }
+  return shown;
+}
+
+void MachinesState::announceRemoval(const DeviceRemovalNotice& notice) {
+  const bool pending = notice.red();
+  const bool pendingHeld = std::any_of(deviceRemovals_.begin(), deviceRemovals_.end(), [&](const DeviceRemovalNotice& n) {
+    return n.pub == notice.pub && n.red();
+  });
+  if (!pending && pendingHeld) return;
+  std::erase_if(deviceRemovals_, [&](const DeviceRemovalNotice& n) { return n.pub == notice.pub; });
+  deviceRemovals_.push_back(notice);
+  ++deviceListVersion_;
+  if (deps_.hooks.postNotice) {
+    deps_.hooks.postNotice(notice.title(), notice.sentence(), "corvane-device-removed:" + notice.pub,
+                           pending ? notice.signer : "");
+  }
+  notify();
+}
+
+void MachinesState::dismissDeviceRemoval(const std::string& pub) {
+  std::erase_if(deviceRemovals_, [&](const DeviceRemovalNotice& n) { return n.pub == pub; });
+  notify();
+}
+
+void MachinesState::deviceKeyRemoved(const std::string& machineId, const json::object& payload) {
+  if (!isOwnDaemonMachine(machineId)) return;
+  if (std::optional<DeviceRemovalNotice> notice = DeviceRemovalNotice::fromJson(payload)) announceRemoval(*notice);
+  notify();
 }
 
 void MachinesState::dismissDeviceConflict() {
@@ -193,6 +232,18 @@ Future<std::optional<std::string>> MachinesState::removeDevice(std::string pub) 
   ++deviceListVersion_;
   notify();
   co_return error;
+}
+
+Future<std::optional<DeviceLogHistory>> MachinesState::loadDeviceHistory() {
+  // A viewer device reads its history from its own device log.
+  if (deps_.viewer) co_return std::nullopt;
+  ApiDevices api(app().api());
+  auto reading = api.daemonDeviceHistory();
+  std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
+  if (!reply) co_return std::nullopt;
+  std::optional<DeviceLogHistory> history = DeviceLogHistory::fromJson(*reply);
+  if (!history) throw StateError("BAD_HISTORY");
+  co_return history;
 }
 
 Future<void> MachinesState::seeDeviceBaseline() {
@@ -266,6 +317,7 @@ void MachinesState::clearDeviceNotices() {
   seenDevicePubs_.clear();
   deviceConflict_.reset();
   dismissedConflictPub_.reset();
+  deviceRemovals_.clear();
   deviceBaselineSeen_ = false;
   deviceListFrozen_ = false;
   deviceListFull_ = false;

@@ -270,5 +270,103 @@ TEST(DeviceNotices, DismissingADeviceThatHasDepartedStoresNothing) {
   EXPECT_EQ(t.f.service->count("POST /api/devices/dismiss"), 1);
 }
 
+TEST(DeviceNotices, TheHistoryFromThisComputersDaemon) {
+  const std::string row =
+      R"({"seq":2,"op":"added","pub":"cHVi","kind":"viewer","machineId":"m1","label":"Phone","fingerprint":"ab","at":5})";
+  struct Case {
+    int status;
+    std::string body;
+    std::optional<size_t> rows;  // none: no history
+    std::string failure;
+  };
+  const Case cases[] = {
+      {200, R"({"rows":[)" + row + R"(,{"seq":1}],"complete":true})", 1, ""},
+      {404, "{}", std::nullopt, ""},
+      {200, R"({"entries":[]})", std::nullopt, "BAD_HISTORY"},
+      {500, R"({"rows":[]})", std::nullopt, "HTTP_500"},
+  };
+  for (const Case& c : cases) {
+    DeviceSync t;
+    t.f.service->replies["/api/devices/history"] = {{c.status, c.body}};
+    auto loading = t.f.machines->loadDeviceHistory();
+    t.f.loop.runUntilIdle();
+    ASSERT_TRUE(loading.isComplete()) << c.body;
+    EXPECT_EQ(t.f.service->count("GET /api/devices/history"), 1) << c.body;
+    if (!c.failure.empty()) {
+      EXPECT_EQ(failureOf(loading), c.failure) << c.body;
+      continue;
+    }
+    ASSERT_EQ(loading.value().has_value(), c.rows.has_value()) << c.body;
+    if (c.rows) {
+      EXPECT_EQ(loading.value()->rows.size(), *c.rows) << c.body;
+      EXPECT_TRUE(loading.value()->complete) << c.body;
+    }
+  }
+}
+
+TEST(DeviceNotices, RemovalsAreToldOnceAndAPendingOneHoldsItsPlace) {
+  std::vector<std::string> posted;
+  MachinesFixture f;
+  f.hooks.postNotice = [&](const std::string& title, const std::string&, const std::string& tag,
+                           const std::string& open) { posted.push_back(title + "|" + tag + "|" + open); };
+  f.service->list({listedMachine("m-local", "online", "0123456789abcdef"), listedMachine("m1")});
+  f.started();
+  auto payload = [](const std::string& pub, bool pending, bool self) {
+    return json::object{{"pub", pub},           {"label", "Phone"},    {"kind", "viewer"},
+                        {"fingerprint", ""},     {"signer", self ? pub : "s1"},
+                        {"signerLabel", "Desk"}, {"signerFingerprint", ""},
+                        {"signerPending", pending}, {"selfRemoved", self}};
+  };
+  auto pendingOf = [&] {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const DeviceRemovalNotice& n : f.machines->deviceRemovals()) out.emplace_back(n.pub, n.red());
+    return out;
+  };
+  f.machines->deviceKeyRemoved("m1", payload("p1", true, false));  // not this computer's daemon
+  f.machines->deviceKeyRemoved("m-local", json::object{{"pub", "p1"}});
+  EXPECT_TRUE(f.machines->deviceRemovals().empty());
+  const int64_t version = f.machines->deviceListVersion();
+  f.machines->deviceKeyRemoved("m-local", payload("p1", true, false));
+  f.machines->deviceKeyRemoved("m-local", payload("p1", false, false));
+  EXPECT_EQ(pendingOf(), (std::vector<std::pair<std::string, bool>>{{"p1", true}}));
+  f.machines->deviceKeyRemoved("m-local", payload("p2", false, false));
+  f.machines->deviceKeyRemoved("m-local", payload("p2", true, false));
+  EXPECT_EQ(pendingOf(), (std::vector<std::pair<std::string, bool>>{{"p1", true}, {"p2", true}}));
+  EXPECT_EQ(f.machines->deviceListVersion(), version + 3);
+  EXPECT_EQ(posted, (std::vector<std::string>{"Removed by a new device|corvane-device-removed:p1|s1",
+                                              "Device removed|corvane-device-removed:p2|",
+                                              "Removed by a new device|corvane-device-removed:p2|s1"}));
+  f.machines->dismissDeviceRemoval("p2");
+  EXPECT_EQ(pendingOf(), (std::vector<std::pair<std::string, bool>>{{"p1", true}}));
+}
+
+TEST(DeviceNotices, ASignOutTheDepartedListShowsIsNotShownTwice) {
+  DeviceSync t;
+  t.daemonReports(json::object{{"members", json::array{deviceJson("p1")}}, {"pending", json::array{"p1"}},
+                               {"departed", json::array{departedJson("p9")}}});
+  ASSERT_EQ(t.departedPubs(), (std::vector<std::string>{"p9"}));
+  for (const char* pub : {"p9", "p8"}) {
+    DeviceRemovalNotice n;
+    n.pub = pub;
+    n.signer = pub;
+    n.selfRemoved = true;
+    t.f.machines->announceRemoval(n);
+  }
+  DeviceRemovalNotice removed;
+  removed.pub = "p9";
+  removed.signer = "s1";
+  auto pubsOf = [](const std::vector<DeviceRemovalNotice>& notices) {
+    std::vector<std::string> out;
+    for (const DeviceRemovalNotice& n : notices) out.push_back(n.pub);
+    return out;
+  };
+  EXPECT_EQ(pubsOf(t.f.machines->visibleDeviceRemovals()), (std::vector<std::string>{"p8"}));
+  t.f.machines->dismissDepartedAll({"p9", "p8"});
+  EXPECT_TRUE(t.f.machines->deviceRemovals().empty());
+  t.f.machines->announceRemoval(removed);
+  t.f.machines->dismissDepartedAll({"p9"});
+  EXPECT_EQ(pubsOf(t.f.machines->visibleDeviceRemovals()), (std::vector<std::string>{"p9"}));
+}
+
 }  // namespace
 }  // namespace corvane

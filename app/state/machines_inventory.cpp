@@ -404,6 +404,15 @@ void MachinesState::selectMachine(const std::string& machineId) {
   notify();
 }
 
+void MachinesState::requestMachines(std::optional<std::string> devicePub, bool phones) {
+  machinesRequest_ = MachinesRequest{std::move(devicePub), phones};
+  notify();
+}
+
+std::optional<MachinesState::MachinesRequest> MachinesState::takeMachinesRequest() {
+  return std::exchange(machinesRequest_, std::nullopt);
+}
+
 std::vector<std::string> MachinesState::searchableMachineIds() const {
   std::vector<std::string> ids;
   for (const MachineStateRef& s : machines_) {

@@ -131,6 +131,21 @@ TEST(MachinesInventory, TheSelectionSurvivesWhileListedAndFallsBackToThisCompute
   EXPECT_EQ(f.machines->selectedMachineId(), std::optional<std::string>("m-local"));
 }
 
+TEST(MachinesInventory, AMachinesViewRequestIsTakenOnce) {
+  MachinesFixture f;
+  f.started();
+  int notified = 0;
+  f.app->addListener([&] { ++notified; });
+  using Request = MachinesState::MachinesRequest;
+  f.machines->requestMachines();
+  f.machines->requestMachines(std::string("pub-1"), true);
+  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(f.machines->takeMachinesRequest(), std::optional<Request>(Request{"pub-1", true}));
+  EXPECT_EQ(f.machines->takeMachinesRequest(), std::nullopt);
+  f.machines->requestMachines();
+  EXPECT_EQ(f.machines->takeMachinesRequest(), std::optional<Request>(Request{}));
+}
+
 TEST(MachinesInventory, PendingEditsKeepTheirEffectAgainstOlderListings) {
   enum class When { before, during };
   struct Case {

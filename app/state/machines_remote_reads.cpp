@@ -1,5 +1,5 @@
 // One-off reads from a machine and its sharing settings: a folder listing,
-// media chunks for previews, the resource snapshot, any request to a
+// media chunks for previews, the resource snapshot, usage readings, any request to a
 // readable machine, API connections, guest folders and sharing, and adding
 // a machine someone shared with the user.
 #include "app/core/state_error.h"
@@ -108,6 +108,48 @@ Future<json::object> MachinesState::apiConnections(std::string machineId, json::
   auto asking = c->request("api_connections", std::move(payload), timeout);
   json::object reply = co_await lifetime_.guard(std::move(asking));
   co_return reply;
+}
+
+Future<std::optional<GuestFolders>> MachinesState::guestFolders(std::string machineId) {
+  try {
+    std::shared_ptr<MachineConn> c = conn(machineId);
+    auto asking = c->request("guest_folders", {}, 15s);
+    json::object reply = co_await lifetime_.guard(std::move(asking));
+    co_return GuestFolders::fromJson(reply);
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+Future<std::optional<MachineUsage>> MachinesState::readMachineUsage(MachineStateRef state) {
+  try {
+    std::shared_ptr<MachineConn> c = conn(state->machine.machineId);
+    auto asking = c->request("usage_read", {}, 10s);
+    json::object reply = co_await lifetime_.guard(std::move(asking));
+    std::vector<ProviderUsage> readings = parseUsageReadResult(reply);
+    if (readings.empty()) co_return std::nullopt;
+    co_return MachineUsage{state->local(), state->machine.displayName(), std::move(readings)};
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+Future<std::vector<MachineUsage>> MachinesState::readRemoteUsage() {
+  std::vector<Future<std::optional<MachineUsage>>> reads;
+  for (const MachineStateRef& s : machines_) {
+    const Machine& m = s->machine;
+    if (s->status != ConnectionStatus::connected || s->needsLink || m.shared || m.share || m.sessionKind == "team") {
+      continue;
+    }
+    reads.push_back(readMachineUsage(s));
+  }
+  auto reading = whenAll(std::move(reads));
+  std::vector<std::optional<MachineUsage>> read = co_await lifetime_.guard(std::move(reading));
+  std::vector<MachineUsage> out;
+  for (std::optional<MachineUsage>& u : read) {
+    if (u) out.push_back(std::move(*u));
+  }
+  co_return out;
 }
 
 Future<json::object> MachinesState::sharedMachines(std::string machineId, json::object payload, Duration timeout) {

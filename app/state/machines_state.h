@@ -43,7 +43,11 @@
 #include "app/state/agents_machines.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
+#include "app/core/guest_folders.h"
+#include "app/core/provider_usage.h"
 #include "app/core/sleep_aware.h"
+#include "app/device_log/dev_log_history.h"
+#include "app/device_log/dev_log_removal.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
@@ -128,6 +132,13 @@ struct MachinesStateDeps {
   std::shared_ptr<PeerLinkClient> peerLink;
   // Pause between the two tries of a listing.
   Duration listingRetryPause = std::chrono::milliseconds(500);
+};
+
+// The usage readings of one of the account's own machines.
+struct MachineUsage {
+  bool local = false;
+  std::string machineName;
+  std::vector<ProviderUsage> readings;  // never empty
 };
 
 // The texts of machine-selection refusals.
@@ -219,6 +230,14 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<void> retryMachines();
   void selectMachine(const std::string& machineId);
   std::vector<std::string> searchableMachineIds() const;
+  // A request to open the machines view, held until the main screen takes it.
+  struct MachinesRequest {
+    std::optional<std::string> devicePub;
+    bool phones = false;
+    bool operator==(const MachinesRequest&) const = default;
+  };
+  void requestMachines(std::optional<std::string> devicePub = std::nullopt, bool phones = false);
+  std::optional<MachinesRequest> takeMachinesRequest();
   struct SharingEnded {
     std::string name;
     std::string owner;
@@ -301,6 +320,15 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void dismissNewDevice(const std::string& pub, bool liftSuspension = false);
   void dismissDepartedAll(const std::vector<std::string>& pubs);
   void dismissDeviceConflict();
+  // Removals told to the user, in order; a pending one is not replaced by a
+  // later plain one of the same device.
+  const std::vector<DeviceRemovalNotice>& deviceRemovals() const { return deviceRemovals_; }
+  // Without the sign-outs of devices the departed list shows.
+  std::vector<DeviceRemovalNotice> visibleDeviceRemovals() const;
+  void announceRemoval(const DeviceRemovalNotice& notice);
+  void dismissDeviceRemoval(const std::string& pub);
+  // A "device_key_removed" payload; only this computer's own daemon's count.
+  void deviceKeyRemoved(const std::string& machineId, const json::object& payload);
   // None when removed, else an error code.
   Future<std::optional<std::string>> removeDevice(std::string pub);
   Future<void> seeDeviceBaseline();
@@ -309,6 +337,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // A preview (confirm false) or the change, with the preview's head.
   Future<std::optional<DevicesRebaseline>> rebaselineDevices(bool confirm,
                                                              std::optional<json::object> head = std::nullopt);
+  // None when this computer's daemon keeps no history (404) and on a viewer
+  // device; fails with "HTTP_<status>" or "BAD_HISTORY".
+  Future<std::optional<DeviceLogHistory>> loadDeviceHistory();
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
   Future<std::optional<AccountDevices>> loadAccountDevices() override { return loadDevices(); }
 
@@ -324,6 +355,11 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<json::object> askMachine(std::string machineId, std::string type, json::object payload);
   // Fails with StateError when the machine is not usable.
   Future<json::object> apiConnections(std::string machineId, json::object payload, Duration timeout = 10s);
+  // None on any failure, the connection's refusals included.
+  Future<std::optional<GuestFolders>> guestFolders(std::string machineId);
+  // The readings of every connected own machine (not shared, not a team
+  // account's, linked) that has any, in table order. Never fails.
+  Future<std::vector<MachineUsage>> readRemoteUsage();
   Future<json::object> machineSharing(std::string machineId);
   Future<json::object> setMachineSharing(std::string machineId, std::vector<std::string> emails, bool sameDomain);
   Future<json::object> setMachineGuestFolders(std::string machineId,
@@ -438,6 +474,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
 
   // remote reads
   Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
+  Future<std::optional<MachineUsage>> readMachineUsage(MachineStateRef state);
 
   // passwords
   struct LinkAttempt {
@@ -487,6 +524,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::optional<int64_t> parkedRecovery_;
   std::optional<Future<void>> machineRetry_;
   uint64_t machineRetryId_ = 0;
+  std::optional<MachinesRequest> machinesRequest_;
 
   // Connections.
   std::unique_ptr<MachinePool> pool_;
@@ -532,6 +570,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::vector<DepartedDevice> departedDevices_;
   std::optional<DeviceConflict> deviceConflict_;
   std::optional<std::string> dismissedConflictPub_;
+  std::vector<DeviceRemovalNotice> deviceRemovals_;
   std::set<std::string> seenDevicePubs_;
   bool deviceBaselineSeen_ = false;
   bool deviceListFrozen_ = false;

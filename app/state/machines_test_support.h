@@ -308,6 +308,17 @@ inline json::object listedMachine(const std::string& id, std::optional<std::stri
   return m;
 }
 
+// The text of a completed future's failure; "" when it succeeded.
+template <class T>
+std::string failureOf(const Future<T>& f) {
+  try {
+    f.value();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // Every log line while it is installed, as "<channel>: <message>".
 class MachinesLog final : public AppLog {
  public:

@@ -97,6 +97,49 @@ TEST_F(LayoutRestoreTest, AProfileMovesTheActiveTabToItsFirstTab) {
   EXPECT_NE(document.values[kSwarmLayoutKey].find(R"("activeId":"m")"), std::string::npos);
 }
 
+TEST_F(LayoutRestoreTest, ChoosingAProfileSavesItAndFocusesOneOfItsTabs) {
+  struct Case {
+    const char* name;
+    const char* activeId;
+    std::optional<std::string> before;
+    std::optional<std::string> chosen;
+    std::optional<std::string> profile;
+    const char* active;
+    bool told;
+  };
+  const Case cases[] = {
+      {"another machine's tab was active", "n", std::nullopt, "M", "M", "m", true},
+      {"a tab of no machine stays", "u", std::nullopt, "M", "M", "u", true},
+      {"the profile's tab stays", "m", std::nullopt, "M", "M", "m", true},
+      {"empty means none", "m", "M", "", std::nullopt, "m", true},
+      {"the same profile", "n", "N", "N", "N", "n", false},
+      {"none and empty are alike", "n", std::nullopt, "", std::nullopt, "n", false},
+  };
+  for (const Case& c : cases) {
+    FakeLoop caseLoop;
+    MemoryStore doc;
+    doc.values[kSwarmLayoutKey] =
+        std::string(R"({"version":1,"activeId":")") + c.activeId +
+        R"(","swarms":[{"id":"n","panes":[{"machineId":"N","agentId":"a"}]},)"
+        R"({"id":"m","panes":[{"machineId":"M","agentId":"b"}]},{"id":"u","name":"U","panes":[]}]})";
+    if (c.before) doc.values[kMachineProfileKey] = *c.before;
+    WorkspaceRig r{caseLoop, doc};
+    r.restore();
+    ASSERT_EQ(r.workspace.activeSwarmId(), c.activeId) << c.name;
+    const int changes = r.host.changes;
+    r.workspace.setMachineProfile(c.chosen);
+    caseLoop.runUntilIdle();
+    EXPECT_EQ(r.workspace.machineProfile(), c.profile) << c.name;
+    EXPECT_EQ(r.workspace.activeSwarmId(), c.active) << c.name;
+    EXPECT_EQ(r.host.changes > changes, c.told) << c.name;
+    if (c.told) {
+      EXPECT_EQ(doc.values[kMachineProfileKey], c.profile.value_or("")) << c.name;
+      EXPECT_NE(doc.values[kSwarmLayoutKey].find(std::string(R"("activeId":")") + c.active + "\""), std::string::npos)
+          << c.name;
+    }
+  }
+}
+
 TEST_F(LayoutRestoreTest, NumberedIdsMoveTheCounter) {
   saveDocument(R"([{"id":"swarm-1","name":"A","panes":[]},{"id":"swarm-2","name":"B","panes":[]},{"id":"swarm-4","name":"C","panes":[]}])",
                "swarm-1");

@@ -235,6 +235,15 @@ bool WorkspaceState::ensureProfileFocus() {
   return true;
 }
 
+void WorkspaceState::setMachineProfile(std::optional<std::string> profile) {
+  if (profile && profile->empty()) profile.reset();
+  if (profile == machineProfile_) return;
+  machineProfile_ = profile;
+  store().saveMachineProfile(profile).ignore();
+  if (ensureProfileFocus()) persistLayout();
+  notify();
+}
+
 void WorkspaceState::followFocusedMachine() {
   TerminalPanePtr pane = focusedPane();
   selectedMachineId_ = pane ? std::optional<std::string>(pane->machineId) : std::nullopt;

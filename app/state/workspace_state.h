@@ -112,6 +112,9 @@ class WorkspaceState final : public WorkspaceFamily {
   void dismissBanner();
   const std::optional<std::string>& selectedMachineId() const { return selectedMachineId_; }
   const std::optional<std::string>& machineProfile() const { return machineProfile_; }
+  // Shows the tabs of one machine ("" or none: every tab); saved, and the
+  // focus moves to the profile's first tab unless one of its tabs is active.
+  void setMachineProfile(std::optional<std::string> profile);
   int64_t focusRequest() const { return focusRequest_; }
   int64_t tabStripRequest() const { return tabStripRequest_; }
   const std::optional<TabStripHold>& tabStripHold() const { return tabStripHold_; }
