@@ -64,7 +64,9 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       messages_(std::make_unique<SuperTabMessages>(*this)),
       uploads_(std::make_unique<SuperTabUploads>(*this)),
       receipts_(std::make_unique<SuperTabReceipts>(*this)),
-      sender_(std::make_unique<SuperTabSender>(*this)) {}
+      sender_(std::make_unique<SuperTabSender>(*this)),
+      threads_(std::make_unique<SuperTabThreads>(*this)),
+      buddies_(std::make_unique<SuperTabBuddies>(*this)) {}
 
 SuperTabController::~SuperTabController() {
   *alive_ = false;
@@ -230,7 +232,10 @@ Future<void> SuperTabController::read() {
       rebuild(result);
       receipts_->snapshotBuilt(readNumber_);
       rebuilt = true;
-      if (stateReads_ == 1) changed();
+      if (stateReads_ == 1) {
+        changed();
+        threads_->firstReadDone();
+      }
     }
     if (rebuilt) reportTimeZone();
     watchMachineSilence();
@@ -271,6 +276,7 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
   sender_->forgetConversations(removed);
+  threads_->forgetThreads([&](const std::string& id) { return conversations.count(id) > 0; });
   for (const auto& id : removed) {
     messages_->forget(id);
     uploads_->forget(id);
@@ -529,6 +535,7 @@ Future<void> SuperTabController::takeAwayUnlessListed() {
 void SuperTabController::takeAway() {
   takenAway_ = true;
   receipts_->forget();
+  threads_->forgetThreads();
   snapshot_.reset();
   parts_.reset();
   pollTimer_.cancel();
@@ -582,8 +589,11 @@ std::string SuperTabController::localDocumentText() {
 
 void SuperTabController::moveView(const std::string& conversationId) {
   if (local_.selectedId == conversationId) return;
+  std::string from = std::move(local_.selectedId);
   local_.selectedId = conversationId;
   local_.hasSavedSelection = true;
+  ++viewTurn_;
+  threads_->viewMoved(from);
   sender_->clearOperationNotice();
   saveSoon();
   changed();

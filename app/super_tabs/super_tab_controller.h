@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "app/super_tabs/super_tab_buddies.h"
 #include "app/super_tabs/super_tab_local_state.h"
 #include "app/super_tabs/super_tab_messages.h"
 #include "app/super_tabs/super_tab_parts.h"
@@ -30,6 +31,7 @@
 #include "app/super_tabs/super_tab_receipts.h"
 #include "app/super_tabs/super_tab_sender.h"
 #include "app/super_tabs/super_tab_snapshot.h"
+#include "app/super_tabs/super_tab_threads.h"
 #include "app/super_tabs/super_tab_transport.h"
 #include "app/super_tabs/super_tab_uploads.h"
 #include "ui/foundation/change_notifier.h"
@@ -131,6 +133,14 @@ class SuperTabController : public ChangeNotifier {
   SuperTabReceipts& receipts() { return *receipts_; }
   // Composer files and their uploads.
   SuperTabUploads& uploads() { return *uploads_; }
+  // Reply threads, their drafts and replies.
+  SuperTabThreads& threads() { return *threads_; }
+  const SuperTabThreads& threads() const { return *threads_; }
+  // Buddy chats, buddies and their sessions.
+  SuperTabBuddies& buddies() { return *buddies_; }
+  const SuperTabBuddies& buddies() const { return *buddies_; }
+  // Rises whenever the view moves to another conversation.
+  int64_t viewTurn() const { return viewTurn_; }
   // The signed-in account changed; with `keepLocal` every later save
   // writes the old account's document as it was.
   void revokeAccess(bool keepLocal) { sender_->revokeAccess(keepLocal); }
@@ -145,6 +155,8 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabMessages;
   friend class SuperTabUploads;
   friend class SuperTabReceipts;
+  friend class SuperTabThreads;
+  friend class SuperTabBuddies;
 
   struct PartsRead {
     bool changed = false;
@@ -253,6 +265,9 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabUploads> uploads_;
   std::unique_ptr<SuperTabReceipts> receipts_;
   std::unique_ptr<SuperTabSender> sender_;
+  std::unique_ptr<SuperTabThreads> threads_;
+  std::unique_ptr<SuperTabBuddies> buddies_;
+  int64_t viewTurn_ = 0;
 };
 
 // `data` as an object for a call whose answer carries no data: null (a

@@ -89,6 +89,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
       if (m.conversationId != conversationId) throw SuperTabFormatError("A different conversation was returned.");
       parsed.push_back(std::move(m));
     }
+    if (const json::value* threads = answer.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
     std::map<std::string, SuperTabMessage> merged;
     auto held = loaded_.find(conversationId);
     if (!replace && held != loaded_.end()) {
@@ -162,6 +163,7 @@ std::optional<std::string> SuperTabMessages::threadOf(const std::string& convers
       if (m.id == *messageId) return m.thread;
     }
   }
+  if (const SuperTabMessage* m = c_.threads_->findLoaded(*messageId)) return m->thread;
   return std::nullopt;
 }
 
@@ -177,6 +179,23 @@ bool SuperTabMessages::replace(const std::string& conversationId, SuperTabMessag
     return true;
   }
   return false;
+}
+
+Future<bool> SuperTabMessages::select(const std::string& conversationId) {
+  ++selectTurn_;
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) {
+    return Future<bool>::ready(false);
+  }
+  std::string shown = c_.buddies_->shownFor(conversationId);
+  if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) return Future<bool>::ready(true);
+  c_.local_.devicesSelected = false;
+  c_.moveView(shown);
+  c_.threads_->pruneThreadFiles();
+  c_.saveSoon();
+  c_.changed();
+  loadMessages(shown).ignore();
+  if (c_.threads_->currentThread()) c_.threads_->loadThread().ignore();
+  return Future<bool>::ready(true);
 }
 
 void SuperTabMessages::forget(const std::string& conversationId) {

@@ -47,6 +47,10 @@ class SuperTabMessages {
   // The thread of the loaded message `messageId`.
   std::optional<std::string> threadOf(const std::string& conversationId,
                                       const std::optional<std::string>& messageId) const;
+  // Shows the conversation (a conversation hidden by buddies shows its
+  // project's lead conversation) and reads its messages; false when the
+  // snapshot does not know it.
+  Future<bool> select(const std::string& conversationId);
   void forget(const std::string& conversationId);
   void clear();
   // A newest-messages read of the conversation is under way.
@@ -86,6 +90,7 @@ class SuperTabMessages {
   std::map<std::string, int64_t> reactionSeqs_;
   std::map<std::string, int64_t> readThrough_;
   std::set<std::string> keptUnread_;
+  int64_t selectTurn_ = 0;
 };
 
 }  // namespace corvane

@@ -115,6 +115,8 @@ class SuperTabSender {
   void dispose();
 
  private:
+  friend class SuperTabThreads;
+  friend class SuperTabBuddies;
   struct Queued {
     boost::json::object command;
     std::string operationId;
