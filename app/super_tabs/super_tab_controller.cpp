@@ -535,6 +535,7 @@ Future<void> SuperTabController::takeAwayUnlessListed() {
 void SuperTabController::takeAway() {
   takenAway_ = true;
   receipts_->forget();
+  messages_->cancelMarkAll();
   threads_->forgetThreads();
   snapshot_.reset();
   parts_.reset();
@@ -615,12 +616,14 @@ void SuperTabController::forgetConversationMark(const std::string& conversationI
 }
 
 Future<void> SuperTabController::flush() {
+  messages_->commitMarkAll();
   saveTimer_.cancel();
   return persist();
 }
 
 void SuperTabController::dispose() {
   if (disposed_) return;
+  messages_->commitMarkAll();
   disposed_ = true;
   saveTimer_.cancel();
   pollTimer_.cancel();

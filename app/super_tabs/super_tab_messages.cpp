@@ -350,4 +350,74 @@ Future<bool> SuperTabMessages::markUnread(std::string conversationId, SuperTabMe
   co_return false;
 }
 
+std::shared_ptr<SuperTabMarkAll> SuperTabMessages::markAllRead() {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_) return nullptr;
+  commitMarkAll();
+  keptUnread_.clear();
+  struct Marked {
+    std::string id;
+    std::optional<int64_t> before;
+    int64_t target;
+  };
+  std::vector<Marked> marked;
+  for (const auto& conversation : c_.snapshot_->conversations) {
+    const std::string& id = conversation->id;
+    if (conversation->dormant || c_.receipts_->notifyOf(id) == SuperTabNotify::muted || !unread(id)) continue;
+    int64_t target = std::max(conversation->lastMainSequence.value_or(conversation->lastMessageSequence),
+                              loadedMessageSequence(id));
+    std::optional<int64_t> before;
+    if (auto held = c_.local_.readAt.find(id); held != c_.local_.readAt.end()) before = held->second;
+    c_.local_.readAt[id] = std::max(before.value_or(0), target);
+    marked.push_back({id, before, target});
+  }
+  if (marked.empty()) return nullptr;
+  std::optional<int64_t> epoch = c_.parts_ ? std::optional<int64_t>(c_.parts_->epoch()) : std::nullopt;
+  auto handle = std::make_shared<SuperTabMarkAll>(int64_t(marked.size()), nullptr, nullptr);
+  std::weak_ptr<SuperTabMarkAll> weak = handle;
+  std::weak_ptr<bool> alive = c_.alive_;
+  auto clear = [this, weak] {
+    if (markAll_ && markAll_ == weak.lock()) markAll_.reset();
+  };
+  auto commit = [this, alive, clear, marked, epoch] {
+    if (alive.expired()) return;
+    clear();
+    if (c_.disposed_ || c_.takenAway_) return;
+    if ((c_.parts_ ? std::optional<int64_t>(c_.parts_->epoch()) : std::nullopt) != epoch) return;
+    for (const auto& m : marked) c_.markConversationRead(m.id, m.target);
+  };
+  auto undo = [this, alive, clear, marked] {
+    if (alive.expired()) return;
+    clear();
+    if (c_.disposed_) return;
+    for (const auto& m : marked) {
+      auto held = c_.local_.readAt.find(m.id);
+      if (held == c_.local_.readAt.end() || held->second != m.target) continue;
+      if (m.before) {
+        held->second = *m.before;
+      } else {
+        c_.local_.readAt.erase(held);
+      }
+    }
+    c_.saveSoon();
+    c_.changed();
+  };
+  *handle = SuperTabMarkAll(int64_t(marked.size()), std::move(commit), std::move(undo));
+  handle->setTimer(c_.life_.startTimer(SuperTabMarkAll::kUndoWindow, [weak] {
+    if (auto h = weak.lock()) h->commit();
+  }));
+  markAll_ = handle;
+  c_.saveSoon();
+  c_.changed();
+  return handle;
+}
+
+void SuperTabMessages::commitMarkAll() {
+  if (auto pending = markAll_) pending->commit();
+}
+
+void SuperTabMessages::cancelMarkAll() {
+  if (auto pending = markAll_) pending->cancel();
+  markAll_.reset();
+}
+
 }  // namespace corvane

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,10 +23,42 @@
 
 #include "app/super_tabs/super_tab_message.h"
 #include "ui/foundation/future.h"
+#include "ui/foundation/loop.h"
 
 namespace corvane {
 
 class SuperTabController;
+
+// One mark-all-read: its local marks are set at once and posted after 6 s
+// unless undone first. Done for good once committed, undone or cancelled.
+class SuperTabMarkAll {
+ public:
+  static constexpr Duration kUndoWindow = std::chrono::seconds(6);
+
+  SuperTabMarkAll(int64_t count, std::function<void()> commit, std::function<void()> undo)
+      : count_(count), commit_(std::move(commit)), undo_(std::move(undo)) {}
+  // The number of chats it marked.
+  int64_t count() const { return count_; }
+  bool done() const { return done_; }
+  void undo() { finish(undo_); }
+  void commit() { finish(commit_); }
+  void cancel() { finish(nullptr); }
+  void setTimer(Timer timer) { timer_ = std::move(timer); }
+
+ private:
+  void finish(const std::function<void()>& action) {
+    if (done_) return;
+    done_ = true;
+    timer_.cancel();
+    if (action) action();
+  }
+
+  int64_t count_;
+  std::function<void()> commit_;
+  std::function<void()> undo_;
+  Timer timer_;
+  bool done_ = false;
+};
 
 class SuperTabMessages {
  public:
@@ -70,6 +104,13 @@ class SuperTabMessages {
   // Marks `message` and everything after it unread; false when refused.
   Future<bool> markUnread(std::string conversationId, SuperTabMessage message);
   bool keptUnread(const std::string& conversationId) const { return keptUnread_.count(conversationId) > 0; }
+  // Marks every unread chat that is neither muted nor set aside read; none
+  // when there is none. The marks are posted when the handle commits.
+  std::shared_ptr<SuperTabMarkAll> markAllRead();
+  const std::shared_ptr<SuperTabMarkAll>& pendingMarkAll() const { return markAll_; }
+  // Posts a pending mark-all now (flush, dispose) or drops it (take-away).
+  void commitMarkAll();
+  void cancelMarkAll();
 
   static bool listed(const SuperTabMessage& message);
 
@@ -91,6 +132,7 @@ class SuperTabMessages {
   std::map<std::string, int64_t> readThrough_;
   std::set<std::string> keptUnread_;
   int64_t selectTurn_ = 0;
+  std::shared_ptr<SuperTabMarkAll> markAll_;
 };
 
 }  // namespace corvane

@@ -230,5 +230,76 @@ TEST_F(MessagesTest, MarkUnreadLowersTheMarkAndAFailureRestoresIt) {
   EXPECT_FALSE(messages().keptUnread("c1"));
 }
 
+class MarkAllTest : public MessagesTest {
+ protected:
+  std::vector<int64_t> posted() {
+    std::vector<int64_t> out;
+    for (const auto& c : swarm.calls) {
+      if (c.path == "/api/super-tabs/t1/conversations/c1/read") out.push_back(c.body->at("sequence").as_int64());
+    }
+    return out;
+  }
+  void begin(int64_t lastSequence = 3) {
+    start(lastSequence);
+    swarm.answer("/api/super-tabs/t1/conversations/c1/read", json::object{});
+  }
+};
+
+TEST_F(MarkAllTest, PostsAfterTheUndoWindow) {
+  begin();
+  auto marked = messages().markAllRead();
+  ASSERT_TRUE(marked);
+  EXPECT_EQ(marked->count(), 1);
+  EXPECT_EQ(messages().readMark("c1"), 3);
+  EXPECT_FALSE(messages().unread("c1"));
+  loop.advance(5s);
+  EXPECT_TRUE(posted().empty());
+  loop.advance(1s);
+  EXPECT_EQ(posted(), (std::vector<int64_t>{3}));
+  EXPECT_TRUE(marked->done());
+  EXPECT_FALSE(messages().pendingMarkAll());
+  // Nothing unread is left.
+  EXPECT_FALSE(messages().markAllRead());
+}
+
+TEST_F(MarkAllTest, UndoRestoresTheMarksAndPostsNothing) {
+  begin();
+  controller->editLocalState().readAt["c1"] = 1;
+  auto marked = messages().markAllRead();
+  ASSERT_TRUE(marked);
+  marked->undo();
+  EXPECT_EQ(messages().readMark("c1"), 1);
+  loop.advance(10s);
+  EXPECT_TRUE(posted().empty());
+  // Without an earlier local mark, none is left after the undo.
+  controller->editLocalState().readAt.erase("c1");
+  auto again = messages().markAllRead();
+  again->undo();
+  EXPECT_EQ(controller->localState().readAt.count("c1"), 0u);
+}
+
+TEST_F(MarkAllTest, AFlushOrASecondMarkAllPostsThePendingOne) {
+  begin();
+  messages().markAllRead();
+  controller->flush().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(posted(), (std::vector<int64_t>{3}));
+  controller->editLocalState().readAt.erase("c1");
+  auto second = messages().markAllRead();
+  ASSERT_TRUE(second);
+  controller->dispose();
+  loop.runUntilIdle();
+  EXPECT_TRUE(second->done());
+}
+
+TEST_F(MarkAllTest, TakingTheSwarmAwayDropsIt) {
+  begin();
+  auto marked = messages().markAllRead();
+  controller->revokeAccess(false);
+  loop.advance(10s);
+  EXPECT_TRUE(marked->done());
+  EXPECT_TRUE(posted().empty());
+}
+
 }  // namespace
 }  // namespace corvane
