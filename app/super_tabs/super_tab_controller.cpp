@@ -66,7 +66,8 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       receipts_(std::make_unique<SuperTabReceipts>(*this)),
       sender_(std::make_unique<SuperTabSender>(*this)),
       threads_(std::make_unique<SuperTabThreads>(*this)),
-      buddies_(std::make_unique<SuperTabBuddies>(*this)) {}
+      buddies_(std::make_unique<SuperTabBuddies>(*this)),
+      sidebar_(std::make_unique<SuperTabSidebar>(*this)) {}
 
 SuperTabController::~SuperTabController() {
   *alive_ = false;
@@ -537,6 +538,7 @@ void SuperTabController::takeAway() {
   receipts_->forget();
   messages_->cancelMarkAll();
   threads_->forgetThreads();
+  local_.devicesSelected = false;
   snapshot_.reset();
   parts_.reset();
   pollTimer_.cancel();

@@ -30,6 +30,7 @@
 #include "app/super_tabs/super_tab_read_mark_sender.h"
 #include "app/super_tabs/super_tab_receipts.h"
 #include "app/super_tabs/super_tab_sender.h"
+#include "app/super_tabs/super_tab_sidebar.h"
 #include "app/super_tabs/super_tab_snapshot.h"
 #include "app/super_tabs/super_tab_threads.h"
 #include "app/super_tabs/super_tab_transport.h"
@@ -139,6 +140,9 @@ class SuperTabController : public ChangeNotifier {
   // Buddy chats, buddies and their sessions.
   SuperTabBuddies& buddies() { return *buddies_; }
   const SuperTabBuddies& buddies() const { return *buddies_; }
+  // Terminals, devices page, folded sections and decisions put aside.
+  SuperTabSidebar& sidebar() { return *sidebar_; }
+  const SuperTabSidebar& sidebar() const { return *sidebar_; }
   // Rises whenever the view moves to another conversation.
   int64_t viewTurn() const { return viewTurn_; }
   // The signed-in account changed; with `keepLocal` every later save
@@ -157,6 +161,7 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabReceipts;
   friend class SuperTabThreads;
   friend class SuperTabBuddies;
+  friend class SuperTabSidebar;
 
   struct PartsRead {
     bool changed = false;
@@ -267,6 +272,7 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabSender> sender_;
   std::unique_ptr<SuperTabThreads> threads_;
   std::unique_ptr<SuperTabBuddies> buddies_;
+  std::unique_ptr<SuperTabSidebar> sidebar_;
   int64_t viewTurn_ = 0;
 };
 

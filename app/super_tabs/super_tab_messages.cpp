@@ -102,6 +102,11 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     std::sort(next.begin(), next.end(), orderedBefore);
     size_t cut = 0;
     if (!older && !scrolledBack_.count(conversationId) && next.size() > kKept) cut = next.size() - kKept;
+    if (auto mark = keptFrom_.find(conversationId); cut > 0 && mark != keptFrom_.end()) {
+      auto first = std::find_if(next.begin(), next.end(),
+                                [&](const SuperTabMessage& m) { return !orderedBefore(m, mark->second); });
+      cut = std::min(cut, size_t(first - next.begin()));
+    }
     next.erase(next.begin(), next.begin() + long(cut));
     bool hadKey = olderPages_.count(conversationId) > 0;
     loaded_[conversationId] = std::move(next);
@@ -179,6 +184,10 @@ bool SuperTabMessages::replace(const std::string& conversationId, SuperTabMessag
     return true;
   }
   return false;
+}
+
+const SuperTabMessage& SuperTabMessages::keepFrom(const std::string& conversationId, const SuperTabMessage& message) {
+  return keptFrom_.insert_or_assign(conversationId, message).first->second;
 }
 
 Future<bool> SuperTabMessages::select(const std::string& conversationId) {

@@ -81,6 +81,9 @@ class SuperTabMessages {
   // The thread of the loaded message `messageId`.
   std::optional<std::string> threadOf(const std::string& conversationId,
                                       const std::optional<std::string>& messageId) const;
+  // The first message the view keeps on screen: trimming the list never
+  // drops it or anything after it.
+  const SuperTabMessage& keepFrom(const std::string& conversationId, const SuperTabMessage& message);
   // Shows the conversation (a conversation hidden by buddies shows its
   // project's lead conversation) and reads its messages; false when the
   // snapshot does not know it.
@@ -133,6 +136,7 @@ class SuperTabMessages {
   std::set<std::string> keptUnread_;
   int64_t selectTurn_ = 0;
   std::shared_ptr<SuperTabMarkAll> markAll_;
+  std::map<std::string, SuperTabMessage> keptFrom_;
 };
 
 }  // namespace corvane

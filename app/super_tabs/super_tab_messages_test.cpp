@@ -143,6 +143,19 @@ TEST_F(MessagesTest, KeepsTheNewest500WhileFollowingTheEnd) {
   EXPECT_TRUE(messages().hasOlder("c1"));
 }
 
+TEST_F(MessagesTest, TrimmingKeepsTheKeptFromMessage) {
+  start(600);
+  std::vector<int64_t> all;
+  for (int64_t s = 1; s <= 600; ++s) all.push_back(s);
+  swarm.answer(kPage, pageOf(all));
+  controller->editLocalState().readAt.clear();
+  messages().keepFrom("c1", SuperTabMessage::fromJson(windowMessage(50)));
+  load();
+  auto list = messages().messages("c1");
+  ASSERT_EQ(list.size(), 551u);
+  EXPECT_EQ(list.front().sequence, 50);
+}
+
 TEST_F(MessagesTest, AnswersOfAnotherConversationFailTheRead) {
   start();
   json::object page = pageOf({1});
