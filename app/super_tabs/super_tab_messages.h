@@ -116,6 +116,8 @@ class SuperTabMessages {
   void cancelMarkAll();
 
   static bool listed(const SuperTabMessage& message);
+  // The person's own message: neither an agent's nor captured from a terminal.
+  bool own(const SuperTabMessage& message) const;
 
  private:
   using ReadKey = std::pair<std::string, bool>;
@@ -123,7 +125,6 @@ class SuperTabMessages {
   std::string queryOf(const std::string& conversationId, bool older) const;
   std::string messagesPath(const std::string& conversationId) const;
   int64_t loadedMessageSequence(const std::string& conversationId) const;
-  bool own(const SuperTabMessage& message) const;
 
   SuperTabController& c_;
   std::map<std::string, std::vector<SuperTabMessage>> loaded_;

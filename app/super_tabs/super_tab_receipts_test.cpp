@@ -145,5 +145,52 @@ TEST_F(ReceiptsTest, NotificationLevels) {
   }
 }
 
+TEST_F(ReceiptsTest, OnlyOwnMessagesSinceASequence) {
+  json::object other = ownMessage("answered");
+  other["id"] = "m2";
+  other["sequence"] = 2;
+  other["author"] = json::object{{"kind", "person"}, {"id", "p2"}};
+  json::object otherReply = other;
+  otherReply["thread"] = "m1";
+  json::object otherInChat = otherReply;
+  otherInChat["alsoInChat"] = true;
+  struct Case {
+    const char* name;
+    json::array messages;
+    json::value next;
+    bool failed;
+    bool own;
+  };
+  std::vector<Case> cases = {
+      {"empty", json::array{}, nullptr, false, false},
+      {"own and a thread reply", json::array{ownMessage("queued"), otherReply}, nullptr, false, true},
+      {"someone else", json::array{ownMessage("queued"), other}, nullptr, false, false},
+      {"a reply also in the chat", json::array{ownMessage("queued"), otherInChat}, nullptr, false, false},
+      {"more follow", json::array{ownMessage("queued")}, json::object{{"sequence", 9}, {"id", "m9"}}, false, false},
+      {"failure", json::array{}, nullptr, true, false},
+  };
+  start("answered");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    swarm.replies.erase(kReceiptPage + "?after=0");
+    if (c.failed) {
+      swarm.fail(kReceiptPage + "?after=0", SuperTabFailure("NETWORK", "Could not reach Corvane.", 0));
+    } else {
+      swarm.answer(kReceiptPage + "?after=0", json::object{{"messages", c.messages}, {"next", c.next}});
+    }
+    auto only = controller->receipts().onlyOwnSince("c1", 0);
+    loop.runUntilIdle();
+    ASSERT_TRUE(only.isComplete());
+    EXPECT_EQ(only.value(), c.own);
+  }
+}
+
+TEST_F(ReceiptsTest, AnOpenedNoticeIsTakenOnce) {
+  start("answered");
+  controller->receipts().openNotice("mention", "n1");
+  EXPECT_EQ(controller->receipts().takePendingNotice(), std::make_pair(std::string("n1"), std::string("mention")));
+  EXPECT_EQ(controller->receipts().takePendingNotice(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvane
