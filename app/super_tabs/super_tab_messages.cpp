@@ -41,8 +41,24 @@ std::string SuperTabMessages::queryOf(const std::string& conversationId, bool ol
   }
   if (freshNext_.count(conversationId)) return "";
   auto held = loaded_.find(conversationId);
-  if (held != loaded_.end() && !held->second.empty()) return "?after=" + std::to_string(held->second.back().sequence);
-  return "";
+  if (held == loaded_.end() || held->second.empty()) return "";
+  int64_t last = held->second.back().sequence;
+  if (holding(conversationId)) return "?before=" + std::to_string(last + 1);
+  return "?after=" + std::to_string(last);
+}
+
+std::vector<SuperTabMessage> SuperTabMessages::pageMessages(const json::object& answer) {
+  std::vector<SuperTabMessage> out;
+  const json::value* list = answer.if_contains("messages");
+  if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
+  for (const auto& v : list->get_array()) out.push_back(SuperTabMessage::fromJson(super_tab_read::superTabMap(v)));
+  return out;
+}
+
+bool SuperTabMessages::holding(const std::string& conversationId) const {
+  auto held = heldReads_.find(conversationId);
+  return scrolledBack_.count(conversationId) && newerWaiting_.count(conversationId) &&
+         !freshNext_.count(conversationId) && held != heldReads_.end() && held->second >= kHeldPages;
 }
 
 Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older) {
@@ -57,23 +73,100 @@ Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, b
   return read;
 }
 
+namespace {
+
+bool nextIsNull(const json::object& answer) {
+  const json::value* next = answer.if_contains("next");
+  return !next || next->is_null();
+}
+
+// `first`'s messages followed by `answer`'s.
+json::object prefixed(json::object answer, const json::object& first) {
+  json::array joined;
+  if (const json::value* a = first.if_contains("messages"); a && a->is_array()) joined = a->get_array();
+  if (const json::value* b = answer.if_contains("messages"); b && b->is_array()) {
+    for (const auto& m : b->get_array()) joined.push_back(m);
+  }
+  answer["messages"] = std::move(joined);
+  return answer;
+}
+
+// The `before` number of a query, none when missing or not a number.
+std::optional<int64_t> beforeOf(std::string_view query) {
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  while (!query.empty()) {
+    size_t end = query.find('&');
+    std::string_view pair = query.substr(0, end);
+    if (pair.rfind("before=", 0) == 0) {
+      std::string_view digits = pair.substr(7);
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+      try {
+        return std::stoll(std::string(digits));
+      } catch (...) {
+        return std::nullopt;
+      }
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
   auto known = [&] { return !c_.disposed_ && !c_.takenAway_ && c_.snapshot_ && c_.snapshot_->conversation(conversationId); };
   if (!known()) co_return;
   if (older && (!olderPages_.count(conversationId) || !olderPages_.at(conversationId))) co_return;
   std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
-  bool fresh = !older && freshNext_.erase(conversationId) > 0;
+  const int64_t lastOnService = c_.snapshot_->conversation(conversationId)->lastMessageSequence;
+  std::optional<int64_t> lastLoaded;
+  if (auto held = loaded_.find(conversationId); held != loaded_.end() && !held->second.empty()) {
+    lastLoaded = held->second.back().sequence;
+  }
+  const bool held = !older && holding(conversationId);
   std::string query = queryOf(conversationId, older);
+  bool fresh = !older && freshNext_.erase(conversationId) > 0;
   try {
     Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
     json::value got = co_await c_.life_.guard(asked);
     json::object answer = super_tab_read::superTabMap(got);
-    bool more = query.rfind("?after=", 0) == 0 && answer.contains("next") && !answer.at("next").is_null();
-    bool replace = !older && (fresh || (more && !scrolledBack_.count(conversationId)));
-    if (more && replace) {
-      Future<json::value> newest = c_.hooks_.call("GET", messagesPath(conversationId), std::nullopt);
+    const bool catchUp = query.rfind("?after=", 0) == 0;
+    const json::value* answerMessages = answer.if_contains("messages");
+    bool anyNew = !older && !held && lastLoaded && answerMessages && answerMessages->is_array() &&
+                  !answerMessages->get_array().empty();
+    auto seq = super_tab_read::numberIfNumber(answer, "reactionSeq");
+    bool moved = !older && seq && reactionSeqs_.count(conversationId) && reactionSeqs_.at(conversationId) != *seq;
+    bool more = !older && catchUp && !nextIsNull(answer);
+    bool hold = more && scrolledBack_.count(conversationId) > 0;
+    std::optional<std::pair<std::optional<int64_t>, json::object>> window;
+    if (!older && !catchUp) window = std::make_pair(beforeOf(query), answer);
+    json::object used = answer;
+    auto get = [&](std::string q) { return c_.hooks_.call("GET", messagesPath(conversationId) + q, std::nullopt); };
+    std::string beforeLast = lastLoaded ? "?before=" + std::to_string(*lastLoaded + 1) : "";
+    if (more && !hold) {
+      Future<json::value> newest = get("");
       json::value page = co_await c_.life_.guard(newest);
-      answer = super_tab_read::superTabMap(page);
+      used = super_tab_read::superTabMap(page);
+      window = std::make_pair(std::nullopt, used);
+    } else if (!more && moved && lastLoaded && !anyNew && answerMessages && answerMessages->is_array() &&
+               answerMessages->get_array().empty()) {
+      Future<json::value> again = get(beforeLast);
+      json::value page = co_await c_.life_.guard(again);
+      used = super_tab_read::superTabMap(page);
+      window = std::make_pair(*lastLoaded + 1, used);
+    } else if (!more && moved && anyNew) {
+      Future<json::value> newest = get("");
+      json::value page = co_await c_.life_.guard(newest);
+      json::object newestPage = super_tab_read::superTabMap(page);
+      used = prefixed(answer, newestPage);
+      window = std::make_pair(std::nullopt, std::move(newestPage));
+    } else if (hold && moved && lastLoaded) {
+      Future<json::value> again = get(beforeLast);
+      json::value page = co_await c_.life_.guard(again);
+      json::object before = super_tab_read::superTabMap(page);
+      used = prefixed(answer, before);
+      window = std::make_pair(*lastLoaded + 1, std::move(before));
     }
     if (!known()) co_return;
     if (older && olderPages_[conversationId] != cursor) {
@@ -81,21 +174,41 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
       co_await c_.life_.guard(again);
       co_return;
     }
-    std::vector<SuperTabMessage> parsed;
-    const json::value* list = answer.if_contains("messages");
-    if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
-    for (const auto& v : list->get_array()) {
-      SuperTabMessage m = SuperTabMessage::fromJson(super_tab_read::superTabMap(v));
+    std::vector<SuperTabMessage> parsed = pageMessages(used);
+    for (const auto& m : parsed) {
       if (m.conversationId != conversationId) throw SuperTabFormatError("A different conversation was returned.");
-      parsed.push_back(std::move(m));
     }
-    if (const json::value* threads = answer.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
+    bool replace = !older && (fresh || (more && !hold));
+    if (const json::value* threads = used.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
     std::map<std::string, SuperTabMessage> merged;
-    auto held = loaded_.find(conversationId);
-    if (!replace && held != loaded_.end()) {
-      for (const auto& m : held->second) merged.insert_or_assign(m.id, m);
+    auto loadedNow = loaded_.find(conversationId);
+    if (!replace && loadedNow != loaded_.end()) {
+      for (const auto& m : loadedNow->second) merged.insert_or_assign(m.id, m);
     }
-    for (auto& m : parsed) merged.insert_or_assign(m.id, std::move(m));
+    std::set<std::string> usedIds;
+    for (auto& m : parsed) {
+      usedIds.insert(m.id);
+      merged.insert_or_assign(m.id, std::move(m));
+    }
+    if (window) {
+      std::vector<SuperTabMessage> inWindow = pageMessages(window->second);
+      bool open = nextIsNull(window->second);
+      if (open || !inWindow.empty()) {
+        std::set<std::string> windowIds;
+        for (const auto& m : inWindow) windowIds.insert(m.id);
+        const SuperTabMessage* lowest = nullptr;
+        for (const auto& m : inWindow) {
+          if (!lowest || orderedBefore(m, *lowest)) lowest = &m;
+        }
+        std::optional<int64_t> upper = window->first;
+        std::erase_if(merged, [&](const auto& entry) {
+          const SuperTabMessage& m = entry.second;
+          if (windowIds.count(m.id) || usedIds.count(m.id)) return false;
+          if (!open && orderedBefore(m, *lowest)) return false;
+          return !upper || m.sequence < *upper;
+        });
+      }
+    }
     std::vector<SuperTabMessage> next;
     next.reserve(merged.size());
     for (auto& [id, m] : merged) next.push_back(std::move(m));
@@ -111,13 +224,23 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     bool hadKey = olderPages_.count(conversationId) > 0;
     loaded_[conversationId] = std::move(next);
     const auto& now = loaded_[conversationId];
+    if (!older) awaitingNewest_.erase(conversationId);
+    if (hold) {
+      newerWaiting_.insert(conversationId);
+      ++heldReads_[conversationId];
+    } else if (!older && !held) {
+      newerWaiting_.erase(conversationId);
+      heldReads_.erase(conversationId);
+    }
     c_.sender_->dropShownSends(conversationId);
-    if (!older) {
-      if (auto seq = super_tab_read::numberIfNumber(answer, "reactionSeq")) reactionSeqs_[conversationId] = *seq;
-      readThrough_[conversationId] = now.empty() ? 0 : now.back().sequence;
+    if (!older && seq) reactionSeqs_[conversationId] = *seq;
+    if (!older && !held) {
+      int64_t through = now.empty() ? 0 : now.back().sequence;
+      if (!hold && lastOnService >= through) through = lastOnService;
+      readThrough_[conversationId] = through;
     }
     if (older || replace || !hadKey) {
-      const json::value* page = answer.if_contains("next");
+      const json::value* page = used.if_contains("next");
       olderPages_[conversationId] = SuperTabPage::read(page ? *page : json::value());
     }
     if (cut > 0) olderPages_[conversationId] = SuperTabPage{now.front().sequence, now.front().id};
@@ -125,6 +248,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     if (c_.disposed_) co_return;
+    if (!older && !heldBehind(conversationId)) awaitingNewest_.erase(conversationId);
     c_.readFailure(error, false);
     if (codeIs(error, {"FORBIDDEN", "NOT_FOUND"})) {
       forget(conversationId);
@@ -132,6 +256,27 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     }
     c_.changed();
   }
+}
+
+bool SuperTabMessages::heldBehind(const std::string& conversationId) const {
+  const auto* list = loaded(conversationId);
+  auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(conversationId) : nullptr;
+  if (!list || list->empty() || !conversation) return false;
+  return list->back().sequence < conversation->lastMainSequence.value_or(conversation->lastMessageSequence);
+}
+
+Future<void> SuperTabMessages::showLatest(std::string conversationId, bool replace) {
+  scrolledBack_.erase(conversationId);
+  while (true) {
+    auto running = reads_.find({conversationId, false});
+    if (running == reads_.end()) break;
+    Future<void> waiting = running->second;
+    co_await c_.life_.guard(waiting);
+  }
+  if (c_.disposed_) co_return;
+  if (replace || newerWaiting_.count(conversationId)) freshNext_.insert(conversationId);
+  Future<void> reading = loadMessages(conversationId);
+  co_await c_.life_.guard(reading);
 }
 
 const std::vector<SuperTabMessage>* SuperTabMessages::loaded(const std::string& conversationId) const {
@@ -199,6 +344,11 @@ Future<bool> SuperTabMessages::select(const std::string& conversationId) {
   if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) return Future<bool>::ready(true);
   c_.local_.devicesSelected = false;
   c_.moveView(shown);
+  if (loaded(shown)) {
+    awaitingNewest_.insert(shown);
+  } else {
+    awaitingNewest_.erase(shown);
+  }
   c_.threads_->pruneThreadFiles();
   c_.saveSoon();
   c_.changed();
@@ -215,6 +365,9 @@ void SuperTabMessages::forget(const std::string& conversationId) {
   reactionSeqs_.erase(conversationId);
   readThrough_.erase(conversationId);
   keptUnread_.erase(conversationId);
+  newerWaiting_.erase(conversationId);
+  heldReads_.erase(conversationId);
+  awaitingNewest_.erase(conversationId);
 }
 
 void SuperTabMessages::clear() {
@@ -225,6 +378,9 @@ void SuperTabMessages::clear() {
   reactionSeqs_.clear();
   readThrough_.clear();
   keptUnread_.clear();
+  newerWaiting_.clear();
+  heldReads_.clear();
+  awaitingNewest_.clear();
 }
 
 // ---- Read marks --------------------------------------------------------------

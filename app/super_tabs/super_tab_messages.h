@@ -11,6 +11,8 @@
 //   m.markRead("c1");                         // up to the last loaded message
 #pragma once
 
+#include <boost/json.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +65,8 @@ class SuperTabMarkAll {
 class SuperTabMessages {
  public:
   static constexpr size_t kKept = 500;
+  // Newer pages taken in while reading back before the window holds.
+  static constexpr int64_t kHeldPages = 3;
 
   explicit SuperTabMessages(SuperTabController& controller);
   SuperTabMessages(const SuperTabMessages&) = delete;
@@ -76,6 +80,13 @@ class SuperTabMessages {
   // The loaded messages a conversation view lists.
   std::vector<SuperTabMessage> messages(const std::string& conversationId) const;
   bool hasOlder(const std::string& conversationId) const;
+  // Newer messages wait on the service while the user reads back.
+  bool hasNewer(const std::string& conversationId) const { return newerWaiting_.count(conversationId) > 0; }
+  // The shown messages may be stale until the next newest read ends.
+  bool awaitsNewest(const std::string& conversationId) const { return awaitingNewest_.count(conversationId) > 0; }
+  // Stops reading back and reads the newest messages, replacing the loaded
+  // ones when `replace` or when newer ones wait.
+  Future<void> showLatest(std::string conversationId, bool replace = false);
   // The view stopped (true) or started (false) following the end.
   void readingBack(const std::string& conversationId, bool on);
   // The thread of the loaded message `messageId`.
@@ -116,6 +127,9 @@ class SuperTabMessages {
   void cancelMarkAll();
 
   static bool listed(const SuperTabMessage& message);
+  // The `messages` of a page answer; a missing list or an entry that is
+  // not an object is "Invalid Swarm response.".
+  static std::vector<SuperTabMessage> pageMessages(const boost::json::object& answer);
   // The person's own message: neither an agent's nor captured from a terminal.
   bool own(const SuperTabMessage& message) const;
 
@@ -125,6 +139,8 @@ class SuperTabMessages {
   std::string queryOf(const std::string& conversationId, bool older) const;
   std::string messagesPath(const std::string& conversationId) const;
   int64_t loadedMessageSequence(const std::string& conversationId) const;
+  bool holding(const std::string& conversationId) const;
+  bool heldBehind(const std::string& conversationId) const;
 
   SuperTabController& c_;
   std::map<std::string, std::vector<SuperTabMessage>> loaded_;
@@ -138,6 +154,9 @@ class SuperTabMessages {
   int64_t selectTurn_ = 0;
   std::shared_ptr<SuperTabMarkAll> markAll_;
   std::map<std::string, SuperTabMessage> keptFrom_;
+  std::set<std::string> newerWaiting_;
+  std::map<std::string, int64_t> heldReads_;
+  std::set<std::string> awaitingNewest_;
 };
 
 }  // namespace corvane

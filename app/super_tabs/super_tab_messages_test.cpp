@@ -130,6 +130,60 @@ TEST_F(MessagesTest, CatchUpWithMorePagesReplacesWithTheNewestPage) {
   EXPECT_EQ(sequences(), (std::vector<int64_t>{9, 10, 11}));
 }
 
+TEST_F(MessagesTest, ReadingBackHoldsAfterThreeNewerPagesUntilShowLatest) {
+  start(20);
+  swarm.answer(kPage, pageOf({1, 2}));
+  load();
+  messages().readingBack("c1", true);
+  for (int64_t s = 3; s <= 5; ++s) {
+    swarm.answer(kPage + "?after=" + std::to_string(s - 1), pageOf({s}, s));
+    load();
+  }
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(messages().hasNewer("c1"));
+  // Holding: the page ending at the last loaded message is read again; a
+  // message it no longer holds is gone, nothing newer is added.
+  swarm.answer(kPage + "?before=6", pageOf({2, 3, 5}, 2));
+  load();
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 2, 3, 5}));
+  EXPECT_TRUE(messages().hasNewer("c1"));
+  swarm.replies[kPage].clear();
+  swarm.answer(kPage, pageOf({18, 19, 20}, 18));
+  auto latest = messages().showLatest("c1");
+  loop.runUntilIdle();
+  ASSERT_TRUE(latest.isComplete());
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{18, 19, 20}));
+  EXPECT_FALSE(messages().hasNewer("c1"));
+  EXPECT_EQ(paths().back(), "");
+}
+
+TEST_F(MessagesTest, MovedReactionsReadAgainAndDropDeletedMessages) {
+  start(6);
+  json::object first = pageOf({3, 4, 5}, 3);
+  first["reactionSeq"] = 1;
+  swarm.answer(kPage, first);
+  load();
+  // Reactions moved, nothing new: the page ending at the last message is
+  // read again, and 4 (deleted meanwhile) leaves.
+  json::object quiet = pageOf({});
+  quiet["reactionSeq"] = 2;
+  swarm.answer(kPage + "?after=5", quiet);
+  swarm.answer(kPage + "?before=6", pageOf({3, 5}, 3));
+  load();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"", "?after=5", "?before=6"}));
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{3, 5}));
+  // Moved and new: the newest page decides; a message older than its
+  // oldest stays because that page has more before it.
+  json::object news = pageOf({6});
+  news["reactionSeq"] = 3;
+  swarm.replies[kPage + "?after=5"].clear();
+  swarm.answer(kPage + "?after=5", news);
+  swarm.replies[kPage].clear();
+  swarm.answer(kPage, pageOf({5, 6}, 5));
+  load();
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{3, 5, 6}));
+}
+
 TEST_F(MessagesTest, KeepsTheNewest500WhileFollowingTheEnd) {
   start(600);
   std::vector<int64_t> all;

@@ -30,16 +30,6 @@ json::array threadTexts(const std::vector<std::string>& items) {
   return out;
 }
 
-// The `messages` of a page; a missing list or an entry that is not an
-// object is "Invalid Swarm response.".
-std::vector<SuperTabMessage> pageMessages(const json::object& answer) {
-  const json::value* list = answer.if_contains("messages");
-  if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
-  std::vector<SuperTabMessage> out;
-  for (const auto& v : list->get_array()) out.push_back(SuperTabMessage::fromJson(super_tab_read::superTabMap(v)));
-  return out;
-}
-
 // Messages by id in the order first put; a later copy replaces in place.
 class MessagesById {
  public:
@@ -232,7 +222,7 @@ Future<void> SuperTabThreads::runLoad(bool earlier) {
       Future<json::object> asked = get(messagesPath(conversation) + query);
       json::object answer = co_await c_.life_.guard(asked);
       if (!isCurrent(key)) co_return;
-      for (auto& m : pageMessages(answer)) {
+      for (auto& m : SuperTabMessages::pageMessages(answer)) {
         if (m.conversationId == conversation && (m.thread == root || m.id == root)) collected.put(std::move(m));
       }
       if (const json::value* t = answer.if_contains("threads"); t && !summaries) summaries = *t;
@@ -249,7 +239,7 @@ Future<void> SuperTabThreads::runLoad(bool earlier) {
       Future<json::object> asked = get(messagesPath(conversation) + "?messageId=" + superTabQueryValue(root));
       json::object answer = co_await c_.life_.guard(asked);
       if (!isCurrent(key)) co_return;
-      for (auto& m : pageMessages(answer)) {
+      for (auto& m : SuperTabMessages::pageMessages(answer)) {
         if (m.id == root && m.conversationId == conversation) collected.put(std::move(m));
       }
     }
