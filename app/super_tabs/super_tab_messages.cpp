@@ -180,6 +180,22 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     }
     bool replace = !older && (fresh || (more && !hold));
     if (const json::value* threads = used.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
+    std::optional<SuperTabMessage> latest = latestOwn(conversationId, parsed, replace);
+    bool parsedHoldsLatest = latest && std::any_of(parsed.begin(), parsed.end(),
+                                                   [&](const SuperTabMessage& m) { return m.id == latest->id; });
+    bool selected = c_.local_.selectedId == conversationId;
+    if (!older && latest && receiptOpenIn(*latest) && !parsed.empty() && !parsedHoldsLatest) {
+      Future<json::value> receipt = get("?messageId=" + superTabPathSegment(latest->id));
+      json::value page = co_await c_.life_.guard(receipt);
+      if (!known()) co_return;
+      std::vector<SuperTabMessage> rows = pageMessages(super_tab_read::superTabMap(page));
+      bool other = rows.size() > 1 || (rows.size() == 1 && (rows[0].id != latest->id || rows[0].conversationId != conversationId));
+      if (other) throw SuperTabFormatError("A different message receipt was returned.");
+      for (auto& m : rows) parsed.push_back(std::move(m));
+      if (selected) c_.receipts_->receiptRead(latest->id);
+    } else if (parsedHoldsLatest && selected) {
+      c_.receipts_->receiptRead(latest->id);
+    }
     std::map<std::string, SuperTabMessage> merged;
     auto loadedNow = loaded_.find(conversationId);
     if (!replace && loadedNow != loaded_.end()) {
@@ -256,6 +272,31 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     }
     c_.changed();
   }
+}
+
+std::optional<SuperTabMessage> SuperTabMessages::latestOwn(const std::string& conversationId,
+                                                          const std::vector<SuperTabMessage>& parsed,
+                                                          bool replace) const {
+  std::map<std::string, const SuperTabMessage*> byId;
+  if (!replace) {
+    if (const auto* list = loaded(conversationId)) {
+      for (const auto& m : *list) byId[m.id] = &m;
+    }
+  }
+  for (const auto& m : parsed) byId[m.id] = &m;
+  const SuperTabMessage* best = nullptr;
+  for (const auto& [id, m] : byId) {
+    if (own(*m) && (!best || m->sequence > best->sequence)) best = m;
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+bool SuperTabMessages::receiptOpenIn(const SuperTabMessage& message) {
+  return std::any_of(message.deliveries.begin(), message.deliveries.end(), [](const json::object& d) {
+    auto status = super_tab_read::textIfText(d, "status");
+    return status != "answered" && status != "cancelled" && status != "superseded";
+  });
 }
 
 bool SuperTabMessages::heldBehind(const std::string& conversationId) const {

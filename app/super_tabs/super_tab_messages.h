@@ -141,6 +141,12 @@ class SuperTabMessages {
   int64_t loadedMessageSequence(const std::string& conversationId) const;
   bool holding(const std::string& conversationId) const;
   bool heldBehind(const std::string& conversationId) const;
+  // The person's newest message among the loaded (unless replaced) and
+  // the just parsed ones.
+  std::optional<SuperTabMessage> latestOwn(const std::string& conversationId, const std::vector<SuperTabMessage>& parsed,
+                                           bool replace) const;
+  // Some delivery of the message is still on its way.
+  static bool receiptOpenIn(const SuperTabMessage& message);
 
   SuperTabController& c_;
   std::map<std::string, std::vector<SuperTabMessage>> loaded_;

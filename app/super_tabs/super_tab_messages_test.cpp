@@ -184,6 +184,32 @@ TEST_F(MessagesTest, MovedReactionsReadAgainAndDropDeletedMessages) {
   EXPECT_EQ(sequences(), (std::vector<int64_t>{3, 5, 6}));
 }
 
+TEST_F(MessagesTest, AReadChecksTheReceiptOfTheLatestOwnMessage) {
+  auto withDelivery = [](const std::string& status) {
+    json::object own = windowMessage(1, "p1");
+    own["deliveries"] = json::array{json::object{{"agentId", "a1"}, {"status", status}}};
+    return own;
+  };
+  start();
+  swarm.answer(kPage, json::object{{"messages", json::array{withDelivery("queued")}}, {"next", nullptr}});
+  load();
+  // A catch-up without the own message asks for it alone.
+  swarm.answer(kPage + "?after=1", pageOf({2}));
+  swarm.answer(kPage + "?messageId=m1", json::object{{"messages", json::array{withDelivery("delivered")}}});
+  load();
+  EXPECT_EQ(paths().back(), "?messageId=m1");
+  ASSERT_EQ(messages().messages("c1").size(), 2u);
+  EXPECT_EQ(messages().messages("c1")[0].deliveries[0].at("status"), "delivered");
+
+  // Two messages for one receipt fail the read and change nothing.
+  swarm.replies[kPage + "?messageId=m1"].clear();
+  swarm.answer(kPage + "?messageId=m1", json::object{{"messages", json::array{withDelivery("answered"), windowMessage(2)}}});
+  swarm.answer(kPage + "?after=2", pageOf({3}));
+  load();
+  EXPECT_EQ(controller->errorText(), "Could not refresh this conversation. Try again.");
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 2}));
+}
+
 TEST_F(MessagesTest, KeepsTheNewest500WhileFollowingTheEnd) {
   start(600);
   std::vector<int64_t> all;

@@ -77,6 +77,9 @@ TEST_F(ReceiptsTest, AWaitingReceiptIsReadAboutEvery30s) {
   start("queued");
   json::object delivered = ownMessage("delivered");
   swarm.answer(kReceiptPage + "?messageId=m1", json::object{{"messages", json::array{ownMessage("queued")}}});
+  // The load that brought the message counts as a receipt read.
+  loop.advance(27s);
+  EXPECT_EQ(receiptReads(), 0u);
   loop.advance(3s);
   EXPECT_EQ(receiptReads(), 1u);
   loop.advance(27s);
@@ -97,8 +100,16 @@ TEST_F(ReceiptsTest, AnotherMessageInTheReceiptAnswerFailsIt) {
   json::object other = ownMessage("queued");
   other["id"] = "m9";
   swarm.answer(kReceiptPage + "?messageId=m1", json::object{{"messages", json::array{other}}});
+  // The receipt is due 30 s after the load that brought it.
   controller->receipts().checkReceipt();
   loop.runUntilIdle();
+  EXPECT_EQ(receiptReads(), 0u);
+  // A state read that never ends keeps its success from clearing the text.
+  Completer<json::value> never;
+  swarm.replies.erase("/api/super-tabs/t1/changes");
+  swarm.on("/api/super-tabs/t1/changes", [never] { return never.future(); });
+  loop.advance(30s);
+  EXPECT_EQ(receiptReads(), 1u);
   EXPECT_EQ(controller->errorText(), "Could not refresh this conversation. Try again.");
   EXPECT_EQ(controller->messages().loaded("c1")->front().id, "m1");
 }
