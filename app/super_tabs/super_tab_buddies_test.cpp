@@ -158,6 +158,48 @@ TEST_F(BuddiesTest, ARefusedNewSessionStopsOfferingSessionsForTenMinutes) {
   EXPECT_TRUE(buddies().offersChatSessions());
 }
 
+TEST_F(BuddiesTest, ANewSessionFromTheChatOpensItsThread) {
+  SwarmSetup setup = withChats();
+  setup.agents = {buddyRow()};
+  start(std::move(setup));
+  // Not offered outside the buddy chat: nothing is sent.
+  controller->sender().setDraft("lead", "go");
+  controller->editLocalState().selectedId = "lead";
+  auto refused = controller->sender().send({}, std::nullopt, true);
+  EXPECT_FALSE(refused.value());
+  EXPECT_TRUE(commands().empty());
+
+  selectB2();
+  controller->sender().setDraft("b2", "go");
+  swarm.answer(kThreadTab + "/commands", json::object{{"result", {{"messageId", "m7"}}}});
+  swarm.answer(kThreadTab + "/conversations/b2/messages?thread=m7", threadPage({threadMessage("m7", 7, std::nullopt, "b2")}));
+  auto sent = controller->sender().send({}, std::nullopt, true);
+  loop.runUntilIdle();
+  ASSERT_TRUE(sent.value());
+  EXPECT_EQ(json::serialize(commands().back().at("command")),
+            R"({"type":"message.send","conversationId":"b2","text":"go","replyTo":null,"recipientIds":[],)"
+            R"("newSession":true})");
+  ASSERT_TRUE(controller->threads().currentThread());
+  EXPECT_EQ(controller->threads().currentThread()->second, "m7");
+  EXPECT_EQ(controller->sender().draft("b2"), "");
+}
+
+TEST_F(BuddiesTest, ARefusedNewSessionPutsTheTextBack) {
+  SwarmSetup setup = withChats();
+  setup.agents = {buddyRow()};
+  start(std::move(setup));
+  selectB2();
+  controller->sender().setDraft("b2", "go");
+  swarm.fail(kThreadTab + "/commands",
+             SuperTabFailure("VALIDATION_ERROR", "Unrecognized key(s) in object: 'newSession'", 400));
+  auto sent = controller->sender().send({}, std::nullopt, true);
+  loop.runUntilIdle();
+  EXPECT_FALSE(sent.value());
+  EXPECT_EQ(controller->sender().draft("b2"), "go");
+  EXPECT_TRUE(controller->sender().outgoing("b2").empty());
+  EXPECT_TRUE(controller->localState().sendOrder.empty());
+}
+
 TEST_F(BuddiesTest, SessionsOfThreadsAndTheirEnd) {
   SwarmSetup setup = withChats();
   setup.agents = {buddyRow(), agentRow("s1", {{"buddySession", {{"thread", "r1"}}}, {"buddyOf", {{"personId", "p1"}}}})};

@@ -92,7 +92,14 @@ class SuperTabSender {
   // Sends the selected conversation's draft and files. Text alone queues
   // behind a message being posted; files are uploaded first and need a
   // free slot. `sent` runs once the send was taken.
-  Future<SuperTabResult> send(std::function<void()> sent = {}, std::optional<std::string> replyTo = std::nullopt);
+  // With `newSession` the message starts a session in the person's buddy
+  // chat; it needs a free slot, and the session's thread opens once sent.
+  Future<SuperTabResult> send(std::function<void()> sent = {}, std::optional<std::string> replyTo = std::nullopt,
+                              bool newSession = false);
+  // A new-session send came back refused because the service takes no
+  // sessions yet: its text returns to the empty composer it came from.
+  void restoreSessionRefusal(const std::string& conversationId, const std::optional<std::string>& root,
+                             const std::string& operationId);
   bool canQueueText() const;
   std::vector<SuperTabOutgoing> outgoing(const std::string& conversationId) const;
   void discardOutgoing(const SuperTabOutgoing& row);
@@ -133,7 +140,7 @@ class SuperTabSender {
   void refuse(const Envelope& envelope, const std::string& text);
   void confirmSend(const Envelope& envelope, const boost::json::object& result);
   Future<SuperTabResult> sendWithFiles(boost::json::object command, std::map<std::string, std::string> mentions,
-                                       std::function<void()> sent);
+                                       std::function<void()> sent, bool newSession);
   void startDrain();
   Future<void> drainSends();
   void refuseQueued();

@@ -423,6 +423,13 @@ void SuperTabThreads::setThreadDraft(const std::string& root, const std::string&
   c_.saveSoon();
 }
 
+void SuperTabThreads::restoreDraft(const std::string& root, const std::string& conversationId, const std::string& text,
+                                   const std::map<std::string, std::string>& mentions) {
+  auto& drafts = c_.local_.threadDrafts;
+  std::erase_if(drafts, [&](const auto& e) { return e.first == root; });
+  drafts.emplace_back(root, SuperTabThreadDraft{conversationId, text, mentions});
+}
+
 std::map<std::string, std::string> SuperTabThreads::threadMentions(const std::string& conversationId,
                                                                    const std::string& root) const {
   const SuperTabThreadDraft* draft = draftOf(root);
@@ -512,7 +519,6 @@ Future<SuperTabResult> SuperTabThreads::sendThreadReply(bool alsoSend, bool newS
   if (!ids.empty()) command["attachmentIds"] = threadTexts(ids);
   if (c_.snapshot_ && c_.snapshot_->swarmBuddy) command["oneBuddy"] = true;
 
-  c_.local_.sendOrder.push_back(operationId);
   Future<SuperTabResult> posted = sender.command(command, operationId);
   bool pending = c_.local_.pending && c_.local_.pending->first == operationId;
   bool confirmedAtOnce = posted.isComplete() && !posted.hasError() && posted.value();
@@ -521,11 +527,10 @@ Future<SuperTabResult> SuperTabThreads::sendThreadReply(bool alsoSend, bool newS
     if (superTabTrimmed(threadDraft(root)) == text) setThreadDraft(root, "");
     if (onQueued) onQueued();
     c_.changed();
-  } else {
-    sender.eraseSendOrder(operationId);
   }
   SuperTabResult result = co_await c_.life_.guard(posted);
   c_.uploads_->forgetRefusedUploads(result.has_value());
+  if (!result && newSession && !c_.disposed_) sender.restoreSessionRefusal(conversationId, root, operationId);
   co_return result;
 }
 

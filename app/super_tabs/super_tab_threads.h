@@ -71,6 +71,9 @@ class SuperTabThreads {
 
   std::string threadDraft(const std::string& root) const;
   void setThreadDraft(const std::string& root, const std::string& text);
+  // Puts a refused reply's text and mentions back as the thread's draft.
+  void restoreDraft(const std::string& root, const std::string& conversationId, const std::string& text,
+                    const std::map<std::string, std::string>& mentions);
   std::map<std::string, std::string> threadMentions(const std::string& conversationId, const std::string& root) const;
   void threadMention(const std::string& id, const std::string& tag);
   // The open thread's reply files.
