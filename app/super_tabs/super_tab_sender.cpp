@@ -481,6 +481,16 @@ Future<SuperTabResult> SuperTabSender::sendWithFiles(json::object command, std::
   co_return result;
 }
 
+void SuperTabSender::saveChange() {
+  Future<void> saving = save();
+  saving.onComplete([this, alive = std::weak_ptr<bool>(c_.alive_), saving] {
+    if (alive.expired() || !saving.hasError()) return;
+    c_.errorText_ = kChangeNotSaved;
+    c_.changed();
+  });
+  c_.changed();
+}
+
 void SuperTabSender::restoreSessionRefusal(const std::string& conversationId, const std::optional<std::string>& root,
                                            const std::string& operationId) {
   const SuperTabRefusedSend* row = nullptr;
@@ -505,13 +515,7 @@ void SuperTabSender::restoreSessionRefusal(const std::string& conversationId, co
     c_.local_.drafts[conversationId] = text;
     if (!taken.mentions.empty()) c_.local_.mentions[conversationId] = taken.mentions;
   }
-  Future<void> saving = save();
-  saving.onComplete([this, alive = std::weak_ptr<bool>(c_.alive_), saving] {
-    if (alive.expired() || !saving.hasError()) return;
-    c_.errorText_ = kChangeNotSaved;
-    c_.changed();
-  });
-  c_.changed();
+  saveChange();
 }
 
 void SuperTabSender::startDrain() {
@@ -777,13 +781,7 @@ void SuperTabSender::discardOutgoing(const SuperTabOutgoing& row) {
   eraseSendOrder(*row.operationId);
   operationError_.reset();
   operationErrorCode_.reset();
-  Future<void> saving = save();
-  saving.onComplete([this, alive = std::weak_ptr<bool>(c_.alive_), saving] {
-    if (alive.expired() || !saving.hasError()) return;
-    c_.errorText_ = kChangeNotSaved;
-    c_.changed();
-  });
-  c_.changed();
+  saveChange();
 }
 
 Future<SuperTabResult> SuperTabSender::retryOutgoing(const SuperTabOutgoing& row) {

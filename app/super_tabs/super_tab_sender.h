@@ -145,6 +145,8 @@ class SuperTabSender {
   Future<void> drainSends();
   void refuseQueued();
   Future<void> save();
+  // Saves a change the user made; a failed save shows on the controller.
+  void saveChange();
   std::string conversationOf(const boost::json::object& command) const;
   std::optional<std::string> threadOfReply(const boost::json::object& command) const;
   const std::map<std::string, std::string>& onTheirWay() const;
