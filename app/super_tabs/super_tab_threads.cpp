@@ -483,8 +483,9 @@ Future<SuperTabResult> SuperTabThreads::sendThreadReply(bool alsoSend, bool newS
   std::map<std::string, std::string> mentions = threadMentions(conversationId, root);
   std::vector<std::string> recipients;
   std::vector<std::string> people;
-  for (const auto& [id, tag] : mentions) {
-    if (!superTabContainsMention(text, tag)) continue;
+  for (const auto& mention : mentions) {
+    const std::string& id = mention.first;
+    if (!superTabContainsMention(text, mention.second)) continue;
     bool person = std::any_of(c_.snapshot_->people.begin(), c_.snapshot_->people.end(),
                               [&](const SuperTabPerson& p) { return p.id == id; });
     (person ? people : recipients).push_back(id);
