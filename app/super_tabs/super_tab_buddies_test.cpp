@@ -200,6 +200,22 @@ TEST_F(BuddiesTest, ARefusedNewSessionPutsTheTextBack) {
   EXPECT_TRUE(controller->localState().sendOrder.empty());
 }
 
+TEST_F(BuddiesTest, BuddyChatsAreCountedInTheBackground) {
+  SwarmSetup setup = withChats();
+  setup.groups = {buddyChatPart("b2", true, {{"lastMessageSequence", 5}, {"lastMainSequence", 5}})};
+  std::vector<json::object> newest;
+  for (int64_t s = 3; s <= 5; ++s) newest.push_back(threadMessage("m" + std::to_string(s), s, std::nullopt, "b2"));
+  swarm.answer(kThreadTab + "/conversations/b2/messages", threadPage(newest, 2));
+  swarm.answer(kThreadTab + "/conversations/b2/messages?before=2",
+               threadPage({threadMessage("m1", 1, std::nullopt, "b2"), threadMessage("m2", 2, std::nullopt, "b2")}));
+  start(std::move(setup));
+  EXPECT_EQ(controller->messages().countedBuddyChats(), (std::vector<std::string>{"b2"}));
+  // The newest page, then the older one: the count is exact.
+  EXPECT_EQ(asked(kThreadTab + "/conversations/b2/messages"),
+            (std::vector<std::string>{"", "?before=2&beforeId=r2"}));
+  EXPECT_EQ(controller->messages().buddyUnread(), 5);
+}
+
 TEST_F(BuddiesTest, SessionsOfThreadsAndTheirEnd) {
   SwarmSetup setup = withChats();
   setup.agents = {buddyRow(), agentRow("s1", {{"buddySession", {{"thread", "r1"}}}, {"buddyOf", {{"personId", "p1"}}}})};

@@ -244,6 +244,7 @@ Future<void> SuperTabController::read() {
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
+    messages_->readUnreadBuddyChats();
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     handleReadFailure(error);

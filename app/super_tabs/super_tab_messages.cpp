@@ -466,11 +466,68 @@ int64_t SuperTabMessages::unreadCount(const std::string& conversationId) const {
   for (const auto& m : messages(conversationId)) {
     if (m.sequence > mark && m.inMainStream() && !own(m)) ++n;
   }
-  auto conversation = c_.snapshot_->conversation(conversationId);
+  return heldSinceRead(conversationId) ? n : std::max<int64_t>(n, 1);
+}
+
+bool SuperTabMessages::heldSinceRead(const std::string& conversationId) const {
+  auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(conversationId) : nullptr;
   const auto* list = loaded(conversationId);
-  bool heldSinceRead = list && !list->empty() && list->back().sequence >= conversation->lastMessageSequence &&
-                       (list->front().sequence <= mark || !hasOlder(conversationId));
-  return heldSinceRead ? n : std::max<int64_t>(n, 1);
+  if (!conversation || !list || list->empty()) return false;
+  return list->back().sequence >= conversation->lastMessageSequence &&
+         (list->front().sequence <= readMark(conversationId) || !hasOlder(conversationId));
+}
+
+std::vector<std::string> SuperTabMessages::countedBuddyChats() const {
+  std::vector<std::string> out;
+  if (!c_.snapshot_) return out;
+  if (c_.snapshot_->swarmBuddy) {
+    if (auto chat = c_.buddies_->buddyChat("")) out.push_back(chat->id);
+    return out;
+  }
+  for (const auto& project : c_.snapshot_->projects) {
+    if (auto chat = c_.buddies_->buddyChat(project.id)) out.push_back(chat->id);
+  }
+  return out;
+}
+
+int64_t SuperTabMessages::buddyUnread() const {
+  int64_t sum = 0;
+  for (const auto& id : countedBuddyChats()) {
+    if (c_.receipts_->notifyOf(id) != SuperTabNotify::muted) sum += unreadCount(id);
+  }
+  return sum;
+}
+
+bool SuperTabMessages::countable(const std::string& conversationId) const {
+  if (!c_.snapshot_ || !c_.snapshot_->conversation(conversationId) || c_.local_.selectedId == conversationId) {
+    return false;
+  }
+  return unread(conversationId) && unreadCount(conversationId) < kCountedUpTo && !heldSinceRead(conversationId);
+}
+
+void SuperTabMessages::readUnreadBuddyChats() {
+  for (const auto& id : countedBuddyChats()) {
+    if (!countable(id) || !countingBuddyChats_.insert(id).second) continue;
+    Future<void> counting = countChat(id);
+    counting.onComplete([this, id, alive = std::weak_ptr<bool>(c_.alive_)] {
+      if (!alive.expired()) countingBuddyChats_.erase(id);
+    });
+  }
+}
+
+Future<void> SuperTabMessages::countChat(std::string conversationId) {
+  while (!c_.disposed_ && countable(conversationId)) {
+    const auto* list = loaded(conversationId);
+    std::optional<std::pair<int64_t, int64_t>> before;
+    if (list && !list->empty()) before = std::make_pair(list->front().sequence, list->back().sequence);
+    bool newestMissing = !before || before->second < c_.snapshot_->conversation(conversationId)->lastMessageSequence;
+    Future<void> reading = loadMessages(conversationId, !newestMissing);
+    co_await c_.life_.guard(reading);
+    list = loaded(conversationId);
+    std::optional<std::pair<int64_t, int64_t>> after;
+    if (list && !list->empty()) after = std::make_pair(list->front().sequence, list->back().sequence);
+    if (after == before) co_return;
+  }
 }
 
 int64_t SuperTabMessages::loadedMessageSequence(const std::string& conversationId) const {

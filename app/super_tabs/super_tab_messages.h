@@ -118,6 +118,16 @@ class SuperTabMessages {
   // Marks `message` and everything after it unread; false when refused.
   Future<bool> markUnread(std::string conversationId, SuperTabMessage message);
   bool keptUnread(const std::string& conversationId) const { return keptUnread_.count(conversationId) > 0; }
+  // The loaded messages cover everything unread.
+  bool heldSinceRead(const std::string& conversationId) const;
+  // The person's own buddy chats whose unread messages are counted.
+  std::vector<std::string> countedBuddyChats() const;
+  // Unread messages of those chats that are not muted.
+  int64_t buddyUnread() const;
+  // After each state read: pages the counted buddy chats in the
+  // background until their counts are exact (or reach 100).
+  void readUnreadBuddyChats();
+  static constexpr int64_t kCountedUpTo = 100;
   // Marks every unread chat that is neither muted nor set aside read; none
   // when there is none. The marks are posted when the handle commits.
   std::shared_ptr<SuperTabMarkAll> markAllRead();
@@ -140,6 +150,8 @@ class SuperTabMessages {
   std::string messagesPath(const std::string& conversationId) const;
   int64_t loadedMessageSequence(const std::string& conversationId) const;
   bool holding(const std::string& conversationId) const;
+  bool countable(const std::string& conversationId) const;
+  Future<void> countChat(std::string conversationId);
   bool heldBehind(const std::string& conversationId) const;
   // The person's newest message among the loaded (unless replaced) and
   // the just parsed ones.
@@ -163,6 +175,7 @@ class SuperTabMessages {
   std::set<std::string> newerWaiting_;
   std::map<std::string, int64_t> heldReads_;
   std::set<std::string> awaitingNewest_;
+  std::set<std::string> countingBuddyChats_;
 };
 
 }  // namespace corvane
