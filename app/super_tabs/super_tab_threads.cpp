@@ -313,6 +313,30 @@ int64_t SuperTabThreads::seen(const std::string& root) const {
   return 0;
 }
 
+int64_t SuperTabThreads::threadReadMark(const std::string& root) const {
+  int64_t service = 0;
+  if (c_.snapshot_) {
+    // A later conversation's entry for the same thread wins.
+    for (const auto& entry : c_.snapshot_->threadMarks) {
+      if (auto mark = entry.second.find(root); mark != entry.second.end()) service = mark->second;
+    }
+  }
+  return std::max(seen(root), service);
+}
+
+bool SuperTabThreads::threadUnread(const SuperTabThread& thread) const {
+  const auto& people = thread.people;
+  if (std::find(people.begin(), people.end(), c_.accountId_) == people.end()) return false;
+  if (threadReadMark(thread.id) >= thread.lastSequence) return false;
+  if (!thread.authors.empty()) {
+    const json::object& first = thread.authors.front();
+    if (super_tab_read::textIfText(first, "kind") == "person" && super_tab_read::textIfText(first, "id") == c_.accountId_) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void SuperTabThreads::keepThreads(const std::string& conversationId, const json::value& threads) {
   if (!threads.is_array()) return;
   std::vector<SuperTabThread> read;

@@ -68,6 +68,11 @@ class SuperTabThreads {
   std::optional<SuperTabThread> thread(const std::string& conversationId, const std::string& root) const;
   // The highest sequence seen in the thread; 0 when none.
   int64_t seen(const std::string& root) const;
+  // The larger of the seen mark and the service's mark of the thread.
+  int64_t threadReadMark(const std::string& root) const;
+  // The person takes part in the thread, did not write its last message
+  // and has not read up to it.
+  bool threadUnread(const SuperTabThread& thread) const;
 
   std::string threadDraft(const std::string& root) const;
   void setThreadDraft(const std::string& root, const std::string& text);

@@ -161,6 +161,25 @@ TEST_F(ThreadsTest, SummariesAndSeenMarksOnlyRise) {
   EXPECT_ANY_THROW(threads().keepThreads("c1", json::array{json::value(3)}));
 }
 
+TEST_F(ThreadsTest, AThreadIsUnreadForItsPeopleUntilReadUpToItsLastMessage) {
+  start();
+  controller->editLocalState().threadSeen = {{"r1", 4}};
+  struct Case {
+    const char* name;
+    const char* thread;
+    bool unread;
+  };
+  const Case cases[] = {
+      {"read up to 4 of 6", R"({"id":"r1","replies":1,"lastSequence":6,"people":["p1"],"authors":[{"kind":"person","id":"p2"}]})", true},
+      {"not among its people", R"({"id":"r1","replies":1,"lastSequence":6,"people":["p2"]})", false},
+      {"read to the end", R"({"id":"r1","replies":1,"lastSequence":4,"people":["p1"]})", false},
+      {"own last message", R"({"id":"r1","replies":1,"lastSequence":6,"people":["p1"],"authors":[{"kind":"person","id":"p1"}]})", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(threads().threadUnread(SuperTabThread::fromJson(obj(c.thread))), c.unread) << c.name;
+  }
+}
+
 TEST_F(ThreadsTest, TheFiveHundredFirstRememberedThreadDropsTheOldest) {
   startWithRoot();
   auto& open = controller->editLocalState().openThreads;
