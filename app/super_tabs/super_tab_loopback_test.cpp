@@ -220,6 +220,13 @@ TEST_F(SwarmLoopbackTest, AThreadLoadsPageByPageAndTakesAReply) {
   std::string root = swarms.addMessage("team-1", "plans", "the plan", "user-1");
   for (int i = 1; i <= 12; ++i) swarms.addMessage("team-1", "plans", "reply " + std::to_string(i), "user-1", root);
   swarms.setThreadPageSize(2);
+  std::vector<Future<json::value>> calls;  // every answer, so none is left in flight at the end
+  wrap = [&](SuperTabCall inner) -> SuperTabCall {
+    return [&, inner](std::string method, std::string path, std::optional<json::object> body) {
+      calls.push_back(inner(method, path, std::move(body)));
+      return calls.back();
+    };
+  };
   open();
   Future<bool> selected = controller->messages().select("plans");
   testing::settle(loop, selected);
@@ -251,6 +258,9 @@ TEST_F(SwarmLoopbackTest, AThreadLoadsPageByPageAndTakesAReply) {
   Future<void> again = threads.loadThread();
   testing::settle(loop, again);
   EXPECT_EQ(threads.threadMessages(root).back().text, "on it");
+  ASSERT_TRUE(testing::waitUntil(loop, [&] {
+    return std::all_of(calls.begin(), calls.end(), [](const Future<json::value>& f) { return f.isComplete(); });
+  }));
 }
 
 }  // namespace
