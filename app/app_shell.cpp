@@ -1,6 +1,7 @@
 #include "app/app_shell.h"
 
-#include "app/bootstrap/speed_marks.h"
+#include "app/community/community_link_host.h"
+#include "app/logging/speed_marks.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
 #include "app/app_menu.h"
@@ -300,7 +301,7 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
 
 ViewPtr authenticatedWorkspace(AppNotifier& app) { return make<SwarmScreen>({.app = &app}); }
 
-ViewPtr appFrame(ViewPtr child) { return child; }
+ViewPtr appFrame(ViewPtr child) { return make<CommunityLinkHost>({.child = std::move(child)}); }
 
 ChosenScreen chooseScreen(AppNotifier& app, const WorkspaceBuilder& workspace) {
   if (app.setupTourShowing()) return {make<SetupTourScreen>({.app = &app}), false};

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/bootstrap/corvane_widgets_binding.h"
-#include "app/bootstrap/speed_marks.h"
+#include "app/logging/speed_marks.h"
 #include "app/bootstrap/window_setup.h"
 #include "app/core/process_facts.h"
 #include "app/core/system_services.h"
@@ -63,18 +65,22 @@ Future<void> exitWhenAgreed(ui::QtProgram& program) {
 }
 
 // The runner's side of the native channels, in this process on Linux, and
-// the application's tray side over it. The runner lasts as long as the
+// the application's tray side over it; `links` are the corvane:// links of
+// the command line. The runner lasts as long as the
 // process: the binding it answers for goes only at exit. Its tray starts
 // once the first frame is on the screen.
-ui::QtNativeRunner* installNativeChannels(ui::QtProgram& p) {
+ui::QtNativeRunner* installNativeChannels(ui::QtProgram& p, std::vector<std::string> links) {
   auto* runner = new ui::QtNativeRunner(p.binding().messenger(),
                                         {.showWindow = [&p] { revealWindow(p.windowControl()).ignore(); },
                                          .quit = [&p] { exitWhenAgreed(p).ignore(); },
                                          .deferTray = true});
+  runner->openLinks(links);
   browserOpener() = [&p](std::string url) { return p.urlLauncher().openUrl(std::move(url)); };
   WindowsStatusTray& tray = windowsStatusTray();
   tray.setRevealWindow([&p] { return revealWindow(p.windowControl()); });
   if (!kUnderTest()) tray.install();
+  // Closing the window while the tray icon shows only hides it.
+  p.onCloseRequested = [runner] { return runner->hideOnClose(); };
   return runner;
 }
 
@@ -84,13 +90,15 @@ ui::QtNativeRunner* installNativeChannels(ui::QtProgram& p) {
 int main(int argc, char** argv) {
   using namespace corvane;
   blockStopSignals();
+  // Taken before Qt removes its own arguments from argv.
+  const std::vector<std::string> links(argv + 1, argv + argc);
   Future<void> started;
   Completer<void> firstFrameShown;
   std::thread signals;
   int code = ui::runQtProgram(argc, argv, [] { return std::make_unique<CorvaneWidgetsBinding>(); },
                               [&](ui::QtProgram& p) {
                                 signals = watchStopSignals(p.loop().poster(), [&p] { exitWhenAgreed(p).ignore(); });
-                                ui::QtNativeRunner* runner = installNativeChannels(p);
+                                ui::QtNativeRunner* runner = installNativeChannels(p, links);
                                 p.onFirstFramePresented = [&p, runner, &firstFrameShown] {
                                   std::printf("corvane-desktop: first frame shown\n");
                                   std::fflush(stdout);

@@ -1,7 +1,8 @@
 #include "app/start_corvane.h"
 
 #include "app/app_shell.h"
-#include "app/bootstrap/speed_marks.h"
+#include "app/bootstrap/desktop_platform_services.h"
+#include "app/logging/speed_marks.h"
 #include "app/bootstrap/started_marker.h"
 #include "app/core/cli_log_bridge.h"
 #include "app/core/corvane_file_store.h"
@@ -13,6 +14,7 @@
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/app_keymap.h"
 #include "app/shortcuts/folder_watcher.h"
+#include "app/state/app_state_provider.h"
 #include "app/stats/corvane_stats.h"
 #include "app/ws/ws_conn.h"
 #include "app/terminal/pane/terminal_font_store.h"
@@ -96,6 +98,9 @@ Future<void> startCorvane(ViewBinding& binding, StartOptions options) {
     co_await configuring;
   }
   SpeedMarks::launch("window configured");
+  // The Windows desktop's updater, provisioner, take-over and git set-up;
+  // nothing elsewhere.
+  setDesktopPlatformServices([](AppNotifierDeps& deps) { addDesktopPlatformServices(deps, {}); });
   binding.runApp(make<StateScope>({.child = make<CorvaneApp>({.keymap = &keymap, .prefs = &appearancePrefsStore(), .stats = &corvaneStats(),
                                                                   .firstFramePresented = options.firstFramePresented})}));
   markFirstFrame(binding.firstFrameRasterized()).ignore();

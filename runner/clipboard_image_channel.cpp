@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/utils.h"
+#include "runner/wic_png.h"
 
 namespace corvane::runner {
 
@@ -75,6 +76,17 @@ std::optional<std::vector<uint8_t>> ReadClipboardPng(HWND owner) {
     GlobalUnlock(handle);
     if (png) return png;
   }
+  for (UINT format : {UINT{CF_DIBV5}, UINT{CF_DIB}}) {
+    if (!IsClipboardFormatAvailable(format)) continue;
+    HANDLE handle = GetClipboardData(format);
+    if (handle == nullptr) continue;
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(handle));
+    if (data == nullptr) continue;
+    auto png = DibToPng(data, GlobalSize(handle));
+    GlobalUnlock(handle);
+    if (png) return png;
+  }
+  if (IsClipboardFormatAvailable(CF_BITMAP)) return HbitmapToPng(static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)));
   return std::nullopt;
 }
 
@@ -96,24 +108,73 @@ std::vector<std::string> ReadClipboardFilePaths(HWND owner) {
   return paths;
 }
 
+namespace {
+
+// The decoded image as a CF_DIBV5 block: the 124-byte header, then the rows
+// bottom-up, straight alpha.
+void FillDibV5(uint8_t* block, const BgraImage& image) {
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof(BITMAPV5HEADER);
+  header.bV5Width = static_cast<LONG>(image.width);
+  header.bV5Height = static_cast<LONG>(image.height);
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5SizeImage = image.width * image.height * 4;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  header.bV5CSType = 0x73524742;  // LCS_sRGB
+  header.bV5Intent = LCS_GM_IMAGES;
+  std::memcpy(block, &header, sizeof header);
+  const size_t row = size_t{image.width} * 4;
+  for (uint32_t i = 0; i < image.height; ++i) {
+    std::memcpy(block + sizeof header + size_t{image.height - 1 - i} * row, image.pixels.data() + i * row, row);
+  }
+}
+
+}  // namespace
+
 bool WriteClipboardPng(HWND owner, const std::vector<uint8_t>& png) {
   if (png.size() < 8 || png.size() > 0xFFFFFFFFu || !StartsWithPngSignature(png.data(), png.size())) return false;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, png.size());
-  if (block == nullptr) return false;
-  void* locked = GlobalLock(block);
-  if (locked == nullptr) {
-    GlobalFree(block);
+  const std::optional<BgraImage> image = DecodePngToBgra(png.data(), png.size());
+  if (!image) return false;
+
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPV5HEADER) + image->pixels.size());
+  HGLOBAL bytes = GlobalAlloc(GMEM_MOVEABLE, png.size());
+  void* dibData = dib ? GlobalLock(dib) : nullptr;
+  void* bytesData = bytes ? GlobalLock(bytes) : nullptr;
+  if (dibData == nullptr || bytesData == nullptr) {
+    if (dibData) GlobalUnlock(dib);
+    if (bytesData) GlobalUnlock(bytes);
+    if (dib) GlobalFree(dib);
+    if (bytes) GlobalFree(bytes);
     return false;
   }
-  std::memcpy(locked, png.data(), png.size());
-  GlobalUnlock(block);
+  FillDibV5(static_cast<uint8_t*>(dibData), *image);
+  std::memcpy(bytesData, png.data(), png.size());
+  GlobalUnlock(dib);
+  GlobalUnlock(bytes);
+
   OpenedClipboard clipboard(owner);
-  const UINT format = RegisterClipboardFormatW(L"PNG");
-  if (!clipboard.open || !EmptyClipboard() || format == 0 || SetClipboardData(format, block) == nullptr) {
-    GlobalFree(block);
+  if (!clipboard.open || !EmptyClipboard()) {
+    GlobalFree(dib);
+    GlobalFree(bytes);
     return false;
   }
-  return true;
+  // A block the clipboard took belongs to it; one it refused is ours to free.
+  bool both = true;
+  const UINT format = RegisterClipboardFormatW(L"PNG");
+  if (format == 0 || SetClipboardData(format, bytes) == nullptr) {
+    GlobalFree(bytes);
+    both = false;
+  }
+  if (SetClipboardData(CF_DIBV5, dib) == nullptr) {
+    GlobalFree(dib);
+    both = false;
+  }
+  return both;
 }
 
 ClipboardImageChannel::ClipboardImageChannel(BinaryMessenger* messenger, HWND owner)

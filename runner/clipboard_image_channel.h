@@ -21,12 +21,15 @@ namespace corvane::runner {
 // is found or a chunk length runs past the end.
 std::vector<uint8_t> TrimPngAtIend(const uint8_t* data, size_t size);
 
-// The first "PNG" or "image/png" block that begins with the PNG signature.
+// The first "PNG" or "image/png" block that begins with the PNG signature,
+// cut after its IEND chunk; else the first CF_DIBV5 or CF_DIB block that
+// converts, or the CF_BITMAP, encoded as PNG.
 std::optional<std::vector<uint8_t>> ReadClipboardPng(HWND owner);
 // The copied files' paths in clipboard order; empty when there are none.
 std::vector<std::string> ReadClipboardFilePaths(HWND owner);
-// Puts the bytes on the clipboard under "PNG"; false when they are not PNG
-// or the clipboard cannot be written.
+// Puts the bytes on the clipboard under "PNG" as given and the decoded
+// image as CF_DIBV5; false unless both were set (bytes that do not decode,
+// a clipboard that cannot be written).
 bool WriteClipboardPng(HWND owner, const std::vector<uint8_t>& png);
 
 class ClipboardImageChannel {

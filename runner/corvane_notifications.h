@@ -1,10 +1,10 @@
 // The runner's side of `corvane/notifications`: reads whether the program
 // may show notifications, shows a toast (replacing one with the same tag)
-// and withdraws one. The toasts themselves go through a `ToastPlatform`;
-// the Windows Runtime toast platform is not part of this build, so the
-// program's platform reports "unavailable" and shows nothing.
+// and withdraws one. The toasts themselves go through a `ToastPlatform`:
+// the program's is the Windows Runtime one (winrt_toast_platform.h).
 //
-//   CorvaneNotifications notifications(engine->messenger(), UnavailableToastPlatform());
+//   WinRtToastPlatform toasts;
+//   CorvaneNotifications notifications(engine->messenger(), toasts);
 #pragma once
 
 #include <optional>
@@ -28,14 +28,6 @@ class ToastPlatform {
   // step failed.
   virtual bool Show(const std::wstring& document, const std::wstring& tag) = 0;
   virtual void Withdraw(const std::wstring& tag) = 0;
-};
-
-// Without the Windows Runtime toast platform: nothing can be shown.
-class UnavailableToastPlatform final : public ToastPlatform {
- public:
-  std::string QueryPermission() override { return "unavailable"; }
-  bool Show(const std::wstring&, const std::wstring&) override { return false; }
-  void Withdraw(const std::wstring&) override {}
 };
 
 // `&<>"'` as entities; controls below U+0020 but tab, line feed and

@@ -15,6 +15,8 @@
 #include "runner/corvane_notifications.h"
 #include "runner/corvane_tray.h"
 #include "runner/utils.h"
+#include "runner/wic_png.h"
+#include "runner/winrt_toast_platform.h"
 
 namespace corvane::runner {
 namespace {
@@ -161,6 +163,28 @@ TEST(ToastChannelTest, ShowsWithdrawsAndReportsThePermission) {
   EXPECT_EQ(app.handlers.count("corvane/notifications"), 0u);
 }
 
+TEST(ToastChannelTest, SettingsAndFailuresMapToPermissions) {
+  struct Case {
+    int32_t setting;
+    const char* permission;
+  } settings[] = {{0, "granted"}, {1, "denied"}, {2, "denied"}, {3, "denied"}, {4, "unavailable"}, {-1, "unavailable"}};
+  for (const Case& c : settings) EXPECT_EQ(ToastPermissionOfSetting(c.setting), c.permission) << c.setting;
+  EXPECT_EQ(ToastPermissionOfError(static_cast<HRESULT>(0x80070490)), "unknown");
+  EXPECT_EQ(ToastPermissionOfError(static_cast<HRESULT>(0x80040154)), "unavailable");
+  EXPECT_EQ(ToastPermissionOfError(E_FAIL), "unavailable");
+}
+
+// Wine has no toast classes: the platform says so instead of failing.
+TEST(ToastChannelTest, TheRuntimePlatformAnswersWithoutTheToastClasses) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  WinRtToastPlatform platform;
+  const std::string permission = platform.QueryPermission();
+  EXPECT_TRUE(permission == "unavailable" || permission == "unknown") << permission;
+  EXPECT_FALSE(platform.Show(ToastDocument(L"t", L"b", L"corvane://notification"), L"corvane-00000001"));
+  platform.Withdraw(L"corvane-00000001");
+  CoUninitialize();
+}
+
 std::vector<uint8_t> PngChunk(std::string type, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> out{uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
                            uint8_t(data.size())};
@@ -190,12 +214,139 @@ TEST(ClipboardChannelTest, APngBlockIsCutAfterItsIendChunk) {
   EXPECT_EQ(TrimPngAtIend(overrun.data(), overrun.size()), overrun);
 }
 
-class ClipboardWindowTest : public ::testing::Test {
+// A device-independent bitmap block: the first `headerSize` bytes of a V5
+// header, then `extra` (masks after a short header, a palette), then rows.
+std::vector<uint8_t> Dib(uint32_t headerSize, int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                         const std::vector<uint8_t>& rows, std::vector<uint8_t> extra = {}, uint32_t colours = 0,
+                         uint32_t redMask = 0x00FF0000) {
+  BITMAPV5HEADER header{};
+  header.bV5Size = headerSize;
+  header.bV5Width = width;
+  header.bV5Height = height;
+  header.bV5Planes = 1;
+  header.bV5BitCount = bits;
+  header.bV5Compression = compression;
+  header.bV5ClrUsed = colours;
+  header.bV5RedMask = redMask;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  std::vector<uint8_t> out(headerSize);
+  std::memcpy(out.data(), &header, std::min<size_t>(headerSize, sizeof header));
+  out.insert(out.end(), extra.begin(), extra.end());
+  out.insert(out.end(), rows.begin(), rows.end());
+  return out;
+}
+
+std::vector<uint8_t> Masks(uint32_t red) {
+  std::vector<uint8_t> out;
+  for (uint32_t m : {red, 0x0000FF00u, 0x000000FFu})
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(m >> (8 * i)));
+  return out;
+}
+
+// Pixels as B, G, R, A.
+const std::vector<uint8_t> kA{1, 2, 3, 40}, kB{4, 5, 6, 50}, kC{7, 8, 9, 60}, kD{10, 11, 12, 70};
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<uint8_t> Opaque(std::vector<uint8_t> pixels) {
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  return pixels;
+}
+std::vector<uint8_t> Rgb(const std::vector<uint8_t>& pixel) { return {pixel[0], pixel[1], pixel[2]}; }
+std::vector<uint8_t> ZeroAlpha(std::vector<uint8_t> pixels) {
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0;
+  return pixels;
+}
+
+// COM for the imaging component, on this thread as on the runner's.
+class WicTest : public ::testing::Test {
+ protected:
+  WicTest() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  ~WicTest() override { CoUninitialize(); }
+};
+
+TEST_F(WicTest, BitmapsConvertAsTheirHeaderSaysOrNotAtAll) {
+  const std::vector<uint8_t> upright = Join({kA, kB, kC, kD});  // 2 x 2, top-down
+  const std::vector<uint8_t> bottomUp = Join({kC, kD, kA, kB});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> dib;
+    std::optional<std::vector<uint8_t>> pixels;  // top-down, none: refused
+  } cases[] = {
+      {"32-bit bottom-up", Dib(40, 2, 2, 32, BI_RGB, bottomUp), upright},
+      {"32-bit top-down", Dib(40, 2, -2, 32, BI_RGB, upright), upright},
+      {"32-bit with no alpha is opaque", Dib(40, 2, 2, 32, BI_RGB, ZeroAlpha(bottomUp)), Opaque(upright)},
+      {"24-bit rows padded to 4 bytes", Dib(40, 2, 2, 24, BI_RGB, Join({Rgb(kC), Rgb(kD), {0, 0}, Rgb(kA), Rgb(kB), {0, 0}})),
+       Opaque(upright)},
+      {"masks after a short header", Dib(40, 2, 2, 32, BI_BITFIELDS, bottomUp, Masks(0x00FF0000)), upright},
+      {"masks inside a V5 header", Dib(124, 2, 2, 32, BI_BITFIELDS, bottomUp), upright},
+      {"a palette is skipped", Dib(40, 2, 2, 32, BI_RGB, bottomUp, std::vector<uint8_t>(8, 0xEE), 2), upright},
+      {"other masks", Dib(40, 2, 2, 32, BI_BITFIELDS, bottomUp, Masks(0x000000FF)), std::nullopt},
+      {"other masks in a V5 header", Dib(124, 2, 2, 32, BI_BITFIELDS, bottomUp, {}, 0, 0xFF000000), std::nullopt},
+      {"16-bit", Dib(40, 2, 2, 16, BI_RGB, std::vector<uint8_t>(8)), std::nullopt},
+      {"palettised", Dib(40, 2, 2, 8, BI_RGB, std::vector<uint8_t>(8), std::vector<uint8_t>(8), 2), std::nullopt},
+      {"compressed", Dib(40, 2, 2, 8, BI_RLE8, std::vector<uint8_t>(8)), std::nullopt},
+      {"rows cut short", Dib(40, 2, 2, 32, BI_RGB, std::vector<uint8_t>(bottomUp.begin(), bottomUp.end() - 1)),
+       std::nullopt},
+      {"no width", Dib(40, 0, 2, 32, BI_RGB, bottomUp), std::nullopt},
+      {"header larger than the block", Dib(40, 2, 2, 32, BI_RGB, {}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto png = DibToPng(c.dib.data(), c.dib.size());
+    ASSERT_EQ(png.has_value(), c.pixels.has_value());
+    if (!png) continue;
+    auto back = DecodePngToBgra(png->data(), png->size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 2u);
+    EXPECT_EQ(back->height, 2u);
+    EXPECT_EQ(back->pixels, *c.pixels);
+  }
+  std::vector<uint8_t> header(39);
+  EXPECT_FALSE(DibToPng(header.data(), header.size()));
+  EXPECT_FALSE(DibToPng(nullptr, 0));
+}
+
+class ClipboardWindowTest : public WicTest {
  protected:
   ClipboardWindowTest() {
     owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   }
   ~ClipboardWindowTest() override { DestroyWindow(owner); }
+  // Puts blocks on the clipboard, each under its format.
+  void Put(std::initializer_list<std::pair<UINT, std::vector<uint8_t>>> blocks) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    for (const auto& [format, bytes] : blocks) {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+      std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+      GlobalUnlock(block);
+      EXPECT_NE(SetClipboardData(format, block), nullptr);
+    }
+    CloseClipboard();
+  }
+  std::optional<BgraImage> ReadAsImage(ChannelsMessenger& app) {
+    auto read = app.Call("corvane/clipboard_image", "readImagePng");
+    if (!read || !read->success) return std::nullopt;
+    const auto* bytes = read->value.get<std::vector<uint8_t>>();
+    if (!bytes) return std::nullopt;
+    return DecodePngToBgra(bytes->data(), bytes->size());
+  }
+  // Hands one handle to the clipboard, alone.
+  void PutHandle(UINT format, HANDLE handle) {
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    EXPECT_NE(SetClipboardData(format, handle), nullptr);
+    CloseClipboard();
+  }
+  static void ExpectTwoByTwo(const std::optional<BgraImage>& image) {
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 2u);
+    EXPECT_EQ(image->height, 2u);
+  }
   HWND owner = nullptr;
 };
 
@@ -203,21 +354,92 @@ TEST_F(ClipboardWindowTest, TheChannelRoundTripsAnImage) {
   ASSERT_NE(owner, nullptr);
   ChannelsMessenger app;
   ClipboardImageChannel channel(&app, owner);
-  const std::vector<uint8_t> png = SmallPng();
-  auto written = app.Call("corvane/clipboard_image", "writeImagePng", png);
+  const std::optional<std::vector<uint8_t>> png = BgraToPng({2, 2, Join({kA, kB, kC, kD})});
+  ASSERT_TRUE(png);
+  auto written = app.Call("corvane/clipboard_image", "writeImagePng", *png);
   ASSERT_TRUE(written && written->success);
   EXPECT_EQ(written->value, ui::EncodableValue(true));
   auto read = app.Call("corvane/clipboard_image", "readImagePng");
   ASSERT_TRUE(read && read->success);
-  EXPECT_EQ(read->value, ui::EncodableValue(png));
+  EXPECT_EQ(read->value, ui::EncodableValue(*png));
 
-  EXPECT_EQ(app.Call("corvane/clipboard_image", "writeImagePng", std::vector<uint8_t>{1, 2, 3})->value,
-            ui::EncodableValue(false));
+  // Beside the bytes as given: the image as a V5 bitmap, bottom-up, straight alpha.
+  ASSERT_TRUE(OpenClipboard(owner));
+  HANDLE dib = GetClipboardData(CF_DIBV5);
+  ASSERT_NE(dib, nullptr);
+  const auto* block = static_cast<const uint8_t*>(GlobalLock(dib));
+  ASSERT_GE(GlobalSize(dib), sizeof(BITMAPV5HEADER) + 16);
+  BITMAPV5HEADER header;
+  std::memcpy(&header, block, sizeof header);
+  const std::vector<uint8_t> rows(block + sizeof header, block + sizeof header + 16);
+  GlobalUnlock(dib);
+  CloseClipboard();
+  EXPECT_EQ(header.bV5Size, 124u);
+  EXPECT_EQ(header.bV5Width, 2);
+  EXPECT_EQ(header.bV5Height, 2);
+  EXPECT_EQ(header.bV5BitCount, 32);
+  EXPECT_EQ(header.bV5Compression, DWORD{BI_BITFIELDS});
+  EXPECT_EQ(header.bV5AlphaMask, 0xFF000000u);
+  EXPECT_EQ(header.bV5CSType, 0x73524742u);  // LCS_sRGB
+  EXPECT_EQ(header.bV5Intent, DWORD{LCS_GM_IMAGES});
+  EXPECT_EQ(rows, Join({kC, kD, kA, kB}));
+
+  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>{},
+                                          std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'},
+                                          SmallPng()}) {
+    EXPECT_EQ(app.Call("corvane/clipboard_image", "writeImagePng", bad)->value, ui::EncodableValue(false));
+  }
   auto wrong = app.Call("corvane/clipboard_image", "writeImagePng", "not bytes");
   EXPECT_FALSE(wrong->success);
   EXPECT_EQ(wrong->errorCode, "INVALID_ARGUMENT");
   EXPECT_EQ(wrong->errorMessage, "expected PNG bytes");
+  auto listed = app.Call("corvane/clipboard_image", "writeImagePng", ui::EncodableList{1, 2});
+  EXPECT_EQ(listed->errorCode, "INVALID_ARGUMENT");
   EXPECT_EQ(app.Call("corvane/clipboard_image", "other"), std::nullopt);
+}
+
+TEST_F(ClipboardWindowTest, WithoutAPngBlockTheBitmapIsEncoded) {
+  ASSERT_NE(owner, nullptr);
+  ChannelsMessenger app;
+  ClipboardImageChannel channel(&app, owner);
+  const UINT pngFormat = RegisterClipboardFormatW(L"PNG");
+  const std::vector<uint8_t> bitmap = Dib(40, 2, 2, 32, BI_RGB, Join({kC, kD, kA, kB}));
+
+  Put({{CF_DIB, bitmap}});
+  auto image = ReadAsImage(app);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, Join({kA, kB, kC, kD}));
+
+  // A "PNG" block without the signature is passed over.
+  Put({{pngFormat, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g', '!'}}, {CF_DIB, bitmap}});
+  image = ReadAsImage(app);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixels, Join({kA, kB, kC, kD}));
+
+  // A bitmap the converter refuses: the system's own bitmap of the block
+  // (CF_BITMAP, made from it on request) is encoded instead.
+  Put({{CF_DIB, Dib(40, 2, 2, 16, BI_RGB, std::vector<uint8_t>(8))}});
+  ExpectTwoByTwo(ReadAsImage(app));
+}
+
+TEST_F(ClipboardWindowTest, AGdiBitmapComesBackAsAnImageAndAloneOpaque) {
+  ASSERT_NE(owner, nullptr);
+  const std::vector<uint8_t> bits = Join({kA, kB, kC, kD});
+  HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, bits.data());
+  ASSERT_NE(bitmap, nullptr);
+  // Encoded from the bitmap itself, its alpha is ignored.
+  auto png = HbitmapToPng(bitmap);
+  ASSERT_TRUE(png);
+  auto alone = DecodePngToBgra(png->data(), png->size());
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(alone->pixels, Opaque(bits));
+  EXPECT_EQ(HbitmapToPng(nullptr), std::nullopt);
+
+  // On the clipboard the system also offers it as CF_DIB, which comes first.
+  PutHandle(CF_BITMAP, bitmap);
+  ChannelsMessenger app;
+  ClipboardImageChannel channel(&app, owner);
+  ExpectTwoByTwo(ReadAsImage(app));
 }
 
 TEST_F(ClipboardWindowTest, CopiedFilesComeBackAsPathsInOrder) {
@@ -230,10 +452,7 @@ TEST_F(ClipboardWindowTest, CopiedFilesComeBackAsPathsInOrder) {
   drop->fWide = TRUE;
   std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), files.data(), files.size() * sizeof(wchar_t));
   GlobalUnlock(block);
-  ASSERT_TRUE(OpenClipboard(owner));
-  EmptyClipboard();
-  ASSERT_NE(SetClipboardData(CF_HDROP, block), nullptr);
-  CloseClipboard();
+  PutHandle(CF_HDROP, block);
 
   ChannelsMessenger app;
   ClipboardImageChannel channel(&app, owner);

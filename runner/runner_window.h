@@ -13,6 +13,7 @@
 #include "runner/clipboard_image_channel.h"
 #include "runner/corvane_fonts.h"
 #include "runner/corvane_notifications.h"
+#include "runner/winrt_toast_platform.h"
 #include "runner/corvane_tray.h"
 #include "runner/engine.h"
 #include "runner/win32_window.h"
@@ -48,7 +49,7 @@ class RunnerWindow : public Win32Window {
   void ReleaseChannels();
 
   std::unique_ptr<ViewController> viewController_;
-  UnavailableToastPlatform toasts_;
+  WinRtToastPlatform toasts_;
   std::unique_ptr<ClipboardImageChannel> clipboard_;
   std::unique_ptr<CorvaneNotifications> notifications_;
   std::shared_ptr<CorvaneFonts> fonts_;

@@ -59,6 +59,7 @@ Future<HttpResponse> ApiClient::call(std::string method, std::string path, std::
   }
   if (options.local) request.headers.emplace_back(kAdapterLocalHeader, "1");
   request.receiveTimeout = options.receiveTimeout;
+  request.sendTimeout = options.sendTimeout;
   request.cancelToken = std::move(options.cancelToken);
   if (options.routineStatuses) request.extras[kLogRoutineStatusesExtra] = *options.routineStatuses;
   return http().send(std::move(request));

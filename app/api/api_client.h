@@ -69,6 +69,7 @@ struct PostFormOptions {
 struct ApiCallOptions {
   bool local = false;  // x-adapter-local
   std::optional<Duration> receiveTimeout = std::nullopt;
+  std::optional<Duration> sendTimeout = std::nullopt;
   std::shared_ptr<HttpCancelToken> cancelToken = nullptr;
   std::optional<std::set<int>> routineStatuses = std::nullopt;  // logged as routine
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 
+#include "app/platform/fake_process_launcher.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
@@ -42,6 +43,26 @@ struct ProvisionFixture {
     }
   }
   InstallFileSystem* fs = nullptr;
+  ProcessLauncher* launcher = nullptr;
+
+  // Starts a run; the test drives the loop.
+  Future<EnvironmentReadiness> start(bool install) {
+    WindowsProvisionerOptions o;
+    o.fs = fs;
+    if (launcher) o.launcher = launcher;
+    o.productFolder = product;
+    o.processId = 77;
+    o.install = [this](std::function<void(std::string)>) {
+      ++installs;
+      return Future<std::optional<ToolInstallFailure>>::ready(installFailure);
+    };
+    provisioner = std::make_unique<WindowsEnvironmentProvisioner>(std::move(o));
+    ProvisionRequest r;
+    r.install = install;
+    r.onProgress = [this](const EnvironmentReadiness& e) { updates.push_back(e); };
+    return provisioner->ensureReady(std::move(r));
+  }
+  std::unique_ptr<WindowsEnvironmentProvisioner> provisioner;
 
   EnvironmentReadiness run(bool install) {
     WindowsProvisionerOptions o;
@@ -136,6 +157,34 @@ TEST(WindowsEnvironmentProvisioner, InstallRuns) {
     EXPECT_EQ(r.steps[EnvironmentStep::corvane], S::pending);
     EXPECT_EQ(r.message, "The step that failed: Installing the terminal host. Disk full.");
     EXPECT_EQ(r.failure, "Corvane could not be installed");
+  }
+}
+
+TEST(WindowsEnvironmentProvisioner, AProbeThatHangsIsKilledAfterTenSeconds) {
+  for (bool install : {false, true}) {
+    ProvisionFixture f;
+    f.layout("v20.0.0", "0.4.20", true);
+    FakeProcessLauncher hanging;
+    // Ignores the termination request: only the kill ends it.
+    hanging.script = [](const ProcessCommand&) { return FakeChild::running(false); };
+    f.launcher = &hanging;
+    Future<EnvironmentReadiness> running = f.start(install);
+    f.loop.runUntilIdle();
+    ASSERT_EQ(hanging.children.size(), 1u);
+    f.loop.advance(std::chrono::milliseconds(9999));
+    EXPECT_FALSE(running.isComplete()) << "still waiting before 10 s";
+    EXPECT_FALSE(hanging.children[0]->hasExited());
+    f.loop.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(running.isComplete());
+    EXPECT_TRUE(hanging.children[0]->hasExited());
+    EXPECT_EQ(hanging.children[0]->kills, 1);
+    const EnvironmentReadiness r = running.value();
+    EXPECT_EQ(r.phase, P::failed);
+    EXPECT_EQ(r.failure, "Checking this computer took too long");
+    EXPECT_EQ(r.steps.at(EnvironmentStep::corvane), S::failed);
+    EXPECT_NE(r.message.find("The check for the managed Node runtime did not finish."), std::string::npos) << r.message;
+    EXPECT_EQ(f.installs, 0) << "the check ends the run, whatever its kind";
+    EXPECT_EQ(hanging.children.size(), 1u) << "no further probe";
   }
 }
 

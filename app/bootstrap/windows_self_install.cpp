@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/core/windows_path.h"
-#include "app/platform/process_launcher.h"
+#include "app/update/detached_process.h"
 #include "app/update/windows_install_layout.h"
 #include "app/update/windows_machine.h"
 #include "app/update/windows_update_swap.h"
@@ -82,14 +82,7 @@ bool sameFolder(const std::string& a, const std::string& b,
 WindowsSelfInstall::WindowsSelfInstall(WindowsSelfInstallOptions options) : options_(std::move(options)) {
   if (!options_.userProgramFiles) options_.userProgramFiles = userProgramFilesFolder;
   if (!options_.resolve) options_.resolve = realPathOf;
-  if (!options_.startDetached) {
-    options_.startDetached = [](const std::string& program, const std::vector<std::string>& arguments) {
-      ProcessCommand command;
-      command.executable = program;
-      command.arguments = arguments;
-      ProcessLauncher::system().start(command);
-    };
-  }
+  if (!options_.startDetached) options_.startDetached = startDetachedProcess;
   if (!options_.cleanUp) {
     InstallFileSystem* fs = options_.fs;
     options_.cleanUp = [fs](const std::string& root) {

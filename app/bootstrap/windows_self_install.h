@@ -14,16 +14,10 @@
 
 #include "app/platform/environment.h"
 #include "app/platform/install_file_system.h"
+#include "app/state/self_install_outcome.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
-
-struct SelfInstallOutcome {
-  enum Kind { alreadyInstalled, relaunching, failed } kind = alreadyInstalled;
-  // The user-facing text of a failure.
-  std::string message;
-  bool operator==(const SelfInstallOutcome&) const = default;
-};
 
 // The folder holding `app` when `exePath` is <root>/app/<anything>/corvane-desktop.exe
 // (names compared in any case, '\' or '/' separators); no other test.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/connectors/app_connectors_host.h"
+#include "app/core/state_error.h"
 #include "app/http/url.h"
 #include "app/ws/ws_frame.h"
 #include "ui/foundation/async.h"
@@ -74,6 +76,24 @@ ConnectorCard ConnectorCard::fromJson(const json::object& o) {
 
 ConnectorsController::ConnectorsController(ConnectorsHost& host) : host_(host) {}
 
+ConnectorsController::ConnectorsController(AppNotifier& app)
+    : ownHost_(makeAppConnectorsHost(app)), host_(*ownHost_) {}
+
+ConnectorsController::~ConnectorsController() = default;
+
+std::optional<RestartableAgent> ConnectorsController::focusedRestartable() const {
+  std::optional<ConnectorsHost::FocusedPane> pane = host_.focusedPane();
+  if (!pane || !pane->agentId) return std::nullopt;
+  std::optional<ConnectorsHost::MachineAgents> machine = host_.machineAgents(pane->machineId);
+  if (!machine || machine->sharedWithUser) return std::nullopt;
+  auto it = std::find_if(machine->agents.begin(), machine->agents.end(),
+                         [&](const Agent& a) { return a.id == *pane->agentId; });
+  if (it == machine->agents.end() || it->status == "stopped") return std::nullopt;
+  const std::string engine = it->engine.value_or("");
+  if (engine != "claude" && engine != "codex" && engine != "opencode") return std::nullopt;
+  return RestartableAgent{*it, pane->machineId};
+}
+
 void ConnectorsController::dispose() {
   disposed_ = true;
   noticeTimer_.cancel();
@@ -92,6 +112,8 @@ std::string ConnectorsController::failureText(std::exception_ptr error) {
   } catch (const ConnectorState& f) {
     return f.what();
   } catch (const WsStateError& f) {
+    return f.what();
+  } catch (const StateError& f) {
     return f.what();
   } catch (...) {
     return kUnavailable;

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/core/agent.h"
 #include "app/platform/failure.h"
 #include "ui/foundation/controller.h"
 
@@ -39,9 +41,22 @@ struct ConnectorCard {
   static ConnectorCard fromJson(const json::object& o);
 };
 
+class AppNotifier;
+
 // What the controller needs of the application state.
 class ConnectorsHost {
  public:
+  // The focused pane's machine and agent (none for a pane without one).
+  struct FocusedPane {
+    std::string machineId;
+    std::optional<std::string> agentId;
+  };
+  // A machine's listed agents, and whether it is shared with the user.
+  struct MachineAgents {
+    bool sharedWithUser = false;
+    std::vector<Agent> agents;
+  };
+
   virtual ~ConnectorsHost() = default;
   // This computer's machine id, or none when no machine is known for it.
   virtual std::optional<std::string> localMachineId() const = 0;
@@ -51,6 +66,14 @@ class ConnectorsHost {
   virtual Future<json::object> connectors(const std::string& machineId, json::object payload) = 0;
   // True when the address was opened in a browser.
   virtual Future<bool> openInBrowser(const std::string& url) = 0;
+  virtual std::optional<FocusedPane> focusedPane() const { return std::nullopt; }
+  virtual std::optional<MachineAgents> machineAgents(const std::string& /*machineId*/) const { return std::nullopt; }
+};
+
+// The agent to suggest a restart for after a connector change.
+struct RestartableAgent {
+  Agent agent;
+  std::string machineId;
 };
 
 class ConnectorsController final : public Controller {
@@ -60,6 +83,10 @@ class ConnectorsController final : public Controller {
   static constexpr Duration kFollowFor = 360s;
 
   explicit ConnectorsController(ConnectorsHost& host);
+  // Over the application state: this computer's machine, its daemon, the
+  // focused pane and the browser.
+  explicit ConnectorsController(AppNotifier& app);
+  ~ConnectorsController() override;
 
   Future<void> refresh();
   Future<void> connect(ConnectorCard card);
@@ -67,6 +94,9 @@ class ConnectorsController final : public Controller {
   // None on success, else the failure text for the add dialog.
   Future<std::optional<std::string>> addCustom(std::string name, std::string url, json::object headers);
   void setNotice(std::string text);
+  // The focused pane's running agent when its engine takes connectors
+  // ("claude", "codex", "opencode") and its machine is the user's own.
+  std::optional<RestartableAgent> focusedRestartable() const;
 
   const std::vector<ConnectorCard>& cards() const { return cards_; }
   bool signedIn() const { return signedIn_; }
@@ -85,6 +115,7 @@ class ConnectorsController final : public Controller {
   Future<void> follow(std::string name, json::object reply);
   void changed();
 
+  std::unique_ptr<ConnectorsHost> ownHost_;
   ConnectorsHost& host_;
   std::vector<ConnectorCard> cards_;
   bool signedIn_ = true;

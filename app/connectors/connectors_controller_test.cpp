@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/core/state_error.h"
 #include "app/ws/ws_frame.h"
 #include "ui/foundation/fake_loop.h"
 
@@ -46,7 +47,15 @@ class ScriptedHost final : public ConnectorsHost {
     return n;
   }
 
+  std::optional<FocusedPane> focusedPane() const override { return focused; }
+  std::optional<MachineAgents> machineAgents(const std::string& id) const override {
+    auto it = machines.find(id);
+    return it == machines.end() ? std::nullopt : std::optional<MachineAgents>(it->second);
+  }
+
   std::optional<std::string> machine = "m-local";
+  std::optional<FocusedPane> focused;
+  std::map<std::string, MachineAgents> machines;
   std::map<std::string, std::deque<Answer>> script;
   std::vector<json::object> asked;
   std::vector<std::string> opened;
@@ -110,6 +119,14 @@ TEST_F(ConnectorsTest, FailureTexts) {
     loop.runUntilIdle();
     EXPECT_EQ(c.error(), t.text);
   }
+  // The agents state cannot reach this computer's daemon.
+  host.script.clear();
+  host.script["list"].push_back([](const json::object&) {
+    return Future<json::object>::failed(StateError("Reconnect this computer to manage its connections."));
+  });
+  c.refresh().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(c.error(), "Reconnect this computer to manage its connections.");
 }
 
 TEST_F(ConnectorsTest, ConnectPollsTheFlowEverySecondUntilItEnds) {
@@ -204,6 +221,30 @@ TEST_F(ConnectorsTest, DisconnectAndAddCustom) {
   auto refused = c.addCustom("Docs", "nope", {});
   loop.runUntilIdle();
   EXPECT_EQ(refused.value(), "That address is not a server.");
+}
+
+TEST_F(ConnectorsTest, FocusedRestartableNeedsAnAgentOfTheUsersOwnMachine) {
+  Agent claude;
+  claude.id = "a1";
+  claude.engine = "claude";
+  host.machines["own"] = {false, {claude}};
+  host.machines["shared"] = {true, {claude}};
+  struct Case {
+    std::optional<ConnectorsHost::FocusedPane> focused;
+    bool suggested;
+  } cases[] = {
+      {std::nullopt, false},
+      {ConnectorsHost::FocusedPane{"own", std::nullopt}, false},
+      {ConnectorsHost::FocusedPane{"own", "a1"}, true},
+      {ConnectorsHost::FocusedPane{"own", "a2"}, false},
+      {ConnectorsHost::FocusedPane{"shared", "a1"}, false},
+      {ConnectorsHost::FocusedPane{"gone", "a1"}, false},
+  };
+  for (const auto& k : cases) {
+    host.focused = k.focused;
+    EXPECT_EQ(c.focusedRestartable().has_value(), k.suggested)
+        << (k.focused ? k.focused->machineId + "/" + k.focused->agentId.value_or("-") : "none");
+  }
 }
 
 }  // namespace

@@ -89,4 +89,25 @@ std::string_view longDurationBucket(int64_t seconds) {
   return "over_5m";
 }
 
+int healthMeasureVocabulary(std::string_view key) {
+  if (key == "frame_slow_wait" || key == "frame_slow_build" || key == "frame_slow_raster" ||
+      key == "frame_long_collector") {
+    return 2;
+  }
+  if (key.starts_with("first_run_") || key.starts_with("shared_invites_")) return 5;
+  return 1;
+}
+
+std::string_view addPhoneOpeningKey(AddPhoneOpening opening) {
+  switch (opening) {
+    case AddPhoneOpening::account: return "account";
+    case AddPhoneOpening::command: return "command";
+    case AddPhoneOpening::machines: return "machines";
+    case AddPhoneOpening::menu: return "menu";
+    case AddPhoneOpening::offer: return "offer";
+    case AddPhoneOpening::titlebar: return "titlebar";
+  }
+  return "menu";
+}
+
 }  // namespace corvane

@@ -36,4 +36,12 @@ std::string_view shortDurationBucket(int64_t ms);
 // "under_1m", "1m_to_5m" or "over_5m".
 std::string_view longDurationBucket(int64_t seconds);
 
+// The counter vocabulary level a health measure's key needs ("frame_slow_wait"
+// needs 2, "first_run_started" 5; most need 1).
+int healthMeasureVocabulary(std::string_view measureKey);
+
+// Where the add-phone dialog was opened.
+enum class AddPhoneOpening { account, command, machines, menu, offer, titlebar };
+std::string_view addPhoneOpeningKey(AddPhoneOpening opening);
+
 }  // namespace corvane

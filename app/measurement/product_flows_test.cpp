@@ -6,25 +6,7 @@
 namespace corvane {
 namespace {
 
-class ProductFlowsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m = testing::makeTestMeasurement(loop);
-  }
-  void signIn(const std::string& user = "user-1") {
-    m->account(ProductAccount{this, user});
-    m->savedChoice(json::object{{"enabled", true}, {"revision", 1}});
-  }
-  int64_t count(const std::string& key, const std::string& name) const { return testing::counterIn(*m, key, name); }
-  // Time moves on the loop's clocks together.
-  void pass(Duration d) {
-    loop.setWall(loop.clock().wallNow() + d);
-    loop.advance(d);
-  }
-
-  FakeLoop loop;
-  std::unique_ptr<ProductMeasurement> m;
-};
+class ProductFlowsTest : public testing::MeasurementTest {};
 
 TEST_F(ProductFlowsTest, SignInWhileSignedOutCountsInSetup) {
   auto finish = m->begin(ProductFlow::signIn);

@@ -180,6 +180,7 @@ Future<void> ProductMeasurement::loadChoice() {
   accountOptOutPending_ = text && *text != kSetupSharingOn && *text != kSetupSharingOff;
   signedOutSharing_ = (!text && p_.surface == "desktop") || (text && *text == kSetupSharingOn);
   setupChoiceSaved_ = true;
+  observeSetupFacts();
   notifyListeners();
 }
 
@@ -196,8 +197,8 @@ bool ProductMeasurement::setupAllowed() const {
 }
 
 void ProductMeasurement::forgetSetupFlows() {
-  // Open set-up flows and missing steps are counted by the flow vocabulary,
-  // which keeps none yet.
+  openSetupFlows_.clear();
+  missingSetupFlows_.clear();
 }
 
 Future<void> ProductMeasurement::setSignedOutSharing(bool enabled, bool fromAccount) {
@@ -214,6 +215,7 @@ Future<void> ProductMeasurement::setSignedOutSharing(bool enabled, bool fromAcco
     setupChoiceSaved_ = true;
     clear("setup");
     forgetSetupFlows();
+    if (enabled) observeSetupFacts();
     notifyListeners();
   }
   if (!p_.store) co_return;
@@ -223,6 +225,7 @@ Future<void> ProductMeasurement::setSignedOutSharing(bool enabled, bool fromAcco
   auto previous = lastLocalWrite_;
   Completer<void> done;
   lastLocalWrite_ = done.future();
+  lastLocalWrite_.ignore();  // the caller hears of a failure; the next write only waits for it
   try {
     co_await lifetime_.guard(std::move(previous));
   } catch (...) {
@@ -275,6 +278,8 @@ void ProductMeasurement::savedChoice(const json::object& reply, bool explicitCho
     consent_.reset();
     return;
   }
+  const bool resumeFirstRun = revision_ == -1 && firstRunDeferred_;
+  const auto firstRunAgent = firstRunAgent_;
   if (revision != revision_ || !enabled) {
     ++sharingGeneration_;
     clear("ui");
@@ -292,6 +297,10 @@ void ProductMeasurement::savedChoice(const json::object& reply, bool explicitCho
     signedOutSharing_ = false;
     clear("setup");
     forgetSetupFlows();
+  }
+  if (resumeFirstRun && sharing()) {
+    firstRunStarted();
+    if (firstRunAgent) firstRunReady(firstRunAgent->first, firstRunAgent->second);
   }
   notifyListeners();
 }
@@ -335,8 +344,8 @@ void ProductMeasurement::coverage() {
   countIn("ui", today, "health_desktop_collector_days");
 }
 
-void ProductMeasurement::health(const std::string& measureKey, int level) {
-  if (!healthEnabled() || !sharing() || level > vocabularyLevel_) return;
+void ProductMeasurement::health(const std::string& measureKey) {
+  if (!healthEnabled() || !sharing() || healthMeasureVocabulary(measureKey) > vocabularyLevel_) return;
   coverage();
   countIn("ui", utcDay(now()), "health_desktop_" + measureKey);
 }
@@ -346,7 +355,7 @@ void ProductMeasurement::healthOncePerDay() {
   std::string today = utcDay(now());
   if (longCollectorDay_ == today) return;
   longCollectorDay_ = today;
-  health("frame_long_collector", 2);
+  health("frame_long_collector");
 }
 
 void ProductMeasurement::clear(const std::string& scope) {
@@ -358,6 +367,7 @@ void ProductMeasurement::clear(const std::string& scope) {
   if (scope == "ui") {
     coverageDay_.reset();
     longCollectorDay_.reset();
+    forgetFirstRun();
   }
 }
 

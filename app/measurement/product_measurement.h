@@ -125,10 +125,14 @@ class ProductMeasurement : public ChangeNotifier {
   // Adds one to a counter of the scope's bucket for `day` (YYYY-MM-DD).
   void countIn(const std::string& scope, const std::string& day, const std::string& name);
   // "health_desktop_" + key in "ui" today, on the desktop with context while
-  // sharing, when its level allows it; counts the collector day first.
-  void health(const std::string& measureKey, int level = 1);
-  // health("frame_long_collector", 2) at most once per UTC day.
+  // sharing, when its vocabulary level allows it; counts the collector day
+  // first.
+  void health(const std::string& measureKey);
+  // health("frame_long_collector") at most once per UTC day.
   void healthOncePerDay();
+  // Counts health(key) when called, while the sharing generation is still
+  // the one of this call.
+  std::function<void()> observer(std::string measureKey);
   void clear(const std::string& scope);
 
   // Flows (product_flows.cpp). The finisher counts the outcome and a short
@@ -140,6 +144,27 @@ class ProductMeasurement : public ChangeNotifier {
   void observedStartup(Duration sinceLaunch);
   void sharedInvites(int64_t sent, int64_t refused);
   size_t openFlows() const { return openFlows_.size(); }
+
+  // The first run of an agent on a new installation (product_facts.cpp).
+  void firstRunStarted();
+  void firstRunReady(const std::string& machineId, const std::string& agentId);
+  void firstRunWork(const std::string& machineId, const std::string& agentId);
+  void firstRunResponse(const std::string& machineId, const std::string& agentId);
+  // The environment's set-up steps (flows setup … setupClipboard) and their
+  // states ("pending", "running", "needsTerminal", "missing", "ready",
+  // "notApplicable", "failed", "unavailable"), in order.
+  using SetupFacts = std::vector<std::pair<ProductFlow, std::string>>;
+  void setupFacts(SetupFacts facts);
+  void setupShown();
+  void setupHidden();
+  // An agent tool's download during set-up: started without `ok`, else ended.
+  void setupDownload(const std::string& agent, std::optional<bool> ok = std::nullopt,
+                     std::optional<Duration> took = std::nullopt);
+  // A sign-in ended without success, by its reason's key ("timeout", …).
+  void signInEnded(const std::string& reasonKey);
+  void phoneOfferSkipped(const std::string& reason);
+  void addPhoneOpened(AddPhoneOpening opening);
+  void addPhonePaired(AddPhoneOpening opening);
 
   // State, for tests and the settings screen.
   std::optional<bool> consent() const { return consent_; }
@@ -184,6 +209,10 @@ class ProductMeasurement : public ChangeNotifier {
   void backOff(const std::string& scope, std::optional<Duration> retryAfter);
   void coverage();
   void forgetSetupFlows();
+  void observeSetupFacts();
+  void recordFirstRunStage(const std::string& stage);
+  void forgetFirstRun();
+  bool phoneCountsAllowed() const { return healthEnabled() && sharing(); }
   int64_t& generationOf(const std::string& scope) { return scope == "ui" ? sharingGeneration_ : setupGeneration_; }
   WallTime now() const;
   double draw() const;
@@ -212,6 +241,14 @@ class ProductMeasurement : public ChangeNotifier {
   uint64_t nextFlowToken_ = 1;
   std::map<std::string, std::set<std::string>> milestones_;
   std::map<std::string, WallTime> firstMilestoneAt_;
+  std::optional<WallTime> firstRunStart_;
+  bool firstRunDeferred_ = false;
+  std::optional<std::pair<std::string, std::string>> firstRunAgent_;
+  std::set<std::string> firstRunStages_;
+  SetupFacts setupFacts_;
+  std::map<ProductFlow, Finisher> openSetupFlows_;
+  std::set<ProductFlow> missingSetupFlows_;
+  bool setupShown_ = false;
   Timer flushTimer_;
   std::optional<Future<void>> flushing_;
   std::optional<MonoTime> lastFlushBegan_;

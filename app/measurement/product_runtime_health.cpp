@@ -238,11 +238,11 @@ void ProductRuntimeHealth::frames(const std::vector<FrameTiming>& batch) {
     }
     if (ms >= 50) {
       if (f.vsyncOverheadUs >= f.buildUs && f.vsyncOverheadUs >= f.rasterUs) {
-        m_.health("frame_slow_wait", 2);
+        m_.health("frame_slow_wait");
       } else if (f.buildUs >= f.rasterUs) {
-        m_.health("frame_slow_build", 2);
+        m_.health("frame_slow_build");
       } else {
-        m_.health("frame_slow_raster", 2);
+        m_.health("frame_slow_raster");
       }
     }
     if (ms >= 250) m_.healthOncePerDay();

@@ -1,5 +1,8 @@
+// The portable part, and the operations where the program does not run on
+// Windows (the Windows build uses win/install_file_system_native.cpp).
 #include "app/platform/install_file_system.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,9 +12,29 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#endif
 
 namespace corvane {
 
+EntryType InstallFileSystem::typeOf(const std::string& path) const {
+  try {
+    auto s = status(path);
+    return s ? s->type : EntryType::None;
+  } catch (const FileSystemError&) {
+    return EntryType::None;
+  }
+}
+
+void InstallFileSystem::createExclusive(const std::string& path, std::string_view data) {
+  bool given = false;
+  createExclusiveFrom(path, [&]() -> std::optional<std::string_view> {
+    if (given) return std::nullopt;
+    given = true;
+    return data;
+  });
+}
+
+#ifndef _WIN32
 namespace {
 
 [[noreturn]] void failInstall(const std::string& op, const std::string& path, int err = errno) {
@@ -26,15 +49,6 @@ EntryType typeOfMode(mode_t m) {
 }
 
 }  // namespace
-
-EntryType InstallFileSystem::typeOf(const std::string& path) const {
-  try {
-    auto s = status(path);
-    return s ? s->type : EntryType::None;
-  } catch (const FileSystemError&) {
-    return EntryType::None;
-  }
-}
 
 LocalInstallFileSystem& LocalInstallFileSystem::instance() {
   static LocalInstallFileSystem fs;
@@ -99,15 +113,6 @@ std::string LocalInstallFileSystem::readFile(const std::string& path) const {
   }
   ::close(fd);
   return out;
-}
-
-void InstallFileSystem::createExclusive(const std::string& path, std::string_view data) {
-  bool given = false;
-  createExclusiveFrom(path, [&]() -> std::optional<std::string_view> {
-    if (given) return std::nullopt;
-    given = true;
-    return data;
-  });
 }
 
 void LocalInstallFileSystem::createExclusiveFrom(const std::string& path,
@@ -177,5 +182,6 @@ std::string LocalInstallFileSystem::createTempDirectory(const std::string& paren
 std::unique_ptr<FileLock> LocalInstallFileSystem::tryLock(const std::string& path) {
   return LocalFileSystem::instance().tryLock(path);
 }
+#endif
 
 }  // namespace corvane

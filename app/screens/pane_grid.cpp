@@ -133,6 +133,10 @@ class PaneGridState final : public ViewState<PaneGrid> {
       if (tab.get() == &active) order.insert(order.begin(), tab);
       else order.push_back(tab);
     placed_.clear();
+    // A panel leaves its old session after this build: keep the sessions of
+    // the last build alive until the next one.
+    shownBefore_ = std::move(shown_);
+    shown_.clear();
     std::vector<ViewPtr> layers;
     for (const SwarmPtr& tab : order) {
       const bool onStage = tab.get() == &active;
@@ -248,6 +252,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     // layer built (the active tab's) holds it.
     const bool firstPlace = placed_.insert(pane->viewKey).second;
     if (pane->session && firstPlace) {
+      shown_.push_back(pane->session);
       body = make<TerminalPanel>(TerminalPanelArgs{.session = pane->session.get(),
                                                    .focused = focused && live,
                                                    .live = live,
@@ -305,6 +310,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
   std::map<std::string, Offset> offsets_;
   std::map<uint64_t, GlobalKey> globalKeys_;
   std::set<uint64_t> placed_;
+  std::vector<std::shared_ptr<TerminalSession>> shown_, shownBefore_;
   int64_t revealedRequest_ = -1;
 };
 

@@ -47,7 +47,15 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (!ws_ && app_) ws_ = dynamic_cast<WorkspaceState*>(&app_->workspaceFamily());
     bus_ = view().args().menuBus ? view().args().menuBus : &swarmMenuBus();
     if (app_) installHooks(app_->screenHooks());
-    if (ws_) ws_->leaveRailLayout();
+    if (ws_) {
+      ws_->leaveRailLayout();
+      // Until the close review dialog exists, a close keeps the sessions it
+      // leaves running (the review's "keep running" answer).
+      ws_->setSessionCloseReview([](std::vector<StopCandidate>, std::optional<std::string>,
+                                    std::function<bool(const std::string&, const std::string&)>) {
+        return Future<bool>::ready(true);
+      });
+    }
     Listenable* changes = view().args().changes ? view().args().changes : app_;
     if (changes) changed_ = lifetime().listen(*changes, [this] {
       setState();
@@ -61,6 +69,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   void dispose() override {
     if (app_) clearHooks(app_->screenHooks());
+    if (ws_) ws_->setSessionCloseReview(nullptr);
     bus_->setHandler(nullptr);
     boost::json::object last{{"tabs", boost::json::array()}, {"enabled", false}};
     bus_->send("update", last).ignore();
@@ -156,8 +165,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     d.main["reopen"] = act([w](auto&) { w->reopenClosed(); });
     d.main["reopenHistory"] = act([w](auto& a) { w->reopenClosed(textArg(a, "id")); }, needsText("id"));
     d.main["select"] = act([w](auto& a) { w->selectSwarm(*textArg(a, "id")); }, needsText("id"));
-    d.main["close"] = act([w](auto& a) { w->closeSwarm(*textArg(a, "id")).ignore(); }, needsText("id"));
-    d.main["closeActive"] = act([w](auto&) { w->closeSwarm(w->activeSwarm().id).ignore(); });
+    d.main["close"] = act([w](auto& a) { w->requestCloseSwarm(*textArg(a, "id")).ignore(); }, needsText("id"));
+    d.main["closeActive"] = act([w](auto&) { w->requestCloseSwarm(w->activeSwarm().id).ignore(); });
     d.main["next"] = act([w](auto&) { w->stepSwarm(1); });
     d.main["previous"] = act([w](auto&) { w->stepSwarm(-1); });
     d.main["reorder"] = act([w](auto& a) { w->reorderSwarm(*textArg(a, "id"), static_cast<int>(*intArg(a, "index"))); },
@@ -165,7 +174,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     d.main["zoomPane"] = act([w](auto&) { w->toggleZoomPane(); });
     auto focused = [w](auto&) { return w->activeSwarm().focusedPaneId.has_value() && w->focusedPane() != nullptr; };
     d.main["pinPane"] = act([w](auto&) { w->togglePinPane(*w->activeSwarm().focusedPaneId); }, focused);
-    d.main["closePane"] = act([w](auto&) { w->closePane(*w->activeSwarm().focusedPaneId).ignore(); }, focused);
+    d.main["closePane"] =
+        act([w](auto&) { w->requestClosePane(*w->activeSwarm().focusedPaneId).ignore(); }, focused);
     d.main["toggleComposer"] = act([w](auto&) { w->toggleComposer(*w->activeSwarm().focusedPaneId); }, focused);
     auto split = [w](PaneResizeAxis axis) {
       return [w, axis](auto&) {
@@ -306,7 +316,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     d.borderRadius = BorderRadius{Radius::circular(8), Radius::circular(8), Radius{}, Radius{}};
     ViewPtr close = make<GestureDetector>(
         {.onTap = [this, id] {
-           if (ws_ && shortcutsEnabled()) ws_->closeSwarm(id).ignore();
+           if (ws_ && shortcutsEnabled()) ws_->requestCloseSwarm(id).ignore();
          },
          .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
                                  .child = text("×", {.color = AppPalette::textSecondary(), .fontSize = 14.0})}),
@@ -331,7 +341,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                        // The release goes to the pressed tab: it closes only when over it.
                                        const Offset at = e.localPosition;
                                        const bool over = at.dx >= 0 && at.dy >= 0 && at.dx < width && at.dy < height;
-                                       if (pressed == id && over && ws_) ws_->closeSwarm(id).ignore();
+                                       if (pressed == id && over && ws_) ws_->requestCloseSwarm(id).ignore();
                                      },
                                      .child = tappable});
     return make<SizedBox>({.width = width, .height = height, .child = middle, .key = Key("tab:" + id)});

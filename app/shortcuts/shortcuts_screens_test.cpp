@@ -21,12 +21,7 @@ namespace {
 using namespace ui;
 using namespace keymap_test;
 
-void expectClean(const gallery::GalleryShot& shot) {
-  EXPECT_FALSE(shot.imageBlank) << shot.name();
-  EXPECT_TRUE(shot.overflow.empty()) << shot.name();
-  EXPECT_TRUE(shot.buildFailures.empty())
-      << shot.name() << ": " << (shot.buildFailures.empty() ? "" : shot.buildFailures[0]);
-}
+void expectClean(const gallery::GalleryShot& shot) { EXPECT_EQ(gallery::shotProblems(shot), ""); }
 
 TEST(ShortcutsScreens, BrowserAndPracticeInBothThemes) {
   TempDir dir;

@@ -72,7 +72,12 @@ void AgentsState::raiseAlert(AgentMachineState& state, const std::string& agentI
   AgentAlert alert{.machineId = state.machineId, .agentId = agentId, .name = title, .kind = kind,
                    .at = Loop::current().clock().now()};
   if (n_.postAlert) n_.postAlert(alert);
-  if (n_.appResumed && !n_.appResumed() && n_.postDesktopNotification) n_.postDesktopNotification(alert);
+  if (!n_.appResumed || n_.appResumed()) return;
+  if (n_.postDesktopNotification) n_.postDesktopNotification(alert);
+  if (n_.alertWhileAway) {
+    auto f = facts(state.machineId);
+    n_.alertWhileAway(alert, agent && agent->engine == "terminal", !agent || !f || f->shared);
+  }
 }
 
 void AgentsState::forgetUnread(const std::string& machineId, const std::string& agentId) {

@@ -78,6 +78,11 @@ struct AgentsNeighbours {
   std::function<void()> expireLaunchClaim;
   // The usage statistics: a turn of the activity key ended.
   std::function<void(const std::string& key)> turnEnded;
+  // A watched turn ended well (the phone offer after work).
+  std::function<void()> workFinished;
+  // An alert raised while the application is not in front; `notListed`
+  // covers a shared machine or an agent no longer listed.
+  std::function<void(const AgentAlert& alert, bool terminalEngine, bool notListed)> alertWhileAway;
 
   // Renames the agent in the open Swarms; the failures, empty when all took it.
   std::function<Future<std::vector<std::string>>(const std::string& machineId, const std::string& agentId,

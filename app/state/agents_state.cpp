@@ -1,6 +1,7 @@
 #include "app/state/agents_state.h"
 
 #include "app/state/agent_started_children.h"
+#include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
 #include "app/state/workspace_state.h"
 
@@ -31,16 +32,25 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
 }
 
 AgentsState::~AgentsState() {
+  if (services_) services_->dispose();
   machines_.attachAgents(nullptr);
   previews_.dispose();
   dispose();
 }
 
 void AgentsState::attach(AppNotifier& app) {
+  if (!services_) services_ = std::make_unique<AgentsServices>(*this, machines_, app);
   if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
+  if (!n_.appResumed) n_.appResumed = [&app] { return app.inForeground(); };
+  if (!n_.workFinished) n_.workFinished = [&app] { app.offerPhoneAfterWork().ignore(); };
+  if (!n_.alertWhileAway) {
+    n_.alertWhileAway = [&app](const AgentAlert& alert, bool terminalEngine, bool notListed) {
+      app.noteRaisedAlert(alert, terminalEngine, notListed);
+    };
+  }
   if (!n_.expireLaunchClaim) {
     n_.expireLaunchClaim = [&app] {
       if (auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily())) workspace->expireLaunchClaim();
@@ -67,6 +77,24 @@ void AgentsState::attach(AppNotifier& app) {
       beside.focus = false;
       beside.intent = AttachIntent::automatic;
       return workspace->assignAgentToPane(std::nullopt, machineId, child.id, std::move(beside));
+    };
+  }
+  auto workspaceOf = [&app] { return dynamic_cast<WorkspaceState*>(&app.workspaceFamily()); };
+  if (!n_.terminalFrame) {
+    n_.terminalFrame = [workspaceOf](const std::string& machineId, const json::object& frame) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->handleTerminalEvent(machineId, frame) : readyVoid();
+    };
+  }
+  if (!n_.attachPendingPanes) {
+    n_.attachPendingPanes = [workspaceOf](const std::string& machineId) {
+      if (WorkspaceState* w = workspaceOf()) w->attachPendingPanes(machineId, AttachIntent::automatic);
+    };
+  }
+  if (!n_.detachAgentSessions) {
+    n_.detachAgentSessions = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->detachAgentSessions(machineId, agentId) : Future<int>::ready(0);
     };
   }
   if (!n_.placeAgentPane) {
@@ -105,7 +133,13 @@ std::string AgentsState::machineName(const std::string& machineId) const {
   return f ? f->displayName : machineId;
 }
 
+void AgentsState::clearSessionStores() {
+  previews_.clear();
+  if (services_) services_->clearStores();
+}
+
 void AgentsState::clearPendingOperations() {
+  if (services_) services_->clearPendingChanges();
   restartAttempts_.clear();
   forkAttempts_.clear();
   agentStops_.clear();

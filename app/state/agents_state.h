@@ -72,6 +72,8 @@ struct DaemonFrame {
   std::string type;
 };
 
+class AgentsServices;
+
 class AgentsState final : public Controller, public AgentsFamily {
  public:
   AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours);
@@ -253,7 +255,10 @@ class AgentsState final : public Controller, public AgentsFamily {
   void clearPendingOperations() override;
   void stopSyncTimers() override { stopAllAgentSyncTimers(); }
   void clearTurnActivity() override { clearAllTurnActivity(); }
-  void clearSessionStores() override { previews_.clear(); }
+  void clearSessionStores() override;
+  // The stores and requests the screens reach beside the agent lists
+  // (agents_services.h); null until attached to the application state.
+  AgentsServices* services() const { return services_.get(); }
 
  private:
   int64_t authWork() const { return n_.authWork ? n_.authWork() : 0; }
@@ -388,6 +393,7 @@ class AgentsState final : public Controller, public AgentsFamily {
   BoundedKeyMap<std::string, bool> alertedTurnNotifications_{512};
   AgentUnread unread_;
   SessionPreviewStore previews_;
+  std::unique_ptr<AgentsServices> services_;
 };
 
 }  // namespace corvane

@@ -126,6 +126,7 @@ void AgentsState::turnEnded(AgentMachineState& state, const AgentMachineFacts& f
         ++state.watchedTurnsFailed;
       } else {
         ++state.watchedTurnsOk;
+        if (n_.workFinished) n_.workFinished();
       }
       state.recentTurns.push_back({*agentId, failed});
       while (state.recentTurns.size() > 16) state.recentTurns.pop_front();

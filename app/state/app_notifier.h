@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@
 #include "app/measurement/product_connections.h"
 #include "app/measurement/product_measurement.h"
 #include "app/measurement/product_runtime_health.h"
+#include "app/core/on_off_preference.h"
+#include "app/notify/agent_alert.h"
+#include "app/notify/system_notifications.h"
 #include "app/settings/config_store.h"
 #include "app/state/agents_family.h"
 #include "app/state/app_status.h"
@@ -38,9 +42,11 @@
 #include "app/state/environment_readiness.h"
 #include "app/state/machines_family.h"
 #include "app/state/pane_layout_store.h"
+#include "app/state/phone_offers.h"
 #include "app/state/product_measurement_hooks.h"
 #include "app/state/profile_cache.h"
 #include "app/state/screen_hooks.h"
+#include "app/state/self_install_outcome.h"
 #include "app/state/toolbar_notices.h"
 #include "app/state/workspace_family.h"
 #include "ui/foundation/controller.h"
@@ -62,6 +68,12 @@ struct AppNotifierDeps {
   std::function<std::unique_ptr<EnvironmentProvisioner>()> makeProvisioner;  // default: PresentToolsProvisioner
   // None: this build has no updater and checks nothing.
   std::function<std::unique_ptr<DesktopUpdater>()> makeUpdater;
+  // The take-over of a copy started from elsewhere, asked once at bootstrap
+  // before any update check; none: nothing to take over.
+  std::function<SelfInstallOutcome()> selfInstall;
+  // Starts the git set-up after the first environment check, not awaited;
+  // none: nothing to set up.
+  std::function<Future<void>()> startGitSetup;
   // Opens a sign-in page in the user's browser; false when it could not.
   std::function<Future<bool>(const std::string& url)> openSignInPage;
   // None: the hooks count into the state object's own product measurement.
@@ -79,6 +91,34 @@ struct AppNotifierDeps {
   // Start-up speed marks ("launch step=…"); none writes nothing.
   std::function<void(const std::string& step)> speedMark;
   const Clock* clock = nullptr;  // the loop's clock when null
+  // The per-user state document that keeps the phone offer's flags; none:
+  // the offers find no storage and are not made.
+  LocalKeyValueStore* userState = nullptr;
+  // Desktop notifications, offered after an agent finished while the user
+  // was away; none: never offered.
+  SystemNotifications* notifications = nullptr;
+  OnOffPreference* notificationsOn = nullptr;      // the notification switch
+  OnOffPreference* notificationOffered = nullptr;  // the offer was made
+};
+
+// A pending request, for the signed-in user, to bring an agent account
+// into a Swarm; answered once with true (brought), false (not) or none.
+struct SwarmJoinAccountRequest {
+  std::string tabId;
+  std::string name;
+  std::string accountId;
+  Completer<std::optional<bool>> answer;
+  bool answered() const { return answer.isCompleted(); }
+  void complete(std::optional<bool> value) {
+    if (!answered()) answer.complete(value);
+  }
+};
+
+// The team account's join status as this computer's daemon reports it.
+struct TeamJoinStatus {
+  std::string failure;  // empty: none
+  bool hostRunning = false;
+  bool operator==(const TeamJoinStatus&) const = default;
 };
 
 // An agent-tool account of this computer that the user's Swarms may use.
@@ -264,6 +304,15 @@ class AppNotifier final : public Controller {
   static bool teamAccountOn() { return true; }
   // This computer's own machine (not one shared with the user), if listed.
   std::optional<std::string> teamAccountHere() const;
+  // Starts Claude in the agent's project folder with a new profile folder;
+  // empty when started, else the sentence to show.
+  Future<std::string> addClaudeAccount(std::string machineId, std::string agentId);
+  // None when there is no team machine here or its answer cannot be read.
+  Future<std::optional<TeamJoinStatus>> teamJoinStatus();
+  // The first unanswered join request, if any.
+  std::shared_ptr<SwarmJoinAccountRequest> joinAccountRequest() const;
+  // Adds a join request for the user and waits at most 900 s for its answer.
+  Future<std::optional<bool>> askJoinAccount(std::string tabId, std::string name, std::string accountId);
 
   // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
   // Corvanes opened in this run, oldest first, at most 4096.
@@ -277,6 +326,31 @@ class AppNotifier final : public Controller {
   // A tab where the main screen is to start a new corvane; taken once.
   void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
   std::string takeNewCorvaneRequest();
+
+  // ---- phone offers (app_notifier_phone_offers.cpp) ----
+  bool phoneOfferShowing() const { return phone_.showing; }
+  // The away card's details, none for the other offers.
+  const std::optional<PhoneOfferAway>& phoneOfferAway() const { return phone_.away; }
+  ProductFlow phoneOfferFlow() const { return phone_.flow; }
+  bool notificationOfferPending() const { return phone_.notificationOfferPending; }
+  // Each either shows the card or counts why it was skipped.
+  Future<void> offerPhoneAtLaunch(int64_t epoch);
+  Future<void> offerPhoneAfterSignIn(int64_t epoch);
+  Future<void> offerPhoneAfterWork();  // an agent finished a turn
+  Future<void> offerPhoneAway(MissedWhileAway details);
+  // The card became visible; counted once per showing.
+  void phoneOfferShown();
+  // The card's close button: no more offers.
+  void dismissPhoneOffer();
+  // The main screen hides the card after the add-phone dialog closed.
+  void dropPhoneOffer();
+  void addPhoneOpened(AddPhoneOpening opening);
+  // The daemon's reply, {"error": "BACKEND_DOWN"} for a machine that cannot pair.
+  Future<json::object> pairPhone(std::string machineId, std::string code);
+  void acceptNotificationOffer();
+  // Every raised alert: notes the notification offer and, while the app is
+  // in the background, the agent the user missed.
+  void noteRaisedAlert(const AgentAlert& alert, bool terminalEngine, bool sharedMachine);
 
   // ---- profile (app_notifier_profile.cpp) ----
   bool profileRead() const { return profileRead_; }
@@ -308,6 +382,10 @@ class AppNotifier final : public Controller {
   // The early status when it gives one, else a fresh check.
   Future<std::optional<CliAuthStatus>> statusAfter(std::optional<Future<std::optional<CliAuthStatus>>> early);
   void markStartup(const std::string& name);
+  // True when the process is being handed over to the installed copy.
+  bool selfInstallTookOver();
+  // deps_.exitProcess, else std::exit.
+  void endProcess(int code);
   void failBootstrap(const std::string& prefix, std::exception_ptr error);
 
   // environment
@@ -361,8 +439,31 @@ class AppNotifier final : public Controller {
   // measurement
   void makeMeasurement();
   void syncProductMeasurement();
+  // The set-up steps of a readiness, as measured facts.
+  void measureSetup(const EnvironmentReadiness& r);
   void measurementChoiceChanged();
   bool anyMachineConnected();
+
+  // phone offers
+  std::optional<std::string> phoneOfferGate(bool withViewerTest = true) const;
+  void skipPhoneOffer(const std::string& place, const std::string& reason);
+  // "stopped", "cap_reached", "no_storage", or none.
+  Future<std::optional<std::string>> phoneOfferStopReason(bool cap);
+  // A flag that cannot be read counts as set.
+  Future<bool> phoneOfferFlag(const char* key, std::optional<bool>& cache);
+  Future<bool> phoneOfferDone() { return phoneOfferFlag(kPhoneOfferDoneKey, phone_.doneCache); }
+  Future<bool> phoneOfferSeen() { return phoneOfferFlag(kPhoneOfferSeenKey, phone_.seenCache); }
+  void markPhoneOfferFlag(const char* key, std::optional<bool>& cache);
+  void writePhoneOfferKey(const std::string& key, const std::string& value);
+  void stopPhoneOffers();
+  Future<void> countPhoneOfferShown();
+  void endPhoneOffer(ProductOutcome outcome);
+  void showPhoneOffer(ProductFlow flow, std::optional<PhoneOfferAway> away = std::nullopt);
+  void forgetPhoneOffers();
+  // None when the list is empty or could not be read.
+  Future<std::optional<AccountDevices>> readAccountDevices();
+  void phoneOffersLeftForeground();
+  void phoneOffersReturned(std::optional<MonoTime> awaySince);
 
   // profile
   Future<void> loadProfile();
@@ -481,6 +582,13 @@ class AppNotifier final : public Controller {
   std::string newCorvaneRequest_;
   BrowserCopies browserCopies_;
 
+  // Accounts of agent tools.
+  std::set<std::string> addingClaudeAccount_;
+  std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
+
+  // Phone offers.
+  PhoneOfferState phone_;
+
   // Lifecycle.
   std::optional<MonoTime> backgroundSince_;
   ValueNotifier<std::optional<Landing>> landing_;
@@ -489,7 +597,6 @@ class AppNotifier final : public Controller {
   // Measurement (the health record and connections refer to the measurement).
   MonoTime madeAt_{};
   std::unique_ptr<SetupPreferenceStore> setupPreferences_;
-  std::unique_ptr<ApiClient> setupApi_;
   std::unique_ptr<ProductMeasurement> productMeasurement_;
   std::unique_ptr<ProductConnections> productConnections_;
   std::unique_ptr<ProductRuntimeHealth> runtimeHealth_;

@@ -3,6 +3,8 @@
 // and which machine serves the team account.
 #include "app/core/home_dir.h"
 #include "app/core/state_error.h"
+#include "app/logging/app_log.h"
+#include "app/state/agents_state.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 #include "app/ws/ws_frame.h"
@@ -12,6 +14,8 @@ namespace corvane {
 namespace {
 
 constexpr auto kAccountRequestTimeout = std::chrono::seconds(10);
+constexpr auto kSwarmRequestTimeout = std::chrono::seconds(30);
+constexpr auto kJoinRequestWait = std::chrono::seconds(900);
 
 json::object unreachableAnswer() { return json::object{{"error", "UNREACHABLE"}}; }
 
@@ -132,6 +136,103 @@ std::optional<std::string> AppNotifier::teamAccountHere() const {
     if (state && state->local() && !state->machine.shared) return state->machine.machineId;
   }
   return std::nullopt;
+}
+
+Future<std::string> AppNotifier::addClaudeAccount(std::string machineId, std::string agentId) {
+  if (!isThisComputer(machineId)) co_return "A Claude account can be added on this computer only.";
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  MachineStateRef state = machines->stateOf(machineId);
+  std::string cwd;
+  if (const Agent* agent = state->agent(agentId); agent && agent->project) cwd = agent->project->cwd;
+  if (cwd.empty()) {
+    if (auto project = state->projectOf(agentId)) cwd = project->cwd;
+  }
+  if (cwd.empty()) co_return "This corvane has no project folder to open Claude in.";
+  if (!addingClaudeAccount_.insert(machineId).second) co_return "A Claude account is already being added.";
+  std::optional<std::string> result;
+  try {
+    auto listing = listClaudeProfiles(machineId);
+    const json::object reply = co_await guard(std::move(listing));
+    const json::object* first = nullptr;
+    std::set<std::string> taken;
+    if (const json::value* profiles = reply.if_contains("profiles"); profiles && profiles->is_array()) {
+      for (const json::value& entry : profiles->as_array()) {
+        if (!entry.is_object()) continue;
+        if (!first) first = &entry.as_object();
+        if (const json::value* path = entry.as_object().if_contains("path"); path && path->is_string()) {
+          taken.insert(std::string(path->as_string()));
+        }
+      }
+    }
+    const json::value* base = first ? first->if_contains("path") : nullptr;
+    if (!base || !base->is_string()) {
+      addingClaudeAccount_.erase(machineId);
+      co_return "Could not reach this machine.";
+    }
+    if (MachineStateRef now = machines->stateOf(machineId)) {
+      for (const Agent& agent : now->agents()) {
+        if (agent.claudeHome) taken.insert(*agent.claudeHome);
+      }
+    }
+    std::string candidate;
+    for (int n = 1;; ++n) {
+      candidate = std::string(base->as_string()) + "/.corvane/claude-profiles/" + std::to_string(n);
+      if (!taken.count(candidate)) break;
+    }
+    auto* agents = dynamic_cast<AgentsState*>(agents_.get());
+    if (!agents) throw StateError("no agents");
+    auto creating = agents->createAgent({.machineId = machineId, .engine = "claude", .cwd = cwd,
+                                         .claudeHome = candidate});
+    result = co_await guard(std::move(creating));
+  } catch (...) {
+    addingClaudeAccount_.erase(machineId);
+    throw;
+  }
+  addingClaudeAccount_.erase(machineId);
+  if (!result && screenHooks_.paneActionHint) screenHooks_.paneActionHint("Run /login, then pick it again");
+  co_return result.value_or("");
+}
+
+Future<std::optional<TeamJoinStatus>> AppNotifier::teamJoinStatus() {
+  std::optional<std::string> machineId = teamAccountHere();
+  if (!machineId) co_return std::nullopt;
+  try {
+    auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+    std::shared_ptr<MachineConn> conn = machines->conn(*machineId);
+    auto asking = conn->request("super_tabs", json::object{{"action", "teamJoinStatus"}}, kSwarmRequestTimeout);
+    const json::object reply = co_await guard(std::move(asking));
+    const json::value* running = reply.if_contains("hostRunning");
+    if (!running || !running->is_bool()) co_return std::nullopt;
+    const json::value* failure = reply.if_contains("failure");
+    co_return TeamJoinStatus{failure && failure->is_string() ? std::string(failure->as_string()) : "",
+                             running->as_bool()};
+  } catch (const std::exception& e) {
+    appLog().debug("super-tabs", std::string("team join status not read: ") + e.what());
+  }
+  co_return std::nullopt;
+}
+
+std::shared_ptr<SwarmJoinAccountRequest> AppNotifier::joinAccountRequest() const {
+  for (const auto& request : joinAccountRequests_) {
+    if (!request->answered()) return request;
+  }
+  return nullptr;
+}
+
+Future<std::optional<bool>> AppNotifier::askJoinAccount(std::string tabId, std::string name, std::string accountId) {
+  auto request = std::make_shared<SwarmJoinAccountRequest>();
+  request->tabId = std::move(tabId);
+  request->name = std::move(name);
+  request->accountId = std::move(accountId);
+  joinAccountRequests_.push_back(request);
+  notify();
+  Timer expiry = startTimer(kJoinRequestWait, [request] { request->complete(std::nullopt); });
+  auto answering = request->answer.future();
+  std::optional<bool> answer = co_await guard(std::move(answering));
+  expiry.cancel();
+  std::erase(joinAccountRequests_, request);
+  notify();
+  co_return answer;
 }
 
 }  // namespace corvane

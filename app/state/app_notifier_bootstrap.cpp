@@ -2,6 +2,7 @@
 // the environment, then the workspace (kept sign-ins open it at once and are
 // confirmed behind the window).
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/logging/app_log.h"
 #include "app/platform/failure.h"
@@ -38,6 +39,33 @@ void AppNotifier::failBootstrap(const std::string& prefix, std::exception_ptr er
   notify();
 }
 
+void AppNotifier::endProcess(int code) {
+  if (deps_.exitProcess) {
+    deps_.exitProcess(code);
+  } else {
+    std::exit(code);
+  }
+}
+
+bool AppNotifier::selfInstallTookOver() {
+  if (!deps_.selfInstall) return false;
+  const SelfInstallOutcome outcome = deps_.selfInstall();
+  switch (outcome.kind) {
+    case SelfInstallOutcome::failed:
+      updatesOff_ = true;
+      appLog().warn("setup", outcome.message);
+      return false;
+    case SelfInstallOutcome::relaunching:
+      appLog().info("setup", "handing over to Corvane.exe --install");
+      flushAppLog(true);
+      endProcess(0);
+      return true;
+    case SelfInstallOutcome::alreadyInstalled:
+      break;
+  }
+  return false;
+}
+
 Future<void> AppNotifier::bootstrap() {
   startupMarks_.clear();
   startupWatch_ = clock().now();
@@ -56,6 +84,7 @@ Future<void> AppNotifier::bootstrap() {
     api_ = deps_.makeApi(apiConfig);
     apiMachines_ = std::make_unique<ApiMachines>(*api_);
     skippedUpdateVersion_ = configStore_.skippedDesktopUpdateVersion();
+    if (selfInstallTookOver()) co_return;
     if (!updatesOff_) startUpdateChecking();
     const int64_t epoch = authWork_;
     Future<std::optional<CliAuthStatus>> early = earlyStatus();
@@ -125,6 +154,7 @@ Future<void> AppNotifier::continueAfterEnvironmentReady(std::optional<Future<std
     notify();
     auto finishing = finishBootstrapSignedIn();
     co_await guard(std::move(finishing));
+    offerPhoneAtLaunch(epoch).ignore();
   } catch (...) {
     if (!current(epoch)) co_return;
     failBootstrap("continueAfterEnvironmentReady: fallback to login after error: ", std::current_exception());
@@ -147,6 +177,7 @@ Future<bool> AppNotifier::openFromKeptSignIn(std::optional<Future<std::optional<
   confirmKeptSignIn(early, kept->machineId, epoch).ignore();
   auto finishing = finishBootstrapSignedIn();
   co_await guard(std::move(finishing));
+  offerPhoneAtLaunch(epoch).ignore();
   co_return true;
 }
 

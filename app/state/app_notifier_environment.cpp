@@ -38,6 +38,7 @@ Future<bool> AppNotifier::prepareEnvironment() {
     EnvironmentReadiness r = co_await guard(std::move(checking));
     const bool plansTool = std::find(r.plan.begin(), r.plan.end(), EnvironmentStep::corvane) != r.plan.end();
     const bool firstRun = plansTool && deps_.cliInstalledBefore && !deps_.cliInstalledBefore();
+    if (deps_.startGitSetup) deps_.startGitSetup().ignore();
     if (firstRun) {
       firstRunHere_ = true;
       signInStepWanted_ = true;
@@ -89,6 +90,7 @@ Future<EnvironmentReadiness> AppNotifier::runProvisioner(bool install, std::opti
   if (install) installedDuringBootstrap_ = true;
   ProvisionRequest request{.install = install, .mode = mode, .resumeFrom = std::move(resumeFrom), .onProgress = {}};
   request.onProgress = guard([this, quiet](const EnvironmentReadiness& p) {
+    measureSetup(p);
     if (!quiet || p.phase == EnvironmentSetupPhase::ready || p.phase == EnvironmentSetupPhase::failed) {
       readiness_ = p;
     } else {
@@ -99,6 +101,7 @@ Future<EnvironmentReadiness> AppNotifier::runProvisioner(bool install, std::opti
   });
   auto running = provisioner->ensureReady(std::move(request));
   EnvironmentReadiness r = co_await guard(std::move(running));
+  measureSetup(r);
   readiness_ = r;
   co_return r;
 }

@@ -30,9 +30,14 @@ void AppNotifier::appLifecycleChanged(std::optional<ui::AppLifecycleState> state
   if (wasVisible && !visible_.value()) machines_->pauseBackgroundRereads();
   if (!wasVisible && visible_.value()) machines_->resumeBackgroundRereads();
   if (runtimeHealth_) runtimeHealth_->lifecycleChanged(visibilityOf(state));
-  if (wasForeground && !foreground_.value()) backgroundSince_ = clock().now();
+  if (wasForeground && !foreground_.value()) {
+    backgroundSince_ = clock().now();
+    phoneOffersLeftForeground();
+  }
   if (wasForeground || !foreground_.value()) return;
+  std::optional<MonoTime> awaySince = backgroundSince_;
   backgroundSince_.reset();
+  phoneOffersReturned(awaySince);
   machines_->returnedToForeground();
 }
 

@@ -3,12 +3,12 @@
 // record and the error hook), and kept in step with the account after every
 // change of the state.
 #include "app/api/api_documents.h"
+#include "app/api/api_product_usage.h"
 #include "app/core/home_dir.h"
 #include "app/core/process_facts.h"
 #include "app/logging/crash_log.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
-#include "app/state/product_usage_senders.h"
 
 namespace corvane {
 
@@ -20,11 +20,7 @@ class MeasurementSignInHooks final : public ProductMeasurementHooks {
  public:
   explicit MeasurementSignInHooks(ProductMeasurement& m) : m_(m) {}
   std::function<void(ProductOutcome)> beginSignIn() override { return m_.begin(ProductFlow::signIn); }
-  void signInEnded(SignInEndReason reason) override {
-    if (m_.sharing() || !m_.setupAllowed()) return;
-    m_.countIn("setup", utcDay(SystemClock::instance().wallNow()),
-               std::string("setup_desktop_sign_in_reason_") + keyOf(reason));
-  }
+  void signInEnded(SignInEndReason reason) override { m_.signInEnded(keyOf(reason)); }
 
  private:
   ProductMeasurement& m_;
@@ -45,15 +41,14 @@ void AppNotifier::makeMeasurement() {
   const std::string& folder = deps_.measurementFolder;
   const bool desktopRun = !folder.empty();
   if (desktopRun) setupPreferences_ = std::make_unique<SetupPreferenceStore>(folder + "/setup-sharing.json");
-  // Set-up reports go without an account, on a client of their own.
-  AppConfig setupConfig = config_;
-  setupConfig.ombrixEnv = ombrixEnv_;
-  setupApi_ = std::make_unique<ApiClient>(nullptr, setupConfig, nullptr);
   ProductMeasurement::Params params;
   params.surface = "desktop";
   params.context = ProductUsageContext{"unknown", hostPlatform(), ombrixEnv_ == "prod"};
   params.autoSend = desktopRun;
-  params.setupSender = [this](json::object report) { return sendSetupMeasurement(*setupApi_, std::move(report)); };
+  // Set-up reports go without an account to the configured API address.
+  params.setupSender = [this](json::object report) {
+    return sendDesktopSetupMeasurement(config_.apiBaseUrl, std::move(report));
+  };
   params.store = setupPreferences_.get();
   if (deps_.clock) params.now = [this] { return now(); };
   productMeasurement_ = std::make_unique<ProductMeasurement>(std::move(params));
@@ -118,8 +113,8 @@ void AppNotifier::syncProductMeasurement() {
       account, [this] { return productUsageSettings(); },
       [this, client](json::object report) -> Future<json::object> {
         if (api_.get() != client) return reportOfReplacedClient();
-        return productUsageReport(*api_, std::move(report),
-                                  [this](int level) { productMeasurement_->setVocabularyLevel(level); });
+        return ApiProductUsage(*api_).productUsageReport(
+            std::move(report), [this](int level) { productMeasurement_->setVocabularyLevel(level); });
       });
   if (runtimeHealth_) {
     runtimeHealth_->account(account ? std::optional<std::string>(ombrixEnv_ + ":" + account->userId) : std::nullopt);
@@ -133,6 +128,23 @@ void AppNotifier::syncProductMeasurement() {
     m.milestone("funnel_workspace_ready");
   }
   if (status_ == AppStatus::unauthenticated) m.milestone("funnel_sign_in_seen");
+}
+
+void AppNotifier::measureSetup(const EnvironmentReadiness& r) {
+  static constexpr const char* kStatusNames[] = {"pending", "running", "ready", "failed", "needsTerminal", "unavailable",
+                                                 "notApplicable"};
+  ProductMeasurement::SetupFacts facts;
+  facts.emplace_back(ProductFlow::setup, r.phase == EnvironmentSetupPhase::ready    ? "ready"
+                                         : r.phase == EnvironmentSetupPhase::failed ? "failed"
+                                                                                    : "running");
+  for (const auto& [step, status] : r.steps) {
+    const ProductFlow flow = step == EnvironmentStep::clipboard ? ProductFlow::setupClipboard
+                             : step == EnvironmentStep::corvane ? ProductFlow::setupCorvane
+                                                                : ProductFlow::setupTmux;
+    const bool missing = status == EnvironmentStepStatus::failed && r.phase != EnvironmentSetupPhase::failed;
+    facts.emplace_back(flow, missing ? "missing" : kStatusNames[static_cast<int>(status)]);
+  }
+  productMeasurement_->setupFacts(std::move(facts));
 }
 
 Future<json::object> AppNotifier::productUsageSettings(std::optional<bool> enabled) {

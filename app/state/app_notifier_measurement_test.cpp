@@ -71,5 +71,33 @@ TEST(AppNotifierMeasurement, TheClockCountsFromTheObjectsMaking) {
   EXPECT_EQ(app.sinceMade(), std::chrono::milliseconds(1500));
 }
 
+TEST(AppNotifierMeasurement, EnvironmentChecksBecomeSetUpFacts) {
+  StateFixture f;
+  EnvironmentReadiness missingTool;
+  missingTool.steps = {{EnvironmentStep::clipboard, EnvironmentStepStatus::ready},
+                       {EnvironmentStep::corvane, EnvironmentStepStatus::failed},
+                       {EnvironmentStep::tmux, EnvironmentStepStatus::notApplicable}};
+  missingTool.phase = EnvironmentSetupPhase::review;  // installed unattended next
+  f.environment = {missingTool, ScriptedProvisioner::readyReadiness()};
+  AppNotifier& app = f.make();
+  app.bootstrap().ignore();  // checks the environment on its way
+  f.loop.runUntilIdle();
+  ASSERT_EQ(f.installs, (std::vector<bool>{false, true}));
+  const ProductMeasurement& m = app.productMeasurement();
+  std::map<std::string, int64_t> setup;
+  for (const std::string& key : m.bucketKeys()) {
+    if (key.rfind("setup:", 0) != 0) continue;
+    for (const auto& [name, count] : m.bucket(key)) setup[name] += count;
+  }
+  // A failed step before the set-up has failed is a missing one.
+  EXPECT_EQ(setup["setup_desktop_setup_started"], 1);
+  EXPECT_EQ(setup["setup_desktop_setup_corvane_started"], 1);
+  EXPECT_EQ(setup["setup_desktop_setup_corvane_missing"], 1);
+  EXPECT_EQ(setup.count("setup_desktop_setup_clipboard_started"), 0u);
+  // The unattended install made everything ready: every open step ends.
+  EXPECT_EQ(setup["setup_desktop_setup_ok"], 1);
+  EXPECT_EQ(setup["setup_desktop_setup_corvane_ok"], 1);
+}
+
 }  // namespace
 }  // namespace corvane

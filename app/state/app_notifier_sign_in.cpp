@@ -128,6 +128,7 @@ Future<void> AppNotifier::login(std::optional<SignInProvider> provider) {
         notify();
         auto opening = openSignedInWorkspace(epoch);
         co_await guard(std::move(opening));
+        if (current(epoch) && status_ == AppStatus::authenticated) offerPhoneAfterSignIn(epoch).ignore();
       }
     }
   } catch (...) {

@@ -26,6 +26,7 @@ Future<void> bothSwallowed(std::optional<Future<void>> earlier, Future<void> wor
 
 int64_t AppNotifier::invalidateAuthWork() {
   agents_->closeAttachmentSessions();
+  forgetPhoneOffers();
   agents_->closeOwnerMemories();
   machines_->stopRecovery();
   apiMachines_->resetAccountCache();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/logging/app_log.h"
 #include "app/state/state_test_support.h"
 
 namespace corvane {
@@ -234,6 +235,82 @@ TEST(AppNotifierBootstrap, AnInstallDuringBootstrapAsksForTheSignInStatusAgain) 
   EXPECT_TRUE(app.environmentInstallStarted());
   EXPECT_EQ(app.status(), AppStatus::authenticated);
   EXPECT_EQ(f.signIn->count("checkStatus"), 2) << "the early answer predates the tool";
+}
+
+// Keeps the application log's lines while it lives.
+class SetupLogCapture final : public AppLog {
+ public:
+  SetupLogCapture() : previous_(setAppLog(std::shared_ptr<AppLog>(this, [](AppLog*) {}))) {}
+  ~SetupLogCapture() override { setAppLog(previous_); }
+  void record(AppLogLevel level, std::string_view category, std::string_view message,
+              const std::optional<std::string>&, const std::optional<std::string>&) override {
+    if (category == "setup") lines.emplace_back(level, std::string(message));
+  }
+  std::vector<std::pair<AppLogLevel, std::string>> lines;
+
+ private:
+  std::shared_ptr<AppLog> previous_;
+};
+
+TEST(AppNotifierBootstrap, TheTakeOverComesBeforeUpdateChecksAndTheEnvironment) {
+  using K = SelfInstallOutcome;
+  struct Case {
+    const char* what;
+    SelfInstallOutcome outcome;
+    bool checking;
+    std::vector<int> exits;
+    AppStatus status;
+    std::vector<std::pair<AppLogLevel, std::string>> lines;
+  } cases[] = {
+      {"installed copy", {K::alreadyInstalled, ""}, true, {}, AppStatus::authenticated, {}},
+      {"failed take-over runs from here without updates",
+       {K::failed, "Corvane could not find where Windows keeps your programs, so it is running from this folder."},
+       false,
+       {},
+       AppStatus::authenticated,
+       {{AppLogLevel::Warn,
+         "Corvane could not find where Windows keeps your programs, so it is running from this folder."}}},
+      {"handing over ends the process",
+       {K::relaunching, ""},
+       false,
+       {0},
+       AppStatus::bootstrapping,
+       {{AppLogLevel::Info, "handing over to Corvane.exe --install"}}},
+  };
+  for (const Case& c : cases) {
+    SetupLogCapture log;
+    StateFixture f;
+    f.withUpdater = true;
+    f.selfInstall = c.outcome;
+    AppNotifier& app = f.started();
+    EXPECT_EQ(static_cast<bool>(f.periodicUpdate), c.checking) << c.what;
+    EXPECT_EQ(app.updateChecksEnabled(), c.outcome.kind != K::failed) << c.what;
+    EXPECT_EQ(f.exits, c.exits) << c.what;
+    EXPECT_EQ(app.status(), c.status) << c.what;
+    EXPECT_EQ(f.installs.empty(), c.outcome.kind == K::relaunching) << c.what << ": no environment check";
+    EXPECT_EQ(log.lines, c.lines) << c.what;
+    if (c.outcome.kind == K::failed) {
+      Future<ManualUpdateCheck> manual = app.checkForUpdates();
+      ASSERT_TRUE(manual.isComplete());
+      EXPECT_EQ(manual.value().check.status, DesktopUpdateCheckStatus::disabled);
+      EXPECT_FALSE(app.installAvailableUpdate(UpdateInfo{"9.9.9"}).value());
+    }
+  }
+}
+
+TEST(AppNotifierBootstrap, TheGitSetUpStartsAfterTheFirstCheckAndIsNotAwaited) {
+  StateFixture f;
+  f.withGitSetup = true;
+  EnvironmentReadiness review;
+  review.phase = EnvironmentSetupPhase::review;
+  review.plan = {EnvironmentStep::corvane};
+  f.environment = {review};  // then ready after the install
+  AppNotifier& app = f.started();
+  EXPECT_EQ(f.gitSetups, std::vector<size_t>{1}) << "once, after the check and before the install";
+  EXPECT_EQ(app.status(), AppStatus::authenticated) << "the workspace opens while git still installs";
+  app.retryEnvironmentSetup().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.gitSetups.size(), 1u) << "only the start-up check starts it";
 }
 
 TEST(AppNotifierBootstrap, AKeptSignInOpensAtOnceAndIsConfirmedBehindTheWindow) {

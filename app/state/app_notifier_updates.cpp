@@ -196,11 +196,7 @@ Future<bool> AppNotifier::installAvailableUpdate(UpdateInfo info) {
         const bool applied = co_await guard(std::move(applying));
         if (applied) {
           flushAppLog(true);
-          if (deps_.exitProcess) {
-            deps_.exitProcess(0);
-          } else {
-            std::exit(0);
-          }
+          endProcess(0);
         } else {
           updateError_ = "This copy of Corvane cannot install updates automatically.";
         }

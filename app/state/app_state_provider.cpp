@@ -33,10 +33,17 @@ struct DesktopServices {
   std::shared_ptr<AppNotifier> app;
 };
 
+std::function<void(AppNotifierDeps&)>& platformServicesHook() {
+  static std::function<void(AppNotifierDeps&)> hook;
+  return hook;
+}
+
 bool isDirectory(const std::string& path) { return LocalFileSystem::instance().isDirectory(path); }
 bool isFile(const std::string& path) { return LocalFileSystem::instance().isFile(path); }
 
 }  // namespace
+
+void setDesktopPlatformServices(std::function<void(AppNotifierDeps&)> add) { platformServicesHook() = std::move(add); }
 
 std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   LocalKeyValueStore& doc = options.document ? *options.document : CorvaneFileStore::shared();
@@ -69,6 +76,11 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   deps.keptSignInFileExists = [home] { return home && isFile(*home + "/.corvane/auth/session.json"); };
   deps.speedMark = std::move(options.speedMark);
   deps.measurementFolder = CorvaneFileStore::defaultDirectoryPath();
+  deps.userState = &doc;
+  deps.notifications = &systemNotifications();
+  deps.notificationsOn = &desktopNotificationStore();
+  deps.notificationOffered = &notificationOfferStore();
+  if (auto& add = options.platformServices ? options.platformServices : platformServicesHook()) add(deps);
   services->app = std::make_shared<AppNotifier>(services->authSession, services->configStore, services->paneLayout,
                                                 [] { return true; }, std::move(deps));
   // The object keeps its services alive.

@@ -19,7 +19,14 @@ extern const ui::SharedObject<AppNotifier> appStateProvider;
 struct DesktopStateOptions {
   LocalKeyValueStore* document = nullptr;  // default: CorvaneFileStore::shared()
   std::function<void(const std::string& step)> speedMark;
+  // Adds this platform's services (updater, provisioner, take-over, git
+  // set-up); default: what setDesktopPlatformServices installed.
+  std::function<void(AppNotifierDeps&)> platformServices;
 };
+
+// What start-up hands the provider's state object for this platform; set
+// before the object is first read.
+void setDesktopPlatformServices(std::function<void(AppNotifierDeps&)> add);
 
 // The desktop's state object, not yet bootstrapped. The services it runs on
 // live as long as the object.

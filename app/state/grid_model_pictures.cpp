@@ -148,4 +148,30 @@ Future<json::object> GridModelReads::swarmGridSync(std::string machineId, json::
   return ask(std::move(machineId), "grid_swarm_sync", std::move(payload), seconds(300));
 }
 
+Future<json::object> GridModelReads::swarmOffers(std::string machineId, json::value grid) {
+  return ask(std::move(machineId), "grid_swarm_offers", json::object{{"grid", std::move(grid)}}, seconds(10));
+}
+
+Future<json::object> GridModelReads::swarmApiShares(std::string machineId, json::value grid) {
+  return ask(std::move(machineId), "grid_swarm_api_shares", json::object{{"grid", std::move(grid)}}, seconds(10));
+}
+
+Future<json::object> GridModelReads::swarmOffer(std::string machineId, json::value grid, json::value model,
+                                                json::value sharedGrid, bool start) {
+  json::object payload{{"grid", std::move(grid)},
+                       {"sharedGrid", std::move(sharedGrid)},
+                       {"model", std::move(model)},
+                       {"action", start ? "start" : "stop"}};
+  return ask(std::move(machineId), "grid_swarm_offer", std::move(payload), seconds(10));
+}
+
+Future<json::object> GridModelReads::swarmApiShare(std::string machineId, std::string connectionId, json::value grid,
+                                                   json::value model, bool start) {
+  json::object payload{{"grid", std::move(grid)},
+                       {"connectionId", std::move(connectionId)},
+                       {"model", std::move(model)},
+                       {"action", start ? "start" : "stop"}};
+  return ask(std::move(machineId), "grid_swarm_api_share", std::move(payload), seconds(120));
+}
+
 }  // namespace corvane

@@ -77,6 +77,15 @@ class GridModelReads final : public Controller {
   Future<boost::json::object> swarmGridSync(std::string machineId, boost::json::value grid,
                                             boost::json::array members);
 
+  // A team grid's offered models and shared API connections, and offering
+  // or sharing one (start, else stop); failures pass on to the caller.
+  Future<boost::json::object> swarmOffers(std::string machineId, boost::json::value grid);
+  Future<boost::json::object> swarmApiShares(std::string machineId, boost::json::value grid);
+  Future<boost::json::object> swarmOffer(std::string machineId, boost::json::value grid, boost::json::value model,
+                                         boost::json::value sharedGrid, bool start);
+  Future<boost::json::object> swarmApiShare(std::string machineId, std::string connectionId, boost::json::value grid,
+                                            boost::json::value model, bool start);
+
   bool reading(const std::string& machineId) const { return reads_.contains(machineId); }
 
  private:

@@ -137,5 +137,29 @@ TEST_F(GridModelReadsTest, LocalModelRequests) {
   EXPECT_EQ(asked("grid_fleet_model_download").at(0), (json::object{{"modelId", "qwen"}}));
 }
 
+TEST_F(GridModelReadsTest, TeamGridShares) {
+  for (const char* type : {"grid_swarm_offers", "grid_swarm_api_shares", "grid_swarm_offer"}) {
+    daemon.reply(type, ScriptedReply::with(json::object{{"ok", true}}));
+  }
+  await(reads.swarmOffers("machine-1", "team"));
+  await(reads.swarmApiShares("machine-1", "team"));
+  await(reads.swarmOffer("machine-1", "team", "qwen", "shared", false));
+  EXPECT_EQ(asked("grid_swarm_offers").at(0), (json::object{{"grid", "team"}}));
+  EXPECT_EQ(asked("grid_swarm_api_shares").at(0), (json::object{{"grid", "team"}}));
+  EXPECT_EQ(asked("grid_swarm_offer").at(0),
+            (json::object{{"grid", "team"}, {"sharedGrid", "shared"}, {"model", "qwen"}, {"action", "stop"}}));
+
+  daemon.reply("grid_swarm_api_share", ScriptedReply::silence());
+  auto sharing = reads.swarmApiShare("machine-1", "conn-1", "team", "gpt", false);
+  ASSERT_TRUE(waitFor([&] { return !asked("grid_swarm_api_share").empty(); }));
+  loop.advance(std::chrono::seconds(119));
+  EXPECT_FALSE(sharing.isComplete());  // waits up to 120 s
+  loop.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(sharing.isComplete());
+  EXPECT_TRUE(sharing.hasError());
+  EXPECT_EQ(asked("grid_swarm_api_share").at(0),
+            (json::object{{"grid", "team"}, {"connectionId", "conn-1"}, {"model", "gpt"}, {"action", "stop"}}));
+}
+
 }  // namespace
 }  // namespace corvane

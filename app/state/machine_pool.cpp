@@ -22,6 +22,7 @@ class WsMachineConn final : public MachineConn {
   Future<bool> sendTerminalFrame(const std::string& type, json::object payload) override {
     return conn_->sendTerminalFrame(type, std::move(payload));
   }
+  Future<bool> sendTerminalBinary(std::string bytes) override { return conn_->sendTerminalBinary(std::move(bytes)); }
   const WsConn* raw() const { return conn_.get(); }
 
  private:

@@ -40,6 +40,8 @@ class MachineConn {
   virtual void wake(const std::string& reason) = 0;
   virtual Future<void> forceReconnect() = 0;
   virtual Future<bool> sendTerminalFrame(const std::string& type, json::object payload) = 0;
+  // One binary WebSocket message (an encoded terminal frame); true when sent.
+  virtual Future<bool> sendTerminalBinary(std::string /*bytes*/) { return Future<bool>::ready(false); }
 };
 
 class MachinePool {

@@ -87,6 +87,20 @@ void MachinesState::attachAgents(AgentsState* agents) {
   };
 }
 
+void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
+  // Hooks given at construction win.
+  auto take = [](auto& into, const auto& from) {
+    if (!into && from) into = from;
+  };
+  for (MachinesHooks* h : {&deps_.hooks, &givenHooks_}) {
+    take(h->onBinary, hooks.onBinary);
+    take(h->paneSessions, hooks.paneSessions);
+    take(h->panesNeedAttach, hooks.panesNeedAttach);
+    take(h->attachWaitingPanes, hooks.attachWaitingPanes);
+    take(h->machineConnected, hooks.machineConnected);
+  }
+}
+
 Future<void> MachinesState::forceMachineReload(const std::string& machineId) { return reloadMachineData(machineId); }
 
 void MachinesState::healLocalMachine(const std::string& machineId, const std::string& reason) {

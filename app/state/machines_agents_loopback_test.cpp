@@ -8,7 +8,9 @@
 
 #include "app/state/machines_loopback_test_support.h"
 #include "app/state/workspace_state.h"
+#include "app/state/agents_services.h"
 #include "tools/fake_daemon/fake_agent_requests.h"
+#include "tools/fake_daemon/fake_engine_change_requests.h"
 #include "tools/fake_daemon/fake_machine_requests.h"
 
 namespace corvane {
@@ -95,6 +97,125 @@ TEST(MachinesAgentsLoopback, ListedAndCreatedAgentsReachTheAgentsStateAndTheWork
   ASSERT_TRUE(t.waitFor([&] { return machine->status != ConnectionStatus::connected; }));
   EXPECT_TRUE(machine->processingAgents.empty());
   EXPECT_FALSE(t.f.agents->hasAgentSyncTimer("m-local"));
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
+// Reached from the state object: an engine change through the fake daemon
+// (prepare, close, create, complete) leaves the workspace's pane showing the
+// replacement; the share status and the engine probes answer on the same
+// machine.
+TEST(MachinesAgentsLoopback, TheStateObjectChangesAnAgentsEngineAndItsPaneFollows) {
+  AgentsLoopback t;
+  json::object agent = listedAgent("a1", "Worker");
+  agent["createdAt"] = "2026-03-01T10:00:00Z";
+  agent["project"] = json::object{{"name", "app"}, {"cwd", "/work/app"}};
+  t.host.setAgents({agent});
+  fake::FakeEngineChangeHost changes{t.daemon, t.host};
+  t.daemon.reply("corvane_share_list", fake::ScriptedReply::with(json::object{{"shares", json::array{"x", "y"}}}));
+  t.daemon.reply("engines_probe",
+                 fake::ScriptedReply::with(json::object{
+                     {"engines", json::array{json::object{{"engine", "codex"}, {"installed", true}}}}}));
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.f.agents->agent("m-local", "a1") != nullptr; }));
+  AgentsServices* services = t.f.agents->services();
+  ASSERT_NE(services, nullptr);
+  t.workspace().assignAgentToPane(std::nullopt, "m-local", "a1", {}).ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "a1") != nullptr; }));
+
+  // The shared activity clock ticks only while the application is in front.
+  ListenerId tick = services->activityClock().addListener([] {});
+  EXPECT_TRUE(services->activityClock().ticking());
+  t.f.app->appLifecycleChanged(ui::AppLifecycleState::hidden);
+  EXPECT_FALSE(services->activityClock().ticking());
+  t.f.app->appLifecycleChanged(ui::AppLifecycleState::resumed);
+  EXPECT_TRUE(services->activityClock().ticking());
+  services->activityClock().removeListener(tick);
+
+  std::unique_ptr<CorvaneMonitor> monitor = services->makeCorvaneMonitor();
+  EXPECT_EQ(monitor->label(), "Corvanes 1");
+  monitor->dispose();
+
+  auto probing = services->engineProbes().probeEngines("m-local");
+  services->shareStatus().ensure("m-local", "a1");
+  ASSERT_TRUE(t.waitFor([&] { return probing.isComplete() && services->shareStatus().of("m-local", "a1"); }));
+  EXPECT_EQ(services->shareStatus().of("m-local", "a1")->people, 2);
+  EXPECT_TRUE(services->engineProbes().availability("m-local", "codex")->installed);
+
+  auto changing = services->engineChanges().changeAgent("m-local", "a1", "codex");
+  ASSERT_TRUE(t.waitFor([&] { return changing.isComplete(); }));
+  EXPECT_EQ(changing.value(), std::nullopt);
+  auto completed = changes.requests("agent_handoff_complete");
+  ASSERT_EQ(completed.size(), 1u);
+  const std::string replacement(completed[0].at("replacementId").as_string());
+  EXPECT_EQ(t.workspace().paneOfAgent("m-local", "a1"), nullptr);
+  TerminalPanePtr pane = t.workspace().paneOfAgent("m-local", replacement);
+  ASSERT_NE(pane, nullptr);
+  const Agent* now = t.f.agents->agent("m-local", replacement);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->engine, "codex");
+
+  // Signing out empties the stores the state object reaches.
+  t.f.agents->clearSessionStores();
+  EXPECT_EQ(services->shareStatus().of("m-local", "a1"), std::nullopt);
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
+TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
+  AgentsLoopback t;
+  json::object monitor = listedAgent("mon", "Corvane Monitor");
+  monitor["wyl"] = "ombrix/corvane-monitor";
+  t.host.setAgents({monitor, listedAgent("a1", "Worker")});
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.f.agents->agent("m-local", "a1") != nullptr; }));
+  AgentsServices* services = t.f.agents->services();
+  t.workspace().assignAgentToPane(std::nullopt, "m-local", "mon", {}).ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.workspace().paneOfAgent("m-local", "mon") != nullptr; }));
+  EXPECT_TRUE(services->essentialExists("ombrix/corvane-monitor"));
+  EXPECT_FALSE(services->essentialExists("ombrix/memories"));
+  auto web = std::make_shared<TerminalPane>(900, "m-local", std::nullopt, PaneKind::web);
+  web->ownerAgentId = "mon";
+  auto act = [&](json::object message) {
+    auto acting = services->handleCorvaneMonitorAction(web, std::move(message));
+    EXPECT_TRUE(t.waitFor([&] { return acting.isComplete(); }));
+    return acting.value();
+  };
+  EXPECT_EQ(act({{"action", "assistant"}}), "This monitor is no longer active.");  // not in the active tab
+  t.workspace().activeSwarm().panes.push_back(web);
+  TerminalPanePtr assistant = t.workspace().paneOfAgent("m-local", "mon");
+  ASSERT_NE(assistant, nullptr);
+  t.workspace().activeSwarm().zoomedPaneId = web->id;
+  EXPECT_EQ(act({{"action", "assistant"}}), std::nullopt);
+  EXPECT_EQ(t.workspace().focusedPaneId(), assistant->id);
+  EXPECT_EQ(t.workspace().activeSwarm().zoomedPaneId, std::nullopt);
+
+  struct Case {
+    const char* name;
+    json::object message;
+    std::optional<std::string> answer;
+  };
+  std::vector<Case> cases = {
+      {"unknown", {{"action", "dance"}}, "Unknown monitor action."},
+      {"open without ids", {{"action", "open"}, {"machineId", "m-local"}}, "Unknown monitor action."},
+      {"machine not listed", {{"action", "open"}, {"machineId", "m-gone"}, {"agentId", "a1"}},
+       "Connect the owning machine to open this session."},
+      {"agent gone", {{"action", "open"}, {"machineId", "m-local"}, {"agentId", "zz"}},
+       "This session is no longer available. Refresh the monitor."},
+      {"open", {{"action", "open"}, {"machineId", "m-local"}, {"agentId", "a1"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(act(c.message), c.answer);
+  }
+  EXPECT_NE(t.workspace().paneOfAgent("m-local", "a1"), nullptr);  // opened in a tab of its own
+  EXPECT_NE(t.workspace().activeSwarm().id, t.workspace().swarms().front()->id);
 
   std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
   ASSERT_TRUE(closing.has_value());

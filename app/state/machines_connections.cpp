@@ -31,6 +31,12 @@ void MachinesState::ensurePool() {
         return readyVoid();
       },
       readyVoid());
+  p.onBinary = lifetime_.guard(
+      [this](const std::string& machineId, std::string bytes) -> Future<void> {
+        if (deps_.hooks.onBinary) return deps_.hooks.onBinary(machineId, std::move(bytes));
+        return readyVoid();
+      },
+      readyVoid());
   p.onLocalFailure = lifetime_.guard(
       [this](const std::string& machineId, int code, const std::string& reason) { onLocalFailure(machineId, code, reason); });
   p.onStatus =

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/state_error.h"
 #include "app/state/machines_test_support.h"
 
@@ -70,9 +72,13 @@ TEST(MachineConnections, AConnectedMachineIsLinkedOnlineAndLoaded) {
   EXPECT_FALSE(f.machines->linkRetryPending("m1"));
   EXPECT_EQ(m1.nodeOnline, std::optional<bool>(true));
   EXPECT_EQ(m1.conn.get(), f.pool->current("m1").get());
-  ASSERT_GT(f.pool->conn("m1")->requests.size(), asked);
-  EXPECT_EQ(f.pool->conn("m1")->requests.back().type, "agents_list");
-  EXPECT_EQ(f.pool->conn("m1")->requests.back().payload, (json::object{{"includeStopped", true}}));
+  // The load asks for the agent list, then for the terminal features.
+  const auto& sent = f.pool->conn("m1")->requests;
+  ASSERT_EQ(sent.size(), asked + 2);
+  EXPECT_EQ(sent[asked].type, "agents_list");
+  EXPECT_EQ(sent[asked].payload, (json::object{{"includeStopped", true}}));
+  EXPECT_EQ(sent[asked + 1].type, "terminal_capabilities");
+  EXPECT_EQ(sent[asked + 1].payload, (json::object{{"protocolVersion", 3}}));
 }
 
 TEST(MachineConnections, ALostConnectionMarksTheMachineOfflineUnlessItNeedsALink) {
@@ -208,14 +214,19 @@ TEST(MachineDataLoad, ATimeOutOnThisComputersLiveLinkKeepsItOnlineAndRetriesInFi
   f.pool->connect("m-local");
   f.loop.runUntilIdle();
   FakeMachineConn* conn = f.pool->conn("m-local");
-  const size_t asked = conn->requests.size();
+  // The agent lists asked for (each load also asks for the terminal features).
+  auto lists = [conn] {
+    return std::count_if(conn->requests.begin(), conn->requests.end(),
+                         [](const SentRequest& r) { return r.type == "agents_list"; });
+  };
+  const auto asked = lists();
   f.loop.advance(10s);
   const MachineState& local = f.state("m-local");
   EXPECT_EQ(local.agentLoadError, std::optional<std::string>("Corvane is not responding — retrying"));
   EXPECT_EQ(local.nodeOnline, std::optional<bool>(true));
-  EXPECT_EQ(conn->requests.size(), asked);
+  EXPECT_EQ(lists(), asked);
   f.loop.advance(5s);
-  EXPECT_EQ(conn->requests.size(), asked + 1);
+  EXPECT_EQ(lists(), asked + 1);
 }
 
 TEST(MachineDataLoad, ATimeOutOfAnotherMachineMarksItOfflineAndRedialsOnce) {

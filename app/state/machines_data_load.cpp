@@ -14,6 +14,13 @@ constexpr char kLoadRemoteOffline[] = "Corvane is offline — run corvane start 
 constexpr char kLoadNotResponding[] = "Corvane is not responding — retrying";
 constexpr Duration kLoadBudget = 10s;
 constexpr Duration kLeastRequestTime = 3s;
+constexpr Duration kCapabilitiesTimeout = 8s;
+constexpr int64_t kTerminalProtocol = 3;
+
+bool featureOn(const json::object* features, std::string_view key) {
+  const json::value* v = features ? features->if_contains(key) : nullptr;
+  return v && v->is_bool() && v->get_bool();
+}
 
 }  // namespace
 
@@ -69,6 +76,7 @@ Future<void> MachinesState::performMachineDataLoad(MachineStateRef state) {
     const Duration spent = clock().now() - start;
     const Duration left = std::max<Duration>(kLoadBudget - spent, kLeastRequestTime);
     auto asking = c->request("agents_list", json::object{{"includeStopped", true}}, left);
+    loadTerminalCapabilities(state, c).ignore();
     json::object reply = co_await lifetime_.guard(std::move(asking));
     if (!machineDiscoveryCurrent(*state, gen, round)) co_return;
     std::vector<Agent> agents;
@@ -89,7 +97,8 @@ Future<void> MachinesState::performMachineDataLoad(MachineStateRef state) {
     state->refreshingAgents = false;
     state->agentLoadError.reset();
     appLog().debug("machines", "agents_list success: " + id + " (" + std::to_string(count) + " agents)");
-    if (deps_.hooks.attachWaitingPanes) deps_.hooks.attachWaitingPanes(id);
+    // Whichever of the list and the capabilities ends last attaches.
+    if (deps_.hooks.attachWaitingPanes && !state->capabilitiesRead) deps_.hooks.attachWaitingPanes(id);
     notify();
   } catch (...) {
     failure = std::current_exception();
@@ -135,6 +144,56 @@ Future<void> MachinesState::reloadMachineData(std::string machineId) {
   connectMachine(*s);
   auto loading = loadMachineData(s, true);
   co_await lifetime_.guard(std::move(loading));
+}
+
+Future<void> MachinesState::loadTerminalCapabilities(MachineStateRef state, std::shared_ptr<MachineConn> c) {
+  if (state->capabilitiesRead) return *state->capabilitiesRead;
+  const int64_t gen = epoch();
+  const int64_t round = state->discoveryRound;
+  Future<void> load = [](MachinesState* self, MachineStateRef state, std::shared_ptr<MachineConn> c, int64_t gen,
+                         int64_t round) -> Future<void> {
+    std::optional<json::object> answer;
+    try {
+      auto asking = c->request("terminal_capabilities", json::object{{"protocolVersion", kTerminalProtocol}},
+                               kCapabilitiesTimeout);
+      answer = co_await self->lifetime_.guard(std::move(asking));
+    } catch (const std::exception& e) {
+      appLog().debug("terminal", "terminal_capabilities failed on " + state->machineId + ": " + e.what());
+    }
+    if (!self->machineDiscoveryCurrent(*state, gen, round)) co_return;
+    state->capabilitiesKnown = true;
+    if (answer) {
+      const json::value* version = answer->if_contains("protocolVersion");
+      const json::value* backend = answer->if_contains("backend");
+      const json::value* available = answer->if_contains("available");
+      state->tmuxTerminals = version && version->is_number() && version->to_number<double>() == kTerminalProtocol &&
+                             backend && backend->is_string() && backend->get_string() == "tmux" && available &&
+                             available->is_bool() && available->get_bool();
+      const json::value* f = answer->if_contains("features");
+      const json::object* features = f ? f->if_object() : nullptr;
+      state->pasteRaw = featureOn(features, "pasteRaw");
+      state->imagePaste = featureOn(features, "imagePaste");
+      state->pasteFile = featureOn(features, "pasteFile");
+      state->mediaPreview = featureOn(features, "mediaPreview");
+      state->agentInstructions = featureOn(features, "agentInstructions");
+      state->noTakeover = featureOn(features, "noTakeover");
+    } else {
+      // No terminals until the next load; noTakeover stays as it was.
+      state->tmuxTerminals = false;
+      state->pasteRaw = state->imagePaste = state->pasteFile = state->mediaPreview = state->agentInstructions = false;
+    }
+    state->capabilitiesRead.reset();
+    if (state->agentLoadStatus == AgentLoadStatus::loading || state->refreshingAgents) co_return;
+    if (self->deps_.hooks.attachWaitingPanes) self->deps_.hooks.attachWaitingPanes(state->machineId);
+    self->notify();
+  }(this, state, std::move(c), gen, round);
+  if (!load.isComplete()) {
+    state->capabilitiesRead = load;
+    load.onComplete(lifetime_.guard([state, running = load.state()] {
+      if (state->capabilitiesRead && state->capabilitiesRead->state() == running) state->capabilitiesRead.reset();
+    }));
+  }
+  return load;
 }
 
 void MachinesState::resetMachineDiscovery(MachineState& state) {

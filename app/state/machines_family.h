@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/machine.h"
+#include "app/state/account_devices.h"
 #include "app/ws/local_cli_discovery.h"
 #include "ui/foundation/future.h"
 
@@ -62,6 +63,12 @@ class MachinesFamily {
   // The machine id of the local machine state, if any.
   virtual std::optional<std::string> localMachineId() const = 0;
   virtual const std::vector<Machine>& machines() const = 0;
+  // Whether a connection pool exists (the account's devices can be read).
+  virtual bool hasPool() const { return false; }
+  // The account's devices; none when the list is empty or cannot be read.
+  virtual Future<std::optional<AccountDevices>> loadAccountDevices() {
+    return Future<std::optional<AccountDevices>>::ready(std::nullopt);
+  }
 };
 
 // The sentence of a daemon that answers but is not ready.

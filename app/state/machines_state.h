@@ -80,6 +80,8 @@ struct NewDeviceNotice {
 struct MachinesHooks {
   // Every daemon event of a machine's current connection.
   std::function<Future<void>(const std::string& machineId, json::object frame)> onEvent;
+  // Every binary message (terminal frames) of a machine's current connection.
+  std::function<Future<void>(const std::string& machineId, std::string bytes)> onBinary;
   std::function<std::vector<MachinePaneSession>(const std::string& machineId)> paneSessions;
   std::function<bool(const std::string& machineId)> panesNeedAttach;
   std::function<void(const std::string& machineId)> attachWaitingPanes;
@@ -179,6 +181,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // hooks given at construction).
   void attachAgents(AgentsState* agents) override;
   AgentsState* agents() const { return agents_; }
+  // The workspace's terminal hooks (binary messages, waiting panes, pane
+  // sessions): the members of `hooks` fill those not given at construction.
+  void attachWorkspace(const MachinesHooks& hooks);
   Future<void> forceMachineReload(const std::string& machineId) override;
   void healLocalMachine(const std::string& machineId, const std::string& reason) override;
   void rereadMachinesInBackground() override;
@@ -243,6 +248,10 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<void> loadMachineData(MachineStateRef state, bool force = false);
   Future<void> reloadMachineData(std::string machineId);
   void resetMachineDiscovery(MachineState& state);
+  // Asks the machine which terminal features it has (one request at a time
+  // per machine, 8 s); then attaches the waiting panes when the agent list
+  // is not loading.
+  Future<void> loadTerminalCapabilities(MachineStateRef state, std::shared_ptr<MachineConn> conn);
 
   // ---- offline machines and background rereads (machines_offline.cpp) ----
   void applyNodeStatus(MachineStateRef state, bool online, const std::string& source);
@@ -301,6 +310,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<std::optional<DevicesRebaseline>> rebaselineDevices(bool confirm,
                                                              std::optional<json::object> head = std::nullopt);
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
+  Future<std::optional<AccountDevices>> loadAccountDevices() override { return loadDevices(); }
 
   // ---- remote reads and machine sharing (machines_remote_reads.cpp) ----
   // The reply; {"error": code} when refused, {"error": "UNREACHABLE"} when unanswered.

@@ -18,6 +18,7 @@
 
 #include "ui/foundation/controller.h"
 #include "ui/foundation/future.h"
+#include "ui/widgets/framework.h"
 
 namespace corvane {
 
@@ -58,6 +59,25 @@ class CorvaneShareStatus final : public Controller {
   List list_;
   std::map<Pair, CorvaneShare> shares_;
   std::set<Pair> asked_;
+};
+
+// Whether the panes below show their sessions' share state at all.
+class PaneShareStatus final : public ui::InheritedView {
+ public:
+  PaneShareStatus(bool visible, ui::ViewPtr child) : InheritedView(std::move(child)), visible_(visible) {}
+  bool visible() const { return visible_; }
+  bool updateShouldNotify(const InheritedView& old) const override {
+    return static_cast<const PaneShareStatus&>(old).visible_ != visible_;
+  }
+  // The nearest enclosing scope's flag, false without one; the asking view
+  // rebuilds when the flag changes, and only then.
+  static bool visibleOf(ui::BuildContext& context) {
+    const PaneShareStatus* scope = context.dependOn<PaneShareStatus>();
+    return scope && scope->visible_;
+  }
+
+ private:
+  bool visible_;
 };
 
 }  // namespace corvane

@@ -5,6 +5,8 @@
 #include <boost/json.hpp>
 
 #include "ui/foundation/fake_loop.h"
+#include "ui/testing/view_tester.h"
+#include "ui/widgets/basic.h"
 
 namespace corvane {
 namespace {
@@ -73,6 +75,34 @@ TEST(CorvaneShareStatusTest, AsksOnceAndFollowsRecords) {
   loop.runUntilIdle();
   EXPECT_EQ(asked.size(), 5u);  // unreadable counts as failed
   status.dispose();
+}
+
+TEST(PaneShareStatusTest, ViewsRebuildOnlyWhenTheFlagChanges) {
+  ui::ViewTester t({200, 100});
+  int builds = 0;
+  std::vector<bool> seen;
+  ui::ViewPtr header = ui::make<ui::Builder>({[&](ui::BuildContext& c) {
+    ++builds;
+    seen.push_back(PaneShareStatus::visibleOf(c));
+    return ui::SizedBox::shrink();
+  }});
+  t.mount(std::make_shared<PaneShareStatus>(false, header));
+  t.binding().runApp(std::make_shared<PaneShareStatus>(false, header));
+  t.pump();
+  EXPECT_EQ(builds, 1);
+  t.binding().runApp(std::make_shared<PaneShareStatus>(true, header));
+  t.pump();
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+TEST(PaneShareStatusTest, NoScopeShowsNothing) {
+  ui::ViewTester bare({200, 100});
+  bool outside = true;
+  bare.mount(ui::make<ui::Builder>({[&](ui::BuildContext& c) {
+    outside = PaneShareStatus::visibleOf(c);
+    return ui::SizedBox::shrink();
+  }}));
+  EXPECT_FALSE(outside);  // no scope: not shown
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ class RecordingMachines final : public MachinesFamily {
   }
   std::optional<std::string> localMachineId() const override { return local; }
   const std::vector<Machine>& machines() const override { return machines_; }
+  bool hasPool() const override { return poolOpen; }
+  Future<std::optional<AccountDevices>> loadAccountDevices() override {
+    if (devices) return devices();
+    return Future<std::optional<AccountDevices>>::ready(std::nullopt);
+  }
+  // The account's devices as the test answers them.
+  std::function<Future<std::optional<AccountDevices>>()> devices;
 
   std::optional<std::string> daemonFailure;
   std::optional<std::string> refreshFailure;
@@ -322,13 +329,22 @@ struct StateFixture {
   std::vector<std::string> browserOpened;
   bool keptFile = true;
   bool withUpdater = false;
+  // Given: the take-over answers this.
+  std::optional<SelfInstallOutcome> selfInstall;
+  // Given: the git set-up is started through `gitSetup` (never finishing);
+  // each start records how many provisioner runs came before it.
+  bool withGitSetup = false;
+  std::vector<size_t> gitSetups;
+  Completer<void> gitSetup;
   std::vector<AppConfig> apiConfigs;
   std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
   std::shared_ptr<AppNotifier> app;
+  LocalKeyValueStore* userState = nullptr;
 
   AppNotifier& make() {
     AppNotifierDeps deps;
     deps.signIn = signIn;
+    deps.userState = userState;
     auto m = std::make_unique<RecordingMachines>(log);
     machines = m.get();
     deps.machines = std::move(m);
@@ -342,7 +358,14 @@ struct StateFixture {
     deps.makeProvisioner = [this] { return std::make_unique<ScriptedProvisioner>(environment, installs); };
     if (withUpdater) {
       deps.makeUpdater = [this] { return std::make_unique<ScriptedUpdater>(periodicUpdate, updateChecks, updates); };
-      deps.exitProcess = [this](int code) { exits.push_back(code); };
+    }
+    deps.exitProcess = [this](int code) { exits.push_back(code); };
+    if (selfInstall) deps.selfInstall = [this] { return *selfInstall; };
+    if (withGitSetup) {
+      deps.startGitSetup = [this] {
+        gitSetups.push_back(installs.size());
+        return gitSetup.future();
+      };
     }
     deps.makeApi = [this](const AppConfig& c) {
       apiConfigs.push_back(c);

@@ -243,4 +243,16 @@ Future<std::optional<std::string>> TaskDelivery::deliverTask(std::string agentId
   co_return std::nullopt;
 }
 
+Future<std::optional<std::string>> TaskDelivery::sendTaskToSession(std::string machineId, std::string agentId,
+                                                                   std::string text, StillWanted stillWanted) {
+  auto resuming = guard(host_.resumeStoppedSession(machineId, agentId));
+  std::optional<std::string> refused = co_await resuming;
+  if (refused) co_return refused;
+  if (stillWanted && !stillWanted()) co_return "Nothing was sent.";
+  host_.bringSessionForward(machineId, agentId);
+  auto delivering = guard(deliverTask(agentId, machineId, stillWanted, std::move(text)));
+  std::optional<std::string> answer = co_await delivering;
+  co_return answer;
+}
+
 }  // namespace corvane

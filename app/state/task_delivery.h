@@ -59,6 +59,13 @@ class TaskDeliveryHost {
   // Tells its listeners on every change of the application state.
   virtual Listenable& appState() = 0;
   virtual void log(const std::string& channel, bool warning, const std::string& line) { (void)channel, (void)warning, (void)line; }
+  // Resumes the agent when it is stopped; the sentence of a failed resume.
+  virtual Future<std::optional<std::string>> resumeStoppedSession(const std::string& /*machineId*/,
+                                                                  const std::string& /*agentId*/) {
+    return Future<std::optional<std::string>>::ready(std::nullopt);
+  }
+  // Reveals the agent's view and selects the agent, without waiting.
+  virtual void bringSessionForward(const std::string& /*machineId*/, const std::string& /*agentId*/) {}
 };
 
 enum class CodexStartup { ready, updating, waiting };
@@ -84,6 +91,10 @@ class TaskDelivery final : public Controller {
                                                          StillWanted stillWanted = nullptr);
   Future<std::optional<std::string>> deliverTask(std::string agentId, std::string machineId, StillWanted stillWanted,
                                                  std::string text);
+  // A session the routing assistant chose: resumed when stopped, brought
+  // forward, then handed the task.
+  Future<std::optional<std::string>> sendTaskToSession(std::string machineId, std::string agentId, std::string text,
+                                                       StillWanted stillWanted);
 
  private:
   struct Wait;

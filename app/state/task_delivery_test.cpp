@@ -65,6 +65,13 @@ class FakeDeliveryHost final : public TaskDeliveryHost {
     return panes;
   }
   Listenable& appState() override { return app; }
+  Future<std::optional<std::string>> resumeStoppedSession(const std::string& m, const std::string& a) override {
+    calls.push_back("resume " + m + "/" + a);
+    return Future<std::optional<std::string>>::ready(resumeRefusal);
+  }
+  void bringSessionForward(const std::string& m, const std::string& a) override {
+    calls.push_back("forward " + m + "/" + a);
+  }
   void log(const std::string& channel, bool warning, const std::string& line) override {
     logs.push_back(channel + (warning ? " warn " : " info ") + line);
   }
@@ -73,6 +80,8 @@ class FakeDeliveryHost final : public TaskDeliveryHost {
   std::vector<DeliveryTerminalPtr> panes;
   ChangeNotifier app;
   std::vector<std::string> logs;
+  std::vector<std::string> calls;
+  std::optional<std::string> resumeRefusal;
 };
 
 class TaskDeliveryTest : public ::testing::Test {
@@ -260,6 +269,25 @@ TEST_F(TaskDeliveryTest, DeliverTaskSentences) {
   loop.runUntilIdle();
   EXPECT_EQ(never.value(), "The corvane did not open in time. Nothing was sent.");
   EXPECT_EQ(host.logs.back(), "route warn a1 never took input");
+}
+
+TEST_F(TaskDeliveryTest, SendTaskToSessionResumesBringsForwardThenDelivers) {
+  terminal->set(true);
+  auto sent = delivery.sendTaskToSession("m1", "a1", "hello", nullptr);
+  loop.advance(800ms);
+  loop.runUntilIdle();
+  EXPECT_EQ(sent.value(), std::nullopt);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"resume m1/a1", "forward m1/a1"}));
+  EXPECT_EQ(terminal->sent.back(), "compose [hello]");
+
+  host.calls.clear();
+  auto unwanted = delivery.sendTaskToSession("m1", "a1", "hello", [] { return false; });
+  host.resumeRefusal = "The corvane could not resume.";
+  auto refused = delivery.sendTaskToSession("m1", "a1", "hello", nullptr);
+  loop.runUntilIdle();
+  EXPECT_EQ(unwanted.value(), "Nothing was sent.");
+  EXPECT_EQ(refused.value(), "The corvane could not resume.");
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"resume m1/a1", "resume m1/a1"}));  // never brought forward
 }
 
 }  // namespace

@@ -7,15 +7,34 @@
 //   WorkspaceState workspace(host, layoutStore);
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/terminal/terminal_binary.h"
+#include "ui/foundation/future.h"
+
 namespace corvane {
 
 struct Agent;
+
+// What the terminal attachment reads of a pane's machine.
+struct PaneMachineFacts {
+  bool offline = false;           // marked offline
+  std::optional<bool> online;     // the node's reported state; none: not yet known
+  bool terminalAvailable = false; // it opens terminals for this client
+  bool noTakeover = false;        // it opens one for a second client without taking it
+  // A machine in the remote mode that needs linking is not this computer
+  // and has no local endpoint: false.
+  bool linkAllows = true;
+  bool thisComputer = false;
+  bool localEndpointKnown = false;
+  bool sharedWithUser = false;    // another account's machine
+  std::optional<std::string> ownerName;
+};
 
 class WorkspaceHost {
  public:
@@ -52,6 +71,24 @@ class WorkspaceHost {
   virtual void announceAppFocus() {}
   // The user navigated (marks the focused agent seen).
   virtual void noteNavigation() {}
+
+  // ---- terminals ----
+  // None: the machine is not known.
+  virtual std::optional<PaneMachineFacts> paneMachine(const std::string& /*machineId*/) const { return std::nullopt; }
+  // This client as terminals name it; none on a viewer device.
+  virtual std::optional<TerminalClientDescriptor> terminalClient() const { return std::nullopt; }
+  // A control message through the machine's connection (queued until it is
+  // ready); true when sent.
+  virtual Future<bool> sendTerminalControl(const std::string& /*machineId*/, std::string /*type*/,
+                                           boost::json::object /*payload*/) {
+    return Future<bool>::ready(false);
+  }
+  // One binary message through the machine's connection; true when sent.
+  virtual Future<bool> sendTerminalBytes(const std::string& /*machineId*/, std::string /*bytes*/) {
+    return Future<bool>::ready(false);
+  }
+  // Forces the machine's connection to redial (at most once per 30 s).
+  virtual Future<void> redialMachine(const std::string& /*machineId*/) { return readyVoid(); }
 };
 
 }  // namespace corvane

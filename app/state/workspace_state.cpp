@@ -5,8 +5,11 @@
 
 #include "app/core/agent.h"
 #include "app/core/process_facts.h"
+#include "app/core/system_services.h"
 #include "app/core/text_units.h"
 #include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
+#include "app/terminal/terminal_session.h"
 
 namespace corvane {
 
@@ -40,6 +43,58 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
   }
   bool viewerDevice() const override { return kViewerMode; }
 
+  MachinesState* machinesState() const { return dynamic_cast<MachinesState*>(&app.machinesFamily()); }
+  std::optional<PaneMachineFacts> paneMachine(const std::string& machineId) const override {
+    MachinesState* machines = machinesState();
+    MachineStateRef s = machines ? machines->stateOf(machineId) : nullptr;
+    if (!s) return std::nullopt;
+    PaneMachineFacts f;
+    f.offline = s->isOffline();
+    f.online = s->nodeOnline;
+    f.terminalAvailable = s->tmuxTerminals;
+    f.noTakeover = s->noTakeover;
+    f.thisComputer = s->isThisComputer;
+    f.localEndpointKnown = s->localEndpoint.has_value();
+    f.linkAllows = s->machine.authMode != MachineAuthMode::remote || s->isThisComputer || s->localEndpoint ||
+                   !s->needsLink;
+    f.sharedWithUser = s->machine.shared;
+    f.ownerName = s->machine.ownerName;
+    return f;
+  }
+  std::optional<TerminalClientDescriptor> terminalClient() const override {
+    if (kViewerMode) return std::nullopt;
+    MachinesState* machines = machinesState();
+    MachineStateRef local = machines ? machines->localMachineState() : nullptr;
+    std::string name;
+    if (local && local->machine.name) name = std::string(trimWhiteSpace(*local->machine.name));
+    if (name.empty()) name = std::string(trimWhiteSpace(localHostnameOrNull().value_or("")));
+    if (name.empty()) name = "Desktop";
+    return TerminalClientDescriptor{"desktop", std::string(cutUtf16(name, 64)),
+                                    local ? std::optional<std::string>(local->machine.machineId) : std::nullopt};
+  }
+  std::shared_ptr<MachineConn> terminalConn(const std::string& machineId) const {
+    MachinesState* machines = machinesState();
+    if (!machines || !machines->pool()) return nullptr;
+    if (std::shared_ptr<MachineConn> c = machines->pool()->current(machineId)) return c;
+    try {
+      return machines->conn(machineId);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  Future<bool> sendTerminalControl(const std::string& machineId, std::string type, json::object payload) override {
+    std::shared_ptr<MachineConn> c = terminalConn(machineId);
+    return c ? c->sendTerminalFrame(type, std::move(payload)) : Future<bool>::ready(false);
+  }
+  Future<bool> sendTerminalBytes(const std::string& machineId, std::string bytes) override {
+    std::shared_ptr<MachineConn> c = terminalConn(machineId);
+    return c ? c->sendTerminalBinary(std::move(bytes)) : Future<bool>::ready(false);
+  }
+  Future<void> redialMachine(const std::string& machineId) override {
+    MachinesState* machines = machinesState();
+    return machines ? machines->forceRedial(machineId) : readyVoid();
+  }
+
   AppNotifier& app;
 };
 
@@ -50,13 +105,47 @@ WorkspaceState::WorkspaceState(WorkspaceHost& host, PaneLayoutStore& store) : Wo
   store_ = &store;
 }
 
-WorkspaceState::~WorkspaceState() = default;
+WorkspaceState::~WorkspaceState() {
+  // Nothing of a session calls back into the workspace once it is gone.
+  lifetime_.end();
+  paneRetries_.cancelAll();
+  for (const TerminalPanePtr& pane : allPanes()) {
+    if (pane->session) pane->session->dispose();
+  }
+  for (const std::shared_ptr<TerminalSession>& s : backgroundSessions_) s->dispose();
+}
 
 void WorkspaceState::attach(AppNotifier& app) {
   if (host_) return;
   ownedHost_ = std::make_unique<AppHost>(app);
   host_ = ownedHost_.get();
   store_ = &app.paneLayout();
+  if (auto* machines = dynamic_cast<MachinesState*>(&app.machinesFamily())) {
+    MachinesHooks hooks;
+    // Guarded: the machines state outlives the workspace.
+    hooks.onBinary = lifetime_.guard(
+        [this](const std::string& machineId, std::string bytes) {
+          return handleTerminalBinary(machineId, std::move(bytes));
+        },
+        readyVoid());
+    hooks.attachWaitingPanes =
+        lifetime_.guard([this](const std::string& machineId) { attachPendingPanes(machineId, AttachIntent::automatic); });
+    hooks.panesNeedAttach =
+        lifetime_.guard([this](const std::string& machineId) { return panesNeedAttach(machineId); }, false);
+    hooks.paneSessions = lifetime_.guard(
+        [this](const std::string& machineId) {
+          std::vector<MachinePaneSession> out;
+          for (const TerminalPanePtr& pane : panesFor(machineId)) {
+            std::shared_ptr<TerminalSession> s = pane->session;
+            if (!s || s->disposed()) continue;
+            out.push_back({s->options().agentId, s->status() == TerminalSessionStatus::takenOver, s->errorCode(),
+                           s->errorMessage(), [s](const std::string& message) { s->transportLost(message); }});
+          }
+          return out;
+        },
+        std::vector<MachinePaneSession>{});
+    machines->attachWorkspace(hooks);
+  }
 }
 
 // ---- members and queries ----
@@ -271,8 +360,14 @@ void WorkspaceState::selectSwarm(const std::string& id, bool attachPending) {
   followFocusedMachine();
   persistLayout();
   host().announceAppFocus();
-  // Pending panes attach here once terminal attachment exists.
-  (void)attachPending;
+  if (attachPending) {
+    for (const std::string& machineId : paneMachineIds()) attachPendingPanes(machineId, AttachIntent::person, false);
+    for (const TerminalPanePtr& pane : activeSwarm().panes) {
+      if (pane->session && pane->session->serverReadOnly() && canAttachPane(*pane)) {
+        reattachPane(pane, AttachIntent::person).ignore();
+      }
+    }
+  }
   notify();
 }
 
@@ -423,6 +518,7 @@ Future<void> WorkspaceState::closeSwarm(std::string id) {
   persistLayout();
   notify();
   host().announceAppFocus();
+  for (const std::string& machineId : paneMachineIds()) attachPendingPanes(machineId, AttachIntent::person, false);
   for (const TerminalPanePtr& pane : tab->panes) {
     if (holdsPane(*pane)) continue;
     auto detaching = detachSession(pane, true);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/agent.h"
 #include "app/state/desk_sync.h"
 #include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
@@ -29,8 +30,12 @@
 #include "app/state/swarm.h"
 #include "app/state/workspace_family.h"
 #include "app/state/workspace_host.h"
+#include "ui/foundation/lifetime.h"
 
 namespace corvane {
+
+class TerminalSession;
+enum class TerminalSessionStatus;
 
 inline constexpr char kTabFullBanner[] = "This tab holds 64 corvanes. Open another tab to add more.";
 inline constexpr std::size_t kMaxTabPanes = 64;
@@ -62,6 +67,21 @@ struct AssignOptions {
   bool watchOnly = false;
   AttachIntent intent = AttachIntent::person;
 };
+
+// An agent session that would lose its last view, offered for stopping.
+struct StopCandidate {
+  std::string machineId;
+  Agent agent;
+};
+
+// The workspace screen's review of a close that would leave running
+// sessions without a view: it may stop them, and answers whether the close
+// goes ahead. `canStop` says whether this close may stop an agent.
+using SessionCloseReview = std::function<Future<bool>(
+    std::vector<StopCandidate> candidates, std::optional<std::string> tabName,
+    std::function<bool(const std::string& machineId, const std::string& agentId)> canStop)>;
+
+inline constexpr char kCloseUnsafeBanner[] = "Could not close this session safely. Check its state and try again.";
 
 // Taken when keyboard focus went to the tab strip.
 struct TabStripHold {
@@ -226,6 +246,63 @@ class WorkspaceState final : public WorkspaceFamily {
   // Whether the machines rail has rows to focus (the machines state's rows).
   std::function<bool()> railHasRows;
 
+  // ---- close requests (workspace_state_close_requests.cpp) ----
+  // Closes a pane of the active tab as the user asked: its close guards,
+  // then the review of the sessions it would leave without a view, then
+  // closePane. A second request for the same pane joins the running one.
+  Future<void> requestClosePane(int paneId);
+  // The same for a whole tab; it closes only when it still holds exactly
+  // the panes it held when asked.
+  Future<void> requestCloseSwarm(std::string id);
+  void setSessionCloseReview(SessionCloseReview review) { sessionCloseReview_ = std::move(review); }
+  // Whether closing `closing` in tab `swarmId` may stop the agent: some
+  // closing pane shows it and no other pane does (in this tab or another).
+  bool canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,
+               const std::vector<TerminalPanePtr>& closing, bool wholeTab) const;
+  // A close request covering a view of the agent runs.
+  bool closingView(const std::string& machineId, const std::string& agentId) const;
+  // Moves the pane (and the viewers of its agent) from `fromSwarmId` into
+  // `toSwarmId` and selects it; false (a full tab shows a banner) when not.
+  bool movePaneToSwarm(int paneId, const std::string& toSwarmId, const std::string& fromSwarmId);
+
+  // ---- terminals (workspace_state_attach.cpp) ----
+  // Whether the pane's terminal may be opened now (its machine known, not
+  // offline, with terminals, linked, and listing the agent with a terminal).
+  bool canAttachPane(const TerminalPane& pane) const;
+  // Attaches what waits on one machine: panes of the active tab, and failed
+  // sessions elsewhere (automatic, on machines with noTakeover); then
+  // reschedules retries.
+  void attachPendingPanes(const std::string& machineId, AttachIntent intent, bool retryExisting = true);
+  // Attaches a pane without a session, or reopens its session.
+  Future<void> reattachPane(TerminalPanePtr pane, AttachIntent intent);
+  // Creates and opens the pane's session (it is set before the first wait).
+  Future<void> attachSession(TerminalPanePtr pane, AttachIntent intent = AttachIntent::person);
+  // Takes the session off the pane, closing it first when `closing`.
+  Future<void> detachSession(TerminalPanePtr pane, bool closing);
+  // Detaches (closing) the sessions of the panes showing the agent; how many.
+  Future<int> detachAgentSessions(std::string machineId, std::string agentId);
+  // Shows an agent and has no session, or one in error or closed that is
+  // not a read-only stream.
+  bool paneNeedsAttach(const TerminalPane& pane) const;
+  bool panesNeedAttach(const std::string& machineId) const;
+  bool paneRetryWanted(const TerminalPane& pane) const;
+  void schedulePaneRetries();
+  void cancelPaneRetries();
+  const PaneRetries& paneRetries() const { return paneRetries_; }
+  // The sessions of the panes on the machine, then its background sessions.
+  std::vector<TerminalSession*> terminalSessionsFor(const std::string& machineId) const;
+  // One binary message of the machine's connection, routed by stream id.
+  Future<void> handleTerminalBinary(std::string machineId, std::string bytes);
+  // A "terminal_" event of the machine, handed to every session of it.
+  Future<void> handleTerminalEvent(std::string machineId, boost::json::object frame);
+  Future<bool> sendTerminalBinary(const std::string& machineId, TerminalBinaryFrame frame);
+  // The focused pane's session on the active tab, or none.
+  TerminalSession* activeTerminal() const;
+  // A session of no pane (a background delivery); it sees its machine's
+  // terminal traffic until removed or disposed.
+  void addBackgroundSession(std::shared_ptr<TerminalSession> session);
+  void removeBackgroundSession(const TerminalSession& session);
+
   // ---- layout ----
   // The one save point: bookkeeping, then the write (held back by the host
   // while a kept sign-in is being confirmed).
@@ -262,14 +339,33 @@ class WorkspaceState final : public WorkspaceFamily {
   bool enterGridFromTabStrip();
   Future<void> readPaneLayout(bool claimOnAttach);
   bool pristine(const std::string& notedActive) const;
-  // Filled by later parts of the workspace: the terminal detach, the
-  // closed-work history and the viewer pane of an agent.
-  Future<void> detachSession(TerminalPanePtr pane, bool closing);
+  // Filled by later parts of the workspace: the closed-work history and the
+  // viewer pane of an agent.
   void rememberClosed(ClosedWork work);
   bool canReopenSwarm(const ClosedSwarm& entry) const;
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
   bool pendingPane(const TerminalPane& pane) const;
+
+  Future<void> afterCloseGuards(std::vector<TerminalPanePtr> panes, std::function<Future<void>()> action);
+  Future<void> requestViewClose(std::string key, SwarmPtr tab, std::vector<TerminalPanePtr> panes,
+                                std::function<Future<void>()> action, std::optional<std::string> tabName,
+                                bool wholeTab);
+  Future<void> runViewClose(std::string key, std::string swarmId, std::vector<StopCandidate> candidates,
+                            std::vector<std::pair<std::string, std::string>> covered,
+                            std::function<Future<void>()> action, std::optional<std::string> tabName,
+                            std::function<bool(const std::string&, const std::string&)> canStopFn, int64_t epoch,
+                            std::shared_ptr<Completer<void>> done);
+  void onSessionChanged(TerminalSession& session);
+  bool retryPhasesChanged() const;
+  void retryPane(int paneId, int attempt);
+  TerminalPanePtr livePane(int paneId) const;
+  std::vector<std::shared_ptr<TerminalSession>> heldSessionsFor(const std::string& machineId) const;
+  // The distinct machines of every pane, in pane order.
+  std::vector<std::string> paneMachineIds() const;
+  // Placement's last step: the placed pane's terminal, on the active tab or
+  // when it already has one.
+  Future<void> attachPlaced(TerminalPanePtr pane, bool activeTab, AttachIntent intent);
 
   bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
   void giveDeskIds();
@@ -302,6 +398,19 @@ class WorkspaceState final : public WorkspaceFamily {
   int closedCounter_ = 1;
   std::vector<ClosedWork> closedWork_;
   std::vector<std::function<void(Swarm&)>> arrangementListeners_;
+
+  // Close requests.
+  SessionCloseReview sessionCloseReview_;
+  std::map<std::string, Future<void>> viewCloseRequests_;
+  std::map<std::pair<std::string, std::string>, int> closingViews_;
+
+  // Terminals.
+  PaneRetries paneRetries_;
+  std::map<const TerminalSession*, int> retryPhases_;
+  std::map<const TerminalSession*, ListenerSubscription> sessionListeners_;
+  std::map<const TerminalSession*, TerminalSessionStatus> seenStatus_;
+  std::vector<std::shared_ptr<TerminalSession>> backgroundSessions_;
+  Lifetime lifetime_;
 };
 
 }  // namespace corvane

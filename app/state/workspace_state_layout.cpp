@@ -200,11 +200,4 @@ void WorkspaceState::expireLaunchClaim() {
   for (const TerminalPanePtr& pane : allPanes()) pane->claimOnAttach = false;
 }
 
-Future<void> WorkspaceState::detachSession(TerminalPanePtr pane, bool closing) {
-  // The terminal attachment closes the pane's session here.
-  (void)closing;
-  pane->session.reset();
-  return readyVoid();
-}
-
 }  // namespace corvane

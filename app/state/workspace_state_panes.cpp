@@ -5,6 +5,7 @@
 
 #include "app/core/agent.h"
 #include "app/state/workspace_state.h"
+#include "app/terminal/terminal_session.h"
 
 namespace corvane {
 
@@ -73,6 +74,12 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
   if (!paneId && inTab) {
     inTab->inputContext = options.inputContext;
     inTab->watchOnly = options.watchOnly;
+    if (inTab->session) {
+      inTab->session->setInputContext(options.inputContext, options.watchOnly);
+    } else if (active) {
+      auto attaching = attachSession(inTab, options.intent);
+      co_await attaching;
+    }
     if (options.focus && active) focusPane(inTab->id);
     co_return;
   }
@@ -155,8 +162,9 @@ Future<void> WorkspaceState::assignAgentToPane(std::optional<int> paneId, std::s
   persistLayout();
   if (options.focus && active) host().announceAppFocus();
   syncViewerPane(machineId, agentId);
-  // Attachment comes with the terminal sessions; until then only tell.
   notify();
+  auto attaching = attachPlaced(pane, active, options.intent);
+  co_await attaching;
 }
 
 bool WorkspaceState::revealAgentView(const std::string& machineId, const std::string& agentId,

@@ -43,6 +43,45 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
     return pendingAgents.count(agentId) != 0;
   }
+  std::optional<PaneMachineFacts> paneMachine(const std::string& machineId) const override {
+    if (!machines.count(machineId)) return std::nullopt;
+    auto it = terminalMachines.find(machineId);
+    return it == terminalMachines.end() ? PaneMachineFacts{} : it->second;
+  }
+  Future<bool> sendTerminalControl(const std::string& machineId, std::string type,
+                                   boost::json::object payload) override {
+    controls.push_back({machineId, std::move(type), std::move(payload)});
+    return Future<bool>::ready(controlsSent);
+  }
+  Future<bool> sendTerminalBytes(const std::string& machineId, std::string bytes) override {
+    binaries.emplace_back(machineId, std::move(bytes));
+    return Future<bool>::ready(true);
+  }
+  Future<void> redialMachine(const std::string&) override {
+    ++redials;
+    return readyVoid();
+  }
+  // The machine opens terminals (and, with `noTakeover`, for a second client).
+  void giveTerminals(const std::string& machineId, bool noTakeover, std::optional<bool> online = true) {
+    machines.insert(machineId);
+    PaneMachineFacts f;
+    f.terminalAvailable = true;
+    f.noTakeover = noTakeover;
+    f.online = online;
+    terminalMachines[machineId] = f;
+  }
+  struct Control {
+    std::string machineId;
+    std::string type;
+    boost::json::object payload;
+  };
+  std::vector<Control> controlsOfType(const std::string& type) const {
+    std::vector<Control> out;
+    for (const Control& c : controls) {
+      if (c.type == type) out.push_back(c);
+    }
+    return out;
+  }
 
   // Makes the agent known on its machine; `name` as the daemon names it.
   void addAgent(const std::string& machineId, const std::string& agentId, std::string name = "corvane-1") {
@@ -50,6 +89,7 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     Agent a;
     a.id = agentId;
     a.name = std::move(name);
+    a.terminalAvailable = true;
     agents[{machineId, agentId}] = std::move(a);
   }
 
@@ -66,6 +106,11 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   std::set<std::string> pendingAgents;
   std::set<std::string> machines;
   std::map<std::pair<std::string, std::string>, Agent> agents;
+  std::map<std::string, PaneMachineFacts> terminalMachines;
+  std::vector<Control> controls;
+  bool controlsSent = true;
+  std::vector<std::pair<std::string, std::string>> binaries;
+  int redials = 0;
 };
 
 inline std::vector<std::string> tabIdsOf(const WorkspaceState& w) {

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/logging/app_log.h"
+#include "app/logging/speed_marks.h"
 #include "app/super_tabs/super_tab_command.h"
 #include "app/super_tabs/super_tab_read.h"
 
@@ -202,6 +203,17 @@ Future<void> SuperTabController::read() {
   lastReadStartedAt_ = began;
   mainChangeTold_ = machineChangeTold_ = false;
   bool rebuilt = false;
+  std::string earlyFor = local_.selectedId;
+  std::optional<SuperTabEarlyMessages> early;
+  std::optional<Future<void>> earlyRead;
+  if (stateReads_ == 0) {
+    early = messages_->startEarly(earlyFor);
+    if (early && snapshot_) {
+      earlyRead = messages_->loadMessages(earlyFor, false, std::move(early));
+      early.reset();
+    }
+  }
+  bool hadEarly = early.has_value() || earlyRead.has_value();
   try {
     Future<PartsRead> reading = readParts();
     PartsRead result = co_await life_.guard(reading);
@@ -213,6 +225,7 @@ Future<void> SuperTabController::read() {
     graceTimerRunning_ = false;
     firstReadRetryTimer_.cancel();
     ++stateReads_;
+    SpeedMarks::launch("swarm state read");
     appLog().debug("swarm", "state read in " + std::to_string(millisSince(began, loop_.clock().now())) + " ms (" +
                                 (result.full ? "first load" : "changes") + ", last changed " +
                                 std::to_string(parts_->lastChangedAt()) + ")");
@@ -242,9 +255,21 @@ Future<void> SuperTabController::read() {
     watchMachineSilence();
     lastChangedAt_ = parts_->lastChangedAt();
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
+    dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
+    // The selected conversation's messages, under a policy that reads them
+    // here; the unread buddy chats are counted meanwhile.
+    std::string selected = local_.selectedId;
+    std::optional<Future<void>> selectedRead;
+    if (earlyRead && selected == earlyFor) {
+      selectedRead = *earlyRead;
+    } else if (hooks_.reading.asksMessagesEarly && (hadEarly || !messages_->current(selected))) {
+      if (selected != earlyFor) early.reset();
+      selectedRead = messages_->loadMessages(selected, false, std::move(early));
+    }
     messages_->readUnreadBuddyChats();
+    if (selectedRead) co_await life_.guard(*selectedRead);
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     handleReadFailure(error);
@@ -277,9 +302,13 @@ void SuperTabController::rebuild(const PartsRead& result) {
   dropRemoved(local_.terminals);
   dropRemoved(local_.mentions);
   dropRemoved(local_.readAt);
-  sender_->forgetConversations(removed);
+  std::set<std::string> gone = removed;
+  for (const auto& id : messages_->heldConversations()) {
+    if (!conversations.count(id)) gone.insert(id);
+  }
+  sender_->forgetConversations(gone);
   threads_->forgetThreads([&](const std::string& id) { return conversations.count(id) > 0; });
-  for (const auto& id : removed) {
+  for (const auto& id : gone) {
     messages_->forget(id);
     uploads_->forget(id);
   }
@@ -292,7 +321,12 @@ void SuperTabController::rebuild(const PartsRead& result) {
   if (draftsEnd != local_.threadDrafts.end()) save = true;
   local_.threadDrafts.erase(draftsEnd, local_.threadDrafts.end());
   if (!selectedKnown) {
-    local_.selectedId = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
+    std::string to = snapshot_->projects.empty() ? "lead" : snapshot_->projects.front().leadConversationId;
+    if (to != local_.selectedId) {
+      leftAt_[local_.selectedId] = loop_.clock().now();
+      messages_->left(local_.selectedId);
+      local_.selectedId = to;
+    }
   }
   if (save) saveSoon();
 }
@@ -594,6 +628,8 @@ std::string SuperTabController::localDocumentText() {
 void SuperTabController::moveView(const std::string& conversationId) {
   if (local_.selectedId == conversationId) return;
   std::string from = std::move(local_.selectedId);
+  leftAt_[from] = loop_.clock().now();
+  messages_->left(from);
   local_.selectedId = conversationId;
   local_.hasSavedSelection = true;
   ++viewTurn_;
@@ -601,6 +637,21 @@ void SuperTabController::moveView(const std::string& conversationId) {
   sender_->clearOperationNotice();
   saveSoon();
   changed();
+}
+
+void SuperTabController::dropLeft() {
+  MonoTime now = loop_.clock().now();
+  for (auto it = leftAt_.begin(); it != leftAt_.end();) {
+    const std::string& id = it->first;
+    bool keep = id == local_.selectedId || now - it->second < kLeftKept || messages_->reading(id) ||
+                (snapshot_ && snapshot_->conversation(id) && messages_->unreadCount(id) >= 2);
+    if (keep) {
+      ++it;
+      continue;
+    }
+    messages_->forget(id);
+    it = leftAt_.erase(it);
+  }
 }
 
 void SuperTabController::redraw() {
@@ -632,6 +683,9 @@ void SuperTabController::dispose() {
   pollTimer_.cancel();
   toldReadTimer_.cancel();
   machineSilenceTimer_.cancel();
+  std::vector<std::function<void()>> hooks = std::move(disposeHooks_);
+  disposeHooks_.clear();
+  for (auto& hook : hooks) hook();
   graceTimer_.cancel();
   firstReadRetryTimer_.cancel();
   if (conversationMarks_) conversationMarks_->dispose();

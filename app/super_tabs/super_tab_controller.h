@@ -17,11 +17,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "app/super_tabs/super_tab_buddies.h"
 #include "app/super_tabs/super_tab_local_state.h"
@@ -47,9 +50,14 @@ struct SuperTabReading {
   std::optional<Duration> awayPollEvery;
   Duration connectGrace = Duration::zero();
   bool retriesFirstRead = false;
+  // Loaded messages may count as current without a read.
+  bool trustsLoadedMessages = false;
+  // The selected conversation's messages are asked for with the first
+  // state read, and read again at the end of every state read.
+  bool asksMessagesEarly = false;
 
   static SuperTabReading standard() { return {}; }
-  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true}; }
+  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true}; }
 };
 
 struct SuperTabControllerHooks {
@@ -69,6 +77,8 @@ class SuperTabController : public ChangeNotifier {
  public:
   static constexpr Duration kPollEvery = std::chrono::seconds(3);
   static constexpr Duration kSaveDelay = std::chrono::milliseconds(200);
+  // Messages of a conversation left this long ago may be dropped.
+  static constexpr Duration kLeftKept = std::chrono::minutes(15);
 
   // `localDoc` is the stored local state document (empty when none).
   SuperTabController(std::string tabId, std::string accountId, const boost::json::object& localDoc,
@@ -100,7 +110,7 @@ class SuperTabController : public ChangeNotifier {
   Future<void> retryRead();
   // Saves the local state document at once.
   Future<void> flush();
-  void dispose();
+  void dispose() override;
   bool disposed() const { return disposed_; }
 
   std::shared_ptr<const SuperTabSnapshot> snapshot() const { return snapshot_; }
@@ -116,6 +126,10 @@ class SuperTabController : public ChangeNotifier {
   int64_t stateReads() const { return stateReads_; }
   const std::string& selectedId() const { return local_.selectedId; }
   const SuperTabLocalState& localState() const { return local_; }
+  // When the person left each conversation they moved away from.
+  const std::map<std::string, MonoTime>& leftAt() const { return leftAt_; }
+  // Shows conversation `conversationId`.
+  void select(const std::string& conversationId) { moveView(conversationId); }
   SuperTabLocalState& editLocalState() { return local_; }
   // Machines whose last report is 35 s old or more; none before the
   // first read.
@@ -149,6 +163,28 @@ class SuperTabController : public ChangeNotifier {
   // writes the old account's document as it was.
   void revokeAccess(bool keepLocal) { sender_->revokeAccess(keepLocal); }
   bool keepsLocalState() const { return keptLocal_.has_value(); }
+
+  Loop& loop() const { return loop_; }
+  // The Swarm call the controller reads and posts with.
+  const SuperTabCall& call() const { return hooks_.call; }
+  // The epoch of the held parts; none without parts.
+  std::optional<int64_t> partsEpoch() const {
+    return parts_ ? std::optional<int64_t>(parts_->epoch()) : std::nullopt;
+  }
+  // Runs once, in order, when the controller is disposed.
+  void addDisposeHook(std::function<void()> hook) { disposeHooks_.push_back(std::move(hook)); }
+  // This controller's companion of type T (constructed from the
+  // controller), made on first use and kept for the controller's life.
+  template <class T>
+  T& companion() {
+    std::shared_ptr<void>& slot = companions_[std::type_index(typeid(T))];
+    if (!slot) {
+      auto made = std::make_shared<T>(*this);
+      slot = made;
+      made->started();
+    }
+    return *static_cast<T*>(slot.get());
+  }
 
   // Read marks of a conversation and of a thread, posted one at a time.
   void markConversationRead(const std::string& conversationId, int64_t mark);
@@ -212,6 +248,8 @@ class SuperTabController : public ChangeNotifier {
   std::string localDocumentText();
   // Shows another conversation.
   void moveView(const std::string& conversationId);
+  // Drops the loaded messages of conversations left long enough ago.
+  void dropLeft();
   // Rebuilds the snapshot from the held parts.
   void redraw();
   void forgetConversationMark(const std::string& conversationId);
@@ -266,6 +304,7 @@ class SuperTabController : public ChangeNotifier {
   std::optional<std::set<std::string>> silentMachines_;
   Timer machineSilenceTimer_;
   std::optional<std::string> lastToldTimeZone_;
+  std::map<std::string, MonoTime> leftAt_;
   std::unique_ptr<SuperTabMessages> messages_;
   std::unique_ptr<SuperTabUploads> uploads_;
   std::unique_ptr<SuperTabReceipts> receipts_;
@@ -274,6 +313,9 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabBuddies> buddies_;
   std::unique_ptr<SuperTabSidebar> sidebar_;
   int64_t viewTurn_ = 0;
+  std::vector<std::function<void()>> disposeHooks_;
+  // Last, so companions go before everything they may look at.
+  std::map<std::type_index, std::shared_ptr<void>> companions_;
 };
 
 // `data` as an object for a call whose answer carries no data: null (a

@@ -16,6 +16,15 @@ namespace json = boost::json;
 const std::string kParts = "/api/super-tabs/t1/parts";
 const std::string kChanges = "/api/super-tabs/t1/changes";
 
+json::object pageOf(std::initializer_list<int64_t> sequences) {
+  json::array messages;
+  for (int64_t seq : sequences) {
+    messages.push_back(json::object{{"id", "m" + std::to_string(seq)}, {"conversationId", "c1"}, {"text", "hi"},
+                                    {"sequence", seq}, {"author", {{"id", "p2"}, {"kind", "person"}}}});
+  }
+  return {{"messages", messages}, {"next", nullptr}};
+}
+
 class ControllerTest : public ::testing::Test {
  protected:
   FakeLoop loop;
@@ -132,16 +141,45 @@ TEST_F(ControllerTest, AwayUnderTheWorkspacePolicyPollsEvery15s) {
   controller->start();
   loop.runUntilIdle();
   controller->setAway(true);
-  size_t reads = swarm.calls.size();
+  size_t reads = swarm.statePaths().size();
   loop.advance(14s);
-  EXPECT_EQ(swarm.calls.size(), reads);
+  EXPECT_EQ(swarm.statePaths().size(), reads);
   loop.advance(1s);
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   loop.advance(2s);
   controller->setAway(false);  // 2 s after the last read: no read at once
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   loop.advance(3s);
-  EXPECT_EQ(swarm.calls.size(), reads + 2);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 2);
+}
+
+TEST_F(ControllerTest, TheWorkspacePolicyAsksForMessagesWithTheFirstRead) {
+  const std::string kMessages = "/api/super-tabs/t1/conversations/c1/messages";
+  swarm.answer(kParts, partsDocument("t1", {"lead", "c1"}));
+  swarm.answer(kChanges, json::object{{"cursor", "c1"}});
+  swarm.answer(kMessages, pageOf({1}));
+  open(SuperTabReading::workspace(), obj(R"({"tabId":"t1","accountId":"p1","selectedId":"c1"})"));
+  controller->start();
+  // The messages request goes out before the parts are answered.
+  ASSERT_GE(swarm.paths().size(), 2u);
+  EXPECT_EQ(swarm.paths()[0], kMessages);
+  EXPECT_EQ(swarm.paths()[1], kParts);
+  loop.runUntilIdle();
+  ASSERT_TRUE(controller->messages().loaded("c1"));
+  EXPECT_EQ(controller->messages().loaded("c1")->size(), 1u);
+  EXPECT_EQ(callsTo(kMessages), 1u);  // the read took the early answer over
+  // Loaded messages that reach the conversation's end are current: a later
+  // state read does not read them again.
+  loop.advance(3s);
+  EXPECT_EQ(callsTo(kChanges), 1u);
+  EXPECT_EQ(callsTo(kMessages), 1u);
+  // The standard policy leaves the messages to the screens.
+  swarm = ScriptedSwarm();
+  swarm.answer(kParts, partsDocument("t1", {"lead", "c1"}));
+  open(SuperTabReading::standard(), obj(R"({"tabId":"t1","accountId":"p1","selectedId":"c1"})"));
+  controller->start();
+  loop.runUntilIdle();
+  EXPECT_EQ(callsTo(kMessages), 0u);
 }
 
 TEST_F(ControllerTest, ReloadAndRefusalsLoadFullyInTheSameRead) {
@@ -300,6 +338,60 @@ TEST_F(ControllerTest, RemovedConversationsLoseTheirDraftsAndTheViewMoves) {
   loop.advance(200ms);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(json::parse(writes[0]).at("selectedId"), "lead");
+}
+
+TEST_F(ControllerTest, LeftConversationsLoseTheirMessagesAfter15Minutes) {
+  struct Case {
+    Duration away;
+    int64_t readAt;  // messages 4 and 5 are loaded
+    bool kept;
+  } cases[] = {
+      {14min, 4, true},
+      {16min, 4, false},  // one unread message
+      {16min, 3, true},   // two unread messages
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.away.count()) + " " + std::to_string(c.readAt));
+    swarm = ScriptedSwarm();
+    json::object doc = partsDocument("t1", {"lead"});
+    doc["groups"].as_array().push_back(groupPart("c1", 1, json::object{{"lastMessageSequence", 5}}));
+    swarm.answer(kParts, doc);
+    swarm.answer(kChanges, json::object{{"cursor", "c1"}});
+    swarm.answer("/api/super-tabs/t1/conversations/c1/messages", pageOf({4, 5}));
+    open(SuperTabReading::standard(),
+         obj(R"({"tabId":"t1","accountId":"p1","readAt":{"c1":)" + std::to_string(c.readAt) + "}}"));
+    controller->start();
+    loop.runUntilIdle();
+    controller->select("c1");
+    controller->messages().loadMessages("c1").ignore();
+    loop.runUntilIdle();
+    ASSERT_TRUE(controller->messages().loaded("c1"));
+    controller->select("lead");
+    EXPECT_TRUE(controller->leftAt().count("c1"));
+    loop.advance(c.away);
+    EXPECT_EQ(controller->messages().loaded("c1") != nullptr, c.kept);
+    EXPECT_EQ(controller->leftAt().count("c1") > 0, c.kept);
+    controller->dispose();
+  }
+}
+
+TEST_F(ControllerTest, ConversationsGoneFromTheSwarmLoseTheirCachedMessages) {
+  json::object doc = partsDocument("t1", {"lead", "c1"});
+  swarm.answer(kParts, doc);
+  swarm.answer("/api/super-tabs/t1/conversations/c1/messages", pageOf({1}));
+  open();
+  controller->start();
+  loop.runUntilIdle();
+  controller->messages().loadMessages("c1").ignore();
+  loop.runUntilIdle();
+  ASSERT_TRUE(controller->messages().loaded("c1"));
+  // A full load without c1 (not reported as removed) still drops its cache.
+  swarm.answer(kChanges, json::object{{"reload", true}});
+  swarm.replies.erase(kParts);
+  swarm.answer(kParts, partsDocument("t1", {"lead"}));
+  controller->refresh().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(controller->messages().loaded("c1"), nullptr);
 }
 
 TEST_F(ControllerTest, SavesAreDebouncedAndFlushWritesAtOnce) {

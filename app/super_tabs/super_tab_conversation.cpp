@@ -175,4 +175,21 @@ std::vector<SuperTabConversation> superTabStepsOf(const SuperTabSnapshot& snapsh
   return steps;
 }
 
+std::string SuperTabConversation::label() const {
+  if (!number) return title;
+  return "#" + std::to_string(*number) + " " + title;
+}
+
+const SuperTabBuddySession* SuperTabConversation::sessionFor(std::string_view threadId) const {
+  for (const auto& session : buddySessions) {
+    if (session.thread == threadId) return &session;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> SuperTabThread::askTag() const {
+  if (ask == "proposal") return "✋ Proposal";
+  return std::nullopt;
+}
+
 }  // namespace corvane

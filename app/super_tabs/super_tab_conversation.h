@@ -85,6 +85,11 @@ struct SuperTabConversation {
   static SuperTabConversation fromJson(const boost::json::object& o);
   bool isBuddyChat() const { return kind == "buddy" || kind == "swarm-buddy"; }
   bool isAgentChat() const { return kind == "agent-chat"; }
+  bool isSwarmBuddyChat() const { return kind == "swarm-buddy"; }
+  // "#<number> <title>", or the title alone without a number.
+  std::string label() const;
+  // The first buddy session serving thread `threadId`.
+  const SuperTabBuddySession* sessionFor(std::string_view threadId) const;
 };
 
 struct SuperTabThread {
@@ -97,6 +102,8 @@ struct SuperTabThread {
   std::vector<std::string> people;
 
   static SuperTabThread fromJson(const boost::json::object& o);
+  // "✋ Proposal" for a proposal.
+  std::optional<std::string> askTag() const;
 };
 
 // The step conversations of task `task`, in step order.

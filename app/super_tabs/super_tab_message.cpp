@@ -240,4 +240,106 @@ int superTabMessageOrder(const SuperTabMessage& a, const SuperTabMessage& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+namespace {
+
+// A text of `o` as the derived properties read it: absent or null gives
+// none, another kind is a malformed message.
+std::optional<std::string> strictText(const object& o, std::string_view key) {
+  const value* v = member(o, key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_string()) throw SuperTabFormatError("Invalid Swarm response.");
+  return std::string(v->get_string());
+}
+
+bool strictFlag(const object& o, std::string_view key) {
+  const value* v = member(o, key);
+  if (!v || v->is_null()) return false;
+  if (!v->is_bool()) throw SuperTabFormatError("Invalid Swarm response.");
+  return v->get_bool();
+}
+
+std::optional<std::string> sourceKind(const object& source) { return strictText(source, "kind"); }
+
+}  // namespace
+
+std::optional<SuperTabRoute> SuperTabRoute::fromSource(const object& source) {
+  if (kindOf(source) != "route") return std::nullopt;
+  auto decisionId = textIfText(source, "decisionId");
+  const value* pick = member(source, "pick");
+  if (!decisionId || !pick || !pick->is_object()) return std::nullopt;
+  auto pickId = textIfText(pick->get_object(), "id");
+  auto pickTitle = textIfText(pick->get_object(), "title");
+  if (!pickId || !pickTitle) return std::nullopt;
+  SuperTabRoute route;
+  route.decisionId = *decisionId;
+  route.via = textIfText(source, "via").value_or("order");
+  route.why = textIfText(source, "why").value_or("");
+  if (const value* p = member(source, "p"); p && p->is_number()) route.p = p->to_number<double>();
+  route.pick = SuperTabRouteChoice{*pickId, *pickTitle};
+  return route;
+}
+
+bool SuperTabReactionCount::includes(std::string_view personId) const {
+  return std::any_of(by.begin(), by.end(), [&](const SuperTabReactionGiver& g) {
+    return g.kind == "person" && g.id == personId;
+  });
+}
+
+bool SuperTabAttachment::isImage() const {
+  return mime == "image/png" || mime == "image/jpeg" || mime == "image/gif" || mime == "image/webp";
+}
+
+std::string SuperTabMessage::authorName() const {
+  if (fromAgent()) {
+    if (auto shown = strictText(author, "displayName")) return *shown;
+  }
+  return strictText(author, "name").value_or("Unknown");
+}
+
+std::optional<std::string> SuperTabMessage::promptAlertAgentId() const {
+  if (sourceKind(source) != "terminal-alert" || strictText(source, "alert") != "prompt") return std::nullopt;
+  return strictText(source, "agentId");
+}
+
+std::optional<std::string> SuperTabMessage::leadLimitAgentId() const {
+  if (sourceKind(source) != "terminal-alert" || strictText(source, "alert") != "limit" ||
+      !strictFlag(source, "lead")) {
+    return std::nullopt;
+  }
+  return strictText(source, "agentId");
+}
+
+std::optional<std::string> SuperTabMessage::terminalNote() const {
+  if (sourceKind(source) != "native") return std::nullopt;
+  std::optional<std::string> phase = strictText(source, "phase");
+  if (phase == "gap") return "Terminal recording interrupted";
+  object op;
+  if (const value* v = member(source, "operator"); v && !v->is_null()) op = superTabMap(*v);
+  std::optional<std::string> name = strictText(op, "name");
+  if (phase == "prompt" && name) return "Terminal input · session opened by " + *name;
+  return "Terminal answer";
+}
+
+bool SuperTabMessage::terminalEvent() const {
+  auto kind = sourceKind(source);
+  return kind == "terminal-input" || kind == "terminal-alert";
+}
+
+bool SuperTabMessage::shipLine() const { return sourceKind(source) == "ship"; }
+bool SuperTabMessage::sessionEnded() const { return sourceKind(source) == "buddy-session-ended"; }
+
+std::optional<std::string> SuperTabMessage::sessionEndReason() const {
+  if (!sessionEnded()) return std::nullopt;
+  return strictText(source, "reason");
+}
+
+std::string superTabText(SuperTabMedal medal) {
+  switch (medal) {
+    case SuperTabMedal::gold: return "SuperTabMedal.gold";
+    case SuperTabMedal::silver: return "SuperTabMedal.silver";
+    case SuperTabMedal::bronze: return "SuperTabMedal.bronze";
+  }
+  return "SuperTabMedal.gold";
+}
+
 }  // namespace corvane

@@ -44,12 +44,31 @@ struct SuperTabReactionGiver {
   bool operator==(const SuperTabReactionGiver&) const = default;
 };
 
+// A routing decision a "route" message carries.
+struct SuperTabRouteChoice {
+  std::string id;
+  std::string title;
+};
+
+struct SuperTabRoute {
+  std::string decisionId;
+  std::string via;  // "order" when the source names none
+  std::string why;
+  std::optional<double> p;
+  SuperTabRouteChoice pick;
+  // None unless `kind` is "route" with a text `decisionId` and a `pick`
+  // object whose `id` and `title` are texts.
+  static std::optional<SuperTabRoute> fromSource(const boost::json::object& source);
+};
+
 struct SuperTabReactionCount {
   SuperTabReactionEmoji emoji;
   std::vector<SuperTabReactionGiver> by;
   // A non-list gives none; unknown emoji and bad givers are skipped; a
   // `by` that is not a list is a type error.
   static std::vector<SuperTabReactionCount> listFromJson(const boost::json::value& v);
+  // A person (kind "person") with that id gave it.
+  bool includes(std::string_view personId) const;
 };
 
 struct SuperTabThumb {
@@ -76,6 +95,8 @@ struct SuperTabAttachment {
   std::optional<SuperTabThumb> thumb;
 
   static SuperTabAttachment fromJson(const boost::json::object& o);
+  // PNG, JPEG, GIF or WebP, written exactly so.
+  bool isImage() const;
 };
 
 struct SuperTabDelivery {
@@ -88,6 +109,7 @@ struct SuperTabDelivery {
   // 0 uncertain, 1 queued/claimed, 2 delivered/confirmed, 3 answered,
   // 4 cancelled, 5 anything else.
   int receiptOrder() const;
+  bool pending() const { return status == "queued" || status == "claimed"; }
 };
 
 // Where the next older page of a conversation begins.
@@ -130,10 +152,33 @@ struct SuperTabMessage {
   bool postedForAuthor() const;
   bool threadReply() const;
   bool inMainStream() const;
+
+  // The derived properties below read `source` and `author` as the kinds
+  // they expect; another kind is "Invalid Swarm response.".
+  // The agent's shown name for an agent, else the author's name, else "Unknown".
+  std::string authorName() const;
+  std::optional<std::string> promptAlertAgentId() const;
+  std::optional<std::string> leadLimitAgentId() const;
+  // The caption of a terminal message; none for other messages.
+  std::optional<std::string> terminalNote() const;
+  // Opened a buddy session and is not a thread reply.
+  bool sessionRoot() const { return buddySession && !threadReply(); }
+  bool terminalEvent() const;
+  bool shipLine() const;
+  std::optional<SuperTabRoute> route() const { return SuperTabRoute::fromSource(source); }
+  // Drawn as a row of its own, never grouped with its neighbours.
+  bool drawsOwnRow() const { return shipLine() || terminalEvent() || route().has_value(); }
+  bool sessionEnded() const;
+  std::optional<std::string> sessionEndReason() const;
   // The least advanced delivery; reads the deliveries, so a badly typed
   // one fails this call.
   std::optional<SuperTabDelivery> receiptDelivery() const;
 };
+
+enum class SuperTabMedal { gold, silver, bronze };
+
+// "SuperTabMedal.gold" and the like.
+std::string superTabText(SuperTabMedal medal);
 
 // Negative when `a` sorts first: by sequence, then id by UTF-16 units.
 int superTabMessageOrder(const SuperTabMessage& a, const SuperTabMessage& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/logging/speed_marks.h"
 #include "app/super_tabs/super_tab_controller.h"
 #include "app/super_tabs/super_tab_read.h"
 #include "app/super_tabs/super_tab_sender.h"
@@ -61,10 +62,11 @@ bool SuperTabMessages::holding(const std::string& conversationId) const {
          !freshNext_.count(conversationId) && held != heldReads_.end() && held->second >= kHeldPages;
 }
 
-Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older) {
+Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older,
+                                           std::optional<SuperTabEarlyMessages> early) {
   ReadKey key{conversationId, older};
   if (auto running = reads_.find(key); running != reads_.end()) return running->second;
-  Future<void> read = runLoad(conversationId, older);
+  Future<void> read = runLoad(conversationId, older, std::move(early));
   if (read.isComplete()) return read;
   reads_[key] = read;
   read.onComplete([this, key, alive = std::weak_ptr<bool>(c_.alive_)] {
@@ -114,7 +116,30 @@ std::optional<int64_t> beforeOf(std::string_view query) {
 
 }  // namespace
 
-Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
+std::optional<SuperTabEarlyMessages> SuperTabMessages::startEarly(const std::string& conversationId) {
+  if (!c_.hooks_.reading.asksMessagesEarly || reading(conversationId)) return std::nullopt;
+  if (c_.snapshot_ ? !c_.snapshot_->conversation(conversationId) : !c_.local_.hasSavedSelection) return std::nullopt;
+  std::string query = queryOf(conversationId, false);
+  Future<json::value> request = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
+  return SuperTabEarlyMessages{std::move(query), std::move(request), c_.loop_.clock().now()};
+}
+
+bool SuperTabMessages::current(const std::string& conversationId) const {
+  if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_) return false;
+  auto conversation = c_.snapshot_->conversation(conversationId);
+  auto held = loaded_.find(conversationId);
+  if (!conversation || held == loaded_.end() || freshNext_.count(conversationId)) return false;
+  auto seq = reactionSeqs_.find(conversationId);
+  if (conversation->reactionSeq != (seq == reactionSeqs_.end() ? 0 : seq->second)) return false;
+  auto through = readThrough_.find(conversationId);
+  int64_t upTo = through != readThrough_.end() ? through->second
+                 : held->second.empty()        ? 0
+                                               : held->second.back().sequence;
+  return upTo >= conversation->lastMessageSequence;
+}
+
+Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
+                                       std::optional<SuperTabEarlyMessages> early) {
   auto known = [&] { return !c_.disposed_ && !c_.takenAway_ && c_.snapshot_ && c_.snapshot_->conversation(conversationId); };
   if (!known()) co_return;
   if (older && (!olderPages_.count(conversationId) || !olderPages_.at(conversationId))) co_return;
@@ -127,9 +152,29 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
   const bool held = !older && holding(conversationId);
   std::string query = queryOf(conversationId, older);
   bool fresh = !older && freshNext_.erase(conversationId) > 0;
+  if (early && early->query != query) early.reset();
+  MonoTime began = early ? early->startedAt : c_.loop_.clock().now();
+  auto millis = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(c_.loop_.clock().now() - began).count();
+  };
   try {
-    Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
-    json::value got = co_await c_.life_.guard(asked);
+    std::optional<json::value> earlyAnswer;
+    if (early) {
+      try {
+        earlyAnswer = co_await c_.life_.guard(early->request);
+      } catch (const std::exception&) {
+        // A failed early request is asked again below.
+        earlyAnswer.reset();
+      }
+    }
+    json::value got;
+    if (earlyAnswer) {
+      got = std::move(*earlyAnswer);
+    } else {
+      Future<json::value> asked = c_.hooks_.call("GET", messagesPath(conversationId) + query, std::nullopt);
+      got = co_await c_.life_.guard(asked);
+    }
+    int64_t requestMs = millis();
     json::object answer = super_tab_read::superTabMap(got);
     const bool catchUp = query.rfind("?after=", 0) == 0;
     const json::value* answerMessages = answer.if_contains("messages");
@@ -170,7 +215,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     }
     if (!known()) co_return;
     if (older && olderPages_[conversationId] != cursor) {
-      Future<void> again = runLoad(conversationId, true);
+      Future<void> again = runLoad(conversationId, true, std::nullopt);
       co_await c_.life_.guard(again);
       co_return;
     }
@@ -238,6 +283,10 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older) {
     }
     next.erase(next.begin(), next.begin() + long(cut));
     bool hadKey = olderPages_.count(conversationId) > 0;
+    bool firstLoad = loadedNow == loaded_.end() || loadedNow->second.empty();
+    if (older || replace || (firstLoad && !parsed.empty())) {
+      SpeedMarks::messages(older ? "older" : "latest", requestMs, int64_t(parsed.size()), millis());
+    }
     loaded_[conversationId] = std::move(next);
     const auto& now = loaded_[conversationId];
     if (!older) awaitingNewest_.erase(conversationId);
@@ -409,6 +458,13 @@ void SuperTabMessages::forget(const std::string& conversationId) {
   newerWaiting_.erase(conversationId);
   heldReads_.erase(conversationId);
   awaitingNewest_.erase(conversationId);
+}
+
+std::set<std::string> SuperTabMessages::heldConversations() const {
+  std::set<std::string> out;
+  for (const auto& [id, list] : loaded_) out.insert(id);
+  for (const auto& [id, page] : olderPages_) out.insert(id);
+  return out;
 }
 
 void SuperTabMessages::clear() {

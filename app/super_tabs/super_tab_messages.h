@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/super_tabs/super_tab_message.h"
+#include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/loop.h"
 
@@ -62,6 +63,13 @@ class SuperTabMarkAll {
   bool done_ = false;
 };
 
+// A messages request started together with the first state read.
+struct SuperTabEarlyMessages {
+  std::string query;
+  Future<boost::json::value> request;
+  MonoTime startedAt;
+};
+
 class SuperTabMessages {
  public:
   static constexpr size_t kKept = 500;
@@ -74,7 +82,14 @@ class SuperTabMessages {
 
   // Joins the read of the same conversation and direction, or starts one.
   // Failures set the controller's error text and end the read normally.
-  Future<void> loadMessages(const std::string& conversationId, bool older = false);
+  Future<void> loadMessages(const std::string& conversationId, bool older = false,
+                            std::optional<SuperTabEarlyMessages> early = std::nullopt);
+  // The request for a conversation's messages sent with the first state
+  // read, when the reading policy asks for one; none otherwise.
+  std::optional<SuperTabEarlyMessages> startEarly(const std::string& conversationId);
+  // The loaded messages can stand without a read (a trusting policy, the
+  // snapshot's reactions and last message reached).
+  bool current(const std::string& conversationId) const;
   // The loaded messages, oldest first; none before the first read.
   const std::vector<SuperTabMessage>* loaded(const std::string& conversationId) const;
   // The loaded messages a conversation view lists.
@@ -101,6 +116,10 @@ class SuperTabMessages {
   Future<bool> select(const std::string& conversationId);
   void forget(const std::string& conversationId);
   void clear();
+  // The conversations with loaded messages or a page cursor.
+  std::set<std::string> heldConversations() const;
+  // The person left the conversation: it is no longer kept unread.
+  void left(const std::string& conversationId) { keptUnread_.erase(conversationId); }
   // A newest-messages read of the conversation is under way.
   bool reading(const std::string& conversationId) const { return reads_.count({conversationId, false}) > 0; }
   // Puts `message` in the place of the loaded message with its id; false
@@ -145,7 +164,7 @@ class SuperTabMessages {
 
  private:
   using ReadKey = std::pair<std::string, bool>;
-  Future<void> runLoad(std::string conversationId, bool older);
+  Future<void> runLoad(std::string conversationId, bool older, std::optional<SuperTabEarlyMessages> early);
   std::string queryOf(const std::string& conversationId, bool older) const;
   std::string messagesPath(const std::string& conversationId) const;
   int64_t loadedMessageSequence(const std::string& conversationId) const;

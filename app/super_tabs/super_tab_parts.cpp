@@ -224,13 +224,14 @@ bool SuperTabParts::takeThreadMarks(const value& marks) {
     for (const auto& inner : entry.value().get_object()) {
       auto n = numberAsInteger(inner.value());
       if (!n) continue;
+      // Only a raised mark makes an entry: a mark of 0 says nothing.
+      const value* known = threadMarks_.if_contains(entry.key());
+      std::optional<int64_t> was = known && known->is_object() ? heldInt(known->get_object(), inner.key()) : std::nullopt;
+      if (*n <= was.value_or(0)) continue;
       value& threads = threadMarks_[entry.key()];
       if (!threads.is_object()) threads = object();
-      object& held = threads.get_object();
-      if (*n > heldInt(held, inner.key()).value_or(0)) {
-        held[inner.key()] = *n;
-        changed = true;
-      }
+      threads.get_object()[inner.key()] = *n;
+      changed = true;
     }
   }
   return changed;
@@ -589,7 +590,12 @@ SuperTabParts SuperTabParts::fromJson(const value& saved) {
     const value* v = member(s, k);
     return v ? *v : null;
   };
-  p.takeReadMarks(at("readMarks"));
+  // The saved marks come back as they were, a mark lowered to 0 included.
+  if (const object* marks = at("readMarks").if_object()) {
+    for (const auto& entry : *marks) {
+      if (auto n = numberAsInteger(entry.value())) p.readMarks_[entry.key()] = *n;
+    }
+  }
   p.takeThreadMarks(at("threadMarks"));
   p.takeChatSettings(at("chatSettings"));
   p.lowered_.clear();

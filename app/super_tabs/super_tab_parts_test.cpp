@@ -233,6 +233,16 @@ TEST(SuperTabPartsTest, StateDocument) {
   EXPECT_FALSE(s.contains("readMarks"));  // none held
 }
 
+TEST(SuperTabPartsTest, AMarkLoweredToZeroSurvivesTheSavedForm) {
+  auto p = load(R"({"derived":{"readMarks":{"g1":9}}})");
+  p.apply(answer(R"({"derived":{"unreadMarks":{"g1":0},"threadMarks":{"g1":{"t":0}}}})"));
+  ASSERT_EQ(p.readMarks().at("g1"), 0);
+  EXPECT_TRUE(p.threadMarks().empty());  // a thread mark of 0 makes no entry
+  auto back = SuperTabParts::fromJson(p.toJson());
+  EXPECT_EQ(back.readMarks(), p.readMarks());
+  EXPECT_EQ(back.state(), p.state());
+}
+
 TEST(SuperTabPartsTest, SavedFormRoundTripAndDrawnOnly) {
   auto p = load(R"({"starts":[{"key":"s","version":1,"data":{}}],"progress":[{"key":"x","version":1,"data":{}}],
                     "personalTasks":{"approvalMode":"review","upserts":[{"id":"t","version":2,"at":1}]}})");

@@ -139,5 +139,46 @@ TEST_F(SavedViewsTest, LeftoverTemporaryFilesAreRemovedOnFirstUse) {
   EXPECT_TRUE(std::find(names.begin(), names.end(), "state.json.tmp") != names.end());
 }
 
+TEST_F(SavedViewsTest, OlderSavedViewsMoveIntoTheFolderOnce) {
+  CorvaneFileStore main(tmp / "desktop-app-v2", seams);
+  const std::string kept = "super_tab.view.p1.t1";
+  struct Entry {
+    std::string key;
+    std::string value;
+  } entries[] = {
+      {kept, "{\"kept\":1}"},
+      {"super_tab.view.p1.t2", "{\"unlisted\":1}"},  // no index lists it
+      {"super_tab.view.p1.t3", "{\"shadowed\":1}"},  // a file holds it already
+      {"super_tab.view.p2.t1", "{\"other\":1}"},     // another account's
+      {"super_tab.views.p1", "[\"t1\",\"t3\",4]"},
+      {"super_tab.saved_by", "p1"},
+      {"app_api_base_url", "https://example.invalid"},
+  };
+  for (const auto& e : entries) awaitVoid(main.write(e.key, e.value));
+  {
+    SwarmViewFiles before(tmp / "swarm-views", seams);
+    awaitVoid(before.write("super_tab.view.p1.t3", "{\"file\":1}"));
+  }
+  SwarmViewFiles moved(tmp / "swarm-views", seams, &main);
+  EXPECT_EQ(await(moved.read(kept)), "{\"kept\":1}");
+  EXPECT_EQ(await(moved.read("super_tab.view.p1.t3")), "{\"file\":1}");
+  EXPECT_EQ(await(moved.read("super_tab.view.p1.t2")), std::nullopt);
+  EXPECT_EQ(await(moved.read("super_tab.view.p2.t1")), std::nullopt);
+  EXPECT_EQ(await(moved.read("super_tab.saved_by")), "p1");
+  EXPECT_EQ(await(moved.read("super_tab.views.p1")), "[\"t1\",\"t3\",4]");
+  std::vector<std::string> left = await(main.keys());
+  EXPECT_EQ(left, std::vector<std::string>{"app_api_base_url"});
+}
+
+TEST_F(SavedViewsTest, WithoutAnOwnerOlderViewsAreDeletedNotMoved) {
+  CorvaneFileStore main(tmp / "desktop-app-v2", seams);
+  awaitVoid(main.write("super_tab.view.p1.t1", "{}"));
+  awaitVoid(main.write("super_tab.views.p1", "[\"t1\"]"));
+  SwarmViewFiles moved(tmp / "swarm-views", seams, &main);
+  EXPECT_EQ(await(moved.read("super_tab.view.p1.t1")), std::nullopt);
+  EXPECT_TRUE(await(main.keys()).empty());
+  EXPECT_EQ(await(moved.read("super_tab.saved_by")), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/super_tabs/super_tab_snapshot.h"
 
+#include "app/super_tabs/super_tab_pulse.h"
 #include "app/super_tabs/super_tab_read.h"
 
 namespace corvane {
@@ -26,6 +27,15 @@ std::map<std::string, int64_t> markMap(const value& v) {
 }
 
 }  // namespace
+
+std::string superTabText(SuperTabNotify notify) {
+  switch (notify) {
+    case SuperTabNotify::all: return "SuperTabNotify.all";
+    case SuperTabNotify::mentions: return "SuperTabNotify.mentions";
+    case SuperTabNotify::muted: return "SuperTabNotify.muted";
+  }
+  return "SuperTabNotify.mentions";
+}
 
 std::optional<SuperTabLocalModels> SuperTabLocalModels::read(const value& v) {
   const object* o = v.if_object();
@@ -108,6 +118,8 @@ SuperTabSnapshot SuperTabSnapshot::fromJson(const object& state) {
       }
     }
   }
+  // Read for its checks alone: no screen shows it.
+  SuperTabPulse::readAll(orNull(state, "pulse"));
   s.activityDigest = optionalText(state, "activityDigest");
   s.remindersDigest = optionalText(state, "remindersDigest");
   if (const object* settings = orNull(state, "chatSettings").if_object()) {
@@ -175,12 +187,14 @@ std::string SuperTabSnapshot::agentName(std::string_view agentId, std::string_vi
   return a->displayName ? *a->displayName : a->name;
 }
 
-std::vector<std::shared_ptr<const SuperTabAgent>> SuperTabSnapshot::teamAgents() const {
-  std::vector<std::shared_ptr<const SuperTabAgent>> out;
-  for (const auto& a : agents) {
-    if (!a->personId()) out.push_back(a);
+const std::vector<std::shared_ptr<const SuperTabAgent>>& SuperTabSnapshot::teamAgents() const {
+  if (!teamAgents_) {
+    teamAgents_.emplace();
+    for (const auto& a : agents) {
+      if (!a->personId()) teamAgents_->push_back(a);
+    }
   }
-  return out;
+  return *teamAgents_;
 }
 
 const std::vector<object>& SuperTabSnapshot::replaceMachines(const value& rows) {

@@ -71,6 +71,10 @@ class ScriptedSwarm {
         if (path.rfind(prefix, 0) == 0 && prefix.size() > best.size()) best = prefix;
       }
       auto it = replies.find(best);
+      if ((it == replies.end() || it->second.empty()) && method == "GET" && path.find("/messages") != std::string::npos) {
+        // A conversation nobody scripted reads as empty.
+        return Future<boost::json::value>::ready(boost::json::object{{"messages", boost::json::array()}, {"next", nullptr}});
+      }
       if (it == replies.end() || it->second.empty()) {
         return Future<boost::json::value>::failed(SuperTabFailure("NOT_SCRIPTED", path, 500));
       }
@@ -83,6 +87,14 @@ class ScriptedSwarm {
   std::vector<std::string> paths() const {
     std::vector<std::string> out;
     for (const auto& c : calls) out.push_back(c.path);
+    return out;
+  }
+  // The paths of the state reads alone (no message reads).
+  std::vector<std::string> statePaths() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls) {
+      if (c.path.find("/messages") == std::string::npos) out.push_back(c.path);
+    }
     return out;
   }
 

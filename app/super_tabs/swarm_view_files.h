@@ -23,7 +23,9 @@ class SwarmViewFiles final : public LocalKeyValueStore {
  public:
   static constexpr std::string_view kViewPrefix = "super_tab.view.";
 
-  explicit SwarmViewFiles(std::string folder, StoreSeams seams = StoreSeams());
+  // `mainStore`, when given, is the per-user store whose older saved views
+  // move into the folder on first use.
+  explicit SwarmViewFiles(std::string folder, StoreSeams seams = StoreSeams(), CorvaneFileStore* mainStore = nullptr);
 
   Future<std::optional<std::string>> read(std::string key) override;
   Future<void> write(std::string key, std::string value) override;
@@ -36,13 +38,20 @@ class SwarmViewFiles final : public LocalKeyValueStore {
   static std::string fileNameOf(std::string_view viewKey);
 
  private:
-  void moveOut();
+  // The one move-out every operation waits for.
+  Future<void> movedOut();
+  Future<void> runMoveOut();
+  Future<void> moveFrom(CorvaneFileStore& source, bool fromMain);
+  void removeTemporaryFiles();
+  Future<std::optional<std::string>> readFile(std::string key);
+  Future<void> writeFile(std::string key, std::string value);
   std::string snapshotNameOf(std::string_view viewKey) const;
 
   std::string folder_;
   StoreSeams seams_;
   CorvaneFileStore small_;
-  bool movedOut_ = false;
+  CorvaneFileStore* main_;
+  std::optional<Future<void>> moveOut_;
 };
 
 }  // namespace corvane

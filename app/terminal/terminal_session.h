@@ -138,6 +138,8 @@ class TerminalSession final : public Controller {
   bool setCursorBlinkPhase(bool on);
   void setInputContext(std::optional<std::string> context, bool watchOnly);
   void stageInputContext(std::optional<std::string> context, bool watchOnly);
+  // The next open does not take the terminal over from another client.
+  void clearTakeover() { takeoverWish_ = false; }
 
   // State.
   TerminalSessionStatus status() const { return status_; }

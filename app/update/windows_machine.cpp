@@ -2,6 +2,10 @@
 // Windows (the Windows build uses win/windows_machine_native.cpp instead).
 #include "app/update/windows_machine.h"
 
+#ifndef _WIN32
+#include <filesystem>
+#endif
+
 namespace corvane {
 
 std::string machineArchitectureFrom(const std::function<bool(uint16_t& process, uint16_t& native)>& isWow64Process2) {
@@ -15,6 +19,12 @@ std::string machineArchitectureFrom(const std::function<bool(uint16_t& process, 
 std::string windowsMachineArchitecture() { return machineArchitectureFrom(nullptr); }
 
 std::optional<std::string> userProgramFilesFolder() { return std::nullopt; }
+
+std::string runningExecutablePath() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
 #endif
 
 }  // namespace corvane

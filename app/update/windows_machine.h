@@ -25,4 +25,8 @@ std::string machineArchitectureFrom(const std::function<bool(uint16_t& process, 
 // none when it cannot be found.
 std::optional<std::string> userProgramFilesFolder();
 
+// The full path of the running program (GetModuleFileNameW on Windows,
+// /proc/self/exe elsewhere); empty when it cannot be told.
+std::string runningExecutablePath();
+
 }  // namespace corvane

@@ -221,7 +221,9 @@ std::optional<std::string> windowsUpdateRefusal(const WindowsSignatureReport& re
                              [&](const auto& kv) { return lowerAsciiName(kv.first) == lowerAsciiName(required); });
     if (!found) return std::string("the update has no ") + required;
   }
-  for (const auto& [path, s] : report.files) {
+  for (const auto& entry : report.files) {
+    const std::string& path = entry.first;
+    const WindowsSigner& s = entry.second;
     if (!s.valid()) return path + " signature is " + s.status;
     const std::string last = lowerAsciiName(lastSegment(path));
     const bool main = last == "corvane-desktop.exe" || last == "corvane.exe";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/platform/process_launcher.h"
+#include "app/update/detached_process.h"
 #include "app/update/windows_install_layout.h"
 #include "ui/foundation/async.h"
 
@@ -48,13 +48,6 @@ std::optional<std::string> usableCurrent(const std::string& root, const InstallF
   return f;
 }
 
-void defaultStartDetached(const std::string& program, const std::vector<std::string>& arguments) {
-  ProcessCommand command;
-  command.executable = program;
-  command.arguments = arguments;
-  ProcessLauncher::system().start(command);
-}
-
 }  // namespace
 
 WindowsUpdateSwap::WindowsUpdateSwap(std::string installRoot, InstallFileSystem& fs, Operations operations,
@@ -67,7 +60,7 @@ WindowsUpdateSwap::WindowsUpdateSwap(std::string installRoot, InstallFileSystem&
       });
     };
   }
-  if (!ops_.startDetached) ops_.startDetached = defaultStartDetached;
+  if (!ops_.startDetached) ops_.startDetached = startDetachedProcess;
   snapshot_ = snapshotCleanup(root_, fs_);
 }
 

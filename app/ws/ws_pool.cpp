@@ -73,6 +73,11 @@ std::shared_ptr<WsConn> WsPool::connFor(const std::string& machineId, WsTranspor
   };
   auto conn = std::make_shared<WsConn>(std::move(cp));
   *holder = conn.get();
+  conn->setOnBinary([weak = std::weak_ptr<State>(s_), machineId, holder](std::string bytes) -> Future<void> {
+    auto st = weak.lock();
+    if (!st || !st->isCurrent(machineId, *holder) || !st->p.onBinary) return readyVoid();
+    return st->p.onBinary(machineId, std::move(bytes));
+  });
   s_->connections.emplace_back(machineId, conn);
   conn->connect().ignore();
   return conn;

@@ -28,6 +28,8 @@ struct WsPoolParams {
   std::function<Future<void>(const std::string& machineId, json::object frame)> onEvent;
   std::function<void(const std::string& machineId, int code, const std::string& message)> onLocalFailure;
   std::function<void(const std::string& machineId, ConnectionStatus)> onStatus;
+  // Every binary message (terminal frames) of a machine's current connection.
+  std::function<Future<void>(const std::string& machineId, std::string bytes)> onBinary;
   std::string serviceWsBase;
   // Relay connections only: the codec factory (none on the desktop) and
   // PEM certificates trusted beside the system's roots.

@@ -145,7 +145,8 @@ FakeTerminalHost::FakeTerminalHost(FakeDaemon& daemon, Options options)
                                                                {"backend", "tmux"},
                                                                {"available", true},
                                                                {"features", features}}));
-  daemon_.onFrame([this](FakeSession& s, const json::object& frame) { return handle(s, frame); });
+  // In front of the daemon's other handlers (the agent requests, say).
+  daemon_.addFrameHandler([this](FakeSession& s, const json::object& frame) { return handle(s, frame); });
   daemon_.onBinary([this](FakeSession& s, const std::string& bytes) { handleBinary(s, bytes); });
 }
 

@@ -11,7 +11,9 @@
 //   host.waitForScreen("a1", "hello");
 //
 // Each agent's program lives as long as the host, across reopened streams
-// and dropped connections, as a terminal multiplexer's would. Thread-safe.
+// and dropped connections, as a terminal multiplexer's would. It handles
+// the terminal frames ahead of the daemon's other frame handlers, and ends
+// every frame handler when it goes. Thread-safe.
 #pragma once
 
 #include <boost/json.hpp>

@@ -12,6 +12,7 @@
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_dropdown.h"
 #include "app/shared/app_icon_button.h"
+#include "app/shared/app_switch.h"
 #include "app/shared/app_pane_icon.h"
 #include "app/shared/app_select_field.h"
 #include "app/shared/fingerprint_text.h"
@@ -170,6 +171,14 @@ std::vector<GalleryEntry> galleryEntries() {
                  return make<SettingRow>({.title = "Background", .description = "Shown behind the panes",
                                           .control = selectField(d, 3)});
                }});
+  e.push_back({"switches", {160, 50}, [](bool d) -> ViewPtr {
+                 std::function<void(bool)> changed;
+                 if (!d) changed = [](bool) {};
+                 return make<Row>({.mainAxisSize = MainAxisSize::min,
+                                   .spacing = 12,
+                                   .children = {make<AppSwitch>({.value = true, .onChanged = changed, .label = "On"}),
+                                                make<AppSwitch>({.value = false, .onChanged = changed, .label = "Off"})}});
+               }});
   e.push_back({"icon-button", {120, 60}, [](bool d) { return make<AppIconButton>({.icon = AppGlyph::close, .onPressed = action(d), .tooltip = "Close"}); }});
   e.push_back({"icon-button-busy", {120, 60}, [](bool d) { return make<AppIconButton>({.icon = AppGlyph::refresh, .onPressed = action(d), .tooltip = "Retry", .busy = true}); }});
   e.push_back({"toolbar-pills", {360, 60}, [](bool d) {
@@ -299,6 +308,14 @@ std::vector<GalleryShot> renderGallery(const std::optional<std::string>& pngDir)
     }
   }
   return shots;
+}
+
+std::string shotProblems(const GalleryShot& shot) {
+  std::ostringstream out;
+  if (shot.imageBlank) out << shot.name() << ": blank image\n";
+  for (const LayoutDiagnostic& d : shot.overflow) out << shot.name() << ": overflow " << d.renderObject << ": " << d.message << "\n";
+  for (const std::string& f : shot.buildFailures) out << shot.name() << ": build failed: " << f << "\n";
+  return out.str();
 }
 
 std::string describeScene(const GalleryShot& shot) {

@@ -57,6 +57,10 @@ GalleryShot renderShot(const GalleryEntry& entry, bool dark, GalleryState state,
 // `path`; true when every pixel is the same.
 bool paintScenePng(ui::ViewTester& t, ui::Size size, const std::string& path);
 
+// What is wrong with a shot, one finding a line: a blank image, an
+// overflow, a view that failed to build. Empty when it is clean.
+std::string shotProblems(const GalleryShot& shot);
+
 // A text form of a shot's scene: one line per drawing operation.
 std::string describeScene(const GalleryShot& shot);
 

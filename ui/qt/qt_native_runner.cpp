@@ -21,6 +21,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <deque>
+
+#include "ui/qt/qt_notification_signals.h"
 
 namespace corvane::ui {
 
@@ -30,6 +33,8 @@ constexpr char kClipboardChannel[] = "corvane/clipboard_image";
 constexpr char kFontsChannel[] = "corvane/fonts";
 constexpr char kStatusMenuChannel[] = "corvane/status_menu";
 constexpr char kNotificationsChannel[] = "corvane/notifications";
+constexpr char kCommunityLinksChannel[] = "corvane/community_links";
+constexpr char kNotificationLaunchBase[] = "corvane://notification";
 constexpr char kNotificationsPath[] = "/org/freedesktop/Notifications";
 
 Future<EncodableValue> answered(EncodableValue v) { return Future<EncodableValue>::ready(std::move(v)); }
@@ -50,6 +55,26 @@ std::optional<std::string> textArg(const EncodableValue& args, const char* key) 
 }
 
 bool validTag(const std::optional<std::string>& tag) { return tag && !tag->empty() && tag->size() <= 64; }
+
+// The launch link as given when it is at most 240 bytes and begins with
+// "corvane://notification"; else that prefix alone.
+std::string launchLinkOf(const std::optional<std::string>& launch) {
+  const std::string_view base = kNotificationLaunchBase;
+  if (launch && launch->size() <= 240 && launch->starts_with(base)) return *launch;
+  return std::string(base);
+}
+
+// 11 to 240 bytes beginning with "corvane://" in any letter case.
+bool acceptedLink(const std::string& text) {
+  if (text.size() < 11 || text.size() > 240) return false;
+  const std::string_view scheme = "corvane://";
+  for (size_t i = 0; i < scheme.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme[i]) return false;
+  }
+  return true;
+}
 
 // The menu text of an entry's title: line breaks and tabs become spaces,
 // more than 60 units end in "…", "&" is shown as itself.
@@ -103,6 +128,15 @@ struct QtNativeRunner::Impl {
   QtNativeRunnerHooks hooks;
   std::map<std::string, MethodCallHandler> handlers;
   std::map<std::string, uint32_t> notificationIds;  // by tag
+  struct Shown {
+    std::string tag;
+    std::string launch;
+  };
+  std::map<uint32_t, Shown> shown;  // by the service's id
+  QtNotificationSignals notificationSignals;
+  // corvane:// links held until the application says it is ready.
+  std::deque<std::string> links;
+  bool linksReady = false;
   // The icon is a child of the application, so it goes with it; both go
   // with this object when it ends first.
   QPointer<QSystemTrayIcon> tray;
@@ -176,6 +210,7 @@ struct QtNativeRunner::Impl {
       if (!validTag(tag) || !title || !body)
         throw PlatformException("INVALID_NOTIFICATION", std::string("Missing tag, title or body"));
       if (!serviceAvailable()) return answered("unavailable");
+      listenForClicks();
       QDBusMessage notify =
           QDBusMessage::createMethodCall(kNotificationServiceName, kNotificationsPath, kNotificationServiceName, "Notify");
       const auto known = notificationIds.find(*tag);
@@ -186,14 +221,15 @@ struct QtNativeRunner::Impl {
       Completer<EncodableValue> answer;
       auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify));
       QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                       [this, alive = std::weak_ptr<bool>(alive), answer, tag = *tag](QDBusPendingCallWatcher* w) mutable {
+                       [this, alive = std::weak_ptr<bool>(alive), answer, tag = *tag,
+                        launch = launchLinkOf(textArg(call.arguments, "launch"))](QDBusPendingCallWatcher* w) mutable {
                          QDBusPendingReply<uint32_t> reply = *w;
                          w->deleteLater();
                          if (reply.isError()) {
                            answer.complete(EncodableValue("unknown"));
                            return;
                          }
-                         if (alive.lock()) notificationIds[tag] = reply.value();
+                         if (alive.lock()) remember(tag, reply.value(), std::move(launch));
                          answer.complete(EncodableValue("granted"));
                        });
       return answer.future();
@@ -206,12 +242,59 @@ struct QtNativeRunner::Impl {
                                                               kNotificationServiceName, "CloseNotification");
           close << it->second;
           QDBusConnection::sessionBus().asyncCall(close);
+          shown.erase(it->second);
           notificationIds.erase(it);
         }
       }
       return answered(EncodableValue());
     }
     throw MissingPluginException(kNotificationsChannel, call.method);
+  }
+
+  void remember(const std::string& tag, uint32_t id, std::string launch) {
+    if (auto before = notificationIds.find(tag); before != notificationIds.end() && before->second != id)
+      shown.erase(before->second);
+    notificationIds[tag] = id;
+    shown[id] = {tag, std::move(launch)};
+  }
+
+  // A click on one of ours brings the window forward and hands its launch
+  // link to the application, as a clicked toast's link reaches it on Windows.
+  void listenForClicks() {
+    if (notificationSignals.listening()) return;
+    notificationSignals.onAction = [this](uint32_t id, const QString&) {
+      auto it = shown.find(id);
+      if (it == shown.end()) return;
+      const std::string launch = it->second.launch;
+      if (hooks.showWindow) hooks.showWindow();
+      openLink(launch);
+    };
+    notificationSignals.onClosed = [this](uint32_t id, uint32_t) {
+      auto it = shown.find(id);
+      if (it == shown.end()) return;
+      if (auto tag = notificationIds.find(it->second.tag); tag != notificationIds.end() && tag->second == id)
+        notificationIds.erase(tag);
+      shown.erase(it);
+    };
+    notificationSignals.listen(QDBusConnection::sessionBus());
+  }
+
+  // --- corvane/community_links
+  void openLink(const std::string& text) {
+    if (!acceptedLink(text)) return;
+    if (linksReady) {
+      sendToApp(kCommunityLinksChannel, "open", EncodableValue(text));
+      return;
+    }
+    if (links.size() < 20) links.push_back(text);
+  }
+
+  Future<EncodableValue> communityLinks(const MethodCall& call) {
+    if (call.method != "ready") throw MissingPluginException(kCommunityLinksChannel, call.method);
+    linksReady = true;
+    EncodableList queued(links.begin(), links.end());
+    links.clear();
+    return answered(std::move(queued));
   }
 
   // --- corvane/status_menu
@@ -317,6 +400,7 @@ QtNativeRunner::QtNativeRunner(PlatformMessenger& app, QtNativeRunnerHooks hooks
   impl->handlers[kClipboardChannel] = [impl](const MethodCall& c) { return impl->clipboard(c); };
   impl->handlers[kFontsChannel] = [impl](const MethodCall& c) { return impl->fonts(c); };
   impl->handlers[kNotificationsChannel] = [impl](const MethodCall& c) { return impl->notifications(c); };
+  impl->handlers[kCommunityLinksChannel] = [impl](const MethodCall& c) { return impl->communityLinks(c); };
   if (impl->hooks.deferTray && impl->hooks.tray) {
     // Updates until then are kept for the menu the tray builds.
     impl->handlers[kStatusMenuChannel] = [impl](const MethodCall& call) { return impl->statusMenu(call); };
@@ -338,5 +422,15 @@ QtNativeRunner::~QtNativeRunner() {
 void QtNativeRunner::startTray() { impl_->startTray(); }
 
 bool QtNativeRunner::trayShown() const { return impl_->tray && impl_->tray->isVisible(); }
+
+void QtNativeRunner::openLinks(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) impl_->openLink(text);
+}
+
+bool QtNativeRunner::hideOnClose() {
+  if (!trayShown()) return false;
+  impl_->sendToApp(kStatusMenuChannel, "hidden");
+  return true;
+}
 
 }  // namespace corvane::ui

@@ -1,10 +1,12 @@
 // The runner's side of the native channels on Linux, inside this process:
 // it answers what the application sends on `corvane/clipboard_image`
 // (the Qt clipboard), `corvane/fonts` (Qt's font database),
-// `corvane/status_menu` (a system tray icon, where the desktop has a tray)
-// and `corvane/notifications` (the desktop's notification service on the
-// session bus), and calls the application's handlers as the Windows
-// runner does. What the desktop lacks answers "unavailable", and the tray
+// `corvane/status_menu` (a system tray icon, where the desktop has a tray),
+// `corvane/notifications` (the desktop's notification service on the
+// session bus; a click on one comes back as its launch link) and
+// `corvane/community_links` (corvane:// links from the command line and
+// clicked notifications, held until the application is ready), and calls
+// the application's handlers as the Windows runner does. What the desktop lacks answers "unavailable", and the tray
 // channel then has no handler.
 //
 //   QtNativeRunner runner(binding.messenger(), {.showWindow = show, .quit = quit});
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/services/binary_messenger.h"
 #include "ui/services/method_channel.h"
@@ -45,6 +48,12 @@ class QtNativeRunner {
   QtNativeRunner& operator=(const QtNativeRunner&) = delete;
 
   bool trayShown() const;
+  // Hands corvane:// links (11 to 240 bytes) to the application: held (at
+  // most 20) until its "ready" call, then each sent as "open".
+  void openLinks(const std::vector<std::string>& texts);
+  // The window's close: with the tray icon shown, tells the application
+  // "hidden" and answers true (the window is to be hidden, not closed).
+  bool hideOnClose();
   // Starts the tray when it was deferred; status-menu updates that came
   // before are shown. Later calls do nothing.
   void startTray();

@@ -35,6 +35,7 @@ class Program final : public QtProgram {
       firstShown_ = true;
       if (onFirstFramePresented) onFirstFramePresented();
     };
+    window_->onCloseRequested = [this] { return onCloseRequested && onCloseRequested(); };
     control_ = std::make_unique<QtWindowControl>(*window_);
   }
   ~Program() override {

@@ -35,6 +35,9 @@ class QtProgram {
   virtual ImageCodec& imageCodec() = 0;
   // Called once, after the first frame is on the screen.
   std::function<void()> onFirstFramePresented;
+  // Asked when the user closes the window: true hides the window and the
+  // program goes on (closed to the tray); false or none ends it.
+  std::function<bool()> onCloseRequested;
   // Any thread: ends the event loop; runQtProgram returns `code`.
   virtual void quit(int code = 0) = 0;
 };

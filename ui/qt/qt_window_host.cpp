@@ -98,6 +98,13 @@ bool QtWindowHost::event(QEvent* e) {
     case QEvent::UpdateRequest:
       frame();
       return true;
+    case QEvent::Close:
+      if (onCloseRequested && onCloseRequested()) {
+        e->ignore();
+        hide();
+        return true;
+      }
+      break;
     case QEvent::WindowStateChange:
     case QEvent::Show:
     case QEvent::Hide:

@@ -38,6 +38,8 @@ class QtWindowHost final : public QWindow {
   const QImage& lastPicture() const { return picture_; }
   // Called after each frame is presented (the program's first-frame line).
   std::function<void()> onFramePresented;
+  // Asked when the user closes the window: true hides it instead.
+  std::function<bool()> onCloseRequested;
 
   // Reads the platform settings again and reports what changed.
   void readPlatformSettings();

@@ -72,6 +72,25 @@ TEST_F(WindowHostTest, ReportsItsSizeAndPresentsTheScene) {
   EXPECT_TRUE(testing::near(shown.pixel(150, 25), 0xFFFFFFFF));
 }
 
+TEST_F(WindowHostTest, ACloseTheHookTakesHidesTheWindowAndOneItRefusesCloses) {
+  mount(make<SizedBox>({.width = 10.0, .height = 10.0}));
+  int asked = 0;
+  bool hide = true;
+  window->onCloseRequested = [&] {
+    ++asked;
+    return hide;
+  };
+  EXPECT_FALSE(window->close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(window->isVisible());
+
+  window->show();
+  hide = false;
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(WindowHostTest, AClickThroughTheWindowReachesAButton) {
   int taps = 0;
   mount(make<Align>({.alignment = Alignment::topLeft(),

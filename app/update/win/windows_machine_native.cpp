@@ -65,4 +65,18 @@ std::optional<std::string> knownFolderPath(const GUID& folder) {
 
 std::optional<std::string> userProgramFilesFolder() { return knownFolderPath(kUserProgramFiles); }
 
+std::string runningExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return utf8(path.c_str());
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
 }  // namespace corvane

@@ -21,5 +21,12 @@ TEST(WindowsMachineNative, FindsTheUserProgramFilesFolderOrNothing) {
   EXPECT_EQ(knownFolderPath(unknown), std::nullopt);
 }
 
+TEST(WindowsMachineNative, KnowsItsOwnProgram) {
+  const std::string exe = runningExecutablePath();
+  ASSERT_GE(exe.size(), 4u);
+  EXPECT_EQ(exe.substr(exe.size() - 4), ".exe") << exe;
+  EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "app/bootstrap/speed_marks.h"
+#include "app/logging/speed_marks.h"
 
 #include <gtest/gtest.h>
 

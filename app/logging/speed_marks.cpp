@@ -1,4 +1,4 @@
-#include "app/bootstrap/speed_marks.h"
+#include "app/logging/speed_marks.h"
 
 #include <cctype>
 #include <optional>
@@ -27,7 +27,7 @@ Marks& marks() {
 
 bool logIsNoop() { return dynamic_cast<NoopAppLog*>(&appLog()) != nullptr; }
 
-void write(const std::string& line) {
+void writeMark(const std::string& line) {
   try {
     Marks& m = marks();
     if (logIsNoop()) {
@@ -73,7 +73,7 @@ void SpeedMarks::start() {
   }
   m.seen.clear();
   m.seen.insert("started");
-  write("launch step=started ms=0");
+  writeMark("launch step=started ms=0");
 }
 
 void SpeedMarks::launch(std::string_view step) {
@@ -84,7 +84,7 @@ void SpeedMarks::launch(std::string_view step) {
     const MonoTime now = Loop::current().now();
     const int64_t ms =
         m.startedAt ? std::chrono::duration_cast<std::chrono::milliseconds>(now - *m.startedAt).count() : 0;
-    write("launch step=" + name + " ms=" + std::to_string(ms));
+    writeMark("launch step=" + name + " ms=" + std::to_string(ms));
   } catch (...) {
     // Marks never disturb the start.
   }
@@ -93,12 +93,12 @@ void SpeedMarks::launch(std::string_view step) {
 bool SpeedMarks::awaitingFirstChat() { return marks().seen.count("first_chat_painted") == 0; }
 
 void SpeedMarks::messages(std::string_view kind, int64_t requestMs, int64_t rows, int64_t totalMs) {
-  write("messages kind=" + cleanName(kind) + " rows=" + std::to_string(rows) + " request_ms=" +
+  writeMark("messages kind=" + cleanName(kind) + " rows=" + std::to_string(rows) + " request_ms=" +
         std::to_string(requestMs) + " total_ms=" + std::to_string(totalMs));
 }
 
 void SpeedMarks::image(int64_t ms, std::optional<int64_t> bytes) {
-  write(std::string("image ok=") + (bytes ? "true" : "false") + " bytes=" + std::to_string(bytes.value_or(0)) +
+  writeMark(std::string("image ok=") + (bytes ? "true" : "false") + " bytes=" + std::to_string(bytes.value_or(0)) +
         " ms=" + std::to_string(ms));
 }
 

@@ -1,0 +1,111 @@
+// A pane's terminal over loopback, as the desktop wires it: the fake daemon
+// lists this computer's agent and runs its shell on a pseudo-terminal; the
+// machine's capabilities and agent list let the pane attach, the binary
+// frames of the machine's connection reach its session, typed input comes
+// back as output, and after the connection drops the pane reattaches.
+#include <gtest/gtest.h>
+
+#include "app/state/machines_loopback_test_support.h"
+#include "app/state/workspace_state.h"
+#include "app/terminal/terminal_session.h"
+#include "tools/fake_daemon/fake_agent_requests.h"
+#include "tools/fake_daemon/fake_machine_requests.h"
+#include "tools/fake_daemon/fake_terminal_host.h"
+
+namespace corvane {
+namespace {
+
+using namespace machines_test;
+using namespace std::chrono_literals;
+
+struct TerminalLoopback {
+  TerminalLoopback() {
+    service.setMachines(json::array{listedMachine("m-local", "online", kLoopbackComputer)});
+    agents.setAgents({json::object{{"id", "a1"},
+                                   {"name", "Shell"},
+                                   {"engine", "terminal"},
+                                   {"status", "active"},
+                                   {"terminal", json::object{{"available", true}}}}});
+    useLoopback(f, daemon, service, "m-local");
+    f.withAgents = true;
+  }
+  bool waitFor(const std::function<bool()>& done) { return runLoopbackUntil(f, done); }
+  WorkspaceState& workspace() { return dynamic_cast<WorkspaceState&>(f.app->workspaceFamily()); }
+  TerminalSession* session() {
+    TerminalPanePtr pane = workspace().paneOfAgent("m-local", "a1");
+    return pane ? pane->session.get() : nullptr;
+  }
+  bool screenHas(const std::string& text) {
+    TerminalSession* s = session();
+    if (!s) return false;
+    const TerminalBuffer& b = s->terminal().buffer();
+    for (size_t row = 0; row < b.lineCount(); ++row) {
+      if (b.lineText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  fake::FakeService service{loopbackServiceOptions()};
+  fake::FakeDaemon daemon{loopbackDaemonOptions({"m-local"})};
+  std::shared_ptr<fake::FakeMachineRequests> requests = std::make_shared<fake::FakeMachineRequests>();
+  fake::FakeAgentHost agents{daemon, fake::machineRequestHandler(requests)};
+  fake::FakeTerminalHost terminals{
+      daemon, {.command = {"/bin/sh"},
+               .features = json::object{{"pasteRaw", true}, {"noTakeover", true}}}};
+  MachinesFixture f;
+};
+
+TEST(WorkspaceAttachLoopback, APaneShowsItsAgentsLiveShellAndComesBackAfterADrop) {
+  TerminalLoopback t;
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] {
+    MachineStateRef s = t.f.machines->stateOf("m-local");
+    return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->capabilitiesKnown && !s->capabilitiesRead;
+  }));
+  MachineStateRef machine = t.f.machines->stateOf("m-local");
+  EXPECT_TRUE(machine->tmuxTerminals);
+  EXPECT_TRUE(machine->noTakeover);
+  EXPECT_TRUE(machine->pasteRaw);
+  EXPECT_FALSE(machine->imagePaste);
+
+  t.workspace().assignAgentToPane(std::nullopt, "m-local", "a1", {}).ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.session() != nullptr; }));
+  t.session()->reportViewport(90, 30);
+  ASSERT_TRUE(t.waitFor([&] { return t.session()->status() == TerminalSessionStatus::controlling; }));
+  EXPECT_EQ(t.workspace().activeTerminal(), t.session());
+
+  t.session()->sendInput("echo attach-$((6*7))\r");
+  t.f.loop.advance(50ms);
+  ASSERT_TRUE(t.waitFor([&] { return t.screenHas("attach-42"); }));
+  EXPECT_TRUE(t.terminals.waitForScreen("a1", "attach-42"));
+
+  // The daemon drops the connection; once the machine is back the pane's
+  // terminal is opened again, on the same shell.
+  TerminalSession* before = t.session();
+  t.daemon.latestSession()->close(1011, "daemon restarting");
+  ASSERT_TRUE(t.waitFor([&] { return machine->status != ConnectionStatus::connected; }));
+  auto back = [&] {
+    return machine->status == ConnectionStatus::connected && t.session()->status() == TerminalSessionStatus::controlling;
+  };
+  // The reconnect waits on the virtual clock; the daemon answers in real time.
+  for (int i = 0; i < 100 && !back(); ++i) {
+    t.f.loop.advance(500ms);
+    t.f.loop.runUntil(back, 200ms);
+  }
+  ASSERT_EQ(t.session()->status(), TerminalSessionStatus::controlling);
+  EXPECT_EQ(t.session(), before);
+  EXPECT_TRUE(t.screenHas("attach-42"));
+  t.session()->sendInput("echo again-$((2+3))\r");
+  t.f.loop.advance(50ms);
+  ASSERT_TRUE(t.waitFor([&] { return t.screenHas("again-5"); }));
+
+  auto closing = t.workspace().closeAllPanes();
+  ASSERT_TRUE(t.waitFor([&] { return closing.isComplete(); }));
+  std::optional<Future<void>> pool = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(pool.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return pool->isComplete(); }));
+}
+
+}  // namespace
+}  // namespace corvane
