@@ -51,8 +51,9 @@ std::string superTabMessageId(std::string_view accountId, std::string_view opera
   return sha256Hex(json::serialize(input)).substr(0, 24);
 }
 
-std::string superTabBuddyChatOperationId(std::string_view projectId, std::string_view accountId, int64_t generation) {
-  json::array input{"buddy-chat", json::string(projectId), json::string(accountId), generation};
+std::string superTabBuddyChatOperationId(std::string_view projectId, std::string_view accountId,
+                                        std::string_view generation) {
+  json::array input{"buddy-chat", json::string(projectId), json::string(accountId), json::string(generation)};
   return sha256Hex(json::serialize(input)).substr(0, 32);
 }
 

@@ -28,7 +28,8 @@ std::string superTabMessageId(std::string_view accountId, std::string_view opera
 // The operation id of a buddy chat request, derived from the request so
 // that a repeated request is one action: the message id rule over
 // ("buddy-chat", project, account, generation), widened to 32 digits.
-std::string superTabBuddyChatOperationId(std::string_view projectId, std::string_view accountId, int64_t generation);
+std::string superTabBuddyChatOperationId(std::string_view projectId, std::string_view accountId,
+                                        std::string_view generation);
 
 // The command types the service takes, sorted; `member.timeZone` is the
 // time-zone report's.

@@ -27,12 +27,12 @@ TEST(SuperTabCommandTest, MessageIdIsTheDigestOfTabPersonAndOperation) {
 }
 
 TEST(SuperTabCommandTest, BuddyChatOperationIdsFollowTheEnvelopeRule) {
-  std::string a = superTabBuddyChatOperationId("proj", "p1", 3);
+  std::string a = superTabBuddyChatOperationId("proj", "p1", "3");
   EXPECT_EQ(a.size(), 32u);
   EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(a, superTabBuddyChatOperationId("proj", "p1", 3));
-  EXPECT_NE(a, superTabBuddyChatOperationId("proj", "p1", 4));
-  EXPECT_NE(a, superTabBuddyChatOperationId("", "p1", 3));
+  EXPECT_EQ(a, superTabBuddyChatOperationId("proj", "p1", "3"));
+  EXPECT_NE(a, superTabBuddyChatOperationId("proj", "p1", "4"));
+  EXPECT_NE(a, superTabBuddyChatOperationId("", "p1", "3"));
 }
 
 TEST(SuperTabCommandTest, KnownTypesIncludeTheTimeZoneReport) {

@@ -65,7 +65,10 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       messages_(std::make_unique<SuperTabMessages>(*this)),
       uploads_(std::make_unique<SuperTabUploads>(*this)),
       receipts_(std::make_unique<SuperTabReceipts>(*this)),
-      sender_(std::make_unique<SuperTabSender>(*this)) {}
+      sender_(std::make_unique<SuperTabSender>(*this)),
+      threads_(std::make_unique<SuperTabThreads>(*this)),
+      buddies_(std::make_unique<SuperTabBuddies>(*this)),
+      sidebar_(std::make_unique<SuperTabSidebar>(*this)) {}
 
 SuperTabController::~SuperTabController() {
   *alive_ = false;
@@ -243,7 +246,10 @@ Future<void> SuperTabController::read() {
       rebuild(result);
       receipts_->snapshotBuilt(readNumber_);
       rebuilt = true;
-      if (stateReads_ == 1) changed();
+      if (stateReads_ == 1) {
+        changed();
+        threads_->firstReadDone();
+      }
     }
     if (rebuilt) reportTimeZone();
     watchMachineSilence();
@@ -252,15 +258,18 @@ Future<void> SuperTabController::read() {
     dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
-    // The selected conversation's messages, under a policy that reads them here.
+    // The selected conversation's messages, under a policy that reads them
+    // here; the unread buddy chats are counted meanwhile.
     std::string selected = local_.selectedId;
+    std::optional<Future<void>> selectedRead;
     if (earlyRead && selected == earlyFor) {
-      co_await life_.guard(*earlyRead);
+      selectedRead = *earlyRead;
     } else if (hooks_.reading.asksMessagesEarly && (hadEarly || !messages_->current(selected))) {
       if (selected != earlyFor) early.reset();
-      Future<void> reading = messages_->loadMessages(selected, false, std::move(early));
-      co_await life_.guard(reading);
+      selectedRead = messages_->loadMessages(selected, false, std::move(early));
     }
+    messages_->readUnreadBuddyChats();
+    if (selectedRead) co_await life_.guard(*selectedRead);
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     handleReadFailure(error);
@@ -298,6 +307,7 @@ void SuperTabController::rebuild(const PartsRead& result) {
     if (!conversations.count(id)) gone.insert(id);
   }
   sender_->forgetConversations(gone);
+  threads_->forgetThreads([&](const std::string& id) { return conversations.count(id) > 0; });
   for (const auto& id : gone) {
     messages_->forget(id);
     uploads_->forget(id);
@@ -561,6 +571,9 @@ Future<void> SuperTabController::takeAwayUnlessListed() {
 void SuperTabController::takeAway() {
   takenAway_ = true;
   receipts_->forget();
+  messages_->cancelMarkAll();
+  threads_->forgetThreads();
+  local_.devicesSelected = false;
   snapshot_.reset();
   parts_.reset();
   pollTimer_.cancel();
@@ -614,10 +627,13 @@ std::string SuperTabController::localDocumentText() {
 
 void SuperTabController::moveView(const std::string& conversationId) {
   if (local_.selectedId == conversationId) return;
-  leftAt_[local_.selectedId] = loop_.clock().now();
-  messages_->left(local_.selectedId);
+  std::string from = std::move(local_.selectedId);
+  leftAt_[from] = loop_.clock().now();
+  messages_->left(from);
   local_.selectedId = conversationId;
   local_.hasSavedSelection = true;
+  ++viewTurn_;
+  threads_->viewMoved(from);
   sender_->clearOperationNotice();
   saveSoon();
   changed();
@@ -654,12 +670,14 @@ void SuperTabController::forgetConversationMark(const std::string& conversationI
 }
 
 Future<void> SuperTabController::flush() {
+  messages_->commitMarkAll();
   saveTimer_.cancel();
   return persist();
 }
 
 void SuperTabController::dispose() {
   if (disposed_) return;
+  messages_->commitMarkAll();
   disposed_ = true;
   saveTimer_.cancel();
   pollTimer_.cancel();

@@ -26,13 +26,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/super_tabs/super_tab_buddies.h"
 #include "app/super_tabs/super_tab_local_state.h"
 #include "app/super_tabs/super_tab_messages.h"
 #include "app/super_tabs/super_tab_parts.h"
 #include "app/super_tabs/super_tab_read_mark_sender.h"
 #include "app/super_tabs/super_tab_receipts.h"
 #include "app/super_tabs/super_tab_sender.h"
+#include "app/super_tabs/super_tab_sidebar.h"
 #include "app/super_tabs/super_tab_snapshot.h"
+#include "app/super_tabs/super_tab_threads.h"
 #include "app/super_tabs/super_tab_transport.h"
 #include "app/super_tabs/super_tab_uploads.h"
 #include "ui/foundation/change_notifier.h"
@@ -145,6 +148,17 @@ class SuperTabController : public ChangeNotifier {
   SuperTabReceipts& receipts() { return *receipts_; }
   // Composer files and their uploads.
   SuperTabUploads& uploads() { return *uploads_; }
+  // Reply threads, their drafts and replies.
+  SuperTabThreads& threads() { return *threads_; }
+  const SuperTabThreads& threads() const { return *threads_; }
+  // Buddy chats, buddies and their sessions.
+  SuperTabBuddies& buddies() { return *buddies_; }
+  const SuperTabBuddies& buddies() const { return *buddies_; }
+  // Terminals, devices page, folded sections and decisions put aside.
+  SuperTabSidebar& sidebar() { return *sidebar_; }
+  const SuperTabSidebar& sidebar() const { return *sidebar_; }
+  // Rises whenever the view moves to another conversation.
+  int64_t viewTurn() const { return viewTurn_; }
   // The signed-in account changed; with `keepLocal` every later save
   // writes the old account's document as it was.
   void revokeAccess(bool keepLocal) { sender_->revokeAccess(keepLocal); }
@@ -181,6 +195,9 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabMessages;
   friend class SuperTabUploads;
   friend class SuperTabReceipts;
+  friend class SuperTabThreads;
+  friend class SuperTabBuddies;
+  friend class SuperTabSidebar;
 
   struct PartsRead {
     bool changed = false;
@@ -292,6 +309,10 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabUploads> uploads_;
   std::unique_ptr<SuperTabReceipts> receipts_;
   std::unique_ptr<SuperTabSender> sender_;
+  std::unique_ptr<SuperTabThreads> threads_;
+  std::unique_ptr<SuperTabBuddies> buddies_;
+  std::unique_ptr<SuperTabSidebar> sidebar_;
+  int64_t viewTurn_ = 0;
   std::vector<std::function<void()>> disposeHooks_;
   // Last, so companions go before everything they may look at.
   std::map<std::type_index, std::shared_ptr<void>> companions_;

@@ -215,5 +215,53 @@ TEST_F(SwarmLoopbackTest, ThreeMessagesWhileTheFirstAnswerIsDelayed) {
   }));
 }
 
+TEST_F(SwarmLoopbackTest, AThreadLoadsPageByPageAndTakesAReply) {
+  swarms.addConversation("team-1", "plans", "Plans");
+  std::string root = swarms.addMessage("team-1", "plans", "the plan", "user-1");
+  for (int i = 1; i <= 12; ++i) swarms.addMessage("team-1", "plans", "reply " + std::to_string(i), "user-1", root);
+  swarms.setThreadPageSize(2);
+  std::vector<Future<json::value>> calls;  // every answer, so none is left in flight at the end
+  wrap = [&](SuperTabCall inner) -> SuperTabCall {
+    return [&, inner](std::string method, std::string path, std::optional<json::object> body) {
+      calls.push_back(inner(method, path, std::move(body)));
+      return calls.back();
+    };
+  };
+  open();
+  Future<bool> selected = controller->messages().select("plans");
+  testing::settle(loop, selected);
+  ASSERT_TRUE(selected.value());
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return !controller->messages().reading("plans"); }));
+
+  SuperTabThreads& threads = controller->threads();
+  threads.openThread(root);
+  // Five pages of two leave the root and two replies for earlier pages.
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return threads.hasEarlierReplies(root); }));
+  EXPECT_EQ(threads.seen(root), 13);
+  for (bool more : {true, false}) {
+    Future<void> earlier = threads.loadThread(true);
+    testing::settle(loop, earlier);
+    EXPECT_EQ(threads.hasEarlierReplies(root), more);
+  }
+  EXPECT_EQ(threads.threadMessages(root).size(), 13u);
+  EXPECT_EQ(service.receivedFor("GET", "/api/super-tabs/team-1/conversations/plans/messages").size(), 8u);
+
+  threads.setThreadDraft(root, "on it");
+  Future<SuperTabResult> reply = threads.sendThreadReply(false, false);
+  testing::settle(loop, reply);
+  ASSERT_TRUE(reply.value());
+  json::array held = swarms.messages("team-1", "plans");
+  const json::object& last = held.back().as_object();
+  EXPECT_EQ(last.at("text"), "on it");
+  EXPECT_EQ(last.at("thread"), json::value(root));
+  EXPECT_EQ(threads.threadDraft(root), "");
+  Future<void> again = threads.loadThread();
+  testing::settle(loop, again);
+  EXPECT_EQ(threads.threadMessages(root).back().text, "on it");
+  ASSERT_TRUE(testing::waitUntil(loop, [&] {
+    return std::all_of(calls.begin(), calls.end(), [](const Future<json::value>& f) { return f.isComplete(); });
+  }));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -42,8 +42,24 @@ std::string SuperTabMessages::queryOf(const std::string& conversationId, bool ol
   }
   if (freshNext_.count(conversationId)) return "";
   auto held = loaded_.find(conversationId);
-  if (held != loaded_.end() && !held->second.empty()) return "?after=" + std::to_string(held->second.back().sequence);
-  return "";
+  if (held == loaded_.end() || held->second.empty()) return "";
+  int64_t last = held->second.back().sequence;
+  if (holding(conversationId)) return "?before=" + std::to_string(last + 1);
+  return "?after=" + std::to_string(last);
+}
+
+std::vector<SuperTabMessage> SuperTabMessages::pageMessages(const json::object& answer) {
+  std::vector<SuperTabMessage> out;
+  const json::value* list = answer.if_contains("messages");
+  if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
+  for (const auto& v : list->get_array()) out.push_back(SuperTabMessage::fromJson(super_tab_read::superTabMap(v)));
+  return out;
+}
+
+bool SuperTabMessages::holding(const std::string& conversationId) const {
+  auto held = heldReads_.find(conversationId);
+  return scrolledBack_.count(conversationId) && newerWaiting_.count(conversationId) &&
+         !freshNext_.count(conversationId) && held != heldReads_.end() && held->second >= kHeldPages;
 }
 
 Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older,
@@ -58,6 +74,47 @@ Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, b
   });
   return read;
 }
+
+namespace {
+
+bool nextIsNull(const json::object& answer) {
+  const json::value* next = answer.if_contains("next");
+  return !next || next->is_null();
+}
+
+// `first`'s messages followed by `answer`'s.
+json::object prefixed(json::object answer, const json::object& first) {
+  json::array joined;
+  if (const json::value* a = first.if_contains("messages"); a && a->is_array()) joined = a->get_array();
+  if (const json::value* b = answer.if_contains("messages"); b && b->is_array()) {
+    for (const auto& m : b->get_array()) joined.push_back(m);
+  }
+  answer["messages"] = std::move(joined);
+  return answer;
+}
+
+// The `before` number of a query, none when missing or not a number.
+std::optional<int64_t> beforeOf(std::string_view query) {
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  while (!query.empty()) {
+    size_t end = query.find('&');
+    std::string_view pair = query.substr(0, end);
+    if (pair.rfind("before=", 0) == 0) {
+      std::string_view digits = pair.substr(7);
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+      try {
+        return std::stoll(std::string(digits));
+      } catch (...) {
+        return std::nullopt;
+      }
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<SuperTabEarlyMessages> SuperTabMessages::startEarly(const std::string& conversationId) {
   if (!c_.hooks_.reading.asksMessagesEarly || reading(conversationId)) return std::nullopt;
@@ -87,8 +144,14 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
   if (!known()) co_return;
   if (older && (!olderPages_.count(conversationId) || !olderPages_.at(conversationId))) co_return;
   std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
-  bool fresh = !older && freshNext_.erase(conversationId) > 0;
+  const int64_t lastOnService = c_.snapshot_->conversation(conversationId)->lastMessageSequence;
+  std::optional<int64_t> lastLoaded;
+  if (auto held = loaded_.find(conversationId); held != loaded_.end() && !held->second.empty()) {
+    lastLoaded = held->second.back().sequence;
+  }
+  const bool held = !older && holding(conversationId);
   std::string query = queryOf(conversationId, older);
+  bool fresh = !older && freshNext_.erase(conversationId) > 0;
   if (early && early->query != query) early.reset();
   MonoTime began = early ? early->startedAt : c_.loop_.clock().now();
   auto millis = [&] {
@@ -113,12 +176,42 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     }
     int64_t requestMs = millis();
     json::object answer = super_tab_read::superTabMap(got);
-    bool more = query.rfind("?after=", 0) == 0 && answer.contains("next") && !answer.at("next").is_null();
-    bool replace = !older && (fresh || (more && !scrolledBack_.count(conversationId)));
-    if (more && replace) {
-      Future<json::value> newest = c_.hooks_.call("GET", messagesPath(conversationId), std::nullopt);
+    const bool catchUp = query.rfind("?after=", 0) == 0;
+    const json::value* answerMessages = answer.if_contains("messages");
+    bool anyNew = !older && !held && lastLoaded && answerMessages && answerMessages->is_array() &&
+                  !answerMessages->get_array().empty();
+    auto seq = super_tab_read::numberIfNumber(answer, "reactionSeq");
+    bool moved = !older && seq && reactionSeqs_.count(conversationId) && reactionSeqs_.at(conversationId) != *seq;
+    bool more = !older && catchUp && !nextIsNull(answer);
+    bool hold = more && scrolledBack_.count(conversationId) > 0;
+    std::optional<std::pair<std::optional<int64_t>, json::object>> window;
+    if (!older && !catchUp) window = std::make_pair(beforeOf(query), answer);
+    json::object used = answer;
+    auto get = [&](std::string q) { return c_.hooks_.call("GET", messagesPath(conversationId) + q, std::nullopt); };
+    std::string beforeLast = lastLoaded ? "?before=" + std::to_string(*lastLoaded + 1) : "";
+    if (more && !hold) {
+      Future<json::value> newest = get("");
       json::value page = co_await c_.life_.guard(newest);
-      answer = super_tab_read::superTabMap(page);
+      used = super_tab_read::superTabMap(page);
+      window = std::make_pair(std::nullopt, used);
+    } else if (!more && moved && lastLoaded && !anyNew && answerMessages && answerMessages->is_array() &&
+               answerMessages->get_array().empty()) {
+      Future<json::value> again = get(beforeLast);
+      json::value page = co_await c_.life_.guard(again);
+      used = super_tab_read::superTabMap(page);
+      window = std::make_pair(*lastLoaded + 1, used);
+    } else if (!more && moved && anyNew) {
+      Future<json::value> newest = get("");
+      json::value page = co_await c_.life_.guard(newest);
+      json::object newestPage = super_tab_read::superTabMap(page);
+      used = prefixed(answer, newestPage);
+      window = std::make_pair(std::nullopt, std::move(newestPage));
+    } else if (hold && moved && lastLoaded) {
+      Future<json::value> again = get(beforeLast);
+      json::value page = co_await c_.life_.guard(again);
+      json::object before = super_tab_read::superTabMap(page);
+      used = prefixed(answer, before);
+      window = std::make_pair(*lastLoaded + 1, std::move(before));
     }
     if (!known()) co_return;
     if (older && olderPages_[conversationId] != cursor) {
@@ -126,41 +219,93 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
       co_await c_.life_.guard(again);
       co_return;
     }
-    std::vector<SuperTabMessage> parsed;
-    const json::value* list = answer.if_contains("messages");
-    if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
-    for (const auto& v : list->get_array()) {
-      SuperTabMessage m = SuperTabMessage::fromJson(super_tab_read::superTabMap(v));
+    std::vector<SuperTabMessage> parsed = pageMessages(used);
+    for (const auto& m : parsed) {
       if (m.conversationId != conversationId) throw SuperTabFormatError("A different conversation was returned.");
-      parsed.push_back(std::move(m));
+    }
+    bool replace = !older && (fresh || (more && !hold));
+    if (const json::value* threads = used.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
+    std::optional<SuperTabMessage> latest = latestOwn(conversationId, parsed, replace);
+    bool parsedHoldsLatest = latest && std::any_of(parsed.begin(), parsed.end(),
+                                                   [&](const SuperTabMessage& m) { return m.id == latest->id; });
+    bool selected = c_.local_.selectedId == conversationId;
+    if (!older && latest && receiptOpenIn(*latest) && !parsed.empty() && !parsedHoldsLatest) {
+      Future<json::value> receipt = get("?messageId=" + superTabPathSegment(latest->id));
+      json::value page = co_await c_.life_.guard(receipt);
+      if (!known()) co_return;
+      std::vector<SuperTabMessage> rows = pageMessages(super_tab_read::superTabMap(page));
+      bool other = rows.size() > 1 || (rows.size() == 1 && (rows[0].id != latest->id || rows[0].conversationId != conversationId));
+      if (other) throw SuperTabFormatError("A different message receipt was returned.");
+      for (auto& m : rows) parsed.push_back(std::move(m));
+      if (selected) c_.receipts_->receiptRead(latest->id);
+    } else if (parsedHoldsLatest && selected) {
+      c_.receipts_->receiptRead(latest->id);
     }
     std::map<std::string, SuperTabMessage> merged;
-    auto held = loaded_.find(conversationId);
-    if (!replace && held != loaded_.end()) {
-      for (const auto& m : held->second) merged.insert_or_assign(m.id, m);
+    auto loadedNow = loaded_.find(conversationId);
+    if (!replace && loadedNow != loaded_.end()) {
+      for (const auto& m : loadedNow->second) merged.insert_or_assign(m.id, m);
     }
-    for (auto& m : parsed) merged.insert_or_assign(m.id, std::move(m));
+    std::set<std::string> usedIds;
+    for (auto& m : parsed) {
+      usedIds.insert(m.id);
+      merged.insert_or_assign(m.id, std::move(m));
+    }
+    if (window) {
+      std::vector<SuperTabMessage> inWindow = pageMessages(window->second);
+      bool open = nextIsNull(window->second);
+      if (open || !inWindow.empty()) {
+        std::set<std::string> windowIds;
+        for (const auto& m : inWindow) windowIds.insert(m.id);
+        const SuperTabMessage* lowest = nullptr;
+        for (const auto& m : inWindow) {
+          if (!lowest || orderedBefore(m, *lowest)) lowest = &m;
+        }
+        std::optional<int64_t> upper = window->first;
+        std::erase_if(merged, [&](const auto& entry) {
+          const SuperTabMessage& m = entry.second;
+          if (windowIds.count(m.id) || usedIds.count(m.id)) return false;
+          if (!open && orderedBefore(m, *lowest)) return false;
+          return !upper || m.sequence < *upper;
+        });
+      }
+    }
     std::vector<SuperTabMessage> next;
     next.reserve(merged.size());
     for (auto& [id, m] : merged) next.push_back(std::move(m));
     std::sort(next.begin(), next.end(), orderedBefore);
     size_t cut = 0;
     if (!older && !scrolledBack_.count(conversationId) && next.size() > kKept) cut = next.size() - kKept;
+    if (auto mark = keptFrom_.find(conversationId); cut > 0 && mark != keptFrom_.end()) {
+      auto first = std::find_if(next.begin(), next.end(),
+                                [&](const SuperTabMessage& m) { return !orderedBefore(m, mark->second); });
+      cut = std::min(cut, size_t(first - next.begin()));
+    }
     next.erase(next.begin(), next.begin() + long(cut));
     bool hadKey = olderPages_.count(conversationId) > 0;
-    bool firstLoad = held == loaded_.end() || held->second.empty();
+    bool firstLoad = loadedNow == loaded_.end() || loadedNow->second.empty();
     if (older || replace || (firstLoad && !parsed.empty())) {
       SpeedMarks::messages(older ? "older" : "latest", requestMs, int64_t(parsed.size()), millis());
     }
     loaded_[conversationId] = std::move(next);
     const auto& now = loaded_[conversationId];
+    if (!older) awaitingNewest_.erase(conversationId);
+    if (hold) {
+      newerWaiting_.insert(conversationId);
+      ++heldReads_[conversationId];
+    } else if (!older && !held) {
+      newerWaiting_.erase(conversationId);
+      heldReads_.erase(conversationId);
+    }
     c_.sender_->dropShownSends(conversationId);
-    if (!older) {
-      if (auto seq = super_tab_read::numberIfNumber(answer, "reactionSeq")) reactionSeqs_[conversationId] = *seq;
-      readThrough_[conversationId] = now.empty() ? 0 : now.back().sequence;
+    if (!older && seq) reactionSeqs_[conversationId] = *seq;
+    if (!older && !held) {
+      int64_t through = now.empty() ? 0 : now.back().sequence;
+      if (!hold && lastOnService >= through) through = lastOnService;
+      readThrough_[conversationId] = through;
     }
     if (older || replace || !hadKey) {
-      const json::value* page = answer.if_contains("next");
+      const json::value* page = used.if_contains("next");
       olderPages_[conversationId] = SuperTabPage::read(page ? *page : json::value());
     }
     if (cut > 0) olderPages_[conversationId] = SuperTabPage{now.front().sequence, now.front().id};
@@ -168,6 +313,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
   } catch (...) {
     std::exception_ptr error = std::current_exception();
     if (c_.disposed_) co_return;
+    if (!older && !heldBehind(conversationId)) awaitingNewest_.erase(conversationId);
     c_.readFailure(error, false);
     if (codeIs(error, {"FORBIDDEN", "NOT_FOUND"})) {
       forget(conversationId);
@@ -175,6 +321,52 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     }
     c_.changed();
   }
+}
+
+std::optional<SuperTabMessage> SuperTabMessages::latestOwn(const std::string& conversationId,
+                                                          const std::vector<SuperTabMessage>& parsed,
+                                                          bool replace) const {
+  std::map<std::string, const SuperTabMessage*> byId;
+  if (!replace) {
+    if (const auto* list = loaded(conversationId)) {
+      for (const auto& m : *list) byId[m.id] = &m;
+    }
+  }
+  for (const auto& m : parsed) byId[m.id] = &m;
+  const SuperTabMessage* best = nullptr;
+  for (const auto& [id, m] : byId) {
+    if (own(*m) && (!best || m->sequence > best->sequence)) best = m;
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+bool SuperTabMessages::receiptOpenIn(const SuperTabMessage& message) {
+  return std::any_of(message.deliveries.begin(), message.deliveries.end(), [](const json::object& d) {
+    auto status = super_tab_read::textIfText(d, "status");
+    return status != "answered" && status != "cancelled" && status != "superseded";
+  });
+}
+
+bool SuperTabMessages::heldBehind(const std::string& conversationId) const {
+  const auto* list = loaded(conversationId);
+  auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(conversationId) : nullptr;
+  if (!list || list->empty() || !conversation) return false;
+  return list->back().sequence < conversation->lastMainSequence.value_or(conversation->lastMessageSequence);
+}
+
+Future<void> SuperTabMessages::showLatest(std::string conversationId, bool replace) {
+  scrolledBack_.erase(conversationId);
+  while (true) {
+    auto running = reads_.find({conversationId, false});
+    if (running == reads_.end()) break;
+    Future<void> waiting = running->second;
+    co_await c_.life_.guard(waiting);
+  }
+  if (c_.disposed_) co_return;
+  if (replace || newerWaiting_.count(conversationId)) freshNext_.insert(conversationId);
+  Future<void> reading = loadMessages(conversationId);
+  co_await c_.life_.guard(reading);
 }
 
 const std::vector<SuperTabMessage>* SuperTabMessages::loaded(const std::string& conversationId) const {
@@ -211,6 +403,7 @@ std::optional<std::string> SuperTabMessages::threadOf(const std::string& convers
       if (m.id == *messageId) return m.thread;
     }
   }
+  if (const SuperTabMessage* m = c_.threads_->findLoaded(*messageId)) return m->thread;
   return std::nullopt;
 }
 
@@ -228,6 +421,32 @@ bool SuperTabMessages::replace(const std::string& conversationId, SuperTabMessag
   return false;
 }
 
+const SuperTabMessage& SuperTabMessages::keepFrom(const std::string& conversationId, const SuperTabMessage& message) {
+  return keptFrom_.insert_or_assign(conversationId, message).first->second;
+}
+
+Future<bool> SuperTabMessages::select(const std::string& conversationId) {
+  ++selectTurn_;
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) {
+    return Future<bool>::ready(false);
+  }
+  std::string shown = c_.buddies_->shownFor(conversationId);
+  if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) return Future<bool>::ready(true);
+  c_.local_.devicesSelected = false;
+  c_.moveView(shown);
+  if (loaded(shown)) {
+    awaitingNewest_.insert(shown);
+  } else {
+    awaitingNewest_.erase(shown);
+  }
+  c_.threads_->pruneThreadFiles();
+  c_.saveSoon();
+  c_.changed();
+  loadMessages(shown).ignore();
+  if (c_.threads_->currentThread()) c_.threads_->loadThread().ignore();
+  return Future<bool>::ready(true);
+}
+
 void SuperTabMessages::forget(const std::string& conversationId) {
   loaded_.erase(conversationId);
   olderPages_.erase(conversationId);
@@ -236,6 +455,9 @@ void SuperTabMessages::forget(const std::string& conversationId) {
   reactionSeqs_.erase(conversationId);
   readThrough_.erase(conversationId);
   keptUnread_.erase(conversationId);
+  newerWaiting_.erase(conversationId);
+  heldReads_.erase(conversationId);
+  awaitingNewest_.erase(conversationId);
 }
 
 std::set<std::string> SuperTabMessages::heldConversations() const {
@@ -253,6 +475,9 @@ void SuperTabMessages::clear() {
   reactionSeqs_.clear();
   readThrough_.clear();
   keptUnread_.clear();
+  newerWaiting_.clear();
+  heldReads_.clear();
+  awaitingNewest_.clear();
 }
 
 // ---- Read marks --------------------------------------------------------------
@@ -297,11 +522,68 @@ int64_t SuperTabMessages::unreadCount(const std::string& conversationId) const {
   for (const auto& m : messages(conversationId)) {
     if (m.sequence > mark && m.inMainStream() && !own(m)) ++n;
   }
-  auto conversation = c_.snapshot_->conversation(conversationId);
+  return heldSinceRead(conversationId) ? n : std::max<int64_t>(n, 1);
+}
+
+bool SuperTabMessages::heldSinceRead(const std::string& conversationId) const {
+  auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(conversationId) : nullptr;
   const auto* list = loaded(conversationId);
-  bool heldSinceRead = list && !list->empty() && list->back().sequence >= conversation->lastMessageSequence &&
-                       (list->front().sequence <= mark || !hasOlder(conversationId));
-  return heldSinceRead ? n : std::max<int64_t>(n, 1);
+  if (!conversation || !list || list->empty()) return false;
+  return list->back().sequence >= conversation->lastMessageSequence &&
+         (list->front().sequence <= readMark(conversationId) || !hasOlder(conversationId));
+}
+
+std::vector<std::string> SuperTabMessages::countedBuddyChats() const {
+  std::vector<std::string> out;
+  if (!c_.snapshot_) return out;
+  if (c_.snapshot_->swarmBuddy) {
+    if (auto chat = c_.buddies_->buddyChat("")) out.push_back(chat->id);
+    return out;
+  }
+  for (const auto& project : c_.snapshot_->projects) {
+    if (auto chat = c_.buddies_->buddyChat(project.id)) out.push_back(chat->id);
+  }
+  return out;
+}
+
+int64_t SuperTabMessages::buddyUnread() const {
+  int64_t sum = 0;
+  for (const auto& id : countedBuddyChats()) {
+    if (c_.receipts_->notifyOf(id) != SuperTabNotify::muted) sum += unreadCount(id);
+  }
+  return sum;
+}
+
+bool SuperTabMessages::countable(const std::string& conversationId) const {
+  if (!c_.snapshot_ || !c_.snapshot_->conversation(conversationId) || c_.local_.selectedId == conversationId) {
+    return false;
+  }
+  return unread(conversationId) && unreadCount(conversationId) < kCountedUpTo && !heldSinceRead(conversationId);
+}
+
+void SuperTabMessages::readUnreadBuddyChats() {
+  for (const auto& id : countedBuddyChats()) {
+    if (!countable(id) || !countingBuddyChats_.insert(id).second) continue;
+    Future<void> counting = countChat(id);
+    counting.onComplete([this, id, alive = std::weak_ptr<bool>(c_.alive_)] {
+      if (!alive.expired()) countingBuddyChats_.erase(id);
+    });
+  }
+}
+
+Future<void> SuperTabMessages::countChat(std::string conversationId) {
+  while (!c_.disposed_ && countable(conversationId)) {
+    const auto* list = loaded(conversationId);
+    std::optional<std::pair<int64_t, int64_t>> before;
+    if (list && !list->empty()) before = std::make_pair(list->front().sequence, list->back().sequence);
+    bool newestMissing = !before || before->second < c_.snapshot_->conversation(conversationId)->lastMessageSequence;
+    Future<void> reading = loadMessages(conversationId, !newestMissing);
+    co_await c_.life_.guard(reading);
+    list = loaded(conversationId);
+    std::optional<std::pair<int64_t, int64_t>> after;
+    if (list && !list->empty()) after = std::make_pair(list->front().sequence, list->back().sequence);
+    if (after == before) co_return;
+  }
 }
 
 int64_t SuperTabMessages::loadedMessageSequence(const std::string& conversationId) const {
@@ -385,6 +667,76 @@ Future<bool> SuperTabMessages::markUnread(std::string conversationId, SuperTabMe
     c_.redraw();
   }
   co_return false;
+}
+
+std::shared_ptr<SuperTabMarkAll> SuperTabMessages::markAllRead() {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_) return nullptr;
+  commitMarkAll();
+  keptUnread_.clear();
+  struct Marked {
+    std::string id;
+    std::optional<int64_t> before;
+    int64_t target;
+  };
+  std::vector<Marked> marked;
+  for (const auto& conversation : c_.snapshot_->conversations) {
+    const std::string& id = conversation->id;
+    if (conversation->dormant || c_.receipts_->notifyOf(id) == SuperTabNotify::muted || !unread(id)) continue;
+    int64_t target = std::max(conversation->lastMainSequence.value_or(conversation->lastMessageSequence),
+                              loadedMessageSequence(id));
+    std::optional<int64_t> before;
+    if (auto held = c_.local_.readAt.find(id); held != c_.local_.readAt.end()) before = held->second;
+    c_.local_.readAt[id] = std::max(before.value_or(0), target);
+    marked.push_back({id, before, target});
+  }
+  if (marked.empty()) return nullptr;
+  std::optional<int64_t> epoch = c_.parts_ ? std::optional<int64_t>(c_.parts_->epoch()) : std::nullopt;
+  auto handle = std::make_shared<SuperTabMarkAll>(int64_t(marked.size()), nullptr, nullptr);
+  std::weak_ptr<SuperTabMarkAll> weak = handle;
+  std::weak_ptr<bool> alive = c_.alive_;
+  auto clear = [this, weak] {
+    if (markAll_ && markAll_ == weak.lock()) markAll_.reset();
+  };
+  auto commit = [this, alive, clear, marked, epoch] {
+    if (alive.expired()) return;
+    clear();
+    if (c_.disposed_ || c_.takenAway_) return;
+    if ((c_.parts_ ? std::optional<int64_t>(c_.parts_->epoch()) : std::nullopt) != epoch) return;
+    for (const auto& m : marked) c_.markConversationRead(m.id, m.target);
+  };
+  auto undo = [this, alive, clear, marked] {
+    if (alive.expired()) return;
+    clear();
+    if (c_.disposed_) return;
+    for (const auto& m : marked) {
+      auto held = c_.local_.readAt.find(m.id);
+      if (held == c_.local_.readAt.end() || held->second != m.target) continue;
+      if (m.before) {
+        held->second = *m.before;
+      } else {
+        c_.local_.readAt.erase(held);
+      }
+    }
+    c_.saveSoon();
+    c_.changed();
+  };
+  *handle = SuperTabMarkAll(int64_t(marked.size()), std::move(commit), std::move(undo));
+  handle->setTimer(c_.life_.startTimer(SuperTabMarkAll::kUndoWindow, [weak] {
+    if (auto h = weak.lock()) h->commit();
+  }));
+  markAll_ = handle;
+  c_.saveSoon();
+  c_.changed();
+  return handle;
+}
+
+void SuperTabMessages::commitMarkAll() {
+  if (auto pending = markAll_) pending->commit();
+}
+
+void SuperTabMessages::cancelMarkAll() {
+  if (auto pending = markAll_) pending->cancel();
+  markAll_.reset();
 }
 
 }  // namespace corvane

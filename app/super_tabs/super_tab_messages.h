@@ -14,6 +14,8 @@
 #include <boost/json.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,10 +26,42 @@
 #include "app/super_tabs/super_tab_message.h"
 #include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
+#include "ui/foundation/loop.h"
 
 namespace corvane {
 
 class SuperTabController;
+
+// One mark-all-read: its local marks are set at once and posted after 6 s
+// unless undone first. Done for good once committed, undone or cancelled.
+class SuperTabMarkAll {
+ public:
+  static constexpr Duration kUndoWindow = std::chrono::seconds(6);
+
+  SuperTabMarkAll(int64_t count, std::function<void()> commit, std::function<void()> undo)
+      : count_(count), commit_(std::move(commit)), undo_(std::move(undo)) {}
+  // The number of chats it marked.
+  int64_t count() const { return count_; }
+  bool done() const { return done_; }
+  void undo() { finish(undo_); }
+  void commit() { finish(commit_); }
+  void cancel() { finish(nullptr); }
+  void setTimer(Timer timer) { timer_ = std::move(timer); }
+
+ private:
+  void finish(const std::function<void()>& action) {
+    if (done_) return;
+    done_ = true;
+    timer_.cancel();
+    if (action) action();
+  }
+
+  int64_t count_;
+  std::function<void()> commit_;
+  std::function<void()> undo_;
+  Timer timer_;
+  bool done_ = false;
+};
 
 // A messages request started together with the first state read.
 struct SuperTabEarlyMessages {
@@ -39,6 +73,8 @@ struct SuperTabEarlyMessages {
 class SuperTabMessages {
  public:
   static constexpr size_t kKept = 500;
+  // Newer pages taken in while reading back before the window holds.
+  static constexpr int64_t kHeldPages = 3;
 
   explicit SuperTabMessages(SuperTabController& controller);
   SuperTabMessages(const SuperTabMessages&) = delete;
@@ -59,11 +95,25 @@ class SuperTabMessages {
   // The loaded messages a conversation view lists.
   std::vector<SuperTabMessage> messages(const std::string& conversationId) const;
   bool hasOlder(const std::string& conversationId) const;
+  // Newer messages wait on the service while the user reads back.
+  bool hasNewer(const std::string& conversationId) const { return newerWaiting_.count(conversationId) > 0; }
+  // The shown messages may be stale until the next newest read ends.
+  bool awaitsNewest(const std::string& conversationId) const { return awaitingNewest_.count(conversationId) > 0; }
+  // Stops reading back and reads the newest messages, replacing the loaded
+  // ones when `replace` or when newer ones wait.
+  Future<void> showLatest(std::string conversationId, bool replace = false);
   // The view stopped (true) or started (false) following the end.
   void readingBack(const std::string& conversationId, bool on);
   // The thread of the loaded message `messageId`.
   std::optional<std::string> threadOf(const std::string& conversationId,
                                       const std::optional<std::string>& messageId) const;
+  // The first message the view keeps on screen: trimming the list never
+  // drops it or anything after it.
+  const SuperTabMessage& keepFrom(const std::string& conversationId, const SuperTabMessage& message);
+  // Shows the conversation (a conversation hidden by buddies shows its
+  // project's lead conversation) and reads its messages; false when the
+  // snapshot does not know it.
+  Future<bool> select(const std::string& conversationId);
   void forget(const std::string& conversationId);
   void clear();
   // The conversations with loaded messages or a page cursor.
@@ -87,8 +137,30 @@ class SuperTabMessages {
   // Marks `message` and everything after it unread; false when refused.
   Future<bool> markUnread(std::string conversationId, SuperTabMessage message);
   bool keptUnread(const std::string& conversationId) const { return keptUnread_.count(conversationId) > 0; }
+  // The loaded messages cover everything unread.
+  bool heldSinceRead(const std::string& conversationId) const;
+  // The person's own buddy chats whose unread messages are counted.
+  std::vector<std::string> countedBuddyChats() const;
+  // Unread messages of those chats that are not muted.
+  int64_t buddyUnread() const;
+  // After each state read: pages the counted buddy chats in the
+  // background until their counts are exact (or reach 100).
+  void readUnreadBuddyChats();
+  static constexpr int64_t kCountedUpTo = 100;
+  // Marks every unread chat that is neither muted nor set aside read; none
+  // when there is none. The marks are posted when the handle commits.
+  std::shared_ptr<SuperTabMarkAll> markAllRead();
+  const std::shared_ptr<SuperTabMarkAll>& pendingMarkAll() const { return markAll_; }
+  // Posts a pending mark-all now (flush, dispose) or drops it (take-away).
+  void commitMarkAll();
+  void cancelMarkAll();
 
   static bool listed(const SuperTabMessage& message);
+  // The `messages` of a page answer; a missing list or an entry that is
+  // not an object is "Invalid Swarm response.".
+  static std::vector<SuperTabMessage> pageMessages(const boost::json::object& answer);
+  // The person's own message: neither an agent's nor captured from a terminal.
+  bool own(const SuperTabMessage& message) const;
 
  private:
   using ReadKey = std::pair<std::string, bool>;
@@ -96,7 +168,16 @@ class SuperTabMessages {
   std::string queryOf(const std::string& conversationId, bool older) const;
   std::string messagesPath(const std::string& conversationId) const;
   int64_t loadedMessageSequence(const std::string& conversationId) const;
-  bool own(const SuperTabMessage& message) const;
+  bool holding(const std::string& conversationId) const;
+  bool countable(const std::string& conversationId) const;
+  Future<void> countChat(std::string conversationId);
+  bool heldBehind(const std::string& conversationId) const;
+  // The person's newest message among the loaded (unless replaced) and
+  // the just parsed ones.
+  std::optional<SuperTabMessage> latestOwn(const std::string& conversationId, const std::vector<SuperTabMessage>& parsed,
+                                           bool replace) const;
+  // Some delivery of the message is still on its way.
+  static bool receiptOpenIn(const SuperTabMessage& message);
 
   SuperTabController& c_;
   std::map<std::string, std::vector<SuperTabMessage>> loaded_;
@@ -107,6 +188,13 @@ class SuperTabMessages {
   std::map<std::string, int64_t> reactionSeqs_;
   std::map<std::string, int64_t> readThrough_;
   std::set<std::string> keptUnread_;
+  int64_t selectTurn_ = 0;
+  std::shared_ptr<SuperTabMarkAll> markAll_;
+  std::map<std::string, SuperTabMessage> keptFrom_;
+  std::set<std::string> newerWaiting_;
+  std::map<std::string, int64_t> heldReads_;
+  std::set<std::string> awaitingNewest_;
+  std::set<std::string> countingBuddyChats_;
 };
 
 }  // namespace corvane

@@ -130,6 +130,86 @@ TEST_F(MessagesTest, CatchUpWithMorePagesReplacesWithTheNewestPage) {
   EXPECT_EQ(sequences(), (std::vector<int64_t>{9, 10, 11}));
 }
 
+TEST_F(MessagesTest, ReadingBackHoldsAfterThreeNewerPagesUntilShowLatest) {
+  start(20);
+  swarm.answer(kPage, pageOf({1, 2}));
+  load();
+  messages().readingBack("c1", true);
+  for (int64_t s = 3; s <= 5; ++s) {
+    swarm.answer(kPage + "?after=" + std::to_string(s - 1), pageOf({s}, s));
+    load();
+  }
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(messages().hasNewer("c1"));
+  // Holding: the page ending at the last loaded message is read again; a
+  // message it no longer holds is gone, nothing newer is added.
+  swarm.answer(kPage + "?before=6", pageOf({2, 3, 5}, 2));
+  load();
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 2, 3, 5}));
+  EXPECT_TRUE(messages().hasNewer("c1"));
+  swarm.replies[kPage].clear();
+  swarm.answer(kPage, pageOf({18, 19, 20}, 18));
+  auto latest = messages().showLatest("c1");
+  loop.runUntilIdle();
+  ASSERT_TRUE(latest.isComplete());
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{18, 19, 20}));
+  EXPECT_FALSE(messages().hasNewer("c1"));
+  EXPECT_EQ(paths().back(), "");
+}
+
+TEST_F(MessagesTest, MovedReactionsReadAgainAndDropDeletedMessages) {
+  start(6);
+  json::object first = pageOf({3, 4, 5}, 3);
+  first["reactionSeq"] = 1;
+  swarm.answer(kPage, first);
+  load();
+  // Reactions moved, nothing new: the page ending at the last message is
+  // read again, and 4 (deleted meanwhile) leaves.
+  json::object quiet = pageOf({});
+  quiet["reactionSeq"] = 2;
+  swarm.answer(kPage + "?after=5", quiet);
+  swarm.answer(kPage + "?before=6", pageOf({3, 5}, 3));
+  load();
+  EXPECT_EQ(paths(), (std::vector<std::string>{"", "?after=5", "?before=6"}));
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{3, 5}));
+  // Moved and new: the newest page decides; a message older than its
+  // oldest stays because that page has more before it.
+  json::object news = pageOf({6});
+  news["reactionSeq"] = 3;
+  swarm.replies[kPage + "?after=5"].clear();
+  swarm.answer(kPage + "?after=5", news);
+  swarm.replies[kPage].clear();
+  swarm.answer(kPage, pageOf({5, 6}, 5));
+  load();
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{3, 5, 6}));
+}
+
+TEST_F(MessagesTest, AReadChecksTheReceiptOfTheLatestOwnMessage) {
+  auto withDelivery = [](const std::string& status) {
+    json::object own = windowMessage(1, "p1");
+    own["deliveries"] = json::array{json::object{{"agentId", "a1"}, {"status", status}}};
+    return own;
+  };
+  start();
+  swarm.answer(kPage, json::object{{"messages", json::array{withDelivery("queued")}}, {"next", nullptr}});
+  load();
+  // A catch-up without the own message asks for it alone.
+  swarm.answer(kPage + "?after=1", pageOf({2}));
+  swarm.answer(kPage + "?messageId=m1", json::object{{"messages", json::array{withDelivery("delivered")}}});
+  load();
+  EXPECT_EQ(paths().back(), "?messageId=m1");
+  ASSERT_EQ(messages().messages("c1").size(), 2u);
+  EXPECT_EQ(messages().messages("c1")[0].deliveries[0].at("status"), "delivered");
+
+  // Two messages for one receipt fail the read and change nothing.
+  swarm.replies[kPage + "?messageId=m1"].clear();
+  swarm.answer(kPage + "?messageId=m1", json::object{{"messages", json::array{withDelivery("answered"), windowMessage(2)}}});
+  swarm.answer(kPage + "?after=2", pageOf({3}));
+  load();
+  EXPECT_EQ(controller->errorText(), "Could not refresh this conversation. Try again.");
+  EXPECT_EQ(sequences(), (std::vector<int64_t>{1, 2}));
+}
+
 TEST_F(MessagesTest, KeepsTheNewest500WhileFollowingTheEnd) {
   start(600);
   std::vector<int64_t> all;
@@ -141,6 +221,19 @@ TEST_F(MessagesTest, KeepsTheNewest500WhileFollowingTheEnd) {
   EXPECT_EQ(list.front().sequence, 101);
   // The cut leaves an older page that starts at the first kept message.
   EXPECT_TRUE(messages().hasOlder("c1"));
+}
+
+TEST_F(MessagesTest, TrimmingKeepsTheKeptFromMessage) {
+  start(600);
+  std::vector<int64_t> all;
+  for (int64_t s = 1; s <= 600; ++s) all.push_back(s);
+  swarm.answer(kPage, pageOf(all));
+  controller->editLocalState().readAt.clear();
+  messages().keepFrom("c1", SuperTabMessage::fromJson(windowMessage(50)));
+  load();
+  auto list = messages().messages("c1");
+  ASSERT_EQ(list.size(), 551u);
+  EXPECT_EQ(list.front().sequence, 50);
 }
 
 TEST_F(MessagesTest, AnswersOfAnotherConversationFailTheRead) {
@@ -228,6 +321,77 @@ TEST_F(MessagesTest, MarkUnreadLowersTheMarkAndAFailureRestoresIt) {
   EXPECT_FALSE(failed.value());
   EXPECT_EQ(messages().readMark("c1"), 2);
   EXPECT_FALSE(messages().keptUnread("c1"));
+}
+
+class MarkAllTest : public MessagesTest {
+ protected:
+  std::vector<int64_t> posted() {
+    std::vector<int64_t> out;
+    for (const auto& c : swarm.calls) {
+      if (c.path == "/api/super-tabs/t1/conversations/c1/read") out.push_back(c.body->at("sequence").as_int64());
+    }
+    return out;
+  }
+  void begin(int64_t lastSequence = 3) {
+    start(lastSequence);
+    swarm.answer("/api/super-tabs/t1/conversations/c1/read", json::object{});
+  }
+};
+
+TEST_F(MarkAllTest, PostsAfterTheUndoWindow) {
+  begin();
+  auto marked = messages().markAllRead();
+  ASSERT_TRUE(marked);
+  EXPECT_EQ(marked->count(), 1);
+  EXPECT_EQ(messages().readMark("c1"), 3);
+  EXPECT_FALSE(messages().unread("c1"));
+  loop.advance(5s);
+  EXPECT_TRUE(posted().empty());
+  loop.advance(1s);
+  EXPECT_EQ(posted(), (std::vector<int64_t>{3}));
+  EXPECT_TRUE(marked->done());
+  EXPECT_FALSE(messages().pendingMarkAll());
+  // Nothing unread is left.
+  EXPECT_FALSE(messages().markAllRead());
+}
+
+TEST_F(MarkAllTest, UndoRestoresTheMarksAndPostsNothing) {
+  begin();
+  controller->editLocalState().readAt["c1"] = 1;
+  auto marked = messages().markAllRead();
+  ASSERT_TRUE(marked);
+  marked->undo();
+  EXPECT_EQ(messages().readMark("c1"), 1);
+  loop.advance(10s);
+  EXPECT_TRUE(posted().empty());
+  // Without an earlier local mark, none is left after the undo.
+  controller->editLocalState().readAt.erase("c1");
+  auto again = messages().markAllRead();
+  again->undo();
+  EXPECT_EQ(controller->localState().readAt.count("c1"), 0u);
+}
+
+TEST_F(MarkAllTest, AFlushOrASecondMarkAllPostsThePendingOne) {
+  begin();
+  messages().markAllRead();
+  controller->flush().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(posted(), (std::vector<int64_t>{3}));
+  controller->editLocalState().readAt.erase("c1");
+  auto second = messages().markAllRead();
+  ASSERT_TRUE(second);
+  controller->dispose();
+  loop.runUntilIdle();
+  EXPECT_TRUE(second->done());
+}
+
+TEST_F(MarkAllTest, TakingTheSwarmAwayDropsIt) {
+  begin();
+  auto marked = messages().markAllRead();
+  controller->revokeAccess(false);
+  loop.advance(10s);
+  EXPECT_TRUE(marked->done());
+  EXPECT_TRUE(posted().empty());
 }
 
 }  // namespace

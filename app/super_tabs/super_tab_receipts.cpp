@@ -165,4 +165,39 @@ Future<void> SuperTabReceipts::readReceipt(std::string conversationId, SuperTabM
   }
 }
 
+Future<bool> SuperTabReceipts::onlyOwnSince(std::string conversationId, int64_t sequence) {
+  try {
+    Future<json::value> asked = c_.hooks_.call(
+        "GET", c_.path() + "/conversations/" + superTabPathSegment(conversationId) + "/messages?after=" +
+                   std::to_string(sequence),
+        std::nullopt);
+    json::value got = co_await c_.life_.guard(asked);
+    json::object answer = super_tab_read::superTabMap(got);
+    if (const json::value* next = answer.if_contains("next"); next && !next->is_null()) co_return false;
+    const json::value* list = answer.if_contains("messages");
+    if (!list || !list->is_array()) co_return false;
+    bool any = false;
+    for (const auto& v : list->get_array()) {
+      SuperTabMessage m = SuperTabMessage::fromJson(super_tab_read::superTabMap(v));
+      if (m.threadReply() && !m.alsoInChat) continue;
+      if (!c_.messages_->own(m)) co_return false;
+      any = true;
+    }
+    co_return any;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+void SuperTabReceipts::openNotice(const std::string& kind, const std::string& id) {
+  pendingNotice_ = std::make_pair(id, kind);
+  c_.changed();
+}
+
+std::optional<std::pair<std::string, std::string>> SuperTabReceipts::takePendingNotice() {
+  auto notice = std::move(pendingNotice_);
+  pendingNotice_.reset();
+  return notice;
+}
+
 }  // namespace corvane

@@ -44,6 +44,12 @@ class SuperTabReceipts {
   // A state read numbered `readNumber` built a new snapshot.
   void snapshotBuilt(int64_t readNumber);
   void forget();
+  // True when every main-chat message after `sequence` is the person's
+  // own and there is at least one; false on any failure.
+  Future<bool> onlyOwnSince(std::string conversationId, int64_t sequence);
+  // A notice for the conversation view to open: (id, kind).
+  void openNotice(const std::string& kind, const std::string& id);
+  std::optional<std::pair<std::string, std::string>> takePendingNotice();
 
  private:
   std::optional<SuperTabMessage> latestOwn(const std::string& conversationId) const;
@@ -56,6 +62,7 @@ class SuperTabReceipts {
   std::map<std::string, SuperTabNotify> notifyPending_;
   std::map<std::string, std::pair<SuperTabNotify, int64_t>> notifyConfirmed_;
   uint64_t notifyTurn_ = 0;
+  std::optional<std::pair<std::string, std::string>> pendingNotice_;
 };
 
 // The wire name of a level and back; unknown names give none.

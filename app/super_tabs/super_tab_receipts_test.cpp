@@ -77,6 +77,9 @@ TEST_F(ReceiptsTest, AWaitingReceiptIsReadAboutEvery30s) {
   start("queued");
   json::object delivered = ownMessage("delivered");
   swarm.answer(kReceiptPage + "?messageId=m1", json::object{{"messages", json::array{ownMessage("queued")}}});
+  // The load that brought the message counts as a receipt read.
+  loop.advance(27s);
+  EXPECT_EQ(receiptReads(), 0u);
   loop.advance(3s);
   EXPECT_EQ(receiptReads(), 1u);
   loop.advance(27s);
@@ -97,8 +100,16 @@ TEST_F(ReceiptsTest, AnotherMessageInTheReceiptAnswerFailsIt) {
   json::object other = ownMessage("queued");
   other["id"] = "m9";
   swarm.answer(kReceiptPage + "?messageId=m1", json::object{{"messages", json::array{other}}});
+  // The receipt is due 30 s after the load that brought it.
   controller->receipts().checkReceipt();
   loop.runUntilIdle();
+  EXPECT_EQ(receiptReads(), 0u);
+  // A state read that never ends keeps its success from clearing the text.
+  Completer<json::value> never;
+  swarm.replies.erase("/api/super-tabs/t1/changes");
+  swarm.on("/api/super-tabs/t1/changes", [never] { return never.future(); });
+  loop.advance(30s);
+  EXPECT_EQ(receiptReads(), 1u);
   EXPECT_EQ(controller->errorText(), "Could not refresh this conversation. Try again.");
   EXPECT_EQ(controller->messages().loaded("c1")->front().id, "m1");
 }
@@ -143,6 +154,53 @@ TEST_F(ReceiptsTest, NotificationLevels) {
     EXPECT_EQ(f.value(), c.result);
     EXPECT_EQ(controller->receipts().notifyOf("c1"), SuperTabNotify::mentions);
   }
+}
+
+TEST_F(ReceiptsTest, OnlyOwnMessagesSinceASequence) {
+  json::object other = ownMessage("answered");
+  other["id"] = "m2";
+  other["sequence"] = 2;
+  other["author"] = json::object{{"kind", "person"}, {"id", "p2"}};
+  json::object otherReply = other;
+  otherReply["thread"] = "m1";
+  json::object otherInChat = otherReply;
+  otherInChat["alsoInChat"] = true;
+  struct Case {
+    const char* name;
+    json::array messages;
+    json::value next;
+    bool failed;
+    bool own;
+  };
+  std::vector<Case> cases = {
+      {"empty", json::array{}, nullptr, false, false},
+      {"own and a thread reply", json::array{ownMessage("queued"), otherReply}, nullptr, false, true},
+      {"someone else", json::array{ownMessage("queued"), other}, nullptr, false, false},
+      {"a reply also in the chat", json::array{ownMessage("queued"), otherInChat}, nullptr, false, false},
+      {"more follow", json::array{ownMessage("queued")}, json::object{{"sequence", 9}, {"id", "m9"}}, false, false},
+      {"failure", json::array{}, nullptr, true, false},
+  };
+  start("answered");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    swarm.replies.erase(kReceiptPage + "?after=0");
+    if (c.failed) {
+      swarm.fail(kReceiptPage + "?after=0", SuperTabFailure("NETWORK", "Could not reach Corvane.", 0));
+    } else {
+      swarm.answer(kReceiptPage + "?after=0", json::object{{"messages", c.messages}, {"next", c.next}});
+    }
+    auto only = controller->receipts().onlyOwnSince("c1", 0);
+    loop.runUntilIdle();
+    ASSERT_TRUE(only.isComplete());
+    EXPECT_EQ(only.value(), c.own);
+  }
+}
+
+TEST_F(ReceiptsTest, AnOpenedNoticeIsTakenOnce) {
+  start("answered");
+  controller->receipts().openNotice("mention", "n1");
+  EXPECT_EQ(controller->receipts().takePendingNotice(), std::make_pair(std::string("n1"), std::string("mention")));
+  EXPECT_EQ(controller->receipts().takePendingNotice(), std::nullopt);
 }
 
 }  // namespace

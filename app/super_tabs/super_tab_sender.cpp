@@ -382,7 +382,8 @@ bool SuperTabSender::canQueueText() const {
   return inFlight() && isSend(c_.local_.pending->second);
 }
 
-Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::optional<std::string> replyTo) {
+Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::optional<std::string> replyTo,
+                                            bool newSession) {
   const std::string c = c_.local_.selectedId;
   auto draft = c_.local_.drafts.find(c);
   std::string text = draft == c_.local_.drafts.end() ? "" : superTabTrimmed(draft->second);
@@ -392,7 +393,10 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
   if (!conversation || conversation->archived || !canWrite() || c_.uploads_->uploading()) {
     return Future<SuperTabResult>::ready(std::nullopt);
   }
-  if ((inFlight() || c_.local_.pending) && (files || !canQueueText())) return Future<SuperTabResult>::ready(std::nullopt);
+  if (newSession && !c_.buddies_->offersChatSessions()) return Future<SuperTabResult>::ready(std::nullopt);
+  if ((inFlight() || c_.local_.pending) && (files || newSession || !canQueueText())) {
+    return Future<SuperTabResult>::ready(std::nullopt);
+  }
 
   std::map<std::string, std::string> mentions;
   if (auto m = c_.local_.mentions.find(c); m != c_.local_.mentions.end()) mentions = m->second;
@@ -417,7 +421,9 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
   command["replyTo"] = replyTo ? json::value(json::string(*replyTo)) : json::value(nullptr);
   command["recipientIds"] = textList(recipients);
   if (!people.empty()) command["mentions"] = textList(people);
-  if (files) return sendWithFiles(std::move(command), std::move(mentions), std::move(sent));
+  if (files || newSession) {
+    return sendWithFiles(std::move(command), std::move(mentions), std::move(sent), newSession);
+  }
 
   std::string operationId = superTabOperationId();
   c_.local_.sendOrder.push_back(operationId);
@@ -435,7 +441,7 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
 }
 
 Future<SuperTabResult> SuperTabSender::sendWithFiles(json::object command, std::map<std::string, std::string> mentions,
-                                                     std::function<void()> sent) {
+                                                     std::function<void()> sent, bool newSession) {
   std::string c = conversationOf(command);
   Future<std::optional<std::vector<std::string>>> uploading = c_.uploads_->uploadAll(c);
   std::optional<std::vector<std::string>> ids = co_await c_.life_.guard(uploading);
@@ -444,8 +450,14 @@ Future<SuperTabResult> SuperTabSender::sendWithFiles(json::object command, std::
   std::string operationId = superTabOperationId();
   c_.local_.sendOrder.push_back(operationId);
   if (!ids->empty()) command["attachmentIds"] = textList(*ids);
+  if (newSession) command["newSession"] = true;
   if (c_.snapshot_ && c_.snapshot_->swarmBuddy) command["oneBuddy"] = true;
+  if (newSession && !c_.local_.sessionProjectId.empty()) {
+    auto conversation = c_.snapshot_ ? c_.snapshot_->conversation(c) : nullptr;
+    if (conversation && conversation->kind == "swarm-buddy") command["sessionProjectId"] = c_.local_.sessionProjectId;
+  }
   std::string text = textOf(command, "text").value_or("");
+  std::optional<std::string> replyTo = textOf(command, "replyTo");
   Future<SuperTabResult> posted = this->command(command, operationId);
   if (c_.local_.pending && (!kept || kept->first != c_.local_.pending->first)) {
     sendMentions_[c_.local_.pending->first] = mentions;
@@ -458,7 +470,52 @@ Future<SuperTabResult> SuperTabSender::sendWithFiles(json::object command, std::
   }
   SuperTabResult result = co_await c_.life_.guard(posted);
   c_.uploads_->forgetRefusedUploads(result.has_value());
+  if (newSession && !result) {
+    restoreSessionRefusal(c, std::nullopt, operationId);
+  } else if (newSession && result && !gone() && c_.local_.selectedId == c) {
+    if (auto messageId = textOf(*result, "messageId")) {
+      std::optional<std::string> root = c_.messages_->threadOf(c, replyTo);
+      c_.threads_->openThread(root ? *root : replyTo ? *replyTo : *messageId);
+    }
+  }
   co_return result;
+}
+
+void SuperTabSender::saveChange() {
+  Future<void> saving = save();
+  saving.onComplete([this, alive = std::weak_ptr<bool>(c_.alive_), saving] {
+    if (alive.expired() || !saving.hasError()) return;
+    c_.errorText_ = kChangeNotSaved;
+    c_.changed();
+  });
+  c_.changed();
+}
+
+void SuperTabSender::restoreSessionRefusal(const std::string& conversationId, const std::optional<std::string>& root,
+                                           const std::string& operationId) {
+  const SuperTabRefusedSend* row = nullptr;
+  for (const auto& [conversation, list] : c_.local_.refused) {
+    if (conversation != conversationId) continue;
+    for (const auto& r : list) {
+      if (r.operationId == operationId) row = &r;
+    }
+  }
+  if (!row || row->error != kNewSessionsLater) return;
+  const json::value* files = row->command.if_contains("attachmentIds");
+  if (files && files->is_array() && !files->get_array().empty()) return;
+  std::string composer = root ? c_.threads_->threadDraft(*root) : draft(conversationId);
+  if (!superTabTrimmed(composer).empty()) return;
+  SuperTabRefusedSend taken;
+  takeRefused(conversationId, operationId, &taken);
+  eraseSendOrder(operationId);
+  std::string text = textOf(taken.command, "text").value_or("");
+  if (root) {
+    c_.threads_->restoreDraft(*root, conversationId, text, taken.mentions);
+  } else {
+    c_.local_.drafts[conversationId] = text;
+    if (!taken.mentions.empty()) c_.local_.mentions[conversationId] = taken.mentions;
+  }
+  saveChange();
 }
 
 void SuperTabSender::startDrain() {
@@ -724,13 +781,7 @@ void SuperTabSender::discardOutgoing(const SuperTabOutgoing& row) {
   eraseSendOrder(*row.operationId);
   operationError_.reset();
   operationErrorCode_.reset();
-  Future<void> saving = save();
-  saving.onComplete([this, alive = std::weak_ptr<bool>(c_.alive_), saving] {
-    if (alive.expired() || !saving.hasError()) return;
-    c_.errorText_ = kChangeNotSaved;
-    c_.changed();
-  });
-  c_.changed();
+  saveChange();
 }
 
 Future<SuperTabResult> SuperTabSender::retryOutgoing(const SuperTabOutgoing& row) {

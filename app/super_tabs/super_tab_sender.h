@@ -92,7 +92,14 @@ class SuperTabSender {
   // Sends the selected conversation's draft and files. Text alone queues
   // behind a message being posted; files are uploaded first and need a
   // free slot. `sent` runs once the send was taken.
-  Future<SuperTabResult> send(std::function<void()> sent = {}, std::optional<std::string> replyTo = std::nullopt);
+  // With `newSession` the message starts a session in the person's buddy
+  // chat; it needs a free slot, and the session's thread opens once sent.
+  Future<SuperTabResult> send(std::function<void()> sent = {}, std::optional<std::string> replyTo = std::nullopt,
+                              bool newSession = false);
+  // A new-session send came back refused because the service takes no
+  // sessions yet: its text returns to the empty composer it came from.
+  void restoreSessionRefusal(const std::string& conversationId, const std::optional<std::string>& root,
+                             const std::string& operationId);
   bool canQueueText() const;
   std::vector<SuperTabOutgoing> outgoing(const std::string& conversationId) const;
   void discardOutgoing(const SuperTabOutgoing& row);
@@ -115,6 +122,8 @@ class SuperTabSender {
   void dispose();
 
  private:
+  friend class SuperTabThreads;
+  friend class SuperTabBuddies;
   struct Queued {
     boost::json::object command;
     std::string operationId;
@@ -131,11 +140,13 @@ class SuperTabSender {
   void refuse(const Envelope& envelope, const std::string& text);
   void confirmSend(const Envelope& envelope, const boost::json::object& result);
   Future<SuperTabResult> sendWithFiles(boost::json::object command, std::map<std::string, std::string> mentions,
-                                       std::function<void()> sent);
+                                       std::function<void()> sent, bool newSession);
   void startDrain();
   Future<void> drainSends();
   void refuseQueued();
   Future<void> save();
+  // Saves a change the user made; a failed save shows on the controller.
+  void saveChange();
   std::string conversationOf(const boost::json::object& command) const;
   std::optional<std::string> threadOfReply(const boost::json::object& command) const;
   const std::map<std::string, std::string>& onTheirWay() const;

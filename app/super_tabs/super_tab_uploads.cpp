@@ -42,25 +42,26 @@ std::string superTabMimeForName(std::string_view name) {
 
 SuperTabUploads::SuperTabUploads(SuperTabController& controller) : c_(controller) {}
 
-SuperTabComposerFiles& SuperTabUploads::attachments(const std::string& conversationId) {
-  auto& slot = composers_[conversationId];
+SuperTabComposerFiles& SuperTabUploads::attachments(const std::string& conversationId, const std::string& root) {
+  Key key{conversationId, root};
+  auto& slot = composers_[key];
   if (!slot) {
     slot = std::make_unique<SuperTabComposerFiles>();
-    watch(conversationId);
+    watch(key);
   }
   return *slot;
 }
 
-bool SuperTabUploads::hasFiles(const std::string& conversationId) const {
-  auto it = composers_.find(conversationId);
+bool SuperTabUploads::hasFiles(const std::string& conversationId, const std::string& root) const {
+  auto it = composers_.find({conversationId, root});
   return it != composers_.end() && !it->second->empty();
 }
 
-void SuperTabUploads::watch(const std::string& conversationId) {
-  SuperTabComposerFiles& files = *composers_.at(conversationId);
-  watches_[conversationId] = ListenerSubscription(files, [this, conversationId, &files] {
-    if (uploadErrors_.erase(conversationId) > 0) c_.changed();
-    if (!uploading_ || !current_ || current_->conversationId != conversationId) return;
+void SuperTabUploads::watch(const Key& key) {
+  SuperTabComposerFiles& files = *composers_.at(key);
+  watches_[key] = ListenerSubscription(files, [this, key, &files] {
+    if (uploadErrors_.erase(key) > 0) c_.changed();
+    if (!uploading_ || !current_ || current_->key != key) return;
     for (const auto& started : current_->files) {
       const auto& now = files.files();
       if (std::find(now.begin(), now.end(), started) == now.end()) {
@@ -136,22 +137,26 @@ Future<json::object> SuperTabUploads::uploadFile(std::string conversationId, Sup
   co_return result;
 }
 
-Future<std::optional<std::vector<std::string>>> SuperTabUploads::uploadAll(const std::string& conversationId) {
-  uploadErrors_.erase(conversationId);
-  if (!hasFiles(conversationId)) return Future<std::optional<std::vector<std::string>>>::ready(std::vector<std::string>{});
+Future<std::optional<std::vector<std::string>>> SuperTabUploads::uploadAll(const std::string& conversationId,
+                                                                           const std::string& root) {
+  Key key{conversationId, root};
+  uploadErrors_.erase(key);
+  if (!hasFiles(conversationId, root)) {
+    return Future<std::optional<std::vector<std::string>>>::ready(std::vector<std::string>{});
+  }
   uint64_t turn = ++turn_;
   uploading_ = true;
   c_.sender_->clearOperationErrorText();
-  current_ = Run{conversationId, composers_.at(conversationId)->files()};
+  current_ = Run{key, composers_.at(key)->files()};
   for (auto it = uploadedIds_.begin(); it != uploadedIds_.end();) {
     bool kept = std::find(current_->files.begin(), current_->files.end(), it->first) != current_->files.end();
     it = kept ? std::next(it) : uploadedIds_.erase(it);
   }
   c_.changed();
-  return runAll(conversationId, turn);
+  return runAll(std::move(key), turn);
 }
 
-Future<std::optional<std::vector<std::string>>> SuperTabUploads::runAll(std::string conversationId, uint64_t turn) {
+Future<std::optional<std::vector<std::string>>> SuperTabUploads::runAll(Key key, uint64_t turn) {
   std::vector<SuperTabFilePtr> files = current_->files;
   std::vector<std::string> ids;
   bool failed = false;
@@ -161,7 +166,7 @@ Future<std::optional<std::vector<std::string>>> SuperTabUploads::runAll(std::str
         ids.push_back(known->second);
         continue;
       }
-      Future<json::object> sent = uploadFile(conversationId, file);
+      Future<json::object> sent = uploadFile(key.first, file);
       json::object answer = co_await c_.life_.guard(sent);
       if (turn != turn_) co_return std::nullopt;
       const json::value* attachment = answer.if_contains("attachment");
@@ -178,7 +183,7 @@ Future<std::optional<std::vector<std::string>>> SuperTabUploads::runAll(std::str
     if (!c_.disposed_) {
       std::optional<SuperTabFailure> holder;
       if (const SuperTabFailure* f = superTabFailureIn(error, holder)) {
-        uploadErrors_[conversationId] = f->message();
+        uploadErrors_[key] = f->message();
       } else {
         bool stalled = false;
         try {
@@ -187,7 +192,7 @@ Future<std::optional<std::vector<std::string>>> SuperTabUploads::runAll(std::str
           stalled = true;
         } catch (...) {
         }
-        uploadErrors_[conversationId] = stalled ? "The upload stopped moving. Try again."
+        uploadErrors_[key] = stalled ? "The upload stopped moving. Try again."
                                                 : std::string("Could not upload ") +
                                                       (files.size() == 1 ? "the file" : "the files") + ". Try again.";
       }
@@ -222,8 +227,9 @@ std::optional<double> SuperTabUploads::uploadProgress(const SuperTabFilePtr& fil
   return it->second;
 }
 
-std::optional<std::string> SuperTabUploads::uploadError(const std::string& conversationId) const {
-  auto it = uploadErrors_.find(conversationId);
+std::optional<std::string> SuperTabUploads::uploadError(const std::string& conversationId,
+                                                        const std::string& root) const {
+  auto it = uploadErrors_.find({conversationId, root});
   if (it == uploadErrors_.end()) return std::nullopt;
   return it->second;
 }
@@ -235,21 +241,58 @@ void SuperTabUploads::forgetRefusedUploads(bool hadResult) {
 }
 
 void SuperTabUploads::takeSent(const std::string& conversationId, const std::vector<std::string>& attachmentIds) {
-  auto it = composers_.find(conversationId);
   for (auto sent = uploadedIds_.begin(); sent != uploadedIds_.end();) {
     if (std::find(attachmentIds.begin(), attachmentIds.end(), sent->second) == attachmentIds.end()) {
       ++sent;
       continue;
     }
-    if (it != composers_.end()) it->second->remove(sent->first);
+    for (auto& [key, files] : composers_) {
+      if (key.first == conversationId) files->remove(sent->first);
+    }
     sent = uploadedIds_.erase(sent);
   }
 }
 
+void SuperTabUploads::drop(const Key& key) {
+  if (uploading_ && current_ && current_->key == key) cancelUpload();
+  watches_.erase(key);
+  composers_.erase(key);
+  uploadErrors_.erase(key);
+}
+
 void SuperTabUploads::forget(const std::string& conversationId) {
-  watches_.erase(conversationId);
-  composers_.erase(conversationId);
-  uploadErrors_.erase(conversationId);
+  std::vector<Key> gone;
+  for (const auto& [key, files] : composers_) {
+    if (key.first == conversationId) gone.push_back(key);
+  }
+  for (const auto& [key, text] : uploadErrors_) {
+    if (key.first == conversationId) gone.push_back(key);
+  }
+  for (const auto& key : gone) drop(key);
+}
+
+void SuperTabUploads::forgetThreadFiles(const std::function<bool(const std::string&)>& gone) {
+  std::vector<Key> dropped;
+  for (const auto& [key, files] : composers_) {
+    if (!key.second.empty() && gone(key.first)) dropped.push_back(key);
+  }
+  for (const auto& [key, text] : uploadErrors_) {
+    if (!key.second.empty() && gone(key.first)) dropped.push_back(key);
+  }
+  for (const auto& key : dropped) drop(key);
+}
+
+void SuperTabUploads::pruneThreadFiles(const std::optional<std::pair<std::string, std::string>>& open) {
+  std::vector<Key> gone;
+  for (const auto& [key, files] : composers_) {
+    if (key.second.empty() || !files->empty() || key == open) continue;
+    if (uploading_ && current_ && current_->key == key) continue;
+    gone.push_back(key);
+  }
+  for (const auto& key : gone) {
+    watches_.erase(key);
+    composers_.erase(key);
+  }
 }
 
 }  // namespace corvane

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/http/http_cancel_token.h"
@@ -82,37 +83,54 @@ class SuperTabUploads {
   SuperTabUploads(const SuperTabUploads&) = delete;
   SuperTabUploads& operator=(const SuperTabUploads&) = delete;
 
-  // The conversation's composer files, made on first use.
-  SuperTabComposerFiles& attachments(const std::string& conversationId);
-  bool hasFiles(const std::string& conversationId) const;
+  // The conversation's composer files, made on first use; with a `root`
+  // the files of that thread's reply composer.
+  SuperTabComposerFiles& attachments(const std::string& conversationId, const std::string& root = "");
+  bool hasFiles(const std::string& conversationId, const std::string& root = "") const;
   // Uploads one file with the stall watch.
   Future<boost::json::object> uploadFile(std::string conversationId, SuperTabFilePtr file);
   // The service ids of the composer's files in order, or none after a
   // failure or a cancel.
-  Future<std::optional<std::vector<std::string>>> uploadAll(const std::string& conversationId);
+  Future<std::optional<std::vector<std::string>>> uploadAll(const std::string& conversationId,
+                                                            const std::string& root = "");
   void cancelUpload();
   bool uploading() const { return uploading_; }
   bool isUploading(const SuperTabFilePtr& file) const;
   std::optional<double> uploadProgress(const SuperTabFilePtr& file) const;
-  std::optional<std::string> uploadError(const std::string& conversationId) const;
+  std::optional<std::string> uploadError(const std::string& conversationId, const std::string& root = "") const;
   // After a refused send whose code names an attachment: upload again.
   void forgetRefusedUploads(bool hadResult);
-  // A confirmed send carried these ids: their files leave the composer.
+  // A confirmed send carried these ids: their files leave the
+  // conversation's composers (its threads' included).
   void takeSent(const std::string& conversationId, const std::vector<std::string>& attachmentIds);
+  // Drops every composer of the conversation, its threads' included; an
+  // upload from one of them is given up.
   void forget(const std::string& conversationId);
+  // Drops the empty thread composers, except `open`'s (conversation,
+  // root) and the one an upload sends from.
+  void pruneThreadFiles(const std::optional<std::pair<std::string, std::string>>& open);
+  // Drops the thread composers (and their failures) of conversations
+  // `gone` names; an upload from one of them is given up.
+  void forgetThreadFiles(const std::function<bool(const std::string&)>& gone);
+  bool hasThreadComposer(const std::string& conversationId, const std::string& root) const {
+    return composers_.count({conversationId, root}) > 0;
+  }
 
  private:
+  // Conversation and thread root ("" for the chat composer).
+  using Key = std::pair<std::string, std::string>;
   struct Run {
-    std::string conversationId;
+    Key key;
     std::vector<SuperTabFilePtr> files;
   };
-  Future<std::optional<std::vector<std::string>>> runAll(std::string conversationId, uint64_t turn);
-  void watch(const std::string& conversationId);
+  Future<std::optional<std::vector<std::string>>> runAll(Key key, uint64_t turn);
+  void watch(const Key& key);
+  void drop(const Key& key);
 
   SuperTabController& c_;
-  std::map<std::string, std::unique_ptr<SuperTabComposerFiles>> composers_;
-  std::map<std::string, ListenerSubscription> watches_;
-  std::map<std::string, std::string> uploadErrors_;
+  std::map<Key, std::unique_ptr<SuperTabComposerFiles>> composers_;
+  std::map<Key, ListenerSubscription> watches_;
+  std::map<Key, std::string> uploadErrors_;
   std::map<SuperTabFilePtr, std::string> uploadedIds_;
   std::map<SuperTabFilePtr, double> progress_;
   bool uploading_ = false;

@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -111,6 +112,7 @@ struct FakeSwarmService::State {
   mutable std::mutex mutex;  // for the test thread; the service thread also holds its own lock
   std::map<std::string, Swarm> swarms;
   std::map<std::string, std::deque<ServiceReply>> failures;
+  size_t threadPageSize = 50;
 
   Swarm& swarm(const std::string& id) { return swarms.at(id); }
 
@@ -215,6 +217,48 @@ struct FakeSwarmService::State {
     return out;
   }
 
+  // The thread a send's `replyTo` names: the replied message's thread, else
+  // that message.
+  std::optional<std::string> threadOfReply(Swarm& s, const std::string& conversation, const json::object& command) {
+    const json::value* replyTo = command.if_contains("replyTo");
+    if (!replyTo || !replyTo->is_string()) return std::nullopt;
+    for (const auto& m : s.messages[conversation]) {
+      if (m.at("id") != *replyTo) continue;
+      if (const json::value* t = m.as_object().if_contains("thread"); t && t->is_string()) return std::string(t->get_string());
+    }
+    return std::string(replyTo->get_string());
+  }
+
+  // Pages of a thread, newest first: the root and its replies before the
+  // `before` sequence, `threadPageSize` at a time.
+  ServiceReply threadPage(const json::array& messages, const std::map<std::string, std::string>& query) {
+    const std::string& root = query.at("thread");
+    int64_t before = INT64_MAX;
+    if (auto b = query.find("before"); b != query.end()) {
+      try {
+        before = std::stoll(b->second);
+      } catch (...) {
+        return ServiceReply::error(400, "VALIDATION_ERROR", "before: Invalid");
+      }
+    }
+    std::vector<json::object> inThread;
+    for (const auto& v : messages) {
+      const json::object& m = v.as_object();
+      const json::value* t = m.if_contains("thread");
+      bool member = m.at("id").as_string() == root || (t && t->is_string() && t->get_string() == root);
+      if (member && m.at("sequence").as_int64() < before) inThread.push_back(m);
+    }
+    size_t from = inThread.size() > threadPageSize ? inThread.size() - threadPageSize : 0;
+    json::array page;
+    for (size_t i = from; i < inThread.size(); ++i) page.push_back(inThread[i]);
+    json::value next = nullptr;
+    if (from > 0) next = json::object{{"sequence", inThread[from].at("sequence")}, {"id", inThread[from].at("id")}};
+    json::object out = threadsOf(page);
+    out["messages"] = std::move(page);
+    out["next"] = std::move(next);
+    return ServiceReply::data(std::move(out));
+  }
+
   std::optional<ServiceReply> route(const ReceivedRequest& r) {
     const std::string prefix = "/api/super-tabs";
     if (r.path.rfind(prefix, 0) != 0) return std::nullopt;
@@ -262,6 +306,16 @@ struct FakeSwarmService::State {
     if (what == "conversations" && seg.size() >= 6) {
       const std::string& conversation = seg[4];
       if (!s.kinds["groups"].count(conversation)) return ServiceReply::error(404, "NOT_FOUND", "No such conversation.");
+      if (r.method == "GET" && seg[5] == "messages" && seg.size() == 6 && query.count("thread")) {
+        return threadPage(s.messages[conversation], query);
+      }
+      if (r.method == "GET" && seg[5] == "messages" && seg.size() == 6 && query.count("messageId")) {
+        json::array listed;
+        for (const auto& m : s.messages[conversation]) {
+          if (m.at("id").as_string() == query.at("messageId")) listed.push_back(m);
+        }
+        return ServiceReply::data(json::object{{"messages", std::move(listed)}, {"next", nullptr}});
+      }
       if (r.method == "GET" && seg[5] == "messages" && seg.size() == 6) {
         json::array listed;
         auto after = query.find("after");
@@ -311,8 +365,8 @@ struct FakeSwarmService::State {
         std::string conversation = c.contains("conversationId") ? std::string(c.at("conversationId").as_string()) : "";
         if (!s.kinds["groups"].count(conversation)) return ServiceReply::error(404, "NOT_FOUND", "No such conversation.");
         std::string text = c.contains("text") && c.at("text").is_string() ? std::string(c.at("text").get_string()) : "";
-        result["messageId"] =
-            appendMessage(s, conversation, text, kSwarmPerson, std::nullopt, derivedMessageId(s.id, kSwarmPerson, opId));
+        result["messageId"] = appendMessage(s, conversation, text, kSwarmPerson, threadOfReply(s, conversation, c),
+                                            derivedMessageId(s.id, kSwarmPerson, opId));
         result["conversationId"] = conversation;
       } else if (type == "member.timeZone") {
         const json::value* zone = c.if_contains("timeZone");
@@ -408,6 +462,11 @@ int64_t FakeSwarmService::readMark(const std::string& tabId, const std::string& 
   const Swarm& s = state_->swarms.at(tabId);
   auto it = s.readMarks.find(conversationId);
   return it == s.readMarks.end() ? 0 : it->second;
+}
+
+void FakeSwarmService::setThreadPageSize(size_t size) {
+  std::lock_guard lock(state_->mutex);
+  state_->threadPageSize = size;
 }
 
 size_t FakeSwarmService::commandsApplied(const std::string& tabId) const {

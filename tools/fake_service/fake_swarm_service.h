@@ -1,7 +1,9 @@
 // The Swarm paths of the fake service (/api/super-tabs/...): versioned
-// parts with a counter cursor, change reads, single groups, message pages,
-// commands with operation ids (32 lower-case hex digits; a repeated id is
-// answered as before; a message send gets the id the client derives),
+// parts with a counter cursor, change reads, single groups, message pages
+// (thread pages and single messages too), commands with operation ids (32
+// lower-case hex digits; a repeated id is answered as before; a message
+// send gets the id the client derives, and its `replyTo` makes it a thread
+// reply),
 // the time-zone report, read marks and the Swarm list, plus failures and
 // delays queued per path. Every call comes from "user-1".
 //
@@ -52,6 +54,9 @@ class FakeSwarmService {
   // Read marks posted per conversation.
   int64_t readMark(const std::string& tabId, const std::string& conversationId) const;
   size_t commandsApplied(const std::string& tabId) const;
+
+  // Replies per thread page (50 unless set); pages run newest first.
+  void setThreadPageSize(size_t size);
 
   // The next request to `path` (without the query) gets `reply` instead.
   void failNext(const std::string& path, ServiceReply reply);
