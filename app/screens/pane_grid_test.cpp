@@ -168,6 +168,7 @@ TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
   // The panel leaves its session when it goes, so it goes before the session.
   s.tester.mount(make<SizedBox>({}));
   s.tester.pump();
+  pane->session.reset();  // the host owns it and ends first
 }
 
 TEST(PaneGrid, DroppedPathsText) {

@@ -52,6 +52,8 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     EXPECT_TRUE(scene.tester.buildFailures().empty());
     scene.tester.mount(make<SizedBox>({}));
     scene.tester.pump();
+    // The hosts own the sessions and end before the workspace.
+    for (const TerminalPanePtr& pane : scene.workspace.activeSwarm().panes) pane->session.reset();
   }
   setTextShaper(nullptr);
 }

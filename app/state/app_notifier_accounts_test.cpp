@@ -145,7 +145,6 @@ TEST(AppNotifierAccounts, AddingAClaudeAccountTakesTheFirstFreeProfileFolder) {
   made["id"] = "a2";
   a.conn("m-local").answer("agent_create", json::object{{"agent", made}});
   a.f.loop.runUntilIdle();
-  a.f.loop.advance(std::chrono::seconds(60));
   ASSERT_TRUE(adding.isComplete());
   EXPECT_EQ(adding.value(), "");
   EXPECT_EQ(hints, std::vector<std::string>{"Run /login, then pick it again"});
@@ -155,6 +154,11 @@ TEST(AppNotifierAccounts, AddingAClaudeAccountTakesTheFirstFreeProfileFolder) {
   a.f.loop.runUntilIdle();
   EXPECT_EQ(elsewhere.value(), "A Claude account can be added on this computer only.");
   EXPECT_EQ(noFolder.value(), "This corvane has no project folder to open Claude in.");
+  // Nothing is left waiting on the fake connections.
+  for (int i = 0; i < 3; ++i) {
+    for (auto& [id, c] : a.f.pool->conns) c->timeOutHeld();
+    a.f.loop.runUntilIdle();
+  }
 }
 
 TEST(AppNotifierAccounts, TheTeamJoinStatusIsReadFromThisComputer) {

@@ -75,6 +75,15 @@ class FakeMachineConn final : public MachineConn {
     return false;
   }
 
+  // Times out every held request, so nothing is left waiting on this connection.
+  void timeOutHeld() {
+    auto waiting = std::move(held);
+    held.clear();
+    for (auto& [type, c] : waiting) {
+      if (!c.isCompleted()) c.fail(WsRequestTimeout(type));
+    }
+  }
+
   FakeMachinePool* pool_;
   std::string machineId;
   WsTransportKind transportKind;
