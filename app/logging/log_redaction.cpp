@@ -113,10 +113,12 @@ std::optional<std::pair<size_t, size_t>> assignedValue(std::string_view in, size
   ++k;
   while (k < n && isAsciiSpace(in[k])) ++k;
   if (k < n && isQuote(in[k])) ++k;
-  // A query value redacted earlier ends at its "&": keep the parameters after it.
-  if (in.compare(k, kRedacted.size(), kRedacted) == 0 &&
-      (k + kRedacted.size() == n || in[k + kRedacted.size()] == '&')) {
-    return std::make_pair(k, k + kRedacted.size());
+  // A query value redacted earlier ends at its "&": keep the parameters after
+  // it. Its own "=" may follow the separator here ("name\":=<redacted>").
+  size_t r = (k < n && (in[k] == '=' || in[k] == ':')) ? k + 1 : k;
+  if (in.compare(r, kRedacted.size(), kRedacted) == 0 &&
+      (r + kRedacted.size() == n || in[r + kRedacted.size()] == '&')) {
+    return std::make_pair(r, r + kRedacted.size());
   }
   size_t v = k;
   while (v < n && !isAsciiSpace(in[v]) && !isQuote(in[v]) && in[v] != ',' && in[v] != '}') ++v;

@@ -44,6 +44,7 @@ TEST(RedactSecretsInText, Rules) {
       // A value too short for the assignment rule, redacted by the query rule:
       // a second pass must not take the next parameter with it.
       {"/cb?access_token=abc,d&page=2", "/cb?access_token=<redacted>&page=2"},
+      {"x&accessToken\":=F\"e", "x&accessToken\":=<redacted>"},
       // A secret given after a flag that names one, whatever its length.
       {"corvane login --token abc123", "corvane login --token <redacted>"},
       {"corvane remote-password --password 'two words' --json", "corvane remote-password --password <redacted> --json"},
