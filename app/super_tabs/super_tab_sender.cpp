@@ -29,12 +29,6 @@ std::optional<std::string> textOf(const json::object& o, std::string_view key) {
 
 bool isSend(const json::object& command) { return textOf(command, "type") == "message.send"; }
 
-json::array textList(const std::vector<std::string>& items) {
-  json::array out;
-  for (const auto& s : items) out.push_back(json::string(s));
-  return out;
-}
-
 }  // namespace
 
 SuperTabSender::SuperTabSender(SuperTabController& controller) : c_(controller) {
@@ -83,6 +77,25 @@ bool SuperTabSender::mayPrioritize(const std::string& conversationId, const std:
   if (!project || !project->boardMode) return true;
   if (maySteer(project->id)) return true;
   return conversation->requesterId == c_.accountId_ && priority != "p0";
+}
+
+
+SuperTabSender::Mentioned SuperTabSender::mentioned(const std::string& text,
+                                                   const std::map<std::string, std::string>& mentions) const {
+  Mentioned out;
+  for (const auto& [id, label] : mentions) {
+    if (!superTabContainsMention(text, label)) continue;
+    bool person = std::any_of(c_.snapshot_->people.begin(), c_.snapshot_->people.end(),
+                              [&](const SuperTabPerson& p) { return p.id == id; });
+    (person ? out.people : out.agents).push_back(id);
+  }
+  return out;
+}
+
+json::array SuperTabSender::texts(const std::vector<std::string>& items) {
+  json::array out;
+  for (const auto& s : items) out.push_back(json::string(s));
+  return out;
 }
 
 bool SuperTabSender::maySend(const json::object& command) const {
@@ -400,27 +413,18 @@ Future<SuperTabResult> SuperTabSender::send(std::function<void()> sent, std::opt
 
   std::map<std::string, std::string> mentions;
   if (auto m = c_.local_.mentions.find(c); m != c_.local_.mentions.end()) mentions = m->second;
-  std::vector<std::string> recipients;
-  std::vector<std::string> people;
-  for (const auto& mention : mentions) {
-    const std::string& id = mention.first;
-    if (!superTabContainsMention(text, mention.second)) continue;
-    bool person = std::any_of(c_.snapshot_->people.begin(), c_.snapshot_->people.end(),
-                              [&](const SuperTabPerson& p) { return p.id == id; });
-    (person ? people : recipients).push_back(id);
-  }
+  const auto [recipients, people] = mentioned(text, mentions);
   for (const auto& id : recipients) {
     if (std::find(conversation->agentIds.begin(), conversation->agentIds.end(), id) == conversation->agentIds.end()) {
-      failOperation("A mentioned agent is no longer in this conversation. Remove its mention or choose another agent.",
-                    json::object{{"conversationId", c}});
+      failOperation(kAgentGone, json::object{{"conversationId", c}});
       c_.changed();
       return Future<SuperTabResult>::ready(std::nullopt);
     }
   }
   json::object command{{"type", "message.send"}, {"conversationId", c}, {"text", text}};
   command["replyTo"] = replyTo ? json::value(json::string(*replyTo)) : json::value(nullptr);
-  command["recipientIds"] = textList(recipients);
-  if (!people.empty()) command["mentions"] = textList(people);
+  command["recipientIds"] = texts(recipients);
+  if (!people.empty()) command["mentions"] = texts(people);
   if (files || newSession) {
     return sendWithFiles(std::move(command), std::move(mentions), std::move(sent), newSession);
   }
@@ -449,7 +453,7 @@ Future<SuperTabResult> SuperTabSender::sendWithFiles(json::object command, std::
   std::optional<Envelope> kept = c_.local_.pending;
   std::string operationId = superTabOperationId();
   c_.local_.sendOrder.push_back(operationId);
-  if (!ids->empty()) command["attachmentIds"] = textList(*ids);
+  if (!ids->empty()) command["attachmentIds"] = texts(*ids);
   if (newSession) command["newSession"] = true;
   if (c_.snapshot_ && c_.snapshot_->swarmBuddy) command["oneBuddy"] = true;
   if (newSession && !c_.local_.sessionProjectId.empty()) {

@@ -131,6 +131,16 @@ class SuperTabSender {
   };
   using Envelope = std::pair<std::string, boost::json::object>;
 
+  static constexpr const char* kAgentGone =
+      "A mentioned agent is no longer in this conversation. Remove its mention or choose another agent.";
+  struct Mentioned {
+    std::vector<std::string> agents;
+    std::vector<std::string> people;
+  };
+  // The ids of `mentions` whose labels `text` still holds.
+  Mentioned mentioned(const std::string& text, const std::map<std::string, std::string>& mentions) const;
+  static boost::json::array texts(const std::vector<std::string>& items);
+
   bool maySend(const boost::json::object& command) const;
   bool gone() const;
   Future<SuperTabResult> attempt();

@@ -14,20 +14,12 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr const char* kAgentGone =
-    "A mentioned agent is no longer in this conversation. Remove its mention or choose another agent.";
 constexpr const char* kSessionHears = "Only this thread's session hears a reply here. Remove the agent's mention.";
 
 bool failureCodeIs(std::exception_ptr error, std::initializer_list<std::string_view> codes) {
   std::optional<SuperTabFailure> holder;
   const SuperTabFailure* f = superTabFailureIn(error, holder);
   return f && std::find(codes.begin(), codes.end(), f->code()) != codes.end();
-}
-
-json::array threadTexts(const std::vector<std::string>& items) {
-  json::array out;
-  for (const auto& s : items) out.push_back(json::string(s));
-  return out;
 }
 
 // Messages by id in the order first put; a later copy replaces in place.
@@ -505,20 +497,12 @@ Future<SuperTabResult> SuperTabThreads::sendThreadReply(bool alsoSend, bool newS
   if (c_.uploads_->uploading() || sender.inFlight() || c_.local_.pending) co_return std::nullopt;
 
   std::map<std::string, std::string> mentions = threadMentions(conversationId, root);
-  std::vector<std::string> recipients;
-  std::vector<std::string> people;
-  for (const auto& mention : mentions) {
-    const std::string& id = mention.first;
-    if (!superTabContainsMention(text, mention.second)) continue;
-    bool person = std::any_of(c_.snapshot_->people.begin(), c_.snapshot_->people.end(),
-                              [&](const SuperTabPerson& p) { return p.id == id; });
-    (person ? people : recipients).push_back(id);
-  }
+  const auto [recipients, people] = sender.mentioned(text, mentions);
   const json::object where{{"conversationId", conversationId}, {"replyTo", root}};
   for (const auto& id : recipients) {
     const auto& agents = conversation->agentIds;
     if (std::find(agents.begin(), agents.end(), id) == agents.end()) {
-      sender.failOperation(kAgentGone, where);
+      sender.failOperation(SuperTabSender::kAgentGone, where);
       c_.changed();
       co_return std::nullopt;
     }
@@ -537,11 +521,11 @@ Future<SuperTabResult> SuperTabThreads::sendThreadReply(bool alsoSend, bool newS
   }
   std::string operationId = superTabOperationId();
   json::object command{{"type", "message.send"}, {"conversationId", conversationId}, {"text", text}, {"replyTo", root}};
-  command["recipientIds"] = threadTexts(recipients);
-  if (!people.empty()) command["mentions"] = threadTexts(people);
+  command["recipientIds"] = SuperTabSender::texts(recipients);
+  if (!people.empty()) command["mentions"] = SuperTabSender::texts(people);
   if (alsoSend && !newSession) command["alsoSend"] = true;
   if (newSession) command["newSession"] = true;
-  if (!ids.empty()) command["attachmentIds"] = threadTexts(ids);
+  if (!ids.empty()) command["attachmentIds"] = SuperTabSender::texts(ids);
   if (c_.snapshot_ && c_.snapshot_->swarmBuddy) command["oneBuddy"] = true;
 
   Future<SuperTabResult> posted = sender.command(command, operationId);
