@@ -11,6 +11,7 @@
 #include <random>
 
 #include "app/platform/install_file_system.h"
+#include "app/platform/win/utf16_text.h"
 
 namespace corvane {
 
@@ -30,22 +31,6 @@ struct ReparseHeader {
 constexpr DWORD kTagMountPoint = 0xA0000003;
 constexpr DWORD kTagSymlink = 0xA000000C;
 constexpr size_t kMaxReparseData = 16 * 1024;
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::string utf8(const wchar_t* w, size_t length) {
-  if (length == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(length), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 int errnoOf(DWORD error) {
   switch (error) {
@@ -95,7 +80,7 @@ class Handle {
 };
 
 HANDLE openNoFollow(const std::string& path, DWORD access) {
-  return CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  return CreateFileW(utf16FromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -119,9 +104,9 @@ std::string reparseTarget(HANDLE h) {
   if (head.printLength == 0 || offset + head.printLength > got) {
     const size_t sub = pathStart + head.substituteOffset;
     if (sub + head.substituteLength > got) return {};
-    return utf8(reinterpret_cast<const wchar_t*>(buf.data() + sub), head.substituteLength / sizeof(wchar_t));
+    return utf8FromUtf16(reinterpret_cast<const wchar_t*>(buf.data() + sub), head.substituteLength / sizeof(wchar_t));
   }
-  return utf8(reinterpret_cast<const wchar_t*>(buf.data() + offset), head.printLength / sizeof(wchar_t));
+  return utf8FromUtf16(reinterpret_cast<const wchar_t*>(buf.data() + offset), head.printLength / sizeof(wchar_t));
 }
 
 class WindowsFileLock final : public FileLock {
@@ -184,14 +169,14 @@ std::vector<std::string> LocalInstallFileSystem::list(const std::string& dir) co
   if (!s) failInstall("list", dir, ERROR_PATH_NOT_FOUND);
   if (s->type != EntryType::Directory) failInstall("list", dir, ERROR_DIRECTORY);
   WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileW(wide(dir + "\\*").c_str(), &found);
+  HANDLE h = FindFirstFileW(utf16FromUtf8(dir + "\\*").c_str(), &found);
   std::vector<std::string> names;
   if (h == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
     failInstall("list", dir);
   }
   do {
-    const std::string name = utf8(found.cFileName, wcslen(found.cFileName));
+    const std::string name = utf8FromUtf16(found.cFileName, wcslen(found.cFileName));
     if (name != "." && name != "..") names.push_back(name);
   } while (FindNextFileW(h, &found));
   const DWORD error = GetLastError();
@@ -221,7 +206,7 @@ std::string LocalInstallFileSystem::readFile(const std::string& path) const {
 
 void LocalInstallFileSystem::createExclusiveFrom(const std::string& path,
                                                  const std::function<std::optional<std::string_view>()>& next) {
-  const std::wstring name = wide(path);
+  const std::wstring name = utf16FromUtf8(path);
   Handle h(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valid()) failInstall("create", path);
@@ -258,13 +243,13 @@ void LocalInstallFileSystem::createExclusiveFrom(const std::string& path,
 }
 
 void LocalInstallFileSystem::rename(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(utf16FromUtf8(from).c_str(), utf16FromUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     failInstall("rename", from + " to " + to);
   }
 }
 
 void LocalInstallFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(utf16FromUtf8(from).c_str(), utf16FromUtf8(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
     failInstall("rename", from + " to " + to);
   }
 }
@@ -274,24 +259,24 @@ void LocalInstallFileSystem::removeFile(const std::string& path) {
   // is not touched.
   auto s = status(path);
   if (s && s->type == EntryType::Link) {
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(utf16FromUtf8(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      if (!RemoveDirectoryW(wide(path).c_str())) failInstall("unlink", path);
+      if (!RemoveDirectoryW(utf16FromUtf8(path).c_str())) failInstall("unlink", path);
       return;
     }
   }
   if (s && s->type == EntryType::Directory) failInstall("unlink", path, ERROR_ACCESS_DENIED);
-  if (!DeleteFileW(wide(path).c_str())) failInstall("unlink", path);
+  if (!DeleteFileW(utf16FromUtf8(path).c_str())) failInstall("unlink", path);
 }
 
 void LocalInstallFileSystem::removeDirectory(const std::string& path) {
   auto s = status(path);
   if (s && s->type != EntryType::Directory) failInstall("rmdir", path, ERROR_DIRECTORY);
-  if (!RemoveDirectoryW(wide(path).c_str())) failInstall("rmdir", path);
+  if (!RemoveDirectoryW(utf16FromUtf8(path).c_str())) failInstall("rmdir", path);
 }
 
 void LocalInstallFileSystem::createDirectory(const std::string& path) {
-  if (!CreateDirectoryW(wide(path).c_str(), nullptr)) failInstall("mkdir", path);
+  if (!CreateDirectoryW(utf16FromUtf8(path).c_str(), nullptr)) failInstall("mkdir", path);
 }
 
 std::string LocalInstallFileSystem::createTempDirectory(const std::string& parent, std::string_view prefix) {
@@ -302,14 +287,14 @@ std::string LocalInstallFileSystem::createTempDirectory(const std::string& paren
     std::string name(prefix);
     for (int i = 0; i < 10; ++i) name += kLetters[pick(random)];
     const std::string path = parent.empty() ? name : parent + "\\" + name;
-    if (CreateDirectoryW(wide(path).c_str(), nullptr)) return path;
+    if (CreateDirectoryW(utf16FromUtf8(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) failInstall("mkdir", path);
   }
   failInstall("mkdir", parent, ERROR_ALREADY_EXISTS);
 }
 
 std::unique_ptr<FileLock> LocalInstallFileSystem::tryLock(const std::string& path) {
-  Handle h(CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  Handle h(CreateFileW(utf16FromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valid()) failInstall("open", path);

@@ -9,23 +9,10 @@
 #include <stdexcept>
 
 #include "app/platform/install_file_system.h"
+#include "app/platform/win/utf16_text.h"
 
 namespace corvane {
 namespace {
-
-std::wstring widen(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring out(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
-  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, out.data(), n);
-  return out;
-}
-
-std::string narrow(const wchar_t* w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 // A private folder under the temporary folder, removed with what the test
 // left in it.
@@ -35,7 +22,7 @@ struct Scratch {
   Scratch() {
     wchar_t buf[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, buf);
-    std::string temp = narrow(buf);
+    std::string temp = utf8FromUtf16(buf);
     while (!temp.empty() && temp.back() == '\\') temp.pop_back();
     root = fs.createTempDirectory(temp, "corvane-fs-");
   }
@@ -65,12 +52,12 @@ int codeOf(const std::function<void()>& op) {
 // A junction at `at` pointing to the folder `target`; false when this
 // system cannot make one.
 bool makeJunction(const std::string& at, const std::string& target) {
-  if (!CreateDirectoryW(widen(at).c_str(), nullptr)) return false;
-  HANDLE h = CreateFileW(widen(at).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  if (!CreateDirectoryW(utf16FromUtf8(at).c_str(), nullptr)) return false;
+  HANDLE h = CreateFileW(utf16FromUtf8(at).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  const std::wstring substitute = L"\\??\\" + widen(target);
-  const std::wstring print = widen(target);
+  const std::wstring substitute = L"\\??\\" + utf16FromUtf8(target);
+  const std::wstring print = utf16FromUtf8(target);
   const WORD subBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
   const WORD printBytes = static_cast<WORD>(print.size() * sizeof(wchar_t));
   std::string buf(8 + 8 + subBytes + 2 + printBytes + 2, '\0');
@@ -86,7 +73,7 @@ bool makeJunction(const std::string& at, const std::string& target) {
   const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()), nullptr, 0,
                                   &got, nullptr);
   CloseHandle(h);
-  if (!ok) RemoveDirectoryW(widen(at).c_str());
+  if (!ok) RemoveDirectoryW(utf16FromUtf8(at).c_str());
   return ok;
 }
 

@@ -7,19 +7,12 @@
 #include <string>
 
 #include "app/platform/process_launcher.h"
+#include "app/platform/win/utf16_text.h"
 #include "app/update/detached_process.h"
 
 namespace corvane {
 
 namespace {
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
 
 std::string folderOf(const std::string& program) {
   const size_t cut = program.find_last_of("\\/");
@@ -31,12 +24,12 @@ std::string folderOf(const std::string& program) {
 void startDetachedProcess(const std::string& program, const std::vector<std::string>& arguments) {
   std::wstring line;
   try {
-    line = wide(windowsCommandLine(program, arguments));
+    line = utf16FromUtf8(windowsCommandLine(program, arguments));
   } catch (const std::exception& e) {
     throw ProcessFailure(program, arguments, e.what());
   }
-  const std::wstring exe = wide(program);
-  const std::wstring folder = wide(folderOf(program));
+  const std::wstring exe = utf16FromUtf8(program);
+  const std::wstring folder = utf16FromUtf8(folderOf(program));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

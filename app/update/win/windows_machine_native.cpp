@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "app/platform/win/utf16_text.h"
 #include "app/update/windows_machine.h"
 #include "app/update/win/windows_known_folder.h"
 
@@ -17,14 +18,6 @@ using CoTaskMemFreeFn = void(WINAPI*)(LPVOID);
 
 // {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB}
 const GUID kUserProgramFiles = {0x5cd7aee2, 0x2219, 0x4a67, {0xb8, 0x5d, 0x6c, 0x9c, 0xe1, 0x56, 0x60, 0xcb}};
-
-std::string utf8(const wchar_t* w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<size_t>(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 }  // namespace
 
@@ -54,7 +47,7 @@ std::optional<std::string> knownFolderPath(const GUID& folder) {
     if (get && release) {
       PWSTR path = nullptr;
       HRESULT hr = get(folder, 0x4000 /* KF_FLAG_DONT_VERIFY */, nullptr, &path);
-      if (hr >= 0 && path) out = utf8(path);
+      if (hr >= 0 && path) out = utf8FromUtf16(path);
       release(path);
     }
   }
@@ -72,7 +65,7 @@ std::string runningExecutablePath() {
     if (n == 0) return {};
     if (n < path.size()) {
       path.resize(n);
-      return utf8(path.c_str());
+      return utf8FromUtf16(path.c_str());
     }
     if (path.size() >= 32768) return {};
     path.resize(path.size() * 2);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/platform/win/utf16_text.h"
 #include "app/ws/pipe_failure.h"
 
 namespace corvane {
@@ -32,14 +33,6 @@ struct PipeBridge {
   Transfer write = nullptr;
   CreateEvent createEvent = nullptr;
 };
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
 
 bool isAbsoluteWindowsPath(const std::wstring& p) {
   auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
@@ -134,7 +127,7 @@ class Kernel32PipeIo final : public PipeIo {
   ~Kernel32PipeIo() override { dispose(); }
 
   Created create(const std::string& path) override {
-    std::wstring wide = widen(path);
+    std::wstring wide = utf16FromUtf8(path);
     HANDLE h = bridge().open(wide.c_str(), &errorCell_);
     return Created{static_cast<int>(errorCell_), reinterpret_cast<intptr_t>(h)};
   }
@@ -169,7 +162,7 @@ class Kernel32PipeIo final : public PipeIo {
   }
 
   bool waitFree(const std::string& path, uint32_t milliseconds) override {
-    return WaitNamedPipeW(widen(path).c_str(), milliseconds) != 0;
+    return WaitNamedPipeW(utf16FromUtf8(path).c_str(), milliseconds) != 0;
   }
   bool cancel(intptr_t handle) override { return CancelIoEx(reinterpret_cast<HANDLE>(handle), nullptr) != 0; }
   bool close(intptr_t handle) override { return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
