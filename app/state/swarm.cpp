@@ -152,7 +152,8 @@ void Swarm::remove(const TerminalPanePtr& pane) {
   dropArrangementsFor(n);
   pinnedSlots.erase(pane->id);
   for (auto& [paneId, slot] : pinnedSlots) {
-    auto it = std::find_if(panes.begin(), panes.end(), [&](const TerminalPanePtr& p) { return p->id == paneId; });
+    const auto id = paneId;
+    auto it = std::find_if(panes.begin(), panes.end(), [&](const TerminalPanePtr& p) { return p->id == id; });
     slot = it == panes.end() ? -1 : static_cast<int>(it - panes.begin());
   }
   arranged = nullptr;

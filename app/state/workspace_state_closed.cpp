@@ -190,7 +190,8 @@ bool WorkspaceState::reopenClosed(std::optional<std::string> historyId) {
     const std::string grownKey = std::to_string(n + 1) + ":manual";
     if (restore) {
       for (auto& [pinnedId, slot] : tab->pinnedSlots) {
-        auto it = std::find_if(tab->panes.begin(), tab->panes.end(), [&](const TerminalPanePtr& p) { return p->id == pinnedId; });
+        const auto id = pinnedId;
+        auto it = std::find_if(tab->panes.begin(), tab->panes.end(), [&](const TerminalPanePtr& p) { return p->id == id; });
         slot = it == tab->panes.end() ? -1 : static_cast<int>(it - tab->panes.begin());
       }
       tab->savePaneSizes(grownKey, entry.manualLayout);

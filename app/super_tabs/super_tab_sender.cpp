@@ -83,8 +83,9 @@ bool SuperTabSender::mayPrioritize(const std::string& conversationId, const std:
 SuperTabSender::Mentioned SuperTabSender::mentioned(const std::string& text,
                                                    const std::map<std::string, std::string>& mentions) const {
   Mentioned out;
-  for (const auto& [id, label] : mentions) {
-    if (!superTabContainsMention(text, label)) continue;
+  for (const auto& entry : mentions) {
+    const std::string& id = entry.first;
+    if (!superTabContainsMention(text, entry.second)) continue;
     bool person = std::any_of(c_.snapshot_->people.begin(), c_.snapshot_->people.end(),
                               [&](const SuperTabPerson& p) { return p.id == id; });
     (person ? out.people : out.agents).push_back(id);

@@ -96,7 +96,10 @@ class ViewTester {
   std::vector<Element*> byTooltip(const std::string& tooltip) const;
   template <class V>
   std::vector<Element*> byType() const {
-    return where([](const Element& e) { return typeid(e.view()) == typeid(V); });
+    return where([](const Element& e) {
+      const auto& view = e.view();
+      return typeid(view) == typeid(V);
+    });
   }
   std::vector<Element*> where(const std::function<bool(const Element&)>& test) const;
   // The only element found; throws std::runtime_error unless exactly one.
