@@ -5,6 +5,7 @@
 
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/pane_grid.h"
+#include "app/screens/phone_offer_card.h"
 #include "app/screens/status_line_fit.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/tab_strip_layout.h"
@@ -93,6 +94,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .onHint = [this](const std::string& t) { showHint(t); },
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
+    canvas = make<PhoneOfferCorner>({.app = app_, .child = canvas});
     column.push_back(make<Expanded>(
         {.child = make<Padding>({.padding = EdgeInsets::only(inset, inset, inset, 0),
                                  .child = canvas,

@@ -57,6 +57,7 @@ char32_t glyphCodePoint(AppGlyph g) {
     case AppGlyph::computer: return 0xe30a;
     case AppGlyph::branch: return 0xe0b6;
     case AppGlyph::chevronUp: return 0xe5ce;
+    case AppGlyph::phone: return 0xe32c;
   }
   return 0xe24d;
 }

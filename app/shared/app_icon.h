@@ -65,6 +65,7 @@ enum class AppGlyph {
   computer,
   branch,
   chevronUp,
+  phone,
 };
 
 // The glyph's code point in the icon font.

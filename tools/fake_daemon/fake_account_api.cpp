@@ -28,6 +28,13 @@ void serveAccountApi(FakeDaemon& daemon, FakeAccount account) {
     if (target == "/api/corvane-shares") {
       return FakeDaemon::HttpAnswer{200, successEnvelope(json::object{{"machines", json::array()}})};
     }
+    if (target == "/api/devices") {
+      // This computer alone: the account has no phone yet.
+      json::object self{{"pub", "demo-computer"},  {"label", "This computer"}, {"kind", "machine"},
+                        {"fingerprint", "demo"},   {"addedAt", 1'700'000'000'000}, {"self", true}};
+      if (!machineIds.empty()) self["machineId"] = machineIds.front();
+      return FakeDaemon::HttpAnswer{200, json::serialize(json::object{{"members", json::array{self}}})};
+    }
     if (target == "/api/auth/me") {
       json::object user{{"id", account.id}, {"email", account.email}, {"name", account.name}};
       return FakeDaemon::HttpAnswer{200, successEnvelope(json::object{{"user", std::move(user)}})};

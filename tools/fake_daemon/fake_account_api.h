@@ -1,6 +1,7 @@
 // The account's API calls as the fake daemon answers them on its endpoint,
 // for a demo account: GET /api/machines (the daemon's machines as the
-// account's), GET /api/corvane-shares (none) and GET /api/auth/me.
+// account's), GET /api/corvane-shares (none), GET /api/devices (this
+// computer alone, no phone) and GET /api/auth/me.
 //
 //   FakeDaemon daemon({.machines = {"machine-local"}});
 //   serveAccountApi(daemon, {.email = "demo@corvane.test"});
