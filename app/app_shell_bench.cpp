@@ -1,9 +1,9 @@
 // Start-up of the real program with the test doubles: the wall time from
 // starting the process to its first frame on the display (the line it
-// prints then), and its resident memory once it has settled at idle in the
-// signed-in workspace. Needs a display (run it under xvfb-run). The fake
-// daemon takes the daemon's port 127.0.0.1:18473; the run is skipped when
-// something else holds it.
+// prints then), the CPU time it spent until then, and its resident memory
+// once it has settled at idle in the signed-in workspace. Needs a display
+// (run it under xvfb-run). The fake daemon takes the daemon's port
+// 127.0.0.1:18473; the run is skipped when something else holds it.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,24 @@ int64_t residentKiB(pid_t pid) {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// User and system CPU time of the whole process so far, all threads.
+double cpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The command name is in parentheses and may hold spaces: count from its end.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
   std::optional<fake::FakeDaemon> daemon;
   fake::FakeDaemon::Options options;
@@ -58,6 +77,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
   }
   fake::serveAccountApi(*daemon, {});
   int64_t lastRss = 0;
+  double cpuToFirstFrame = 0;
   for (auto _ : state) {
     TempDir home;
     std::filesystem::create_directories(home / "bin");
@@ -86,6 +106,7 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     ::close(out[1]);
     const bool shown = waitForLine(out[0], "first frame shown");
     const auto firstFrame = std::chrono::steady_clock::now();
+    cpuToFirstFrame += cpuMs(pid);
     // Settled at idle: the workspace is open and the start-up work is done.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     lastRss = residentKiB(pid);
@@ -100,6 +121,9 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(firstFrame - started).count());
   }
   state.counters["rss_MiB"] = static_cast<double>(lastRss) / 1024.0;
+  // Less bound to the machine's load than the wall time.
+  state.counters["cpu_ms_to_first_frame"] =
+      benchmark::Counter(cpuToFirstFrame, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
