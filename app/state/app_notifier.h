@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/api/api_client.h"
@@ -326,6 +327,14 @@ class AppNotifier final : public Controller {
   // A tab where the main screen is to start a new corvane; taken once.
   void requestNewCorvane(std::string tabId) { newCorvaneRequest_ = std::move(tabId); }
   std::string takeNewCorvaneRequest();
+  // Opens the Store tab, asking it to show the catalog entry `corvane` when given.
+  void openStore(std::optional<std::string> corvane = std::nullopt);
+  // The Store's one-shot requests: the entry to show, and whether openStore
+  // opened it.
+  std::string takePendingStoreCorvane() { return std::exchange(pendingStoreCorvane_, std::string()); }
+  bool takeStoreOpened() { return std::exchange(storeOpened_, false); }
+  // The robots screen found the local network blocked; nothing to do here.
+  Future<void> localNetworkBlocked() { return readyVoid(); }
 
   // ---- phone offers (app_notifier_phone_offers.cpp) ----
   bool phoneOfferShowing() const { return phone_.showing; }
@@ -580,6 +589,8 @@ class AppNotifier final : public Controller {
   std::map<std::pair<std::string, std::string>, std::list<std::pair<std::string, std::string>>::iterator>
       openedCorvaneIndex_;
   std::string newCorvaneRequest_;
+  std::string pendingStoreCorvane_;
+  bool storeOpened_ = false;
   BrowserCopies browserCopies_;
 
   // Accounts of agent tools.

@@ -35,4 +35,15 @@ void AppNotifier::forgetOpenedCorvanes() {
 
 std::string AppNotifier::takeNewCorvaneRequest() { return std::exchange(newCorvaneRequest_, std::string()); }
 
+void AppNotifier::openStore(std::optional<std::string> corvane) {
+  if (corvane) pendingStoreCorvane_ = *corvane;
+  if (workspace_->storeTabActive()) {
+    if (corvane) notify();
+    return;
+  }
+  storeOpened_ = true;
+  workspace_->showStoreTab();
+  notify();
+}
+
 }  // namespace corvane

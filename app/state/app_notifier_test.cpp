@@ -134,6 +134,37 @@ TEST(AppNotifier, OpenedCorvanesKeepTheNewest4096UntilTheAccountChanges) {
   EXPECT_FALSE(app.hasOpenedCorvane("m1", "b"));
 }
 
+TEST(AppNotifier, OpenStoreShowsTheStoreTabAndLeavesItsRequestsOnce) {
+  struct Case {
+    const char* name;
+    bool storeActive;
+    std::optional<std::string> corvane;
+    bool shows;
+    int notifies;
+  };
+  const Case cases[] = {
+      {"another tab, no entry", false, std::nullopt, true, 1},
+      {"another tab, an entry", false, "entry-1", true, 1},
+      {"the store, an entry", true, "entry-1", false, 1},
+      {"the store, no entry", true, std::nullopt, false, 0},
+  };
+  for (const Case& c : cases) {
+    StateFixture f;
+    AppNotifier& app = f.started();
+    f.workspace->storeActive = c.storeActive;
+    f.log.clear();
+    int notified = 0;
+    ListenerSubscription counting(app, [&] { ++notified; });
+    app.openStore(c.corvane);
+    EXPECT_EQ(!f.log.empty() && f.log.back() == "workspace.showStoreTab", c.shows) << c.name;
+    EXPECT_EQ(notified, c.notifies) << c.name;
+    EXPECT_EQ(app.takeStoreOpened(), c.shows) << c.name;
+    EXPECT_FALSE(app.takeStoreOpened()) << c.name;
+    EXPECT_EQ(app.takePendingStoreCorvane(), c.corvane.value_or("")) << c.name;
+    EXPECT_EQ(app.takePendingStoreCorvane(), "") << c.name;
+  }
+}
+
 TEST(AppNotifierBootstrap, ASignedInComputerOpensTheWorkspaceWithStartupMarks) {
   StateFixture f;
   std::vector<std::string> marks;

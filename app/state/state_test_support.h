@@ -191,8 +191,11 @@ class RecordingWorkspace final : public WorkspaceFamily {
     inner_.startNewTab();
   }
   void forgetAccountNames() override { log_.push_back("workspace.forgetAccountNames"); }
+  bool storeTabActive() const override { return storeActive; }
+  void showStoreTab() override { log_.push_back("workspace.showStoreTab"); }
 
   bool reseatSucceeds = true;
+  bool storeActive = false;
   Completer<void> panesClosed;
 
  private:

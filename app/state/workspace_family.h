@@ -64,6 +64,11 @@ class WorkspaceFamily {
   virtual void startNewTab() = 0;
   // The account changed: the entered-Swarms flag and Swarm names go.
   virtual void forgetAccountNames() {}
+
+  // The Store tab: whether it is the active tab; showing it selects the
+  // existing one, else turns an empty starter tab into it, else adds one.
+  virtual bool storeTabActive() const { return false; }
+  virtual void showStoreTab() {}
 };
 
 class SingleTabWorkspace final : public WorkspaceFamily {

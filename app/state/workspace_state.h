@@ -315,6 +315,8 @@ class WorkspaceState final : public WorkspaceFamily {
   Future<void> restorePaneLayout(bool claimOnAttach) override;
   Future<void> closeAllPanes() override;
   void forgetDrafts() override { swarmDrafts_.clear(); }
+  bool storeTabActive() const override;
+  void showStoreTab() override;
   void startNewTab() override;
   // Clears claimOnAttach on every pane (the launch claim expired).
   void expireLaunchClaim();
