@@ -1,5 +1,11 @@
 #include "app/app_shell.h"
 
+#include <set>
+#include <type_traits>
+#include <variant>
+
+#include <boost/json.hpp>
+
 #include "app/community/community_link_host.h"
 #include "app/logging/speed_marks.h"
 #include "app/core/process_facts.h"
@@ -12,12 +18,15 @@
 #include "app/shared/app_theme.h"
 #include "app/stats/corvane_stats.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/screens/swarm_menu_bus.h"
 #include "app/shortcuts/keymap_scope.h"
+#include "app/shortcuts/keymap_snapshot.h"
 #include "app/state/app_state_provider.h"
 #include "ui/foundation/async.h"
 #include "ui/services/method_channel.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/menu_anchor.h"
 #include "ui/widgets/state_scope.h"
 #include "ui/widgets/view_binding.h"
 
@@ -69,6 +78,38 @@ std::string updateCheckWord(DesktopUpdateCheckStatus s) {
     case DesktopUpdateCheckStatus::failed: return "failed";
   }
   return "";
+}
+
+// A channel value as JSON: maps with text keys become objects, lists and
+// number lists arrays; bytes and maps with other keys become null.
+boost::json::value jsonOfChannelValue(const EncodableValue& v) {
+  return std::visit(
+      [](const auto& x) -> boost::json::value {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, std::vector<uint8_t>>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, EncodableList>) {
+          boost::json::array a;
+          for (const EncodableValue& e : x) a.push_back(jsonOfChannelValue(e));
+          return a;
+        } else if constexpr (std::is_same_v<T, EncodableMap>) {
+          boost::json::object o;
+          for (const auto& [key, value] : x) {
+            const std::string* name = key.asString();
+            if (!name) return nullptr;
+            o[*name] = jsonOfChannelValue(value);
+          }
+          return o;
+        } else if constexpr (std::is_same_v<T, std::vector<int32_t>> || std::is_same_v<T, std::vector<int64_t>> ||
+                             std::is_same_v<T, std::vector<double>> || std::is_same_v<T, std::vector<float>>) {
+          boost::json::array a;
+          for (auto n : x) a.push_back(n);
+          return a;
+        } else {
+          return boost::json::value(x);
+        }
+      },
+      v.variant());
 }
 
 // The application's menu dialogs; at most one shows at a time.
@@ -127,6 +168,10 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
       if (NewDeviceNoticeBand::hasWork(app)) column.push_back(make<NewDeviceNoticeBand>({.app = &app}));
       if (DeviceConflictNoticeBand::hasWork(app)) column.push_back(make<DeviceConflictNoticeBand>({.app = &app}));
     }
+    if (workspaceShown_ && !chosen.workspace) {
+      ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { handSignedOutKeymap(); }));
+    }
+    workspaceShown_ = chosen.workspace;
     ViewPtr screen = chosen.view;
     if (!chosen.workspace) screen = make<FullWindowScreen>({.child = screen});
     column.push_back(make<Expanded>({.child = screen}));
@@ -178,6 +223,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
       auto opening = openMenuDialog(MenuDialog::about, "Corvane", std::move(lines));
       co_await opening;
     } else if (std::optional<MenuDialogPlan> plan = planFor(action)) {
+      if (plan->which == MenuDialog::settings && !workspaceShown_) handSignedOutKeymap();
       if (plan->which == MenuDialog::layoutPalette) layoutChoice_.setValue(0);
       ValueNotifier<int>* choice = plan->which == MenuDialog::layoutPalette ? &layoutChoice_ : nullptr;
       auto opening = openMenuDialog(plan->which, std::move(plan->title), std::move(plan->lines), choice);
@@ -222,6 +268,21 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     co_await opening;
   }
 
+  // Away from the workspace the menu bar's keymap is the signed-out one:
+  // only the keys that close a tab reach the window as input.
+  void handSignedOutKeymap() {
+    if (!mounted()) return;
+    AppKeymap* keymap = KeymapTheme::of(context(), false);
+    if (!keymap) return;
+    try {
+      boost::json::value snapshot =
+          jsonOfChannelValue(nativeKeymapSnapshot(*keymap, std::set<std::string>{"swarm.close"}));
+      if (snapshot.is_object()) swarmMenuBus().send("keymapState", snapshot.as_object()).ignore();
+    } catch (const std::exception& e) {
+      appLog().warn("app", "the signed-out keymap did not reach the menu", std::string(e.what()));
+    }
+  }
+
   bool shellRouteIsCurrent() {
     Route* route = Route::of(context());
     return !route || route->isCurrent();
@@ -233,6 +294,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
                               ValueNotifier<int>* choice = nullptr) {
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     menuDialog_ = which;
+    closeOpenMenus();
     std::exception_ptr failure;
     try {
       auto showing = showAppDialog(context(), [title, lines, choice](BuildContext&) -> ViewPtr {
@@ -256,6 +318,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   MethodChannel menuChannel_{kAppMenuChannel};
   MenuDialog menuDialog_ = MenuDialog::none;
   ValueNotifier<int> layoutChoice_{0};
+  bool workspaceShown_ = false;
 };
 
 class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {

@@ -6,12 +6,15 @@
 #include "app/logging/app_log.h"
 #include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
+#include "app/screens/swarm_menu_bus.h"
 #include "app/screens/swarm_screen.h"
+#include "app/shortcuts/keymap_scope.h"
 #include "app/shared/app_theme.h"
 #include "app/state/app_state_provider.h"
 #include "app/state/state_test_support.h"
 #include "ui/testing/view_tester.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/menu_anchor.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/state_scope.h"
 
@@ -199,10 +202,12 @@ struct MenuFixture {
   ViewTester tester;
   StateFixture state{tester.loop()};
   AppNotifier& app = state.make();
+  AppKeymap keymap;
 
   MenuFixture() {
-    tester.mount(make<StateScope>({.overrides = {overrideWith(appStateProvider, state.app)},
-                                   .child = make<Navigator>({.home = make<RootShell>({})})}));
+    tester.mount(make<StateScope>(
+        {.overrides = {overrideWith(appStateProvider, state.app)},
+         .child = make<KeymapProvider>({.keymap = &keymap, .child = make<Navigator>({.home = make<RootShell>({})})})}));
     AppNotifierTestAccess::show(app, {.status = AppStatus::unauthenticated});
     tester.pump();
   }
@@ -301,6 +306,44 @@ TEST(RootShell, TheMenuHookLivesAsLongAsTheShell) {
   f.tester.mount(coloredBox(Color(0xFF000000)));
   f.tester.pump();
   EXPECT_FALSE(static_cast<bool>(appMenuHook()));
+}
+
+TEST(RootShell, LeavingTheWorkspaceHandsTheSignedOutKeymapToTheMenuOnce) {
+  MenuFixture f;
+  SwarmMenuState& menu = swarmMenuBus().state();
+  menu.hints.clear();
+  AppNotifierTestAccess::show(f.app, {.status = AppStatus::authenticated});
+  f.tester.pump();
+  ASSERT_FALSE(f.tester.byType<SwarmScreen>().empty());
+  EXPECT_TRUE(menu.hints.empty()) << "showing the workspace hands nothing";
+  AppNotifierTestAccess::show(f.app, {.status = AppStatus::unauthenticated});
+  f.tester.pump();
+  EXPECT_TRUE(menu.hints.count("closeActive")) << "the snapshot reached the menu";
+  menu.hints.clear();
+  AppNotifierTestAccess::show(f.app, {.status = AppStatus::bootstrapping});
+  f.tester.pump();
+  EXPECT_TRUE(menu.hints.empty()) << "once per departure";
+  // Settings away from the workspace hands it again before opening.
+  f.fromMenu("settings");
+  EXPECT_FALSE(menu.hints.empty());
+  EXPECT_EQ(f.shown("SettingsScreen"), 1u);
+  f.close();
+  menu.hints.clear();
+}
+
+TEST(RootShell, AMenuDialogClosesTheOpenMenusUnlessItIsRefused) {
+  MenuFixture f;
+  MenuController dropdown;
+  dropdown.open();
+  f.fromMenu("showShortcuts");
+  EXPECT_EQ(f.shown("ShortcutsSheet"), 1u);
+  EXPECT_FALSE(dropdown.isOpen());
+  dropdown.open();
+  f.fromMenu("exportLogs");
+  EXPECT_EQ(f.shown("LogExportDialog"), 0u) << "one menu dialog at a time";
+  EXPECT_TRUE(dropdown.isOpen());
+  dropdown.close();
+  f.close();
 }
 
 TEST(DeviceConflictNoticeBand, NamesTheOtherKey) {

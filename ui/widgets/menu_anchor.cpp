@@ -265,7 +265,29 @@ class MenuAnchorState final : public ViewState<MenuAnchor> {
   std::vector<std::string> groups_;
 };
 
+namespace {
+
+// Controllers whose menu is open, oldest first.
+std::vector<MenuController*>& openMenuControllers() {
+  static std::vector<MenuController*> open;
+  return open;
+}
+
+void forgetOpenMenu(MenuController* c) {
+  auto& open = openMenuControllers();
+  open.erase(std::remove(open.begin(), open.end(), c), open.end());
+}
+
+}  // namespace
+
+void closeOpenMenus() {
+  // Each close takes its controller off the list first, so this ends.
+  auto& open = openMenuControllers();
+  while (!open.empty()) open.back()->close();
+}
+
 MenuController::~MenuController() {
+  forgetOpenMenu(this);
   if (anchor_) anchor_->controllerDestroyed();
 }
 
@@ -274,11 +296,13 @@ void MenuController::open(std::optional<Offset> position) {
   if (was && position == position_) return;
   open_ = true;
   position_ = position;
+  if (!was) openMenuControllers().push_back(this);
   if (anchor_) {
     try {
       anchor_->sync();
     } catch (...) {
       open_ = was;
+      if (!was) forgetOpenMenu(this);
       throw;
     }
   }
@@ -289,6 +313,7 @@ void MenuController::open(std::optional<Offset> position) {
 void MenuController::close() {
   if (!open_) return;
   open_ = false;
+  forgetOpenMenu(this);
   position_.reset();
   if (anchor_) anchor_->sync();
   notifyListeners();

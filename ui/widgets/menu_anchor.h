@@ -43,6 +43,9 @@ class MenuController : public ChangeNotifier {
   std::optional<Offset> position_;
 };
 
+// Closes every open menu (dropdowns, context menus), the newest first.
+void closeOpenMenus();
+
 struct MenuStyle {
   BoxDecoration decoration = defaultDecoration();
   EdgeInsets padding = EdgeInsets::symmetric(0, 4);

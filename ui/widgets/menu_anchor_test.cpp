@@ -316,5 +316,19 @@ TEST(MenuAnchor, PressOutsideBothClosesBoth) {
   EXPECT_TRUE(f.t.openMenus().empty());
 }
 
+TEST(MenuAnchor, CloseOpenMenusClosesAWholeChain) {
+  SubmenuFixture f;
+  ASSERT_TRUE(f.sub.isOpen());
+  closeOpenMenus();
+  EXPECT_FALSE(f.sub.isOpen());
+  EXPECT_FALSE(f.menu.isOpen());
+  f.t.pump();
+  EXPECT_TRUE(f.t.openMenus().empty());
+  closeOpenMenus();  // nothing open: nothing to do
+  f.menu.open();
+  f.t.pump();
+  EXPECT_EQ(f.t.openMenus().size(), 1u) << "a closed menu opens again";
+}
+
 }  // namespace
 }  // namespace corvane::ui
