@@ -21,7 +21,9 @@
 
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
+#include "app/state/agent_messages_access.h"
 #include "app/state/agent_profiles.h"
+#include "app/state/attachment_sessions.h"
 #include "app/state/corvane_monitor.h"
 #include "app/state/delivery_terminal_session.h"
 #include "app/state/task_delivery.h"
@@ -64,6 +66,15 @@ class AgentsServices final : public Controller {
   TaskDelivery& taskDelivery() { return delivery_; }
   ActivityClock& activityClock() { return activityClock_; }
   AgentEventStream<ModelsWindowRequest>& modelsRequests() { return modelsRequests_; }
+  // Where agent messages are offered, and the tabs' leaders.
+  AgentMessagesAccess& agentMessages() { return messages_; }
+  // Files and a task for an agent that may have no pane (background sessions).
+  AttachmentSessions& attachmentSessions() { return attachments_; }
+  Future<std::optional<std::string>> deliverBackgroundAttachments(std::string agentId, std::vector<DeliveryFile> files,
+                                                                  std::string machineId, std::string text) {
+    return attachments_.deliverBackgroundAttachments(std::move(agentId), std::move(files), std::move(machineId),
+                                                     std::move(text));
+  }
 
   // The machine table as the session views read it, in table order.
   std::vector<SessionMachine> sessionMachines() const;
@@ -102,7 +113,7 @@ class AgentsServices final : public Controller {
   void bringSessionForward(const std::string& machineId, const std::string& agentId);
 
   // With the account workspace: previews' neighbours, tails, shares, grid
-  // pictures; and the pending engine changes.
+  // pictures, the agent-message settings; and the pending engine changes.
   void clearStores();
   void clearPendingChanges() { changes_.clear(); }
 
@@ -110,6 +121,9 @@ class AgentsServices final : public Controller {
   class ChangeHost;
   class DeliveryHost;
   WorkspaceState* workspace() const;
+  AgentMessagesHost messagesHost();
+  AttachmentSessionHost attachmentHost();
+  void followDesk();
   bool activeTabHolds(const TerminalPanePtr& pane) const;
 
   AgentsState& agents_;
@@ -130,6 +144,9 @@ class AgentsServices final : public Controller {
   TaskDelivery delivery_;
   ActivityClock activityClock_;
   AgentEventStream<ModelsWindowRequest> modelsRequests_;
+  AgentMessagesAccess messages_;
+  AttachmentSessions attachments_;
+  bool deskWasJoined_ = false;
 };
 
 }  // namespace corvane
