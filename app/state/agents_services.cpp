@@ -166,10 +166,7 @@ WorkspaceState* AgentsServices::workspace() const { return dynamic_cast<Workspac
 
 AgentMessagesHost AgentsServices::messagesHost() {
   AgentMessagesHost h;
-  h.tabs = [this] {
-    WorkspaceState* w = workspace();
-    return w ? w->swarms() : std::vector<SwarmPtr>{};
-  };
+  h.tabs = [this] { return workspaceTabs(); };
   h.deskJoined = [this] {
     WorkspaceState* w = workspace();
     return w && w->desk() && w->desk()->joined();
@@ -274,6 +271,23 @@ ActivitySource AgentsServices::activitySource(const std::vector<SessionMachine>&
 std::optional<CorvaneActivity> AgentsServices::activityOf(const std::string& machineId, const std::string& agentId) const {
   std::vector<SessionMachine> table = sessionMachines();
   return corvaneActivity(activitySource(table), machineId, agentId);
+}
+
+StatusMenuSource AgentsServices::statusMenuSource(const std::vector<SessionMachine>& table,
+                                                  const std::vector<SwarmPtr>& tabs) const {
+  StatusMenuSource src;
+  src.machines = &table;
+  src.hasOpenedCorvane = [this](const std::string& m, const std::string& a) { return app_.hasOpenedCorvane(m, a); };
+  src.tabs = &tabs;
+  if (WorkspaceState* w = workspace()) src.activeTabId = w->activeSwarmId();
+  src.unread = &agents_.unread();
+  src.signedIn = app_.signedIn();
+  return src;
+}
+
+std::vector<SwarmPtr> AgentsServices::workspaceTabs() const {
+  WorkspaceState* w = workspace();
+  return w ? w->swarms() : std::vector<SwarmPtr>{};
 }
 
 std::unique_ptr<SessionActivityController> AgentsServices::makeSessionActivity() {

@@ -35,6 +35,7 @@
 #include "app/state/session_list.h"
 #include "app/state/session_share_status.h"
 #include "app/state/session_tails.h"
+#include "app/state/status_menu.h"
 #include "app/state/task_route_choices.h"
 #include "app/state/task_route_decision.h"
 #include "ui/foundation/controller.h"
@@ -81,6 +82,13 @@ class AgentsServices final : public Controller {
   // What the activities read, over a table from sessionMachines().
   ActivitySource activitySource(const std::vector<SessionMachine>& table) const;
   std::optional<CorvaneActivity> activityOf(const std::string& machineId, const std::string& agentId) const;
+  // The tray menu's view of the state over a table from sessionMachines()
+  // and the workspace's tabs, both kept by the caller while it is used. The
+  // notification inbox, turn start times, colours and Swarm notices are the
+  // main screen's to add.
+  StatusMenuSource statusMenuSource(const std::vector<SessionMachine>& table, const std::vector<SwarmPtr>& tabs) const;
+  // The workspace's tabs in order; empty without a workspace.
+  std::vector<SwarmPtr> workspaceTabs() const;
   // A controller for one session list; its owner disposes of it.
   std::unique_ptr<SessionActivityController> makeSessionActivity();
   // The agents the workspace's panes show.
