@@ -31,6 +31,13 @@ struct TerminalLoopback {
     f.withAgents = true;
   }
   bool waitFor(const std::function<bool()>& done) { return runLoopbackUntil(f, done); }
+  // The agent list is loaded and the terminal capabilities are read.
+  bool waitForTerminals() {
+    return waitFor([&] {
+      MachineStateRef s = f.machines->stateOf("m-local");
+      return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->capabilitiesKnown && !s->capabilitiesRead;
+    });
+  }
   WorkspaceState& workspace() { return dynamic_cast<WorkspaceState&>(f.app->workspaceFamily()); }
   TerminalSession* session() {
     TerminalPanePtr pane = workspace().paneOfAgent("m-local", "a1");
@@ -60,10 +67,7 @@ TEST(WorkspaceAttachLoopback, APaneShowsItsAgentsLiveShellAndComesBackAfterADrop
   TerminalLoopback t;
   t.f.make();
   t.f.app->bootstrap().ignore();
-  ASSERT_TRUE(t.waitFor([&] {
-    MachineStateRef s = t.f.machines->stateOf("m-local");
-    return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->capabilitiesKnown && !s->capabilitiesRead;
-  }));
+  ASSERT_TRUE(t.waitForTerminals());
   MachineStateRef machine = t.f.machines->stateOf("m-local");
   EXPECT_TRUE(machine->tmuxTerminals);
   EXPECT_TRUE(machine->noTakeover);
@@ -116,10 +120,7 @@ TEST(AttachmentSessionsLoopback, ATaskReachesAnAgentWithoutAPaneAndTheStreamClos
   TerminalLoopback t;
   t.f.make();
   t.f.app->bootstrap().ignore();
-  ASSERT_TRUE(t.waitFor([&] {
-    MachineStateRef s = t.f.machines->stateOf("m-local");
-    return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->capabilitiesKnown && !s->capabilitiesRead;
-  }));
+  ASSERT_TRUE(t.waitForTerminals());
   AgentsServices* services = t.f.agents->services();
   ASSERT_NE(services, nullptr);
   ASSERT_EQ(t.workspace().paneOfAgent("m-local", "a1"), nullptr);
