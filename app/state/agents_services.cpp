@@ -367,4 +367,9 @@ void AgentsServices::clearStores() {
   gridPictures_.clear();
 }
 
+AgentsServices* agentsServicesOf(AppNotifier& app) {
+  auto* agents = dynamic_cast<AgentsState*>(&app.agentsFamily());
+  return agents ? agents->services() : nullptr;
+}
+
 }  // namespace corvane

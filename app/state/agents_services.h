@@ -5,7 +5,7 @@
 // the agents state is attached to the application state, over adapters of
 // the workspace and the machine table; emptied with the account workspace.
 //
-//   AgentsServices* s = agentsState.services();
+//   AgentsServices* s = agentsServicesOf(app);   // or agentsState.services()
 //   s->shareStatus().ensure("m1", "a1");
 //   co_await s->taskRouter().sendRoutedTask("a1", "", text);
 //
@@ -156,5 +156,9 @@ class AgentsServices final : public Controller {
   AttachmentSessions attachments_;
   bool deskWasJoined_ = false;
 };
+
+// The services of the state object's agents family; null before it is
+// attached or when the family is not the agents state.
+AgentsServices* agentsServicesOf(AppNotifier& app);
 
 }  // namespace corvane

@@ -121,7 +121,8 @@ TEST(AttachmentSessionsLoopback, ATaskReachesAnAgentWithoutAPaneAndTheStreamClos
   t.f.make();
   t.f.app->bootstrap().ignore();
   ASSERT_TRUE(t.waitForTerminals());
-  AgentsServices* services = t.f.agents->services();
+  AgentsServices* services = agentsServicesOf(*t.f.app);
+  ASSERT_EQ(services, t.f.agents->services());
   ASSERT_NE(services, nullptr);
   ASSERT_EQ(t.workspace().paneOfAgent("m-local", "a1"), nullptr);
 
