@@ -11,10 +11,9 @@ AttachmentSessions::AttachmentSessions(AgentsMachines& machines, TaskDelivery& d
 AttachmentSessions::~AttachmentSessions() { AttachmentSessions::dispose(); }
 
 void AttachmentSessions::dispose() {
-  for (const std::shared_ptr<TerminalSession>& s : sessions_) {
-    if (host_.removeSession) host_.removeSession(*s);
-    s->dispose();
-  }
+  // The workspace may already be gone (the state object ends it first); it
+  // passes nothing to a disposed session and drops it on the next add.
+  for (const std::shared_ptr<TerminalSession>& s : sessions_) s->dispose();
   sessions_.clear();
   Controller::dispose();
 }

@@ -200,5 +200,17 @@ TEST_F(AttachmentSessionsTest, CloseAllEndsWaitingDeliveries) {
   EXPECT_NE(delivering.value(), std::nullopt);
 }
 
+TEST_F(AttachmentSessionsTest, DisposingEndsTheSessionsWithoutAskingTheWorkspace) {
+  auto delivering = sessions->deliverBackgroundAttachments("a1", {}, "m1", "Go");
+  loop.runUntilIdle();
+  ASSERT_EQ(added.size(), 1u);
+  std::shared_ptr<TerminalSession> s = added.front();
+  // The state object ends its workspace before its agents family.
+  sessions->dispose();
+  EXPECT_TRUE(s->disposed());
+  EXPECT_EQ(added.size(), 1u);
+  EXPECT_TRUE(sessions->sessions().empty());
+}
+
 }  // namespace
 }  // namespace corvane
