@@ -1,11 +1,12 @@
-// The agent, machine, git-context, guest-folder, usage, device-history and
-// device-removal readers and the JSON rules on hostile JSON: readers give a
+// The agent, agent-message, machine, git-context, guest-folder, usage,
+// device-history and device-removal readers and the JSON rules on hostile JSON: readers give a
 // value or their own read error, never another failure, and every rule
 // keeps its promise (lengths, ranges, finiteness).
 #include <cmath>
 
 #include "app/core/agent.h"
 #include "app/core/agent_git_context.h"
+#include "app/core/agent_message.h"
 #include "app/core/guest_folders.h"
 #include "app/core/json_rules.h"
 #include "app/core/machine.h"
@@ -57,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   walk(v, 0);
   AgentGitContext::fromJson(v);
   AgentGitContext::validatedPrUrl(v);
+  if (auto m = AgentMessage::fromJson(v)) {
+    FUZZ_CHECK(!m->id.empty() && !m->to.empty() && !m->from.machineId.empty() && !m->from.agentId.empty());
+    AgentMessage merged = m->merge(*m);
+    FUZZ_CHECK(merged.statuses.size() <= m->statuses.size());
+    m->firstLine();
+  }
   if (auto history = DeviceLogHistory::fromJson(v)) FUZZ_CHECK(v.as_object().at("rows").is_array());
   if (auto removal = DeviceRemovalNotice::fromJson(v)) {
     FUZZ_CHECK(DeviceRemovalNotice::fromJson(removal->toJson()) == removal);

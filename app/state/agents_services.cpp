@@ -1,5 +1,6 @@
 #include "app/state/agents_services.h"
 
+#include "app/api/api_documents.h"
 #include "app/core/state_error.h"
 #include "app/logging/app_log.h"
 #include "app/state/app_notifier.h"
@@ -133,17 +134,22 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
         return std::function<void()>([ref = ListenableRef<ValueNotifier<bool>>(&front), id] {
           if (ValueNotifier<bool>* f = ref.get()) f->removeListener(id);
         });
-      }) {
+      }),
+      messages_(machines, messagesHost()),
+      attachments_(machines, delivery_, *deliveryHost_, terminals_, attachmentHost()) {
   agents_.engineAvailability = [this](const std::string& machineId, const std::string& engine) {
     return probes_.availability(machineId, engine);
   };
   probes_.changed = [this] { app_.familyChanged(); };
+  listen(app_, [this] { followDesk(); });
 }
 
 AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
 
 void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
+  messages_.dispose();
+  attachments_.dispose();
   changes_.dispose();
   delivery_.dispose();
   profiles_.dispose();
@@ -157,6 +163,83 @@ void AgentsServices::dispose() {
 }
 
 WorkspaceState* AgentsServices::workspace() const { return dynamic_cast<WorkspaceState*>(&app_.workspaceFamily()); }
+
+AgentMessagesHost AgentsServices::messagesHost() {
+  AgentMessagesHost h;
+  h.tabs = [this] { return workspaceTabs(); };
+  h.deskJoined = [this] {
+    WorkspaceState* w = workspace();
+    return w && w->desk() && w->desk()->joined();
+  };
+  h.deskTracks = [this](const Swarm& tab) {
+    WorkspaceState* w = workspace();
+    // The desk tracks ordinary tabs that are not drafts.
+    return w && tab.kind == kCorvaneTabKind && !w->isDraftSwarm(tab.id);
+  };
+  // The account's experimental switches and the shared tabs have no object
+  // on the state yet: agent messages stay off and no tab is shared.
+  h.readSettings = [this] { return ApiDocuments(app_.api()).readAgentMessageTabs(); };
+  h.writeTab = [this](std::string tabId, std::optional<AgentMessageLeader> leader) {
+    const bool clear = !leader;
+    return ApiDocuments(app_.api()).setAgentMessageTab(std::move(tabId), clear, std::move(leader));
+  };
+  h.request = [this](const std::string& machineId, json::object payload) -> Future<json::object> {
+    return [](AgentsMachines* machines, std::string id, json::object body) -> Future<json::object> {
+      auto opening = machines->openConn(id);
+      std::shared_ptr<MachineConn> conn = co_await opening;
+      auto asking = conn->request("agent_messages", std::move(body), std::chrono::seconds(8));
+      co_return co_await asking;
+    }(&machines_, machineId, std::move(payload));
+  };
+  h.agentName = [this](const std::string& machineId, const std::string& agentId) -> std::optional<std::string> {
+    const Agent* a = agents_.agent(machineId, agentId);
+    return a ? std::optional(a->displayName()) : std::nullopt;
+  };
+  h.authWork = [this] { return app_.authWork(); };
+  h.showBanner = [this](const std::string& text, bool isError) { app_.showFamilyBanner(text, isError); };
+  h.notify = [this] { app_.familyChanged(); };
+  return h;
+}
+
+AttachmentSessionHost AgentsServices::attachmentHost() {
+  AttachmentSessionHost h;
+  h.userId = [this]() -> std::optional<std::string> {
+    return app_.currentUser() ? app_.currentUser()->id : std::nullopt;
+  };
+  h.authWork = [this] { return app_.authWork(); };
+  h.client = [this]() -> std::optional<TerminalClientDescriptor> {
+    WorkspaceState* w = workspace();
+    return w ? w->terminalClient() : std::nullopt;
+  };
+  h.sendFrame = [this](const std::string& machineId, std::string type, json::object payload) -> Future<bool> {
+    std::shared_ptr<MachineConn> conn = machines_.currentConn(machineId);
+    return conn ? conn->sendTerminalFrame(std::move(type), std::move(payload)) : Future<bool>::ready(false);
+  };
+  h.sendBinary = [this](const std::string& machineId, TerminalBinaryFrame frame) -> Future<bool> {
+    WorkspaceState* w = workspace();
+    return w ? w->sendTerminalBinary(machineId, std::move(frame)) : Future<bool>::ready(false);
+  };
+  h.redial = [this](const std::string& machineId) -> Future<void> {
+    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+    return m ? m->forceRedial(machineId) : readyVoid();
+  };
+  h.addSession = [this](std::shared_ptr<TerminalSession> session) {
+    if (WorkspaceState* w = workspace()) w->addBackgroundSession(std::move(session));
+  };
+  h.removeSession = [this](const TerminalSession& session) {
+    if (WorkspaceState* w = workspace()) w->removeBackgroundSession(session);
+  };
+  return h;
+}
+
+void AgentsServices::followDesk() {
+  WorkspaceState* w = workspace();
+  const bool joined = w && w->desk() && w->desk()->joined();
+  const bool joinedNow = joined && !deskWasJoined_;
+  deskWasJoined_ = joined;
+  // The settings are read once the desk is first read for a sign-in.
+  if (joinedNow) messages_.agentMessages().refresh().ignore();
+}
 
 std::vector<SessionMachine> AgentsServices::sessionMachines() const {
   std::vector<SessionMachine> table;
@@ -188,6 +271,23 @@ ActivitySource AgentsServices::activitySource(const std::vector<SessionMachine>&
 std::optional<CorvaneActivity> AgentsServices::activityOf(const std::string& machineId, const std::string& agentId) const {
   std::vector<SessionMachine> table = sessionMachines();
   return corvaneActivity(activitySource(table), machineId, agentId);
+}
+
+StatusMenuSource AgentsServices::statusMenuSource(const std::vector<SessionMachine>& table,
+                                                  const std::vector<SwarmPtr>& tabs) const {
+  StatusMenuSource src;
+  src.machines = &table;
+  src.hasOpenedCorvane = [this](const std::string& m, const std::string& a) { return app_.hasOpenedCorvane(m, a); };
+  src.tabs = &tabs;
+  if (WorkspaceState* w = workspace()) src.activeTabId = w->activeSwarmId();
+  src.unread = &agents_.unread();
+  src.signedIn = app_.signedIn();
+  return src;
+}
+
+std::vector<SwarmPtr> AgentsServices::workspaceTabs() const {
+  WorkspaceState* w = workspace();
+  return w ? w->swarms() : std::vector<SwarmPtr>{};
 }
 
 std::unique_ptr<SessionActivityController> AgentsServices::makeSessionActivity() {
@@ -261,9 +361,15 @@ void AgentsServices::bringSessionForward(const std::string& machineId, const std
 }
 
 void AgentsServices::clearStores() {
+  messages_.reset();
   tails_.clear();
   shareStatus_.clear();
   gridPictures_.clear();
+}
+
+AgentsServices* agentsServicesOf(AppNotifier& app) {
+  auto* agents = dynamic_cast<AgentsState*>(&app.agentsFamily());
+  return agents ? agents->services() : nullptr;
 }
 
 }  // namespace corvane

@@ -5,7 +5,7 @@
 // the agents state is attached to the application state, over adapters of
 // the workspace and the machine table; emptied with the account workspace.
 //
-//   AgentsServices* s = agentsState.services();
+//   AgentsServices* s = agentsServicesOf(app);   // or agentsState.services()
 //   s->shareStatus().ensure("m1", "a1");
 //   co_await s->taskRouter().sendRoutedTask("a1", "", text);
 //
@@ -21,7 +21,9 @@
 
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
+#include "app/state/agent_messages_access.h"
 #include "app/state/agent_profiles.h"
+#include "app/state/attachment_sessions.h"
 #include "app/state/corvane_monitor.h"
 #include "app/state/delivery_terminal_session.h"
 #include "app/state/task_delivery.h"
@@ -33,6 +35,7 @@
 #include "app/state/session_list.h"
 #include "app/state/session_share_status.h"
 #include "app/state/session_tails.h"
+#include "app/state/status_menu.h"
 #include "app/state/task_route_choices.h"
 #include "app/state/task_route_decision.h"
 #include "ui/foundation/controller.h"
@@ -64,12 +67,28 @@ class AgentsServices final : public Controller {
   TaskDelivery& taskDelivery() { return delivery_; }
   ActivityClock& activityClock() { return activityClock_; }
   AgentEventStream<ModelsWindowRequest>& modelsRequests() { return modelsRequests_; }
+  // Where agent messages are offered, and the tabs' leaders.
+  AgentMessagesAccess& agentMessages() { return messages_; }
+  // Files and a task for an agent that may have no pane (background sessions).
+  AttachmentSessions& attachmentSessions() { return attachments_; }
+  Future<std::optional<std::string>> deliverBackgroundAttachments(std::string agentId, std::vector<DeliveryFile> files,
+                                                                  std::string machineId, std::string text) {
+    return attachments_.deliverBackgroundAttachments(std::move(agentId), std::move(files), std::move(machineId),
+                                                     std::move(text));
+  }
 
   // The machine table as the session views read it, in table order.
   std::vector<SessionMachine> sessionMachines() const;
   // What the activities read, over a table from sessionMachines().
   ActivitySource activitySource(const std::vector<SessionMachine>& table) const;
   std::optional<CorvaneActivity> activityOf(const std::string& machineId, const std::string& agentId) const;
+  // The tray menu's view of the state over a table from sessionMachines()
+  // and the workspace's tabs, both kept by the caller while it is used. The
+  // notification inbox, turn start times, colours and Swarm notices are the
+  // main screen's to add.
+  StatusMenuSource statusMenuSource(const std::vector<SessionMachine>& table, const std::vector<SwarmPtr>& tabs) const;
+  // The workspace's tabs in order; empty without a workspace.
+  std::vector<SwarmPtr> workspaceTabs() const;
   // A controller for one session list; its owner disposes of it.
   std::unique_ptr<SessionActivityController> makeSessionActivity();
   // The agents the workspace's panes show.
@@ -102,7 +121,7 @@ class AgentsServices final : public Controller {
   void bringSessionForward(const std::string& machineId, const std::string& agentId);
 
   // With the account workspace: previews' neighbours, tails, shares, grid
-  // pictures; and the pending engine changes.
+  // pictures, the agent-message settings; and the pending engine changes.
   void clearStores();
   void clearPendingChanges() { changes_.clear(); }
 
@@ -110,6 +129,9 @@ class AgentsServices final : public Controller {
   class ChangeHost;
   class DeliveryHost;
   WorkspaceState* workspace() const;
+  AgentMessagesHost messagesHost();
+  AttachmentSessionHost attachmentHost();
+  void followDesk();
   bool activeTabHolds(const TerminalPanePtr& pane) const;
 
   AgentsState& agents_;
@@ -130,6 +152,13 @@ class AgentsServices final : public Controller {
   TaskDelivery delivery_;
   ActivityClock activityClock_;
   AgentEventStream<ModelsWindowRequest> modelsRequests_;
+  AgentMessagesAccess messages_;
+  AttachmentSessions attachments_;
+  bool deskWasJoined_ = false;
 };
+
+// The services of the state object's agents family; null before it is
+// attached or when the family is not the agents state.
+AgentsServices* agentsServicesOf(AppNotifier& app);
 
 }  // namespace corvane

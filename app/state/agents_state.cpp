@@ -138,6 +138,10 @@ void AgentsState::clearSessionStores() {
   if (services_) services_->clearStores();
 }
 
+void AgentsState::closeAttachmentSessions() {
+  if (services_) services_->attachmentSessions().closeAll();
+}
+
 void AgentsState::clearPendingOperations() {
   if (services_) services_->clearPendingChanges();
   restartAttempts_.clear();

@@ -256,6 +256,7 @@ class AgentsState final : public Controller, public AgentsFamily {
   void stopSyncTimers() override { stopAllAgentSyncTimers(); }
   void clearTurnActivity() override { clearAllTurnActivity(); }
   void clearSessionStores() override;
+  void closeAttachmentSessions() override;
   // The stores and requests the screens reach beside the agent lists
   // (agents_services.h); null until attached to the application state.
   AgentsServices* services() const { return services_.get(); }

@@ -5,6 +5,7 @@
 
 #include "app/core/text_units.h"
 #include "app/logging/app_log.h"
+#include "app/state/agents_services.h"
 #include "app/state/agent_json_fields.h"
 #include "app/state/agents_state.h"
 
@@ -242,6 +243,8 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
   }
   if (type == "desk_changed") {
     if (n_.deskChanged) n_.deskChanged(jsonInteger(payload, "revision"));
+    // The tab settings of agent messages may have moved with the desk.
+    if (services_) services_->agentMessages().agentMessages().refresh().ignore();
     co_return true;
   }
   if (isPetFrame(type)) {

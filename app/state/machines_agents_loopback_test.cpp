@@ -257,5 +257,34 @@ TEST(MachinesAgents, ComingBackWatchesHeldLaunchesOrReadsTheListsByTimeAway) {
   EXPECT_GT(agentLists(conn), lists);
 }
 
+// A desk change rereads the tab settings of agent messages; the service's
+// answer makes them offered and names the tab's leader.
+TEST(MachinesAgentsLoopback, ADeskChangeRereadsTheAgentMessageSettings) {
+  AgentsLoopback t;
+  t.host.setAgents({listedAgent("a1", "Worker")});
+  const std::string tab = "0123456789abcdef0123456789abcdef";
+  t.service.script("GET", "/api/agent-messages",
+                   fake::ServiceReply::data(json::object{
+                       {"tabs", json::array{json::object{
+                                    {"id", tab},
+                                    {"enabled", true},
+                                    {"leader", json::object{{"machineId", "m-local"}, {"agentId", "a1"}}}}}}}));
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.f.agents->agent("m-local", "a1") != nullptr; }));
+  AgentsServices* services = agentsServicesOf(*t.f.app);
+  ASSERT_NE(services, nullptr);
+  const size_t before = t.service.receivedFor("GET", "/api/agent-messages").size();
+  t.daemon.latestSession()->sendFrame("desk_changed", {{"revision", 7}});
+  AgentMessagesController& messages = services->agentMessages().agentMessages();
+  ASSERT_TRUE(t.waitFor([&] { return messages.available(); }));
+  EXPECT_EQ(t.service.receivedFor("GET", "/api/agent-messages").size(), before + 1);
+  EXPECT_EQ(messages.leaderOf(tab), (AgentMessageLeader{"m-local", "a1"}));
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
 }  // namespace
 }  // namespace corvane

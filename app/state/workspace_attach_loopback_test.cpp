@@ -5,6 +5,7 @@
 // back as output, and after the connection drops the pane reattaches.
 #include <gtest/gtest.h>
 
+#include "app/state/agents_services.h"
 #include "app/state/machines_loopback_test_support.h"
 #include "app/state/workspace_state.h"
 #include "app/terminal/terminal_session.h"
@@ -30,6 +31,13 @@ struct TerminalLoopback {
     f.withAgents = true;
   }
   bool waitFor(const std::function<bool()>& done) { return runLoopbackUntil(f, done); }
+  // The agent list is loaded and the terminal capabilities are read.
+  bool waitForTerminals() {
+    return waitFor([&] {
+      MachineStateRef s = f.machines->stateOf("m-local");
+      return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->capabilitiesKnown && !s->capabilitiesRead;
+    });
+  }
   WorkspaceState& workspace() { return dynamic_cast<WorkspaceState&>(f.app->workspaceFamily()); }
   TerminalSession* session() {
     TerminalPanePtr pane = workspace().paneOfAgent("m-local", "a1");
@@ -59,10 +67,7 @@ TEST(WorkspaceAttachLoopback, APaneShowsItsAgentsLiveShellAndComesBackAfterADrop
   TerminalLoopback t;
   t.f.make();
   t.f.app->bootstrap().ignore();
-  ASSERT_TRUE(t.waitFor([&] {
-    MachineStateRef s = t.f.machines->stateOf("m-local");
-    return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->capabilitiesKnown && !s->capabilitiesRead;
-  }));
+  ASSERT_TRUE(t.waitForTerminals());
   MachineStateRef machine = t.f.machines->stateOf("m-local");
   EXPECT_TRUE(machine->tmuxTerminals);
   EXPECT_TRUE(machine->noTakeover);
@@ -102,6 +107,46 @@ TEST(WorkspaceAttachLoopback, APaneShowsItsAgentsLiveShellAndComesBackAfterADrop
 
   auto closing = t.workspace().closeAllPanes();
   ASSERT_TRUE(t.waitFor([&] { return closing.isComplete(); }));
+  std::optional<Future<void>> pool = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(pool.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return pool->isComplete(); }));
+}
+
+// A task for an agent that no pane shows: the agents services open a
+// background terminal session over the same connection, hand the task to
+// the agent's composer once the stream took input for the settle time, then
+// close the stream and forget the session.
+TEST(AttachmentSessionsLoopback, ATaskReachesAnAgentWithoutAPaneAndTheStreamCloses) {
+  TerminalLoopback t;
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitForTerminals());
+  AgentsServices* services = agentsServicesOf(*t.f.app);
+  ASSERT_EQ(services, t.f.agents->services());
+  ASSERT_NE(services, nullptr);
+  ASSERT_EQ(t.workspace().paneOfAgent("m-local", "a1"), nullptr);
+
+  auto delivering = services->deliverBackgroundAttachments("a1", {}, "m-local", "Fix the login test");
+  ASSERT_TRUE(t.waitFor([&] { return !t.workspace().terminalSessionsFor("m-local").empty(); }));
+  TerminalSession* session = t.workspace().terminalSessionsFor("m-local").front();
+  ASSERT_TRUE(t.waitFor([&] { return session->status() == TerminalSessionStatus::controlling; }));
+  EXPECT_TRUE(t.terminals.streamOf("a1").has_value());
+  // The session must take input for the settle time before the task goes out.
+  for (int i = 0; i < 40 && !delivering.isComplete(); ++i) {
+    t.f.loop.advance(100ms);
+    t.f.loop.runUntil([&] { return delivering.isComplete(); }, 50ms);
+  }
+  ASSERT_TRUE(t.waitFor([&] { return delivering.isComplete(); }));
+  EXPECT_EQ(delivering.value(), std::nullopt);
+  ASSERT_TRUE(t.waitFor([&] { return !t.daemon.receivedOfType("terminal_close").empty(); }));
+  std::vector<json::object> messages = t.daemon.receivedOfType("message");
+  ASSERT_EQ(messages.size(), 1u);
+  const json::object& payload = messages[0].at("payload").as_object();
+  EXPECT_EQ(payload.at("content"), "Fix the login test");
+  EXPECT_EQ(payload.at("agentId"), "a1");
+  EXPECT_TRUE(t.workspace().terminalSessionsFor("m-local").empty());
+  EXPECT_TRUE(services->attachmentSessions().sessions().empty());
+
   std::optional<Future<void>> pool = t.f.machines->takePoolAndForgetMachines();
   ASSERT_TRUE(pool.has_value());
   ASSERT_TRUE(t.waitFor([&] { return pool->isComplete(); }));

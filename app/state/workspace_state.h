@@ -305,6 +305,8 @@ class WorkspaceState final : public WorkspaceFamily {
   // terminal traffic until removed or disposed.
   void addBackgroundSession(std::shared_ptr<TerminalSession> session);
   void removeBackgroundSession(const TerminalSession& session);
+  // How this client names itself to the terminal streams it opens.
+  std::optional<TerminalClientDescriptor> terminalClient() const { return host_ ? host().terminalClient() : std::nullopt; }
 
   // ---- layout ----
   // The one save point: bookkeeping, then the write (held back by the host
