@@ -40,6 +40,8 @@ struct Shot {
   std::string name;
   ui::Size size;
   std::function<void(corvane::testing::PaneSessionHost&, TerminalPanelArgs&)> setUp;
+  // Runs once the pane is shown.
+  std::function<void(corvane::testing::PaneSessionHost&)> shown{};
 };
 
 TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
@@ -83,6 +85,17 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
          a.onToggleComposer = [] {};
          a.pendingInput = "Run the login tests again and show me the failures";
        }},
+      {"pane-bar-and-passage",
+       {900, 300},
+       [&](auto& h, auto&) {
+         std::string bar;
+         for (int i = 0; i < 4; ++i) bar += "\x1b[44m" + std::string(30, ' ') + "\x1b[42m" + std::string(20, ' ') + "\x1b[0m\r\n";
+         h.start(bar + "$ make test\r\n\x1b[32m[ ok ]\x1b[0m 214 tests\r\n$ ");
+       },
+       [](auto& h) {
+         h.session->selectPassage({{"op", "begin"}, {"selectionId", "d"}, {"revision", 1}});
+         h.session->selectPassage({{"op", "step"}, {"delta", -1}, {"selectionId", "d"}, {"revision", 2}});
+       }},
       {"header-notice-banner",
        {900, 260},
        [&](auto& h, auto& a) {
@@ -109,6 +122,11 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
         t.mount(ui::make<BrightnessScope>({.child = ui::make<ui::Overlay>({.child = ui::make<TerminalPanel>(a)})}));
         t.pump();
         t.pump(std::chrono::milliseconds(100));
+        if (shot.shown) {
+          shot.shown(host);
+          t.pump();
+          t.pump();
+        }
         EXPECT_FALSE(gallery::paintScenePng(t, shot.size, dir + "/" + shot.name + (dark ? "-dark" : "-light") + ".png"));
         for (const auto& d : t.diagnostics()) ADD_FAILURE() << d.renderObject << ": " << d.message;
         EXPECT_TRUE(t.buildFailures().empty());

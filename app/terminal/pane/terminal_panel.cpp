@@ -11,9 +11,11 @@
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_header.h"
+#include "app/terminal/pane/terminal_passage_hint.h"
 #include "app/terminal/pane/terminal_theme.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "app/terminal/terminal_links.h"
+#include "app/terminal/terminal_passage_desk.h"
 #include "app/terminal/terminal_row_remap.h"
 #include "ui/gestures/pointer_event.h"
 #include "ui/widgets/focus_scope.h"
@@ -149,6 +151,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .windowsPaths = true,
 #endif
     });
+    desk_ = std::make_unique<TerminalPassageDesk>(passageHost());
     afterMount(true, true, 2);
   }
 
@@ -156,6 +159,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     const TerminalPanelArgs& was = old.args();
     const TerminalPanelArgs& now = view().args();
     if (now.session != was.session) {
+      closePassage(false);
       closeFind(false, false, false);
       lastFind_.reset();
       findQuery_.clear();
@@ -172,6 +176,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       session_->setCursorBlinkPhase(true);
       afterMount(true, true, 2);
     }
+    if ((was.live && !now.live) || (was.focused && !now.focused)) closePassage(false);
     if (was.live && !now.live) {
       rememberFollowTail();
       terminalFocus_.unfocus();
@@ -183,6 +188,8 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   }
 
   void dispose() override {
+    desk_.reset();
+    passageOutputSub_.cancel();
     closeFind(false, false, false);
     findText_.dispose();
     *alive_ = false;
@@ -205,6 +212,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (!mounted() || !a.live || !a.focused) return;
     bool opened = false;
     if (!search_) {
+      closePassage(false);
       RenderTerminal* box = handle_->box;
       if (!laidOut() || box->cellSize().height <= 0) return;
       const TerminalBuffer& b = viewTerminal_->buffer();
@@ -368,6 +376,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .scrollOffset = followTail_ ? std::nullopt : std::optional<double>(scrollOffset_),
         .selection = selection_,
         .findHighlight = findHit_,
+        .passage = passageHighlight_,
         .linkSpans = linkSpans_,
         .cursorVisible = true,
         .focused = terminalFocus_.hasFocus(),
@@ -412,6 +421,15 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     std::vector<ui::ViewPtr> body{ui::Positioned::fill(cursor)};
     if (hoveredLink_ && linkAnchor_) body.push_back(linkTooltipView());
     const bool blocked = inputBlocked();
+    if (desk_ && desk_->selectionOpen() && !blocked) {
+      body.push_back(ui::make<ui::Positioned>(
+          {.left = 0.0,
+           .top = 0.0,
+           .right = 0.0,
+           .child = ui::make<TerminalPassageHint>({.text = desk_->hintText(),
+                                                   .action = desk_->hintAction(),
+                                                   .onAction = [this] { closePassage(true); }})}));
+    }
     if (blocked || (takingControl_ && sessionOpening())) {
       std::optional<std::string> holder;
       if (session_->takenBy() && !session_->takenBy()->name.empty()) holder = session_->takenBy()->name;
@@ -706,6 +724,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       }
     }
     const bool findWasOpen = search_ != nullptr;
+    closePassage(false);
     closeFind(false, false, false);
     lastFind_.reset();
     std::map<size_t, size_t> moved;
@@ -852,6 +871,11 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       swallowedKeys_.erase(e.physical);
     } else if (swallowedKeys_.count(e.physical)) {
       if (e.kind == ui::KeyEventKind::up) swallowedKeys_.erase(e.physical);
+      return ui::KeyEventResult::handled;
+    }
+    if (e.kind == ui::KeyEventKind::down && e.logical == LogicalKey::escape() && desk_ && desk_->selectionOpen()) {
+      swallowedKeys_[e.physical] = e.logical;
+      closePassage(true);
       return ui::KeyEventResult::handled;
     }
     const bool blockedNow = inputBlocked();
@@ -1095,6 +1119,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (linkTerminalSeen_ == viewTerminal_) return;
     linkTerminalSeen_ = viewTerminal_;
     linkOutputSub_ = lifetime().listen(viewTerminal_->changes(), [this] { scheduleLinkRefresh(); });
+    passageOutputSub_ = lifetime().listen(viewTerminal_->changes(), [this] { onPassageOutput(); });
   }
 
   bool onLinkTapDown(ui::Offset local) {
@@ -1172,9 +1197,91 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   bool readingAllowed() {
     const TerminalPanelArgs& a = view().args();
     if (!mounted() || !a.live || !a.focused || !laidOut()) return false;
+    return keyboardFree();
+  }
+
+  // The pane can take input, nothing else holds the keyboard, and its
+  // animations run.
+  bool keyboardFree() {
     if (!terminalFocus_.canRequestFocus || !ui::TickerMode::of(context())) return false;
     ui::FocusNode* primary = ui::FocusManager::instance().primaryFocus();
     return !primary || primary->isScope() || primary == &terminalFocus_;
+  }
+
+  // ---- Voice device passages ----
+
+  boost::json::object selectPassage(const boost::json::object& request) override {
+    return desk_->selectPassage(request);
+  }
+
+  Future<boost::json::object> searchPassage(boost::json::object request) override {
+    // The desk's answer stands on its own once the pane is gone.
+    return desk_->searchPassage(std::move(request));
+  }
+
+  TerminalPassageHost passageHost() {
+    return TerminalPassageHost{
+        .open =
+            [this] {
+              const TerminalPanelArgs& a = view().args();
+              return mounted() && a.live && a.focused && !a.inputDisabled &&
+                     session_->status() == TerminalSessionStatus::controlling;
+            },
+        .free = [this] { return keyboardFree(); },
+        .terminal = [this] { return viewTerminal_; },
+        .streamId = [this] { return session_->streamId().value_or(""); },
+        .viewport = [this]() -> std::optional<PassageViewport> {
+          RenderTerminal* box = handle_->box;
+          if (!laidOut() || box->cellSize().height <= 0) return std::nullopt;
+          return PassageViewport{.scrollOffset = box->scrollOffset(),
+                                 .viewportHeight = box->size().height,
+                                 .cellHeight = box->cellSize().height,
+                                 .maxScroll = box->maxScrollOffset()};
+        },
+        .closeFind = [this] { closeFind(false, false, false); },
+        .stopInertia = [this] { cancelDialInertia(); },
+        .scrollTo =
+            [this](double offset) {
+              RenderTerminal* box = handle_->box;
+              followTail_ = box && box->maxScrollOffset() - offset < 1;
+              scrollOffset_ = offset;
+            },
+        .changed = [this] { onPassageChanged(); },
+    };
+  }
+
+  // The desk's selection changed: the highlight follows its rows by anchors.
+  void onPassageChanged() {
+    passageHighlight_.reset();
+    if (std::optional<std::pair<size_t, size_t>> rows = desk_ ? desk_->highlight() : std::nullopt) {
+      const TerminalBuffer& b = viewTerminal_->buffer();
+      passageHighlight_ = TerminalSelection{b.anchorAt(rows->first, 0), b.anchorAt(rows->second, b.cols())};
+    }
+    if (mounted()) setState();
+  }
+
+  void closePassage(bool rebuild) {
+    passageRepaintScheduled_ = false;
+    if (!desk_) return;
+    const bool had = desk_->selectionOpen() || passageHighlight_;
+    desk_->close(false);
+    passageHighlight_.reset();
+    if (rebuild && had && mounted()) setState();
+  }
+
+  // New output: one re-check per frame; a passage that changed loses its
+  // highlight (and shows why) after the frame.
+  void onPassageOutput() {
+    if (!desk_ || !desk_->passage() || passageRepaintScheduled_) return;
+    if (!desk_->outputChanged()) return;
+    passageRepaintScheduled_ = true;
+    const TerminalPassage* passage = desk_->passage();
+    ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this, passage] {
+      if (!passageRepaintScheduled_) return;
+      passageRepaintScheduled_ = false;
+      if (mounted() && desk_ && desk_->passage() == passage) desk_->paint();
+    }));
+    ui::ViewBinding::instance().ensureVisualUpdate();
   }
 
   void cancelDialInertia() {
@@ -1344,6 +1451,11 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::shared_ptr<bool> linkCancel_;
   const TerminalEmulator* linkTerminalSeen_ = nullptr;
   ListenerSubscription linkOutputSub_;
+  // The voice device's selection.
+  std::unique_ptr<TerminalPassageDesk> desk_;
+  std::optional<TerminalSelection> passageHighlight_;
+  bool passageRepaintScheduled_ = false;
+  ListenerSubscription passageOutputSub_;
 };
 
 bool ReadingBookmark::valid() const {

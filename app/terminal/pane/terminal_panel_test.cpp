@@ -106,9 +106,9 @@ TEST_F(TerminalPanelTest, BackgroundsAndReverseVideo) {
   }
   const ui::Size cell = box().cellSize();
   ASSERT_EQ(blue.size(), 1u);
-  EXPECT_NEAR(blue[0].width(), 9 * cell.width, 1e-6);  // the spaces keep their background
-  ASSERT_EQ(white.size(), 1u);                         // reverse: the foreground as ground
-  EXPECT_NEAR(white[0].width(), 3 * cell.width, 1e-6);
+  EXPECT_NEAR(blue[0].width(), 9 * cell.width, 1);  // the spaces keep their background
+  ASSERT_EQ(white.size(), 1u);                      // reverse: the foreground as ground
+  EXPECT_NEAR(white[0].width(), 3 * cell.width, 1);
   for (const ui::PaintOp& op : t.drawOps()) {
     if (op.kind != ui::PaintOp::Kind::paragraph) continue;
     const auto* p = dynamic_cast<const ui::Paragraph*>(op.layout);
@@ -118,6 +118,32 @@ TEST_F(TerminalPanelTest, BackgroundsAndReverseVideo) {
     }
     if (op.text == "bold") {
       EXPECT_EQ(p->runs()[0].style.fontWeight, 700);
+    }
+  }
+  terminalThemeStore().set(TerminalThemeChoice::matchApp);
+}
+
+TEST_F(TerminalPanelTest, ColouredRowsAndRunsMeetWithoutASeam) {
+  terminalThemeStore().set(TerminalThemeChoice::dark);
+  host.start("\x1b[44mone  \x1b[41mtwo\r\n\x1b[44mthree\x1b[41mfour\r\n\x1b[44mfive \x1b[41msix\x1b[0m\r\n\x1b[?25l");
+  mountPanel();
+  const TerminalTheme& dark = darkTerminalTheme();
+  std::vector<ui::Rect> bands;
+  for (const ui::PaintOp& op : t.drawOps()) {
+    if (op.kind == ui::PaintOp::Kind::rect && (op.paint.color == dark.ansi[4] || op.paint.color == dark.ansi[1]))
+      bands.push_back(op.globalBounds());
+  }
+  ASSERT_EQ(bands.size(), 6u);
+  for (const ui::Rect& r : bands) {
+    EXPECT_EQ(r.top, std::round(r.top));
+    EXPECT_EQ(r.left, std::round(r.left));
+    EXPECT_EQ(r.right, std::round(r.right));
+    EXPECT_EQ(r.bottom, std::round(r.bottom));
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(bands[2 * i].right, bands[2 * i + 1].left);  // blue meets red
+    if (i > 0) {
+      EXPECT_EQ(bands[2 * i].top, bands[2 * i - 2].bottom);  // each row meets the one above
     }
   }
   terminalThemeStore().set(TerminalThemeChoice::matchApp);

@@ -89,7 +89,7 @@ void RenderTerminal::configure(const TerminalViewArgs& a) {
   const bool newLook = a.theme != a_.theme || a.font != a_.font || a.textScale != a_.textScale;
   const bool layoutChange = a.font != a_.font || a.textScale != a_.textScale || a.padding != a_.padding;
   const bool paintChange = newTerminal || newLook || a.scrollOffset != a_.scrollOffset || a.selection != a_.selection ||
-                           a.findHighlight != a_.findHighlight || a.linkSpans != a_.linkSpans ||
+                           a.findHighlight != a_.findHighlight || a.passage != a_.passage || a.linkSpans != a_.linkSpans ||
                            a.cursorVisible != a_.cursorVisible ||
                            a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity;
   if (newTerminal) watch(a.terminal);
@@ -174,6 +174,13 @@ CellLook lookOf(const TerminalCell& c, const TerminalTheme& theme) {
     look.fg = fg;
   }
   return look;
+}
+
+// A band of cells with its edges on whole pixels, so the bands of
+// neighbouring rows and runs meet without a seam (fractional cell sizes
+// would leave half-covered pixels on both sides of each shared edge).
+ui::Rect cellBand(double x0, double x1, double y0, double y1) {
+  return ui::Rect{std::round(x0), std::round(y0), std::round(x1), std::round(y1)};
 }
 
 }  // namespace
@@ -268,6 +275,8 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
   const size_t lines = buffer.lineCount();
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> sel;
   if (a_.selection) sel = a_.selection->range(buffer);
+  std::optional<std::pair<TerminalCellPos, TerminalCellPos>> passage;
+  if (a_.passage) passage = a_.passage->range(buffer);
   const size_t cursorLine = buffer.screenTop() + static_cast<size_t>(std::max(a_.terminal->cursorRow(), 0));
   const int cursorCol = a_.terminal->cursorCol();
   for (size_t line = firstLine; line < lines; ++line) {
@@ -277,21 +286,23 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
     const RowLayout& layout = layoutRow(row);
     for (const Run& run : layout.runs) {
       if (run.background)
-        canvas.drawRect(ui::Rect::fromLTWH(left + run.col * cellW, y, run.cells * cellW, lineH),
+        canvas.drawRect(cellBand(left + run.col * cellW, left + (run.col + run.cells) * cellW, y, y + lineH),
                         ui::Paint::fill(*run.background));
     }
     if (sel && line >= sel->first.line && line <= sel->second.line) {
       int from = line == sel->first.line ? sel->first.col : 0;
       int to = line == sel->second.line ? sel->second.col : buffer.cols();
       if (to > from)
-        canvas.drawRect(ui::Rect::fromLTWH(left + from * cellW, y, (to - from) * cellW, lineH),
-                        ui::Paint::fill(theme.selection));
+        canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH), ui::Paint::fill(theme.selection));
+    }
+    if (passage && line >= passage->first.line && line <= passage->second.line) {
+      canvas.drawRect(cellBand(left, left + buffer.cols() * cellW, y, y + lineH), ui::Paint::fill(theme.selection));
     }
     if (const auto& hit = a_.findHighlight; hit && line >= hit->first.line && line <= hit->second.line) {
       int from = line == hit->first.line ? hit->first.col : 0;
       int to = line == hit->second.line ? hit->second.col : buffer.cols();
       if (to > from)
-        canvas.drawRect(ui::Rect::fromLTWH(left + from * cellW, y, (to - from) * cellW, lineH),
+        canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH),
                         ui::Paint::fill(Color(kTerminalFindHighlight)));
     }
     const bool cursorHere = line == cursorLine && a_.cursorVisible && a_.terminal->cursorVisible();

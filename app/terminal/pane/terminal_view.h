@@ -69,6 +69,8 @@ struct TerminalViewArgs {
   std::optional<TerminalSelection> selection{};
   // The find's current match, drawn in amber.
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHighlight{};
+  // A voice device's passage (whole rows), in the selection colour.
+  std::optional<TerminalSelection> passage{};
   // The hovered link's cells, underlined in their own colour.
   std::vector<TerminalLinkSpan> linkSpans{};
   bool cursorVisible = true;
