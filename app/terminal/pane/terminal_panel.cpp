@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/corvane_file_store.h"
 #include "app/platform/environment.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
@@ -13,6 +14,7 @@
 #include "app/terminal/pane/terminal_pane_header.h"
 #include "app/terminal/pane/terminal_passage_hint.h"
 #include "app/terminal/pane/terminal_theme.h"
+#include "app/terminal/remote_media_download.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "app/terminal/terminal_links.h"
 #include "app/terminal/terminal_passage_desk.h"
@@ -200,7 +202,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     nudgeTimer_.cancel();
     linkOutputSub_.cancel();
     setLinkModifierListener(false);
-    if (linkCancel_) *linkCancel_ = true;
+    if (mediaToken_) mediaToken_->cancel();
     if (session_) leave(*session_);
     session_ = nullptr;
   }
@@ -448,16 +450,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
                        .onTakeControl = blocked ? std::function<void()>([this] { takeControl().ignore(); })
                                                 : std::function<void()>()})})})}));
     }
-    if (const auto& up = session_->uploadProgress()) {
-      body.push_back(ui::make<ui::Positioned>(
-          {.left = 14.0,
-           .right = 14.0,
-           .bottom = 12.0,
-           .child = ui::make<TerminalTransferBadge>({.label = "Uploading " + up->filename,
-                                                     .progress = up->percent(),
-                                                     .onCancel = [this] { session_->cancelUpload().ignore(); },
-                                                     .key = ui::Key("terminal-upload-badge")})}));
-    }
+    if (std::optional<ui::ViewPtr> badges = transferBadges()) body.push_back(*badges);
     ui::ViewPtr stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
     std::vector<ui::ViewPtr> column;
     ui::ViewPtr findBar;
@@ -1151,27 +1144,93 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   Future<void> openLink(std::string link) {
     if (linkOpening_) co_return;
     linkOpening_ = true;
-    auto cancel = std::make_shared<bool>(false);
-    if (linkCancel_) *linkCancel_ = true;
-    linkCancel_ = cancel;
+    auto token = std::make_shared<MediaDownloadCancellation>();
+    mediaToken_ = token;
     TerminalSession* session = session_;
     const TerminalPanelArgs& a = view().args();
-    auto downloadMedia = a.downloadMedia;
-    auto download = [downloadMedia, cancel](const std::string& l) -> Future<std::string> {
-      if (!downloadMedia) return Future<std::string>::failed(std::runtime_error("no media download"));
-      return downloadMedia(l, cancel);
-    };
     auto alive = alive_;
-    auto cancelled = [this, alive, cancel, session] { return *cancel || !*alive || !mounted() || session_ != session; };
+    auto download = [this, alive, token, session, read = a.readMediaChunk,
+                     folder = a.mediaStateFolder](const std::string& l) -> Future<std::string> {
+      if (!read) return Future<std::string>::failed(std::runtime_error("no media download"));
+      std::string state;
+      try {
+        state = folder ? *folder : CorvaneFileStore::defaultDirectoryPath();
+      } catch (const std::exception&) {
+        return Future<std::string>::failed(RemoteMediaException(RemoteMediaDownloader::kCacheRefused));
+      }
+      showMediaProgress(token, session, RemoteMediaProgress{});
+      const std::string machine = session->options().machineId, agent = session->options().agentId;
+      return RemoteMediaDownloader(state).download(
+          token,
+          [this, alive, token, session](const RemoteMediaProgress& p) {
+            if (*alive) showMediaProgress(token, session, p);
+          },
+          [read, machine, agent, l](int64_t offset, const std::optional<std::string>& revision) {
+            return read(machine, agent, l, offset, revision);
+          });
+    };
+    auto cancelled = [this, alive, token, session] {
+      return token->cancelled() || !*alive || !mounted() || session_ != session;
+    };
     Future<std::optional<std::string>> opening =
         linkOpener_->open(std::move(link), download, cancelled, a.agentLocal, a.workingFolder);
     std::optional<std::string> message = co_await std::move(opening);
     if (!*alive) co_return;
     linkOpening_ = false;
-    if (linkCancel_ == cancel) linkCancel_.reset();
+    if (mediaToken_ == token) {
+      mediaToken_.reset();
+      if (mediaProgress_) {
+        mediaProgress_.reset();
+        if (mounted()) setState();
+      }
+    }
     if (message && mounted() && session_ == session) {
       if (auto* m = ui::SnackBarMessenger::maybeOf(context())) m->showSnackBar({.content = ui::text(*message)});
     }
+  }
+
+  // A download's progress, while it is still this pane's on the same session.
+  void showMediaProgress(const std::shared_ptr<MediaDownloadCancellation>& token, TerminalSession* session,
+                         const RemoteMediaProgress& p) {
+    if (!mounted() || token->cancelled() || session_ != session || mediaToken_ != token) return;
+    setState([this, p] { mediaProgress_ = p; });
+  }
+
+  void cancelMediaDownload() {
+    if (!mediaToken_) return;
+    mediaToken_->cancel();
+    setState([this] { mediaProgress_.reset(); });
+  }
+
+  // The transfer badges above the bottom edge: the image upload over the
+  // media download.
+  std::optional<ui::ViewPtr> transferBadges() {
+    std::vector<ui::ViewPtr> badges;
+    if (const auto& up = session_->uploadProgress()) {
+      badges.push_back(ui::make<TerminalTransferBadge>({.label = "Uploading " + up->filename,
+                                                        .progress = up->percent(),
+                                                        .onCancel = [this] { session_->cancelUpload().ignore(); },
+                                                        .key = ui::Key("terminal-upload-badge")}));
+    }
+    if (mediaProgress_) {
+      const RemoteMediaProgress& p = *mediaProgress_;
+      std::optional<double> fraction;
+      if (p.total && *p.total > 0) fraction = static_cast<double>(p.received) / static_cast<double>(*p.total);
+      badges.push_back(ui::make<TerminalTransferBadge>(
+          {.label = p.total ? "Downloading " + p.filename : std::string(TerminalPanel::kPreparingPreview),
+           .progress = fraction,
+           .onCancel = [this] { cancelMediaDownload(); },
+           .key = ui::Key("terminal-media-badge")}));
+    }
+    if (badges.empty()) return std::nullopt;
+    return ui::make<ui::Positioned>(
+        {.left = 14.0,
+         .right = 14.0,
+         .bottom = 12.0,
+         .child = ui::make<ui::Column>({.mainAxisSize = ui::MainAxisSize::min,
+                                        .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                        .spacing = 8,
+                                        .children = std::move(badges)})});
   }
 
   void onScroll(const ui::PointerEvent& e) {
@@ -1448,7 +1507,8 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   bool linkRefreshPending_ = false;
   int linkModifierHandler_ = 0;
   std::unique_ptr<TerminalLinkOpener> linkOpener_;
-  std::shared_ptr<bool> linkCancel_;
+  std::shared_ptr<MediaDownloadCancellation> mediaToken_;
+  std::optional<RemoteMediaProgress> mediaProgress_;
   const TerminalEmulator* linkTerminalSeen_ = nullptr;
   ListenerSubscription linkOutputSub_;
   // The voice device's selection.

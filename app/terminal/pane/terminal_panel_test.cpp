@@ -1,7 +1,11 @@
 #include "app/terminal/pane/terminal_panel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "app/e2ee/base64.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
 #include "app/terminal/pane/terminal_control_banner.h"
@@ -9,6 +13,7 @@
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
+#include "app/terminal/remote_media_download.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "ui/testing/view_tester.h"
 #include "ui/text/paragraph.h"
@@ -715,17 +720,19 @@ class TerminalPanelLinkTest : public TerminalPanelTest {
  protected:
   std::vector<std::string> launched;
 
+  std::function<Future<bool>(std::string)> recordLaunches() {
+    return [this](std::string uri) {
+      launched.push_back(uri);
+      return Future<bool>::ready(true);
+    };
+  }
   void mountWithLinks() {
     t.mount(ui::make<ui::SnackBarMessenger>({.child = ui::make<TerminalPanel>(TerminalPanelArgs{
                                                  .session = host.session.get(),
                                                  .focused = true,
                                                  .agentLocal = true,
                                                  .workingFolder = "/nonexistent-project",
-                                                 .launchLink =
-                                                     [this](std::string uri) {
-                                                       launched.push_back(uri);
-                                                       return Future<bool>::ready(true);
-                                                     },
+                                                 .launchLink = recordLaunches(),
                                              })}));
     t.pump();
     t.pump();
@@ -819,6 +826,111 @@ TEST_F(TerminalPanelLinkTest, AMissingLocalFileShowsWhy) {
   release(LogicalKey::controlLeft());
   EXPECT_TRUE(launched.empty());
   EXPECT_FALSE(t.byText(TerminalLinkOpener::kNotOnThisComputer).empty());
+}
+
+// A media link printed by an agent on another machine, whose daemon answers
+// the chunk requests when told.
+class TerminalPanelRemoteMediaTest : public TerminalPanelLinkTest {
+ protected:
+  std::string folder = (std::filesystem::temp_directory_path() /
+                        ("pane-media-" + std::to_string(::getpid()) + "-" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                           .string();
+  std::string content = std::string(RemoteMediaChunk::kChunkBytes + 10, 'x');
+  struct Asked {
+    std::string machine, agent, path;
+    int64_t offset;
+    Completer<boost::json::object> reply;
+  };
+  std::vector<Asked> asked;
+
+  void TearDown() override {
+    TerminalPanelLinkTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  void mountRemote() {
+    host.start("wrote /work/out/shot.png\r\n");
+    t.mount(ui::make<ui::SnackBarMessenger>({.child = ui::make<TerminalPanel>(TerminalPanelArgs{
+                                                 .session = host.session.get(),
+                                                 .focused = true,
+                                                 .readMediaChunk =
+                                                     [this](std::string m, std::string a, std::string path,
+                                                            int64_t offset, std::optional<std::string>) {
+                                                       asked.push_back({m, a, path, offset, {}});
+                                                       return asked.back().reply.future();
+                                                     },
+                                                 .mediaStateFolder = folder,
+                                                 .launchLink = recordLaunches(),
+                                             })}));
+    t.pump();
+    t.pump();
+    t.hover(cellCentre(10, 0));
+    t.pump();
+    press(LogicalKey::controlLeft());
+    t.tapAt(cellCentre(10, 0));
+    t.pump();
+    release(LogicalKey::controlLeft());
+  }
+  void answer(size_t i) {
+    const int64_t offset = asked[i].offset;
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(content.size()) - offset, RemoteMediaChunk::kChunkBytes);
+    const std::string part = content.substr(static_cast<size_t>(offset), static_cast<size_t>(n));
+    asked[i].reply.complete(boost::json::object{
+        {"media", true},
+        {"offset", offset},
+        {"filename", "shot.png"},
+        {"totalBytes", static_cast<int64_t>(content.size())},
+        {"revision", std::string(64, 'c')},
+        {"contentBase64", base64Encode(ByteView(reinterpret_cast<const uint8_t*>(part.data()), part.size()))}});
+    t.pump();
+    t.pump();
+  }
+  bool shows(const std::string& label, std::optional<double> progress) {
+    return !t.byText(TerminalTransferBadge::text({.label = label, .progress = progress})).empty();
+  }
+};
+
+TEST_F(TerminalPanelRemoteMediaTest, TheBadgeFollowsTheDownloadAndThePreviewOpens) {
+  mountRemote();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].machine, "m1");
+  EXPECT_EQ(asked[0].agent, "a1");
+  EXPECT_EQ(asked[0].path, "/work/out/shot.png");
+  EXPECT_TRUE(shows(TerminalPanel::kPreparingPreview, std::nullopt));
+  answer(0);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(shows("Downloading shot.png", 131072.0 / 131082.0));
+  // A second Ctrl-click while it runs asks for nothing more.
+  press(LogicalKey::controlLeft());
+  t.tapAt(cellCentre(10, 0));
+  t.pump();
+  release(LogicalKey::controlLeft());
+  EXPECT_EQ(asked.size(), 2u);
+  answer(1);
+  t.pump();
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-media-badge")).empty());
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_NE(launched[0].find("/media-previews/preview-"), std::string::npos) << launched[0];
+  EXPECT_NE(launched[0].find("/shot.png"), std::string::npos) << launched[0];
+}
+
+TEST_F(TerminalPanelRemoteMediaTest, CancelOnTheBadgeEndsTheDownloadWithoutAMessage) {
+  mountRemote();
+  answer(0);
+  ASSERT_FALSE(t.byKey(ui::Key("terminal-media-badge")).empty());
+  t.tap(t.one(t.byText("CANCEL")));
+  t.pump();
+  t.pump();
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-media-badge")).empty());
+  EXPECT_TRUE(launched.empty());
+  EXPECT_TRUE(t.byType<ui::SnackBar>().empty());
+  // Nothing of the partial download is left in the cache.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder + "/media-previews", ec))
+    ADD_FAILURE() << e.path();
+  // The late answer of the cancelled request changes nothing.
+  answer(1);
+  EXPECT_TRUE(launched.empty());
 }
 
 TEST_F(TerminalPanelLinkTest, OutputUnderTheRestingPointerMovesTheUnderline) {
