@@ -117,10 +117,37 @@ void RenderTerminal::performLayout() {
   }
 }
 
+namespace {
+
+bool blankRow(const TerminalRow& row) {
+  for (const TerminalCell& c : row.cells) {
+    if ((c.codePoint != 0 && c.codePoint != U' ') || c.reverse || c.underline ||
+        c.bg.kind != TerminalColorKind::defaultColor)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 double RenderTerminal::maxScrollOffset() const {
   if (!a_.terminal || cell_.height <= 0) return 0;
-  double content = static_cast<double>(a_.terminal->buffer().lineCount()) * cell_.height;
-  return std::max(0.0, content - (size().height - 2 * a_.padding));
+  const TerminalBuffer& b = a_.terminal->buffer();
+  const double view = size().height - 2 * a_.padding;
+  size_t end = b.lineCount();
+  // A screen taller than the view (the stream keeps a minimum height) ends
+  // at its last row with content, the cursor's row, or the last row that
+  // fits below the screen's top, whichever is lowest: blank rows under a
+  // short output would push it out of sight.
+  if (static_cast<double>(b.rows()) * cell_.height > view) {
+    const size_t top = b.screenTop();
+    const size_t fits = static_cast<size_t>(std::max(std::floor(view / cell_.height), 1.0));
+    const size_t cursor = top + static_cast<size_t>(std::max(a_.terminal->cursorRow(), 0));
+    size_t last = end;
+    while (last > cursor + 1 && last > top + fits && blankRow(b.line(last - 1))) --last;
+    end = last;
+  }
+  return std::max(0.0, static_cast<double>(end) * cell_.height - view);
 }
 
 double RenderTerminal::scrollOffset() const {
