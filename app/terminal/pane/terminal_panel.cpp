@@ -383,6 +383,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .cursorVisible = true,
         .focused = terminalFocus_.hasFocus(),
         .backgroundOpacity = opacity,
+        .outputRepaintInterval = a.outputRepaintInterval,
         .onViewport = [this](int cols, int rows) { onViewport(cols, rows); },
         .handle = handle_,
         .key = ui::Key("terminal-view:" + std::to_string(viewKey_)),

@@ -36,6 +36,9 @@ struct TerminalPanelArgs {
   // The pane is laid out in the active tab: only then it paints, resizes
   // its terminal and blinks.
   bool live = true;
+  // The least time between repaints for new output (the grid's crowded
+  // tabs slow their unfocused panes); none: every change at once.
+  std::optional<Duration> outputRepaintInterval{};
   // The host forbids typing into this pane.
   bool inputDisabled = false;
   std::function<void()> onFocusPane{};

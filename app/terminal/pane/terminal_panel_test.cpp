@@ -154,6 +154,30 @@ TEST_F(TerminalPanelTest, ColouredRowsAndRunsMeetWithoutASeam) {
   terminalThemeStore().set(TerminalThemeChoice::matchApp);
 }
 
+TEST_F(TerminalPanelTest, ARepaintIntervalHoldsBackOutputRepaints) {
+  host.start("ready\r\n");
+  // Unfocused (as the grid's slowed panes are), so no cursor blink repaints.
+  mountPanel({.outputRepaintInterval = 80ms});
+  t.pump(200ms);
+  host.output("alpha\r\n");
+  t.pump();
+  EXPECT_TRUE(painted("alpha"));
+  // Output right after a repaint waits for the rest of the interval.
+  host.output("beta\r\n");
+  t.pump();
+  t.pump(30ms);
+  EXPECT_FALSE(painted("beta"));
+  host.output("gamma\r\n");
+  t.pump(50ms);
+  EXPECT_TRUE(painted("beta"));
+  EXPECT_TRUE(painted("gamma"));
+  // Without the interval every change paints at once.
+  mountPanel({});
+  host.output("delta\r\n");
+  t.pump();
+  EXPECT_TRUE(painted("delta"));
+}
+
 TEST_F(TerminalPanelTest, DrawsABlockCursorWhenFocusedAndAnOutlineOtherwise) {
   host.start("$ ");
   terminalThemeStore().set(TerminalThemeChoice::dark);

@@ -75,7 +75,26 @@ RenderTerminal::~RenderTerminal() {
 }
 
 void RenderTerminal::watch(TerminalEmulator* t) {
-  listener_ = t ? ListenerSubscription(t->changes(), [this] { markNeedsPaint(); }) : ListenerSubscription();
+  listener_ = t ? ListenerSubscription(t->changes(), [this] { onOutput(); }) : ListenerSubscription();
+}
+
+void RenderTerminal::onOutput() {
+  if (!a_.outputRepaintInterval) {
+    markNeedsPaint();
+    return;
+  }
+  if (outputTimer_.isActive()) return;  // one repaint is due already
+  Loop& loop = Loop::current();
+  const MonoTime now = loop.now();
+  if (!lastOutputPaint_ || now - *lastOutputPaint_ >= *a_.outputRepaintInterval) {
+    lastOutputPaint_ = now;
+    markNeedsPaint();
+    return;
+  }
+  outputTimer_ = loop.startTimer(*a_.outputRepaintInterval - (now - *lastOutputPaint_), [this] {
+    lastOutputPaint_ = Loop::current().now();
+    markNeedsPaint();
+  });
 }
 
 void RenderTerminal::dropCache() {
@@ -91,7 +110,9 @@ void RenderTerminal::configure(const TerminalViewArgs& a) {
   const bool paintChange = newTerminal || newLook || a.scrollOffset != a_.scrollOffset || a.selection != a_.selection ||
                            a.findHighlight != a_.findHighlight || a.passage != a_.passage || a.linkSpans != a_.linkSpans ||
                            a.cursorVisible != a_.cursorVisible ||
-                           a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity;
+                           a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity ||
+                           a.outputRepaintInterval != a_.outputRepaintInterval;
+  if (!a.outputRepaintInterval) outputTimer_.cancel();
   if (newTerminal) watch(a.terminal);
   if (a_.handle && a_.handle != a.handle && a_.handle->box == this) a_.handle->box = nullptr;
   if (a.handle) a.handle->box = this;
