@@ -2,7 +2,7 @@
 // both themes: a live stream with the project's details, a stream another
 // app took over, a compact narrow header with a notice, a grid note and a
 // notice banner, and the composer with its grip; the web pane's
-// placeholder and its error, the voice passage hint. Nothing may overflow or fail to build, no picture may be
+// placeholder and its error, the voice passage hint, a dragged pane's ghost. Nothing may overflow or fail to build, no picture may be
 // blank. With CORVANE_SHOT_DIR set the pictures are kept there.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/shared/app_theme.h"
+#include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "app/terminal/pane/terminal_passage_hint.h"
@@ -156,6 +157,21 @@ TEST(TerminalPaneHeaderPicture, WebPaneAndPassageHintInBothThemes) {
       {"web-pane-error",
        [] {
          return ui::make<WebPanePanel>({.viewerError = "Reconnect this machine to open its viewer.", .title = "Monitor"});
+       }},
+      {"pane-ghost",
+       [] {
+         return ui::make<ui::Center>({.child = ui::make<PaneGhost>(
+                                          {.sessionName = "fix-login",
+                                           .size = {420, 240},
+                                           .header = ui::make<ui::SizedBox>(
+                                               {.height = TerminalPaneHeader::kCompactHeight,
+                                                .child = ui::make<ui::Padding>(
+                                                    {.padding = ui::EdgeInsets::only(14, 0, 0, 0),
+                                                     .child = ui::make<ui::Align>(
+                                                         {.alignment = ui::Alignment::centerLeft(),
+                                                          .child = ui::text("fix-login  started by lead",
+                                                                            AppType::monoLabel(
+                                                                                {.color = AppPalette::textPrimary()}))})})})})});
        }},
       {"passage-hint",
        [] {
