@@ -2,7 +2,7 @@
 // both themes: a live stream with the project's details, a stream another
 // app took over, a compact narrow header with a notice, a grid note and a
 // notice banner, and the composer with its grip; the web pane's
-// placeholder and its error, the voice passage hint, a dragged pane's ghost. Nothing may overflow or fail to build, no picture may be
+// placeholder and its error, the voice passage hint, a dragged pane's ghost, a cloud agent's chat and the chat placeholder. Nothing may overflow or fail to build, no picture may be
 // blank. With CORVANE_SHOT_DIR set the pictures are kept there.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/shared/app_theme.h"
+#include "app/terminal/pane/cloud_chat_pane.h"
 #include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "app/terminal/pane/terminal_panel.h"
@@ -172,6 +173,32 @@ TEST(TerminalPaneHeaderPicture, WebPaneAndPassageHintInBothThemes) {
                                                           .child = ui::text("fix-login  started by lead",
                                                                             AppType::monoLabel(
                                                                                 {.color = AppPalette::textPrimary()}))})})})})});
+       }},
+      {"cloud-chat-pane",
+       [] {
+         static CloudChatHost host{
+             .readTranscript =
+                 [](std::string, std::string, int64_t) {
+                   return Future<std::optional<boost::json::object>>::ready(boost::json::parse(
+                       R"({"messages": [{"from": "person", "id": "1", "text": "Find why the login times out."},
+                                        {"from": "agent", "id": "2", "text": "The session cookie expires before the redirect. I will move the refresh earlier."}]})")
+                                                                                   .as_object());
+                 },
+             .question = [](const std::string&, const std::string&) {
+               return std::optional<std::vector<std::string>>(std::vector<std::string>{"Apply the fix", "Show the diff"});
+             }};
+         Agent agent;
+         agent.id = "c1";
+         agent.name = "login-fix";
+         agent.engineDisplayName = "Devin Cloud";
+         agent.cloud = AgentCloud{};
+         agent.cloud->state = "needs_input";
+         return ui::make<CloudChatPane>({.host = &host, .machineId = "m1", .agent = agent, .onClose = [] {}});
+       }},
+      {"chat-placeholder",
+       [] {
+         return ui::make<CorvaneConversationPlaceholder>(
+             {.title = "Companion", .detail = "The companion is not set up on this machine.", .onRetry = [] {}});
        }},
       {"passage-hint",
        [] {
