@@ -1152,6 +1152,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     auto alive = alive_;
     auto download = [this, alive, token, session, read = a.readMediaChunk,
                      folder = a.mediaStateFolder](const std::string& l) -> Future<std::string> {
+      if (!*alive || session_ != session) return Future<std::string>::failed(RemoteMediaCancelled());
       if (!read) return Future<std::string>::failed(std::runtime_error("no media download"));
       std::string state;
       try {
