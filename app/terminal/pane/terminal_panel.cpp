@@ -214,9 +214,9 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (!mounted() || !a.live || !a.focused) return;
     bool opened = false;
     if (!search_) {
-      closePassage(false);
       RenderTerminal* box = handle_->box;
       if (!laidOut() || box->cellSize().height <= 0) return;
+      closePassage(false);
       const TerminalBuffer& b = viewTerminal_->buffer();
       const double o = box->scrollOffset(), h = box->cellSize().height;
       const size_t top = std::min(static_cast<size_t>(std::floor(o / h)), b.lineCount() ? b.lineCount() - 1 : 0);
