@@ -1,15 +1,19 @@
 // Terminal panes with their header painted by the Qt backend offscreen, in
 // both themes: a live stream with the project's details, a stream another
 // app took over, a compact narrow header with a notice, a grid note and a
-// notice banner, and the composer with its grip; the web pane's
-// placeholder and its error, the voice passage hint, a dragged pane's ghost, a cloud agent's chat and the chat placeholder. Nothing may overflow or fail to build, no picture may be
-// blank. With CORVANE_SHOT_DIR set the pictures are kept there.
+// notice banner, the composer with its grip, a coloured bar with a voice
+// passage, a media preview downloading; the web pane's placeholder and its
+// error, the voice passage hint, a dragged pane's ghost, a cloud agent's chat
+// and the chat placeholder. Nothing may overflow or fail to build, no
+// picture may be blank. With CORVANE_SHOT_DIR set the pictures are kept there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/e2ee/base64.h"
 #include "app/shared/app_theme.h"
+#include "app/terminal/remote_media_download.h"
 #include "app/terminal/pane/cloud_chat_pane.h"
 #include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
@@ -43,7 +47,7 @@ struct Shot {
   ui::Size size;
   std::function<void(corvane::testing::PaneSessionHost&, TerminalPanelArgs&)> setUp;
   // Runs once the pane is shown.
-  std::function<void(corvane::testing::PaneSessionHost&)> shown{};
+  std::function<void(corvane::testing::PaneSessionHost&, ui::ViewTester&)> shown{};
 };
 
 TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
@@ -94,9 +98,38 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
          for (int i = 0; i < 4; ++i) bar += "\x1b[44m" + std::string(30, ' ') + "\x1b[42m" + std::string(20, ' ') + "\x1b[0m\r\n";
          h.start(bar + "$ make test\r\n\x1b[32m[ ok ]\x1b[0m 214 tests\r\n$ ");
        },
-       [](auto& h) {
+       [](auto& h, auto&) {
          h.session->selectPassage({{"op", "begin"}, {"selectionId", "d"}, {"revision", 1}});
          h.session->selectPassage({{"op", "step"}, {"delta", -1}, {"selectionId", "d"}, {"revision", 2}});
+       }},
+      {"pane-media-download",
+       {900, 260},
+       [&](auto& h, auto& a) {
+         h.start("saved the picture to /work/out/login-shot.png\r\n$ ");
+         // The first chunk told the size; the rest is still on its way.
+         a.readMediaChunk = [](std::string, std::string, std::string, int64_t offset, std::optional<std::string>) {
+           if (offset > 0) return Completer<boost::json::object>().future();
+           const std::string part(RemoteMediaChunk::kChunkBytes, 'x');
+           return Future<boost::json::object>::ready(boost::json::object{
+               {"media", true},
+               {"offset", 0},
+               {"filename", "login-shot.png"},
+               {"totalBytes", 3 * RemoteMediaChunk::kChunkBytes},
+               {"revision", std::string(64, 'c')},
+               {"contentBase64", base64Encode(ByteView(reinterpret_cast<const uint8_t*>(part.data()), part.size()))}});
+         };
+         a.mediaStateFolder = (std::filesystem::temp_directory_path() / "pane-media-picture").string();
+       },
+       [](auto&, ui::ViewTester& t) {
+         RenderTerminal& box = corvane::testing::terminalBoxIn(t);
+         const ui::Rect r = box.globalRect();
+         const ui::Offset at{r.left + 10 + 30.5 * box.cellSize().width, r.top + 10 + 0.5 * box.cellSize().height};
+         t.hover(at);
+         t.pump();
+         t.keyDown(ui::LogicalKey::controlLeft(), {});
+         t.tapAt(at);
+         t.pump();
+         t.keyUp(ui::LogicalKey::controlLeft(), {});
        }},
       {"header-notice-banner",
        {900, 260},
@@ -125,7 +158,7 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
         t.pump();
         t.pump(std::chrono::milliseconds(100));
         if (shot.shown) {
-          shot.shown(host);
+          shot.shown(host, t);
           t.pump();
           t.pump();
         }
@@ -139,6 +172,7 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
     }
   }
   AppTheme::brightness().setValue(ui::Brightness::dark);
+  std::filesystem::remove_all(std::filesystem::temp_directory_path() / "pane-media-picture");
 }
 
 TEST(TerminalPaneHeaderPicture, WebPaneAndPassageHintInBothThemes) {
