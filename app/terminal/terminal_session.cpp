@@ -531,6 +531,12 @@ void TerminalSession::transportLost(const std::string& message) {
   fail("TERMINAL_DISCONNECTED", message);
 }
 
+Future<boost::json::object> TerminalSession::searchPassage(boost::json::object request) {
+  if (!attachedPanel_) co_return boost::json::object{{"ok", false}, {"error", kNoPane}};
+  // Only the pane's own future is awaited: nothing of the session is read after it.
+  co_return co_await attachedPanel_->searchPassage(std::move(request));
+}
+
 Future<void> TerminalSession::close() {
   closedByUser_ = true;
   ++generation_;

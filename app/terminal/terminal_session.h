@@ -94,6 +94,9 @@ class TerminalPaneView {
   virtual void scroll(int phase, int dy, int velocity) = 0;
   virtual bool showLatestReading() = 0;
   virtual std::shared_ptr<TerminalReadingBookmark> bookmarkReading() = 0;
+  // A voice device's passage requests (answered at once, and after a scan).
+  virtual boost::json::object selectPassage(const boost::json::object& request) = 0;
+  virtual Future<boost::json::object> searchPassage(boost::json::object request) = 0;
 };
 
 class TerminalSession final : public Controller {
@@ -188,6 +191,12 @@ class TerminalSession final : public Controller {
   std::shared_ptr<TerminalReadingBookmark> bookmarkReading() {
     return attachedPanel_ ? attachedPanel_->bookmarkReading() : nullptr;
   }
+  static constexpr const char* kNoPane = "Open the terminal pane first.";
+  boost::json::object selectPassage(const boost::json::object& request) {
+    if (attachedPanel_) return attachedPanel_->selectPassage(request);
+    return {{"ok", false}, {"error", kNoPane}};
+  }
+  Future<boost::json::object> searchPassage(boost::json::object request);
 
  private:
   static constexpr size_t kUploadChunk = 262144;

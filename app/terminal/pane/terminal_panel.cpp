@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/core/corvane_file_store.h"
 #include "app/platform/environment.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
@@ -11,9 +12,12 @@
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_header.h"
+#include "app/terminal/pane/terminal_passage_hint.h"
 #include "app/terminal/pane/terminal_theme.h"
+#include "app/terminal/remote_media_download.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "app/terminal/terminal_links.h"
+#include "app/terminal/terminal_passage_desk.h"
 #include "app/terminal/terminal_row_remap.h"
 #include "ui/gestures/pointer_event.h"
 #include "ui/widgets/focus_scope.h"
@@ -149,6 +153,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .windowsPaths = true,
 #endif
     });
+    desk_ = std::make_unique<TerminalPassageDesk>(passageHost());
     afterMount(true, true, 2);
   }
 
@@ -156,6 +161,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     const TerminalPanelArgs& was = old.args();
     const TerminalPanelArgs& now = view().args();
     if (now.session != was.session) {
+      closePassage(false);
       closeFind(false, false, false);
       lastFind_.reset();
       findQuery_.clear();
@@ -172,6 +178,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       session_->setCursorBlinkPhase(true);
       afterMount(true, true, 2);
     }
+    if ((was.live && !now.live) || (was.focused && !now.focused)) closePassage(false);
     if (was.live && !now.live) {
       rememberFollowTail();
       terminalFocus_.unfocus();
@@ -183,6 +190,8 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   }
 
   void dispose() override {
+    desk_.reset();
+    passageOutputSub_.cancel();
     closeFind(false, false, false);
     findText_.dispose();
     *alive_ = false;
@@ -193,7 +202,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     nudgeTimer_.cancel();
     linkOutputSub_.cancel();
     setLinkModifierListener(false);
-    if (linkCancel_) *linkCancel_ = true;
+    if (mediaToken_) mediaToken_->cancel();
     if (session_) leave(*session_);
     session_ = nullptr;
   }
@@ -207,6 +216,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (!search_) {
       RenderTerminal* box = handle_->box;
       if (!laidOut() || box->cellSize().height <= 0) return;
+      closePassage(false);
       const TerminalBuffer& b = viewTerminal_->buffer();
       const double o = box->scrollOffset(), h = box->cellSize().height;
       const size_t top = std::min(static_cast<size_t>(std::floor(o / h)), b.lineCount() ? b.lineCount() - 1 : 0);
@@ -368,10 +378,12 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .scrollOffset = followTail_ ? std::nullopt : std::optional<double>(scrollOffset_),
         .selection = selection_,
         .findHighlight = findHit_,
+        .passage = passageHighlight_,
         .linkSpans = linkSpans_,
         .cursorVisible = true,
         .focused = terminalFocus_.hasFocus(),
         .backgroundOpacity = opacity,
+        .outputRepaintInterval = a.outputRepaintInterval,
         .onViewport = [this](int cols, int rows) { onViewport(cols, rows); },
         .handle = handle_,
         .key = ui::Key("terminal-view:" + std::to_string(viewKey_)),
@@ -412,6 +424,15 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     std::vector<ui::ViewPtr> body{ui::Positioned::fill(cursor)};
     if (hoveredLink_ && linkAnchor_) body.push_back(linkTooltipView());
     const bool blocked = inputBlocked();
+    if (desk_ && desk_->selectionOpen() && !blocked) {
+      body.push_back(ui::make<ui::Positioned>(
+          {.left = 0.0,
+           .top = 0.0,
+           .right = 0.0,
+           .child = ui::make<TerminalPassageHint>({.text = desk_->hintText(),
+                                                   .action = desk_->hintAction(),
+                                                   .onAction = [this] { closePassage(true); }})}));
+    }
     if (blocked || (takingControl_ && sessionOpening())) {
       std::optional<std::string> holder;
       if (session_->takenBy() && !session_->takenBy()->name.empty()) holder = session_->takenBy()->name;
@@ -430,16 +451,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
                        .onTakeControl = blocked ? std::function<void()>([this] { takeControl().ignore(); })
                                                 : std::function<void()>()})})})}));
     }
-    if (const auto& up = session_->uploadProgress()) {
-      body.push_back(ui::make<ui::Positioned>(
-          {.left = 14.0,
-           .right = 14.0,
-           .bottom = 12.0,
-           .child = ui::make<TerminalTransferBadge>({.label = "Uploading " + up->filename,
-                                                     .progress = up->percent(),
-                                                     .onCancel = [this] { session_->cancelUpload().ignore(); },
-                                                     .key = ui::Key("terminal-upload-badge")})}));
-    }
+    if (std::optional<ui::ViewPtr> badges = transferBadges()) body.push_back(*badges);
     ui::ViewPtr stack = ui::make<ui::Stack>({.fit = ui::StackFit::expand, .children = std::move(body)});
     std::vector<ui::ViewPtr> column;
     ui::ViewPtr findBar;
@@ -706,6 +718,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       }
     }
     const bool findWasOpen = search_ != nullptr;
+    closePassage(false);
     closeFind(false, false, false);
     lastFind_.reset();
     std::map<size_t, size_t> moved;
@@ -852,6 +865,11 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       swallowedKeys_.erase(e.physical);
     } else if (swallowedKeys_.count(e.physical)) {
       if (e.kind == ui::KeyEventKind::up) swallowedKeys_.erase(e.physical);
+      return ui::KeyEventResult::handled;
+    }
+    if (e.kind == ui::KeyEventKind::down && e.logical == LogicalKey::escape() && desk_ && desk_->selectionOpen()) {
+      swallowedKeys_[e.physical] = e.logical;
+      closePassage(true);
       return ui::KeyEventResult::handled;
     }
     const bool blockedNow = inputBlocked();
@@ -1095,6 +1113,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     if (linkTerminalSeen_ == viewTerminal_) return;
     linkTerminalSeen_ = viewTerminal_;
     linkOutputSub_ = lifetime().listen(viewTerminal_->changes(), [this] { scheduleLinkRefresh(); });
+    passageOutputSub_ = lifetime().listen(viewTerminal_->changes(), [this] { onPassageOutput(); });
   }
 
   bool onLinkTapDown(ui::Offset local) {
@@ -1126,27 +1145,94 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   Future<void> openLink(std::string link) {
     if (linkOpening_) co_return;
     linkOpening_ = true;
-    auto cancel = std::make_shared<bool>(false);
-    if (linkCancel_) *linkCancel_ = true;
-    linkCancel_ = cancel;
+    auto token = std::make_shared<MediaDownloadCancellation>();
+    mediaToken_ = token;
     TerminalSession* session = session_;
     const TerminalPanelArgs& a = view().args();
-    auto downloadMedia = a.downloadMedia;
-    auto download = [downloadMedia, cancel](const std::string& l) -> Future<std::string> {
-      if (!downloadMedia) return Future<std::string>::failed(std::runtime_error("no media download"));
-      return downloadMedia(l, cancel);
-    };
     auto alive = alive_;
-    auto cancelled = [this, alive, cancel, session] { return *cancel || !*alive || !mounted() || session_ != session; };
+    auto download = [this, alive, token, session, read = a.readMediaChunk,
+                     folder = a.mediaStateFolder](const std::string& l) -> Future<std::string> {
+      if (!*alive || session_ != session) return Future<std::string>::failed(RemoteMediaCancelled());
+      if (!read) return Future<std::string>::failed(std::runtime_error("no media download"));
+      std::string state;
+      try {
+        state = folder ? *folder : CorvaneFileStore::defaultDirectoryPath();
+      } catch (const std::exception&) {
+        return Future<std::string>::failed(RemoteMediaException(RemoteMediaDownloader::kCacheRefused));
+      }
+      showMediaProgress(token, session, RemoteMediaProgress{});
+      const std::string machine = session->options().machineId, agent = session->options().agentId;
+      return RemoteMediaDownloader(state).download(
+          token,
+          [this, alive, token, session](const RemoteMediaProgress& p) {
+            if (*alive) showMediaProgress(token, session, p);
+          },
+          [read, machine, agent, l](int64_t offset, const std::optional<std::string>& revision) {
+            return read(machine, agent, l, offset, revision);
+          });
+    };
+    auto cancelled = [this, alive, token, session] {
+      return token->cancelled() || !*alive || !mounted() || session_ != session;
+    };
     Future<std::optional<std::string>> opening =
         linkOpener_->open(std::move(link), download, cancelled, a.agentLocal, a.workingFolder);
     std::optional<std::string> message = co_await std::move(opening);
     if (!*alive) co_return;
     linkOpening_ = false;
-    if (linkCancel_ == cancel) linkCancel_.reset();
+    if (mediaToken_ == token) {
+      mediaToken_.reset();
+      if (mediaProgress_) {
+        mediaProgress_.reset();
+        if (mounted()) setState();
+      }
+    }
     if (message && mounted() && session_ == session) {
       if (auto* m = ui::SnackBarMessenger::maybeOf(context())) m->showSnackBar({.content = ui::text(*message)});
     }
+  }
+
+  // A download's progress, while it is still this pane's on the same session.
+  void showMediaProgress(const std::shared_ptr<MediaDownloadCancellation>& token, TerminalSession* session,
+                         const RemoteMediaProgress& p) {
+    if (!mounted() || token->cancelled() || session_ != session || mediaToken_ != token) return;
+    setState([this, p] { mediaProgress_ = p; });
+  }
+
+  void cancelMediaDownload() {
+    if (!mediaToken_) return;
+    mediaToken_->cancel();
+    setState([this] { mediaProgress_.reset(); });
+  }
+
+  // The transfer badges above the bottom edge: the image upload over the
+  // media download.
+  std::optional<ui::ViewPtr> transferBadges() {
+    std::vector<ui::ViewPtr> badges;
+    if (const auto& up = session_->uploadProgress()) {
+      badges.push_back(ui::make<TerminalTransferBadge>({.label = "Uploading " + up->filename,
+                                                        .progress = up->percent(),
+                                                        .onCancel = [this] { session_->cancelUpload().ignore(); },
+                                                        .key = ui::Key("terminal-upload-badge")}));
+    }
+    if (mediaProgress_) {
+      const RemoteMediaProgress& p = *mediaProgress_;
+      std::optional<double> fraction;
+      if (p.total && *p.total > 0) fraction = static_cast<double>(p.received) / static_cast<double>(*p.total);
+      badges.push_back(ui::make<TerminalTransferBadge>(
+          {.label = p.total ? "Downloading " + p.filename : std::string(TerminalPanel::kPreparingPreview),
+           .progress = fraction,
+           .onCancel = [this] { cancelMediaDownload(); },
+           .key = ui::Key("terminal-media-badge")}));
+    }
+    if (badges.empty()) return std::nullopt;
+    return ui::make<ui::Positioned>(
+        {.left = 14.0,
+         .right = 14.0,
+         .bottom = 12.0,
+         .child = ui::make<ui::Column>({.mainAxisSize = ui::MainAxisSize::min,
+                                        .crossAxisAlignment = ui::CrossAxisAlignment::stretch,
+                                        .spacing = 8,
+                                        .children = std::move(badges)})});
   }
 
   void onScroll(const ui::PointerEvent& e) {
@@ -1172,9 +1258,91 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   bool readingAllowed() {
     const TerminalPanelArgs& a = view().args();
     if (!mounted() || !a.live || !a.focused || !laidOut()) return false;
+    return keyboardFree();
+  }
+
+  // The pane can take input, nothing else holds the keyboard, and its
+  // animations run.
+  bool keyboardFree() {
     if (!terminalFocus_.canRequestFocus || !ui::TickerMode::of(context())) return false;
     ui::FocusNode* primary = ui::FocusManager::instance().primaryFocus();
     return !primary || primary->isScope() || primary == &terminalFocus_;
+  }
+
+  // ---- Voice device passages ----
+
+  boost::json::object selectPassage(const boost::json::object& request) override {
+    return desk_->selectPassage(request);
+  }
+
+  Future<boost::json::object> searchPassage(boost::json::object request) override {
+    // The desk's answer stands on its own once the pane is gone.
+    return desk_->searchPassage(std::move(request));
+  }
+
+  TerminalPassageHost passageHost() {
+    return TerminalPassageHost{
+        .open =
+            [this] {
+              const TerminalPanelArgs& a = view().args();
+              return mounted() && a.live && a.focused && !a.inputDisabled &&
+                     session_->status() == TerminalSessionStatus::controlling;
+            },
+        .free = [this] { return keyboardFree(); },
+        .terminal = [this] { return viewTerminal_; },
+        .streamId = [this] { return session_->streamId().value_or(""); },
+        .viewport = [this]() -> std::optional<PassageViewport> {
+          RenderTerminal* box = handle_->box;
+          if (!laidOut() || box->cellSize().height <= 0) return std::nullopt;
+          return PassageViewport{.scrollOffset = box->scrollOffset(),
+                                 .viewportHeight = box->size().height,
+                                 .cellHeight = box->cellSize().height,
+                                 .maxScroll = box->maxScrollOffset()};
+        },
+        .closeFind = [this] { closeFind(false, false, false); },
+        .stopInertia = [this] { cancelDialInertia(); },
+        .scrollTo =
+            [this](double offset) {
+              RenderTerminal* box = handle_->box;
+              followTail_ = box && box->maxScrollOffset() - offset < 1;
+              scrollOffset_ = offset;
+            },
+        .changed = [this] { onPassageChanged(); },
+    };
+  }
+
+  // The desk's selection changed: the highlight follows its rows by anchors.
+  void onPassageChanged() {
+    passageHighlight_.reset();
+    if (std::optional<std::pair<size_t, size_t>> rows = desk_ ? desk_->highlight() : std::nullopt) {
+      const TerminalBuffer& b = viewTerminal_->buffer();
+      passageHighlight_ = TerminalSelection{b.anchorAt(rows->first, 0), b.anchorAt(rows->second, b.cols())};
+    }
+    if (mounted()) setState();
+  }
+
+  void closePassage(bool rebuild) {
+    passageRepaintScheduled_ = false;
+    if (!desk_) return;
+    const bool had = desk_->selectionOpen() || passageHighlight_;
+    desk_->close(false);
+    passageHighlight_.reset();
+    if (rebuild && had && mounted()) setState();
+  }
+
+  // New output: one re-check per frame; a passage that changed loses its
+  // highlight (and shows why) after the frame.
+  void onPassageOutput() {
+    if (!desk_ || !desk_->passage() || passageRepaintScheduled_) return;
+    if (!desk_->outputChanged()) return;
+    passageRepaintScheduled_ = true;
+    const TerminalPassage* passage = desk_->passage();
+    ui::ViewBinding::instance().addPostFrameCallback(lifetime().guard([this, passage] {
+      if (!passageRepaintScheduled_) return;
+      passageRepaintScheduled_ = false;
+      if (mounted() && desk_ && desk_->passage() == passage) desk_->paint();
+    }));
+    ui::ViewBinding::instance().ensureVisualUpdate();
   }
 
   void cancelDialInertia() {
@@ -1341,9 +1509,15 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   bool linkRefreshPending_ = false;
   int linkModifierHandler_ = 0;
   std::unique_ptr<TerminalLinkOpener> linkOpener_;
-  std::shared_ptr<bool> linkCancel_;
+  std::shared_ptr<MediaDownloadCancellation> mediaToken_;
+  std::optional<RemoteMediaProgress> mediaProgress_;
   const TerminalEmulator* linkTerminalSeen_ = nullptr;
   ListenerSubscription linkOutputSub_;
+  // The voice device's selection.
+  std::unique_ptr<TerminalPassageDesk> desk_;
+  std::optional<TerminalSelection> passageHighlight_;
+  bool passageRepaintScheduled_ = false;
+  ListenerSubscription passageOutputSub_;
 };
 
 bool ReadingBookmark::valid() const {

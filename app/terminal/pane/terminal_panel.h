@@ -36,6 +36,9 @@ struct TerminalPanelArgs {
   // The pane is laid out in the active tab: only then it paints, resizes
   // its terminal and blinks.
   bool live = true;
+  // The least time between repaints for new output (the grid's crowded
+  // tabs slow their unfocused panes); none: every change at once.
+  std::optional<Duration> outputRepaintInterval{};
   // The host forbids typing into this pane.
   bool inputDisabled = false;
   std::function<void()> onFocusPane{};
@@ -46,12 +49,16 @@ struct TerminalPanelArgs {
   // Moves input ownership to this app (retakes the blocked terminals and
   // selects the agent); unset: the session reopens with take-over.
   std::function<Future<void>()> onTakeControl{};
-  // Links: the agent runs on this computer; its project folder; the
-  // download of a remote media file to a local copy (unset: none can be
-  // fetched), which should stop once `cancelled` holds true.
+  // Links: the agent runs on this computer; its project folder; one chunk
+  // of a media file on the agent's machine (the daemon's `agent_read_file`
+  // reply; unset: none can be fetched); the per-user state folder whose
+  // `media-previews` cache keeps the downloaded copies (none: the default).
   bool agentLocal = false;
   std::optional<std::string> workingFolder{};
-  std::function<Future<std::string>(const std::string& link, std::shared_ptr<bool> cancelled)> downloadMedia{};
+  std::function<Future<boost::json::object>(std::string machineId, std::string agentId, std::string path,
+                                            int64_t offset, std::optional<std::string> revision)>
+      readMediaChunk{};
+  std::optional<std::string> mediaStateFolder{};
   // Hands a link's URI to the desktop; unset: the desktop's default opener.
   std::function<Future<bool>(std::string uri)> launchLink{};
   // The header strip and its divider; off for hosts with a header of their own.
@@ -91,6 +98,7 @@ class TerminalPanel final : public ui::StatefulView {
   static std::string stalledUploadMessage(const UploadProgress& stalled);
   // The hovered link's tooltip.
   static std::string linkTooltip(const std::string& link) { return "Ctrl-click to open\n" + link; }
+  static constexpr const char* kPreparingPreview = "Preparing preview\xE2\x80\xA6";
 
  private:
   Args a_;

@@ -1,7 +1,11 @@
 #include "app/terminal/pane/terminal_panel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "app/e2ee/base64.h"
 #include "app/shared/app_theme.h"
 #include "app/terminal/pane/pane_opacity.h"
 #include "app/terminal/pane/terminal_control_banner.h"
@@ -9,6 +13,7 @@
 #include "app/terminal/pane/terminal_find_bar.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
+#include "app/terminal/remote_media_download.h"
 #include "app/terminal/terminal_link_opener.h"
 #include "ui/testing/view_tester.h"
 #include "ui/text/paragraph.h"
@@ -106,9 +111,9 @@ TEST_F(TerminalPanelTest, BackgroundsAndReverseVideo) {
   }
   const ui::Size cell = box().cellSize();
   ASSERT_EQ(blue.size(), 1u);
-  EXPECT_NEAR(blue[0].width(), 9 * cell.width, 1e-6);  // the spaces keep their background
-  ASSERT_EQ(white.size(), 1u);                         // reverse: the foreground as ground
-  EXPECT_NEAR(white[0].width(), 3 * cell.width, 1e-6);
+  EXPECT_NEAR(blue[0].width(), 9 * cell.width, 1);  // the spaces keep their background
+  ASSERT_EQ(white.size(), 1u);                      // reverse: the foreground as ground
+  EXPECT_NEAR(white[0].width(), 3 * cell.width, 1);
   for (const ui::PaintOp& op : t.drawOps()) {
     if (op.kind != ui::PaintOp::Kind::paragraph) continue;
     const auto* p = dynamic_cast<const ui::Paragraph*>(op.layout);
@@ -121,6 +126,56 @@ TEST_F(TerminalPanelTest, BackgroundsAndReverseVideo) {
     }
   }
   terminalThemeStore().set(TerminalThemeChoice::matchApp);
+}
+
+TEST_F(TerminalPanelTest, ColouredRowsAndRunsMeetWithoutASeam) {
+  terminalThemeStore().set(TerminalThemeChoice::dark);
+  host.start("\x1b[44mone  \x1b[41mtwo\r\n\x1b[44mthree\x1b[41mfour\r\n\x1b[44mfive \x1b[41msix\x1b[0m\r\n\x1b[?25l");
+  mountPanel();
+  const TerminalTheme& dark = darkTerminalTheme();
+  std::vector<ui::Rect> bands;
+  for (const ui::PaintOp& op : t.drawOps()) {
+    if (op.kind == ui::PaintOp::Kind::rect && (op.paint.color == dark.ansi[4] || op.paint.color == dark.ansi[1]))
+      bands.push_back(op.globalBounds());
+  }
+  ASSERT_EQ(bands.size(), 6u);
+  for (const ui::Rect& r : bands) {
+    EXPECT_EQ(r.top, std::round(r.top));
+    EXPECT_EQ(r.left, std::round(r.left));
+    EXPECT_EQ(r.right, std::round(r.right));
+    EXPECT_EQ(r.bottom, std::round(r.bottom));
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(bands[2 * i].right, bands[2 * i + 1].left);  // blue meets red
+    if (i > 0) {
+      EXPECT_EQ(bands[2 * i].top, bands[2 * i - 2].bottom);  // each row meets the one above
+    }
+  }
+  terminalThemeStore().set(TerminalThemeChoice::matchApp);
+}
+
+TEST_F(TerminalPanelTest, ARepaintIntervalHoldsBackOutputRepaints) {
+  host.start("ready\r\n");
+  // Unfocused (as the grid's slowed panes are), so no cursor blink repaints.
+  mountPanel({.outputRepaintInterval = 80ms});
+  t.pump(200ms);
+  host.output("alpha\r\n");
+  t.pump();
+  EXPECT_TRUE(painted("alpha"));
+  // Output right after a repaint waits for the rest of the interval.
+  host.output("beta\r\n");
+  t.pump();
+  t.pump(30ms);
+  EXPECT_FALSE(painted("beta"));
+  host.output("gamma\r\n");
+  t.pump(50ms);
+  EXPECT_TRUE(painted("beta"));
+  EXPECT_TRUE(painted("gamma"));
+  // Without the interval every change paints at once.
+  mountPanel({});
+  host.output("delta\r\n");
+  t.pump();
+  EXPECT_TRUE(painted("delta"));
 }
 
 TEST_F(TerminalPanelTest, DrawsABlockCursorWhenFocusedAndAnOutlineOtherwise) {
@@ -689,17 +744,19 @@ class TerminalPanelLinkTest : public TerminalPanelTest {
  protected:
   std::vector<std::string> launched;
 
+  std::function<Future<bool>(std::string)> recordLaunches() {
+    return [this](std::string uri) {
+      launched.push_back(uri);
+      return Future<bool>::ready(true);
+    };
+  }
   void mountWithLinks() {
     t.mount(ui::make<ui::SnackBarMessenger>({.child = ui::make<TerminalPanel>(TerminalPanelArgs{
                                                  .session = host.session.get(),
                                                  .focused = true,
                                                  .agentLocal = true,
                                                  .workingFolder = "/nonexistent-project",
-                                                 .launchLink =
-                                                     [this](std::string uri) {
-                                                       launched.push_back(uri);
-                                                       return Future<bool>::ready(true);
-                                                     },
+                                                 .launchLink = recordLaunches(),
                                              })}));
     t.pump();
     t.pump();
@@ -793,6 +850,111 @@ TEST_F(TerminalPanelLinkTest, AMissingLocalFileShowsWhy) {
   release(LogicalKey::controlLeft());
   EXPECT_TRUE(launched.empty());
   EXPECT_FALSE(t.byText(TerminalLinkOpener::kNotOnThisComputer).empty());
+}
+
+// A media link printed by an agent on another machine, whose daemon answers
+// the chunk requests when told.
+class TerminalPanelRemoteMediaTest : public TerminalPanelLinkTest {
+ protected:
+  std::string folder = (std::filesystem::temp_directory_path() /
+                        ("pane-media-" + std::to_string(::getpid()) + "-" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                           .string();
+  std::string content = std::string(RemoteMediaChunk::kChunkBytes + 10, 'x');
+  struct Asked {
+    std::string machine, agent, path;
+    int64_t offset;
+    Completer<boost::json::object> reply;
+  };
+  std::vector<Asked> asked;
+
+  void TearDown() override {
+    TerminalPanelLinkTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  void mountRemote() {
+    host.start("wrote /work/out/shot.png\r\n");
+    t.mount(ui::make<ui::SnackBarMessenger>({.child = ui::make<TerminalPanel>(TerminalPanelArgs{
+                                                 .session = host.session.get(),
+                                                 .focused = true,
+                                                 .readMediaChunk =
+                                                     [this](std::string m, std::string a, std::string path,
+                                                            int64_t offset, std::optional<std::string>) {
+                                                       asked.push_back({m, a, path, offset, {}});
+                                                       return asked.back().reply.future();
+                                                     },
+                                                 .mediaStateFolder = folder,
+                                                 .launchLink = recordLaunches(),
+                                             })}));
+    t.pump();
+    t.pump();
+    t.hover(cellCentre(10, 0));
+    t.pump();
+    press(LogicalKey::controlLeft());
+    t.tapAt(cellCentre(10, 0));
+    t.pump();
+    release(LogicalKey::controlLeft());
+  }
+  void answer(size_t i) {
+    const int64_t offset = asked[i].offset;
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(content.size()) - offset, RemoteMediaChunk::kChunkBytes);
+    const std::string part = content.substr(static_cast<size_t>(offset), static_cast<size_t>(n));
+    asked[i].reply.complete(boost::json::object{
+        {"media", true},
+        {"offset", offset},
+        {"filename", "shot.png"},
+        {"totalBytes", static_cast<int64_t>(content.size())},
+        {"revision", std::string(64, 'c')},
+        {"contentBase64", base64Encode(ByteView(reinterpret_cast<const uint8_t*>(part.data()), part.size()))}});
+    t.pump();
+    t.pump();
+  }
+  bool shows(const std::string& label, std::optional<double> progress) {
+    return !t.byText(TerminalTransferBadge::text({.label = label, .progress = progress})).empty();
+  }
+};
+
+TEST_F(TerminalPanelRemoteMediaTest, TheBadgeFollowsTheDownloadAndThePreviewOpens) {
+  mountRemote();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].machine, "m1");
+  EXPECT_EQ(asked[0].agent, "a1");
+  EXPECT_EQ(asked[0].path, "/work/out/shot.png");
+  EXPECT_TRUE(shows(TerminalPanel::kPreparingPreview, std::nullopt));
+  answer(0);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(shows("Downloading shot.png", 131072.0 / 131082.0));
+  // A second Ctrl-click while it runs asks for nothing more.
+  press(LogicalKey::controlLeft());
+  t.tapAt(cellCentre(10, 0));
+  t.pump();
+  release(LogicalKey::controlLeft());
+  EXPECT_EQ(asked.size(), 2u);
+  answer(1);
+  t.pump();
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-media-badge")).empty());
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_NE(launched[0].find("/media-previews/preview-"), std::string::npos) << launched[0];
+  EXPECT_NE(launched[0].find("/shot.png"), std::string::npos) << launched[0];
+}
+
+TEST_F(TerminalPanelRemoteMediaTest, CancelOnTheBadgeEndsTheDownloadWithoutAMessage) {
+  mountRemote();
+  answer(0);
+  ASSERT_FALSE(t.byKey(ui::Key("terminal-media-badge")).empty());
+  t.tap(t.one(t.byText("CANCEL")));
+  t.pump();
+  t.pump();
+  EXPECT_TRUE(t.byKey(ui::Key("terminal-media-badge")).empty());
+  EXPECT_TRUE(launched.empty());
+  EXPECT_TRUE(t.byType<ui::SnackBar>().empty());
+  // Nothing of the partial download is left in the cache.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder + "/media-previews", ec))
+    ADD_FAILURE() << e.path();
+  // The late answer of the cancelled request changes nothing.
+  answer(1);
+  EXPECT_TRUE(launched.empty());
 }
 
 TEST_F(TerminalPanelLinkTest, OutputUnderTheRestingPointerMovesTheUnderline) {

@@ -3,9 +3,9 @@
 #include "app/shared/app_theme.h"
 #include "app/shared/terminal_font.h"
 #include "app/shared/text_measure.h"
+#include "app/terminal/pane/terminal_text_action.h"
 #include "app/terminal/pane/terminal_theme.h"
 #include "ui/widgets/basic.h"
-#include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/text.h"
 
 namespace corvane {
@@ -21,9 +21,6 @@ ui::ViewPtr TerminalPassageHint::build(ui::BuildContext& context) const {
                       .fontSize = font.size,
                       .height = font.height};
   const double cell = singleLineWidth("M", style, 1);
-  ui::TextStyle actionStyle = style;
-  actionStyle.color = theme.ansi[12];  // bright blue
-  actionStyle.fontWeight = 600;
   return ui::coloredBox(
       theme.background,
       ui::make<ui::Padding>(
@@ -35,10 +32,10 @@ ui::ViewPtr TerminalPassageHint::build(ui::BuildContext& context) const {
                                                                                   .maxLines = 1,
                                                                                   .key = ui::Key("terminal-passage-hint-text")})}),
                              ui::make<ui::SizedBox>({.width = cell}),
-                             ui::make<ui::GestureDetector>(
-                                 {.onTap = a_.onAction,
-                                  .child = ui::make<ui::Text>({.data = a_.action, .style = actionStyle}),
-                                  .key = ui::Key("terminal-passage-hint-action")})}})}));
+                             ui::make<TerminalTextAction>({.label = a_.action,
+                                                           .onPressed = a_.onAction,
+                                                           .dark = AppTheme::isDark(),
+                                                           .key = ui::Key("terminal-passage-hint-action")})}})}));
 }
 
 }  // namespace corvane

@@ -75,7 +75,26 @@ RenderTerminal::~RenderTerminal() {
 }
 
 void RenderTerminal::watch(TerminalEmulator* t) {
-  listener_ = t ? ListenerSubscription(t->changes(), [this] { markNeedsPaint(); }) : ListenerSubscription();
+  listener_ = t ? ListenerSubscription(t->changes(), [this] { onOutput(); }) : ListenerSubscription();
+}
+
+void RenderTerminal::onOutput() {
+  if (!a_.outputRepaintInterval) {
+    markNeedsPaint();
+    return;
+  }
+  if (outputTimer_.isActive()) return;  // one repaint is due already
+  Loop& loop = Loop::current();
+  const MonoTime now = loop.now();
+  if (!lastOutputPaint_ || now - *lastOutputPaint_ >= *a_.outputRepaintInterval) {
+    lastOutputPaint_ = now;
+    markNeedsPaint();
+    return;
+  }
+  outputTimer_ = loop.startTimer(*a_.outputRepaintInterval - (now - *lastOutputPaint_), [this] {
+    lastOutputPaint_ = Loop::current().now();
+    markNeedsPaint();
+  });
 }
 
 void RenderTerminal::dropCache() {
@@ -89,9 +108,11 @@ void RenderTerminal::configure(const TerminalViewArgs& a) {
   const bool newLook = a.theme != a_.theme || a.font != a_.font || a.textScale != a_.textScale;
   const bool layoutChange = a.font != a_.font || a.textScale != a_.textScale || a.padding != a_.padding;
   const bool paintChange = newTerminal || newLook || a.scrollOffset != a_.scrollOffset || a.selection != a_.selection ||
-                           a.findHighlight != a_.findHighlight || a.linkSpans != a_.linkSpans ||
+                           a.findHighlight != a_.findHighlight || a.passage != a_.passage || a.linkSpans != a_.linkSpans ||
                            a.cursorVisible != a_.cursorVisible ||
-                           a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity;
+                           a.focused != a_.focused || a.backgroundOpacity != a_.backgroundOpacity ||
+                           a.outputRepaintInterval != a_.outputRepaintInterval;
+  if (!a.outputRepaintInterval) outputTimer_.cancel();
   if (newTerminal) watch(a.terminal);
   if (a_.handle && a_.handle != a.handle && a_.handle->box == this) a_.handle->box = nullptr;
   if (a.handle) a.handle->box = this;
@@ -117,10 +138,37 @@ void RenderTerminal::performLayout() {
   }
 }
 
+namespace {
+
+bool blankRow(const TerminalRow& row) {
+  for (const TerminalCell& c : row.cells) {
+    if ((c.codePoint != 0 && c.codePoint != U' ') || c.reverse || c.underline ||
+        c.bg.kind != TerminalColorKind::defaultColor)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 double RenderTerminal::maxScrollOffset() const {
   if (!a_.terminal || cell_.height <= 0) return 0;
-  double content = static_cast<double>(a_.terminal->buffer().lineCount()) * cell_.height;
-  return std::max(0.0, content - (size().height - 2 * a_.padding));
+  const TerminalBuffer& b = a_.terminal->buffer();
+  const double view = size().height - 2 * a_.padding;
+  size_t end = b.lineCount();
+  // A screen taller than the view (the stream keeps a minimum height) ends
+  // at its last row with content, the cursor's row, or the last row that
+  // fits below the screen's top, whichever is lowest: blank rows under a
+  // short output would push it out of sight.
+  if (static_cast<double>(b.rows()) * cell_.height > view) {
+    const size_t top = b.screenTop();
+    const size_t fits = static_cast<size_t>(std::max(std::floor(view / cell_.height), 1.0));
+    const size_t cursor = top + static_cast<size_t>(std::max(a_.terminal->cursorRow(), 0));
+    size_t last = end;
+    while (last > cursor + 1 && last > top + fits && blankRow(b.line(last - 1))) --last;
+    end = last;
+  }
+  return std::max(0.0, static_cast<double>(end) * cell_.height - view);
 }
 
 double RenderTerminal::scrollOffset() const {
@@ -174,6 +222,13 @@ CellLook lookOf(const TerminalCell& c, const TerminalTheme& theme) {
     look.fg = fg;
   }
   return look;
+}
+
+// A band of cells with its edges on whole pixels, so the bands of
+// neighbouring rows and runs meet without a seam (fractional cell sizes
+// would leave half-covered pixels on both sides of each shared edge).
+ui::Rect cellBand(double x0, double x1, double y0, double y1) {
+  return ui::Rect{std::round(x0), std::round(y0), std::round(x1), std::round(y1)};
 }
 
 }  // namespace
@@ -268,6 +323,8 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
   const size_t lines = buffer.lineCount();
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> sel;
   if (a_.selection) sel = a_.selection->range(buffer);
+  std::optional<std::pair<TerminalCellPos, TerminalCellPos>> passage;
+  if (a_.passage) passage = a_.passage->range(buffer);
   const size_t cursorLine = buffer.screenTop() + static_cast<size_t>(std::max(a_.terminal->cursorRow(), 0));
   const int cursorCol = a_.terminal->cursorCol();
   for (size_t line = firstLine; line < lines; ++line) {
@@ -277,21 +334,23 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
     const RowLayout& layout = layoutRow(row);
     for (const Run& run : layout.runs) {
       if (run.background)
-        canvas.drawRect(ui::Rect::fromLTWH(left + run.col * cellW, y, run.cells * cellW, lineH),
+        canvas.drawRect(cellBand(left + run.col * cellW, left + (run.col + run.cells) * cellW, y, y + lineH),
                         ui::Paint::fill(*run.background));
     }
     if (sel && line >= sel->first.line && line <= sel->second.line) {
       int from = line == sel->first.line ? sel->first.col : 0;
       int to = line == sel->second.line ? sel->second.col : buffer.cols();
       if (to > from)
-        canvas.drawRect(ui::Rect::fromLTWH(left + from * cellW, y, (to - from) * cellW, lineH),
-                        ui::Paint::fill(theme.selection));
+        canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH), ui::Paint::fill(theme.selection));
+    }
+    if (passage && line >= passage->first.line && line <= passage->second.line) {
+      canvas.drawRect(cellBand(left, left + buffer.cols() * cellW, y, y + lineH), ui::Paint::fill(theme.selection));
     }
     if (const auto& hit = a_.findHighlight; hit && line >= hit->first.line && line <= hit->second.line) {
       int from = line == hit->first.line ? hit->first.col : 0;
       int to = line == hit->second.line ? hit->second.col : buffer.cols();
       if (to > from)
-        canvas.drawRect(ui::Rect::fromLTWH(left + from * cellW, y, (to - from) * cellW, lineH),
+        canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH),
                         ui::Paint::fill(Color(kTerminalFindHighlight)));
     }
     const bool cursorHere = line == cursorLine && a_.cursorVisible && a_.terminal->cursorVisible();

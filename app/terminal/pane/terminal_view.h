@@ -20,6 +20,7 @@
 #include "app/terminal/pane/terminal_theme.h"
 #include "app/terminal/terminal_emulator.h"
 #include "app/terminal/terminal_links.h"
+#include "ui/foundation/loop.h"
 #include "ui/text/paragraph.h"
 #include "ui/widgets/render_box_view.h"
 
@@ -69,11 +70,15 @@ struct TerminalViewArgs {
   std::optional<TerminalSelection> selection{};
   // The find's current match, drawn in amber.
   std::optional<std::pair<TerminalCellPos, TerminalCellPos>> findHighlight{};
+  // A voice device's passage (whole rows), in the selection colour.
+  std::optional<TerminalSelection> passage{};
   // The hovered link's cells, underlined in their own colour.
   std::vector<TerminalLinkSpan> linkSpans{};
   bool cursorVisible = true;
   bool focused = false;  // an unfocused view draws its cursor as an outline
   double backgroundOpacity = 1;
+  // The least time between repaints for new output (none: at once).
+  std::optional<Duration> outputRepaintInterval{};
   // Called after each layout with the cells that fit.
   std::function<void(int cols, int rows)> onViewport{};
   std::shared_ptr<TerminalViewHandle> handle{};
@@ -122,6 +127,7 @@ class RenderTerminal final : public ui::RenderBox {
   };
   const RowLayout& layoutRow(const TerminalRow& row);
   void watch(TerminalEmulator* t);
+  void onOutput();
   void dropCache();
 
   TerminalViewArgs a_{};
@@ -132,6 +138,8 @@ class RenderTerminal final : public ui::RenderBox {
   uint64_t paintStamp_ = 0;
   int laidOut_ = 0;
   ListenerSubscription listener_;  // safe when the emulator went first
+  std::optional<MonoTime> lastOutputPaint_;
+  Timer outputTimer_;
   std::pair<int, int> reported_{-1, -1};
 };
 
