@@ -230,5 +230,38 @@ TEST_F(InstructionsGateTest, FirstMatchWins) {
   EXPECT_EQ(AgentsState::shortId("12345678"), "12345678");
 }
 
+using CloudScrollTest = AgentsFixture;
+
+TEST_F(CloudScrollTest, TheFocusedCloudViewTakesTheDialsScroll) {
+  std::vector<std::string> scrolled;
+  auto remove = agents().registerCloudScroll("own", "c1", [&](int64_t phase, int64_t dy, int64_t velocity) {
+    scrolled.push_back(std::to_string(phase) + " " + std::to_string(dy) + " " + std::to_string(velocity));
+  });
+  json::object scroll{{"phase", "up"}, {"dy", 12.6}, {"velocity", -3}};
+  handle("own", testing::eventFrame("dial_scroll", scroll));
+  EXPECT_TRUE(scrolled.empty());  // no pane focused: the device side scrolls
+  EXPECT_EQ(calls, (std::vector<std::string>{"device dial_scroll own"}));
+
+  focusedPane = std::pair<std::string, std::string>("own", "c1");
+  calls.clear();
+  handle("own", testing::eventFrame("dial_scroll", scroll));
+  EXPECT_EQ(scrolled, (std::vector<std::string>{"2 13 -3"}));
+  EXPECT_TRUE(calls.empty());
+
+  json::object swarmScroll = scroll;
+  swarmScroll["superTabId"] = "t1";
+  handle("own", testing::eventFrame("dial_scroll", swarmScroll));
+  EXPECT_EQ(scrolled.size(), 1u);  // a Swarm's scroll is not the pane's
+
+  auto replaced = agents().registerCloudScroll("own", "c1", [&](int64_t, int64_t, int64_t) { scrolled.push_back("new"); });
+  remove();  // no longer the stored one: keeps the new handler
+  handle("own", testing::eventFrame("dial_scroll", scroll));
+  EXPECT_EQ(scrolled.back(), "new");
+  replaced();
+  calls.clear();
+  handle("own", testing::eventFrame("dial_scroll", scroll));
+  EXPECT_EQ(calls, (std::vector<std::string>{"device dial_scroll own"}));
+}
+
 }  // namespace
 }  // namespace corvane

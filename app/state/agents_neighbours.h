@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/agent.h"
@@ -74,6 +75,8 @@ struct AgentsNeighbours {
   // After a prepared agent opened in a pane: its viewer is no longer
   // dismissed, its viewer pane and the layout are updated.
   std::function<void(const std::string& machineId, const std::string& agentId)> preparedAgentShown;
+  // The machine and agent of the focused pane, if it shows one.
+  std::function<std::optional<std::pair<std::string, std::string>>()> focusedPaneAgent;
   // The machine the workspace has selected, if any.
   std::function<std::optional<std::string>()> selectedMachineId;
   // Adds the agent to the active tab with the automatic intent.

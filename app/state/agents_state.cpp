@@ -116,6 +116,14 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.machineHasPanes) {
     n_.machineHasPanes = [anyPane](const std::string& machineId) { return anyPane(machineId, std::nullopt); };
   }
+  if (!n_.focusedPaneAgent) {
+    n_.focusedPaneAgent = [workspaceOf]() -> std::optional<std::pair<std::string, std::string>> {
+      WorkspaceState* w = workspaceOf();
+      TerminalPanePtr pane = w ? w->focusedPane() : nullptr;
+      if (!pane || !pane->agentId) return std::nullopt;
+      return std::pair(pane->machineId, *pane->agentId);
+    };
+  }
   if (!n_.selectedMachineId) {
     n_.selectedMachineId = [workspaceOf]() -> std::optional<std::string> {
       WorkspaceState* w = workspaceOf();

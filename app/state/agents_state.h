@@ -276,6 +276,12 @@ class AgentsState final : public Controller, public AgentsFamily {
   std::optional<std::string> instructionsGate(const std::string& machineId) const;
   // The first 8 characters of a long id, for log lines.
   static std::string shortId(const std::string& id);
+  // A cloud agent view's handler of dial scrolls (phase, distance,
+  // velocity) while its pane is focused; the returned call removes it while
+  // it is still the one stored.
+  using CloudScroll = std::function<void(int64_t phase, int64_t dy, int64_t velocity)>;
+  std::function<void()> registerCloudScroll(const std::string& machineId, const std::string& agentId,
+                                            CloudScroll handler);
   // Content search of the machine's sessions (agents_session_search.cpp):
   // none when the machine cannot be searched, else the best hits the
   // daemon gave within the budget.
@@ -357,6 +363,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   bool discoveryCurrent(const std::string& machineId, const AgentMachineState& state, int64_t generation,
                         int64_t round) const;
   std::map<std::string, std::shared_ptr<int>> pendingAgentRecoveries_;
+  std::map<std::pair<std::string, std::string>, std::pair<int64_t, CloudScroll>> cloudScrolls_;
+  int64_t nextCloudScroll_ = 0;
 
   // held launches
   Future<void> rereadHeldLaunches(std::string machineId);

@@ -155,6 +155,7 @@ class AgentsFixture : public ::testing::Test {
       return readyVoid();
     };
     n.selectedMachineId = [this] { return selectedMachine; };
+    n.focusedPaneAgent = [this] { return focusedPane; };
     n.addAgentToActiveTab = [record](const std::string& m, const std::string& a) {
       record("add to tab " + m + "/" + a);
       return readyVoid();
@@ -189,6 +190,7 @@ class AgentsFixture : public ::testing::Test {
   std::set<std::string> watched;
   std::set<std::string> panes;
   std::optional<std::string> selectedMachine;
+  std::optional<std::pair<std::string, std::string>> focusedPane;
   std::vector<std::pair<std::string, bool>> banners;
   std::vector<std::string> calls;
 
