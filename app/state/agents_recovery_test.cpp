@@ -116,6 +116,9 @@ TEST_F(RecoveryTest, AnOldRecoveryDoesNotEndTheNewOne) {
   agents().recoverPendingAgent("remote", "a1").ignore();
   loop.advance(milliseconds(250));  // the old one stops at its check
   EXPECT_TRUE(agents().recoveringPendingAgent("remote"));
+  loop.advance(seconds(11));  // the new one runs out of tries
+  EXPECT_FALSE(agents().recoveringPendingAgent("remote"));
+  EXPECT_EQ(machine("remote").pendingAgentId, "a1");
 }
 
 TEST_F(RecoveryTest, AwaitingAnAgent) {
