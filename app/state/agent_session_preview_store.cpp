@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/text_pattern.h"
 #include "app/core/text_units.h"
 #include "ui/foundation/loop.h"
 
@@ -63,6 +64,60 @@ std::optional<std::string> previewText(const json::value* value, std::size_t max
   return previewText(std::string(value->get_string()), max, tail);
 }
 
+std::optional<std::string> SessionPreview::earlierRequest() const {
+  static const TextPattern kAcknowledgement(
+      "(?i)(ok(ay)?|yes|yeah|sure|continue|go ahead|thanks?|thank you|commit( and| &) push|commit and push)[.! ]*");
+  if (requests.size() < 2 || !kAcknowledgement.matches(requests.front())) return std::nullopt;
+  return requests[1];
+}
+
+std::optional<std::string> SessionPreview::contextResponse() const {
+  static const TextPattern kCommitNote(
+      "(?i)^(?:(?:i['\u2019]ll|i will|i['\u2019]m)\\s+)?(?:commit(?:ted|ting)?|push(?:ed|ing)?)\\b");
+  const std::optional<std::string>& text = lastResponse ? lastResponse : summary;
+  if (!text) return std::nullopt;
+  if (!earlierResponses.empty() && kCommitNote.find(trimWhiteSpace(*text)).has_value()) return earlierResponses.front();
+  return text;
+}
+
+std::optional<std::string> SessionPreview::responseExcerpt() const {
+  if (lastResponse) return lastResponse;
+  if (!summary || summary == contextResponse()) return summary;
+  static const TextPattern kParagraphBreak("\n\\s*\n");
+  std::vector<std::string_view> paragraphs;
+  std::string_view rest = *summary;
+  while (auto m = kParagraphBreak.find(rest)) {
+    const auto at = static_cast<std::size_t>(m->start(0));
+    paragraphs.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + m->group(0)->size());
+  }
+  paragraphs.push_back(rest);
+  if (paragraphs.size() < 3) return summary;
+  return std::string(paragraphs[paragraphs.size() - 2]) + "\n\n" + std::string(paragraphs.back());
+}
+
+const std::string& SessionPreview::searchText() const {
+  if (searchTextCache) return *searchTextCache;
+  std::vector<std::string> parts;
+  auto add = [&](const std::optional<std::string>& text) {
+    if (text && std::find(parts.begin(), parts.end(), *text) == parts.end()) parts.push_back(*text);
+  };
+  add(currentRequest);
+  add(latestRequest());
+  add(earlierRequest());
+  add(liveResponse);
+  add(responseExcerpt());
+  for (const std::string& r : earlierResponses) add(r);
+  add(activeTool);
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += '\n';
+    joined += part;
+  }
+  searchTextCache = toLowerText(joined);
+  return *searchTextCache;
+}
+
 const SessionPreview* SessionPreviewStore::read(const SessionPreviewKey& key) const {
   auto it = index_.find(key);
   return it == index_.end() ? nullptr : it->second->second.get();
@@ -77,6 +132,7 @@ SessionPreviewStore::Entry SessionPreviewStore::entry(const SessionPreviewKey& k
   } else {
     preview = std::make_shared<SessionPreview>();
   }
+  preview->searchTextCache.reset();
   entries_.emplace_back(key, preview);
   index_[key] = std::prev(entries_.end());
   while (entries_.size() > kMaxEntries) {
@@ -143,6 +199,7 @@ Future<void> SessionPreviewStore::fetchOne(SessionPreviewKey key, Entry preview)
   if (stillCurrent()) {
     if (failed) {
       preview->unavailable = true;
+      preview->searchTextCache.reset();
       changed();
     } else {
       const auto* agentId = reply->if_contains("agentId");
@@ -175,6 +232,7 @@ Future<void> SessionPreviewStore::fetchOne(SessionPreviewKey key, Entry preview)
         preview->unavailable = false;
         preview->updatedAt = Loop::current().clock().wallNow();
       }
+      preview->searchTextCache.reset();
       changed();
     }
   }

@@ -56,10 +56,23 @@ struct SessionPreview {
   std::optional<MonoTime> requestedAt;
   int64_t generation = 0;
 
+  // Cached by searchText; the store resets it at every change.
+  mutable std::optional<std::string> searchTextCache;
+
   std::optional<std::string> latestRequest() const {
     return requests.empty() ? std::nullopt : std::optional(requests.front());
   }
+  // The request before the latest when the latest only acknowledges ("ok.").
+  std::optional<std::string> earlierRequest() const;
+  // The last response, else the summary; an earlier summary when that one
+  // only reports a commit or push.
+  std::optional<std::string> contextResponse() const;
+  // The last response, else the summary (its last two paragraphs when it is
+  // only a commit note).
+  std::optional<std::string> responseExcerpt() const;
   bool hasContent() const { return latestRequest() || liveResponse || lastResponse || summary; }
+  // The distinct texts a search matches, one a line, lower-cased.
+  const std::string& searchText() const;
 };
 
 class SessionPreviewStore final : public Controller {

@@ -31,6 +31,63 @@ TEST(PreviewTextTest, CleansAndCaps) {
   EXPECT_EQ(previewText(&number, 5), std::nullopt);
 }
 
+TEST(SessionPreviewTextsTest, DerivedTexts) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> requests;
+    std::optional<std::string> lastResponse;
+    std::optional<std::string> summary;
+    std::vector<std::string> earlier;
+    std::optional<std::string> earlierRequest;
+    std::optional<std::string> contextResponse;
+    std::optional<std::string> excerpt;
+  };
+  const std::string fourParagraphs = "One.\n\nTwo.\n \nThree.\n\n\nFour.";
+  const std::string commitNote = "Committed the fix.\n\nTests pass.\n\nPushed to main.";
+  std::vector<Case> cases = {
+      {"nothing", {}, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt},
+      {"ok with a full stop", {"Ok.", "Fix the form"}, std::nullopt, std::nullopt, {}, "Fix the form", std::nullopt,
+       std::nullopt},
+      {"acknowledgement, any case", {"COMMIT & PUSH!", "Fix it"}, std::nullopt, std::nullopt, {}, "Fix it",
+       std::nullopt, std::nullopt},
+      {"goes on after the ok", {"ok, now the tests", "Fix it"}, std::nullopt, std::nullopt, {}, std::nullopt,
+       std::nullopt, std::nullopt},
+      {"only one request", {"thanks"}, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt},
+      {"last response first", {}, "Done", "Summary", {"Earlier"}, std::nullopt, "Done", "Done"},
+      {"a whole summary of four paragraphs", {}, std::nullopt, fourParagraphs, {}, std::nullopt, fourParagraphs,
+       fourParagraphs},
+      {"a commit note with an earlier summary", {}, std::nullopt, commitNote, {"Fixed the login form"},
+       std::nullopt, "Fixed the login form", "Tests pass.\n\nPushed to main."},
+      {"a commit note alone", {}, std::nullopt, "  I\u2019ll push it now", {}, std::nullopt,
+       "  I\u2019ll push it now", "  I\u2019ll push it now"},
+      {"not a commit word", {}, std::nullopt, "Pushover fixed", {"Earlier"}, std::nullopt, "Pushover fixed",
+       "Pushover fixed"},
+      {"a last response that is a commit note", {}, "pushed", std::nullopt, {"Earlier"}, std::nullopt, "Earlier",
+       "pushed"},
+  };
+  for (const Case& c : cases) {
+    SessionPreview p;
+    p.requests = c.requests;
+    p.lastResponse = c.lastResponse;
+    p.summary = c.summary;
+    p.earlierResponses = c.earlier;
+    EXPECT_EQ(p.earlierRequest(), c.earlierRequest) << c.what;
+    EXPECT_EQ(p.contextResponse(), c.contextResponse) << c.what;
+    EXPECT_EQ(p.responseExcerpt(), c.excerpt) << c.what;
+  }
+}
+
+TEST(SessionPreviewTextsTest, SearchTextIsDistinctLowerCasedInOrder) {
+  SessionPreview p;
+  p.currentRequest = "Fix Ünïcode";
+  p.requests = {"Fix Ünïcode", "Older"};
+  p.liveResponse = "Reading FILES";
+  p.summary = "Summary";
+  p.earlierResponses = {"Summary", "Earlier"};
+  p.activeTool = "Bash";
+  EXPECT_EQ(p.searchText(), "fix ünïcode\nreading files\nsummary\nearlier\nbash");
+}
+
 class PreviewStoreTest : public ::testing::Test {
  protected:
   SessionPreviewKey key(int i) { return {"a" + std::to_string(i), "m", "s"}; }
@@ -114,8 +171,10 @@ TEST_F(PreviewStoreTest, IngestFollowsTheTurn) {
   const SessionPreview* p = store.read(k);
   EXPECT_EQ(p->activeTool, "grep");
   EXPECT_EQ(p->liveResponse, "Working");
+  EXPECT_EQ(p->searchText(), "fix the login\nworking\ngrep");
   store.ingest(k, "turn_ended", json::object{{"aborted", true}}, true);
   EXPECT_EQ(p->lastResponse, "Working");
+  EXPECT_EQ(p->searchText(), "fix the login\nworking");  // the cached text went with the change
   EXPECT_TRUE(p->aborted);
   EXPECT_EQ(p->requests, (std::vector<std::string>{"fix the login"}));
   store.ingest(k, "turn_ended", json::object{}, true);

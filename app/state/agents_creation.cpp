@@ -1,6 +1,7 @@
 // Agent creation with its receipt: every creation carries a creation id, and
 // after an unknown outcome the daemon is asked about that id
 // (`agent_create_status`) instead of being sent a second `agent_create`.
+#include "app/core/github_repository.h"
 #include "app/platform/failure.h"
 #include "app/state/agent_json_fields.h"
 #include "app/state/agents_state.h"
@@ -264,6 +265,13 @@ std::optional<std::string> AgentsState::creationFailed(AgentCreationAttempt& att
   if (auto existing = jsonText(fo, "existingFolder"); existing && *code == "PROJECT_EXISTS" && absoluteFolder(*existing)) {
     attempt.existingFolder = *existing;
     return attempt.complete(projectExistsMessage(*existing, machine));
+  }
+  if (jsonText(fo, "access") == "denied" && attempt.request) {
+    if (auto url = jsonText(*attempt.request, "repositoryUrl")) {
+      if (auto repo = GitHubRepository::parse(*url)) {
+        return attempt.complete("No access to " + repo->owner + "/" + repo->name + " on " + machine + ".");
+      }
+    }
   }
   return attempt.complete(creationFailureMessage(*code, jsonText(fo, "detail"), machine));
 }

@@ -46,6 +46,11 @@ TEST(CreationIdTest, SixteenLowerHexDigits) {
 class CreationTest : public AgentsLoopbackFixture {
  protected:
   json::object payload() { return json::object{{"engine", "claude"}, {"bypassPermission", true}}; }
+  // Out of line: GCC's uninitialised-value check misreads the inlined
+  // constructor inside a loop.
+  [[gnu::noinline]] static std::shared_ptr<AgentCreationAttempt> freshAttempt() {
+    return std::make_shared<AgentCreationAttempt>();
+  }
   // A first run whose agent_create answer is lost: the attempt stays submitted.
   std::shared_ptr<AgentCreationAttempt> lostFirstAnswer() {
     auto attempt = std::make_shared<AgentCreationAttempt>();
@@ -107,6 +112,29 @@ TEST_F(CreationTest, StatusAnswersMoveTheReceipt) {
   for (std::size_t i = 0; i < creates.size(); ++i) EXPECT_EQ(creates[i].at("creationId"), statuses[i].at("creationId"));
   ASSERT_TRUE(machine().agent("a7"));
   EXPECT_EQ(placed, (std::vector<std::string>{"machine-1/a7"}));
+}
+
+TEST_F(CreationTest, ARepositoryWithoutAccessIsNamed) {
+  struct Case {
+    std::string url;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"git@github.com:ada/shop.git", "No access to ada/shop on Build box."},
+      {"not a repository", "Could not prepare the project folder on Build box."},
+  };
+  for (const Case& c : cases) {
+    auto attempt = freshAttempt();
+    json::object request = payload();
+    request["projectSource"] = "remote";
+    request["repositoryUrl"] = c.url;
+    host.script("agent_create",
+                json::object{{"creationId", attempt->creationId},
+                             {"state", "failed"},
+                             {"failure", json::object{{"code", "CLONE_FAILED"}, {"access", "denied"}}}});
+    EXPECT_EQ(await(agents().create("machine-1", request, attempt)), c.text) << c.url;
+    EXPECT_TRUE(attempt->completed);
+  }
 }
 
 TEST_F(CreationTest, AStatusOfAnotherCreationIsPending) {

@@ -35,6 +35,10 @@ struct AgentMachineFacts {
   bool connected = false;
   std::optional<bool> nodeOnline;
   bool needsLink = false;
+  bool capabilitiesKnown = false;  // its terminal capabilities were read
+  bool tmuxTerminals = false;
+  bool agentInstructions = false;
+  int64_t discoveryRound = 0;
 
   bool local() const { return thisComputer || localEndpoint; }
 };

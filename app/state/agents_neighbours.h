@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/agent.h"
@@ -49,6 +50,10 @@ struct AgentsNeighbours {
   std::function<void(const json::object& payload)> messagesChanged;
   std::function<void(const std::string& key)> orchestratorChanged;  // machine id "/" id
 
+  // Git facts of a folder on this computer, in the shape of the daemon's
+  // "git_project_info" reply.
+  std::function<Future<json::object>(const std::string& folder, bool refresh)> readLocalGitProject;
+
   // The workspace and its terminal sessions.
   std::function<Future<void>(const std::string& machineId, const json::object& frame)> terminalFrame;
   std::function<void(const std::string& machineId)> attachPendingPanes;
@@ -67,6 +72,15 @@ struct AgentsNeighbours {
   std::function<void(const std::string& fromAgentId, const std::string& machineId, const std::string& agentId)>
       handOverTerminal;
   std::function<Future<bool>(const std::string& machineId, const std::string& agentId)> revealPreparedAgent;
+  // After a prepared agent opened in a pane: its viewer is no longer
+  // dismissed, its viewer pane and the layout are updated.
+  std::function<void(const std::string& machineId, const std::string& agentId)> preparedAgentShown;
+  // The machine and agent of the focused pane, if it shows one.
+  std::function<std::optional<std::pair<std::string, std::string>>()> focusedPaneAgent;
+  // The machine the workspace has selected, if any.
+  std::function<std::optional<std::string>()> selectedMachineId;
+  // Adds the agent to the active tab with the automatic intent.
+  std::function<Future<void>(const std::string& machineId, const std::string& agentId)> addAgentToActiveTab;
   // The pair is among the agents the user is watching right now.
   std::function<bool(const std::string& machineId, const std::string& agentId)> agentWatched;
   // The agent was opened during this run.

@@ -108,4 +108,15 @@ Future<json::object> AgentsState::readPullRequestsStatus(std::vector<std::string
   co_return json::object{{"error", "UNAVAILABLE"}};
 }
 
+std::function<void()> AgentsState::registerCloudScroll(const std::string& machineId, const std::string& agentId,
+                                                      CloudScroll handler) {
+  const AgentKey key{machineId, agentId};
+  const int64_t id = ++nextCloudScroll_;
+  cloudScrolls_[key] = {id, std::move(handler)};
+  return [this, key, id] {
+    auto it = cloudScrolls_.find(key);
+    if (it != cloudScrolls_.end() && it->second.first == id) cloudScrolls_.erase(it);
+  };
+}
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
+#include "app/state/terminal_pane.h"
 #include "app/state/workspace_state.h"
 
 namespace corvane {
@@ -95,6 +96,49 @@ void AgentsState::attach(AppNotifier& app) {
     n_.detachAgentSessions = [workspaceOf](const std::string& machineId, const std::string& agentId) {
       WorkspaceState* w = workspaceOf();
       return w ? w->detachAgentSessions(machineId, agentId) : Future<int>::ready(0);
+    };
+  }
+  auto anyPane = [workspaceOf](const std::string& machineId, const std::optional<std::string>& agentId) {
+    WorkspaceState* w = workspaceOf();
+    if (!w) return false;
+    for (const SwarmPtr& tab : w->swarms()) {
+      for (const TerminalPanePtr& pane : tab->panes) {
+        if (pane->machineId == machineId && (!agentId || pane->agentId == *agentId)) return true;
+      }
+    }
+    return false;
+  };
+  if (!n_.paneShowsAgent) {
+    n_.paneShowsAgent = [anyPane](const std::string& machineId, const std::string& agentId) {
+      return anyPane(machineId, agentId);
+    };
+  }
+  if (!n_.machineHasPanes) {
+    n_.machineHasPanes = [anyPane](const std::string& machineId) { return anyPane(machineId, std::nullopt); };
+  }
+  if (!n_.focusedPaneAgent) {
+    n_.focusedPaneAgent = [workspaceOf]() -> std::optional<std::pair<std::string, std::string>> {
+      WorkspaceState* w = workspaceOf();
+      TerminalPanePtr pane = w ? w->focusedPane() : nullptr;
+      if (!pane || !pane->agentId) return std::nullopt;
+      return std::pair(pane->machineId, *pane->agentId);
+    };
+  }
+  if (!n_.selectedMachineId) {
+    n_.selectedMachineId = [workspaceOf]() -> std::optional<std::string> {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->selectedMachineId() : std::nullopt;
+    };
+  }
+  if (!n_.addAgentToActiveTab) {
+    n_.addAgentToActiveTab = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->addAgentToSwarm(machineId, agentId, std::nullopt, AttachIntent::automatic) : readyVoid();
+    };
+  }
+  if (!n_.revealPreparedAgent) {
+    n_.revealPreparedAgent = [this](const std::string& machineId, const std::string& agentId) {
+      return openPreparedAgent(machineId, agentId);
     };
   }
   if (!n_.placeAgentPane) {

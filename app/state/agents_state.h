@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/core/agent.h"
+#include "app/core/session_content_hit.h"
 #include "app/core/text_units.h"
 #include "app/state/agent_creation_attempt.h"
 #include "app/state/agent_fork_attempt.h"
@@ -175,6 +176,19 @@ class AgentsState final : public Controller, public AgentsFamily {
   // Restored panes stop claiming their launch 300 s from now.
   void armLaunchClaimExpiry() override;
 
+  // ---- agents that come back (agents_recovery.cpp) ----
+  // Reopens the agent whose session the machine's loss cut, once the
+  // machine lists it with a terminal again: at most 40 forced reloads,
+  // 250 ms apart; one recovery per machine at a time.
+  Future<void> recoverPendingAgent(std::string machineId, std::string agentId);
+  void forgetPendingAgentRecovery(const std::string& machineId);
+  bool recoveringPendingAgent(const std::string& machineId) const { return pendingAgentRecoveries_.contains(machineId); }
+  // Whether the machine lists the agent, at once or within 8 s of a forced
+  // reload.
+  Future<bool> awaitAgent(std::string machineId, std::string agentId);
+  // Opens an agent a desk device prepared; whether a pane then shows it.
+  Future<bool> openPreparedAgent(std::string machineId, std::string agentId);
+
   // ---- restart and resume (agents_restart.cpp) ----
   std::shared_ptr<AgentRestartAttempt> restartAttempt(const std::string& machineId, const std::string& agentId,
                                                       bool fresh = false);
@@ -247,6 +261,37 @@ class AgentsState final : public Controller, public AgentsFamily {
   Future<std::optional<std::string>> sendCloudMessage(std::string machineId, std::string agentId, std::string text);
   // Asked of this computer's machine; {"error": code} when it cannot answer.
   Future<json::object> readPullRequestsStatus(std::vector<std::string> urls);
+  // The git facts of a folder (agents_git_requests.cpp): read here for this
+  // computer ({"error": "PROJECT_UNAVAILABLE"} for a missing folder), else
+  // asked of the machine; {"error": "UNAVAILABLE"} when it cannot be.
+  Future<json::object> readGitProject(std::string machineId, std::string path, bool refresh = false);
+  // The reply, or {"status": "unavailable"} when refused, failed, or no
+  // longer about the agent's conversation (or, for a pull request, its
+  // project).
+  Future<json::object> readAgentGitHistory(std::string machineId, std::string agentId, int64_t offset);
+  Future<json::object> readAgentPullRequest(std::string machineId, std::string agentId);
+  // Why agent instructions cannot be read or written on the machine
+  // ("NOT_READY", "OWNER_REQUIRED", "UNSUPPORTED", "UPDATE_HERE"); none
+  // when they can.
+  std::optional<std::string> instructionsGate(const std::string& machineId) const;
+  // The first 8 characters of a long id, for log lines.
+  static std::string shortId(const std::string& id);
+  // A cloud agent view's handler of dial scrolls (phase, distance,
+  // velocity) while its pane is focused; the returned call removes it while
+  // it is still the one stored.
+  using CloudScroll = std::function<void(int64_t phase, int64_t dy, int64_t velocity)>;
+  std::function<void()> registerCloudScroll(const std::string& machineId, const std::string& agentId,
+                                            CloudScroll handler);
+  // Content search of the machine's sessions (agents_session_search.cpp):
+  // none when the machine cannot be searched, else the best hits the
+  // daemon gave within the budget.
+  struct SearchRange {
+    WallTime from;
+    WallTime to;
+  };
+  Future<std::optional<std::vector<SessionContentHit>>> searchSessions(
+      std::string machineId, std::string query, std::optional<SearchRange> range = std::nullopt,
+      Duration budget = std::chrono::seconds(4));
 
   // ---- the state core's calls ----
   // Takes the sign-in epoch, the observers and the banner of the state
@@ -273,6 +318,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   // Listed, owned, linked, online and connected.
   bool machineUsable(const std::string& machineId) const;
   bool connectionReady(const std::string& machineId) const;
+  // Connected, linked and online.
+  bool machineSearchable(const std::string& machineId) const;
 
   // events
   Future<bool> dispatchRow(std::shared_ptr<AgentMachineState> state, const AgentMachineFacts& facts,
@@ -312,6 +359,13 @@ class AgentsState final : public Controller, public AgentsFamily {
   RestartAgentResult restartRefusal(AgentRestartAttempt& attempt, bool resume, const std::string& code,
                                     const std::optional<std::string>& detail, const std::string& machineId,
                                     const std::string& agentId);
+
+  // recovery
+  bool discoveryCurrent(const std::string& machineId, const AgentMachineState& state, int64_t generation,
+                        int64_t round) const;
+  std::map<std::string, std::shared_ptr<int>> pendingAgentRecoveries_;
+  std::map<std::pair<std::string, std::string>, std::pair<int64_t, CloudScroll>> cloudScrolls_;
+  int64_t nextCloudScroll_ = 0;
 
   // held launches
   Future<void> rereadHeldLaunches(std::string machineId);

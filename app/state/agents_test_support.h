@@ -40,6 +40,9 @@ class FakeAgentsMachines final : public AgentsMachines {
   void relist(const std::string& machineId) { states.erase(machineId); }
   bool hasPool() const override { return pool; }
   Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) override {
+    if (auto own = machineConns.find(machineId); own != machineConns.end()) {
+      return Future<std::shared_ptr<MachineConn>>::ready(own->second);
+    }
     auto it = conns.find(machineId);
     if (it == conns.end()) return Future<std::shared_ptr<MachineConn>>::failed(WsStateError("no connection"));
     return Future<std::shared_ptr<MachineConn>>::ready(machineConnOver(it->second));
@@ -50,6 +53,7 @@ class FakeAgentsMachines final : public AgentsMachines {
   }
   Future<void> forceMachineReload(const std::string& machineId) override {
     calls.push_back("reload " + machineId);
+    if (onReload) onReload(machineId);
     return readyVoid();
   }
   void healLocalMachine(const std::string& machineId, const std::string& reason) override {
@@ -67,9 +71,11 @@ class FakeAgentsMachines final : public AgentsMachines {
 
   std::map<std::string, AgentMachineFacts> table;
   std::map<std::string, std::shared_ptr<WsConn>> conns;
+  std::map<std::string, std::shared_ptr<MachineConn>> machineConns;  // asked before `conns`
   mutable std::map<std::string, std::shared_ptr<AgentMachineState>> states;
   bool pool = true;
   std::vector<std::string> calls;
+  std::function<void(const std::string& machineId)> onReload;
 };
 
 // An agent object as a daemon lists it.
@@ -148,6 +154,13 @@ class AgentsFixture : public ::testing::Test {
       record("close panes " + m + "/" + a);
       return readyVoid();
     };
+    n.selectedMachineId = [this] { return selectedMachine; };
+    n.focusedPaneAgent = [this] { return focusedPane; };
+    n.addAgentToActiveTab = [record](const std::string& m, const std::string& a) {
+      record("add to tab " + m + "/" + a);
+      return readyVoid();
+    };
+    n.preparedAgentShown = [record](const std::string& m, const std::string& a) { record("shown " + m + "/" + a); };
     n.playSound = [record](AlertKind k) { record("sound " + std::to_string(static_cast<int>(k))); };
     n.postDesktopNotification = [record](const AgentAlert& a) { record("desktop " + a.name); };
     return n;
@@ -176,6 +189,8 @@ class AgentsFixture : public ::testing::Test {
   bool resumed = true;
   std::set<std::string> watched;
   std::set<std::string> panes;
+  std::optional<std::string> selectedMachine;
+  std::optional<std::pair<std::string, std::string>> focusedPane;
   std::vector<std::pair<std::string, bool>> banners;
   std::vector<std::string> calls;
 

@@ -11,14 +11,20 @@ namespace corvane {
 
 namespace {
 
+void noteCleanupFailure() {
+  appLog().debug("state", "account connection cleanup failed: " + describeException(std::current_exception()));
+}
+
 Future<void> bothSwallowed(std::optional<Future<void>> earlier, Future<void> work) {
   try {
     if (earlier) co_await *earlier;
   } catch (...) {
+    noteCleanupFailure();
   }
   try {
     co_await work;
   } catch (...) {
+    noteCleanupFailure();
   }
 }
 

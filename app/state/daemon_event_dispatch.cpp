@@ -174,8 +174,16 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
       json::object scroll{{"phase", number},
                           {"dy", roundedNumber(payload, "dy")},
                           {"velocity", roundedNumber(payload, "velocity")}};
-      if (auto tab = jsonText(payload, "superTabId")) scroll["superTabId"] = *tab;
-      n_.deviceEvent(machineId, type, scroll);
+      auto tab = jsonText(payload, "superTabId");
+      if (tab) scroll["superTabId"] = *tab;
+      auto focused = !tab && n_.focusedPaneAgent ? n_.focusedPaneAgent() : std::nullopt;
+      auto handler = focused ? cloudScrolls_.find(*focused) : cloudScrolls_.end();
+      if (handler != cloudScrolls_.end()) {
+        auto run = handler->second.second;  // a copy: the handler may unregister itself
+        run(number, scroll.at("dy").as_int64(), scroll.at("velocity").as_int64());
+      } else {
+        n_.deviceEvent(machineId, type, scroll);
+      }
     }
     co_return false;
   }

@@ -22,6 +22,10 @@ std::optional<AgentMachineFacts> MachinesState::facts(const std::string& machine
   f.connected = s->status == ConnectionStatus::connected;
   f.nodeOnline = s->nodeOnline;
   f.needsLink = s->needsLink;
+  f.capabilitiesKnown = s->capabilitiesKnown;
+  f.tmuxTerminals = s->tmuxTerminals;
+  f.agentInstructions = s->agentInstructions;
+  f.discoveryRound = s->discoveryRound;
   return f;
 }
 
@@ -82,6 +86,10 @@ void MachinesState::attachAgents(AgentsState* agents) {
     agents_->machineReplaced(machineId);
     if (given.forgetMachineWork) given.forgetMachineWork(machineId);
   };
+  h.recoverPendingAgent = [this](MachineState& state) {
+    if (state.pendingAgentId) agents_->recoverPendingAgent(state.machineId, *state.pendingAgentId).ignore();
+  };
+  h.forgetPendingAgentRecovery = [this](MachineState& state) { agents_->forgetPendingAgentRecovery(state.machineId); };
   onSelectRefused = [this](const std::string& machineId, const std::string& code) {
     agents_->selectRefused(machineId, code);
   };

@@ -20,18 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/session_content_hit.h"
 #include "app/state/activity_state.h"
 #include "app/state/agents_machines.h"
 #include "ui/foundation/controller.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
-
-// A session of another agent tool found on a machine.
-struct ExternalSessionRef {
-  std::string sessionId = {};
-  bool open = false;  // the tool's session is still open
-};
 
 // A row a session list shows, as the search names it.
 struct SessionDestination {

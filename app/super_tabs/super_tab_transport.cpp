@@ -3,6 +3,7 @@
 #include "app/api/api_client.h"
 #include "app/auth/bearer_auth_interceptor.h"
 #include "app/core/text_pattern.h"
+#include "app/super_tabs/super_tab_project_refusal.h"
 #include "app/ws/ws_frame.h"
 
 namespace corvane {
@@ -119,9 +120,10 @@ json::value superTabAnswer(const HttpResponse& response) {
 }
 
 SuperTabCall superTabHttpTransport(SuperTabHttpCall send) {
-  return [send = std::move(send)](std::string method, std::string path, std::optional<json::object> body) {
-    return sendHttp(send, std::move(method), std::move(path), std::move(body));
-  };
+  return superTabWithProjectRefusal(
+      [send = std::move(send)](std::string method, std::string path, std::optional<json::object> body) {
+        return sendHttp(send, std::move(method), std::move(path), std::move(body));
+      });
 }
 
 SuperTabCall superTabBackendTransport(std::function<ApiClient*()> apiClientOf) {
@@ -132,9 +134,10 @@ SuperTabCall superTabBackendTransport(std::function<ApiClient*()> apiClientOf) {
 }
 
 SuperTabCall superTabDaemonTransport(SuperTabDaemonRequest request) {
-  return [request = std::move(request)](std::string method, std::string path, std::optional<json::object> body) {
-    return sendDaemon(request, std::move(method), std::move(path), std::move(body));
-  };
+  return superTabWithProjectRefusal(
+      [request = std::move(request)](std::string method, std::string path, std::optional<json::object> body) {
+        return sendDaemon(request, std::move(method), std::move(path), std::move(body));
+      });
 }
 
 const SuperTabFailure* superTabFailureIn(std::exception_ptr error, std::optional<SuperTabFailure>& holder) {
