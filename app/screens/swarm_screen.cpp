@@ -5,6 +5,7 @@
 
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/pane_grid.h"
+#include "app/screens/session_close_review.h"
 #include "app/screens/status_line_fit.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/tab_strip_layout.h"
@@ -49,11 +50,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (app_) installHooks(app_->screenHooks());
     if (ws_) {
       ws_->leaveRailLayout();
-      // Until the close review dialog exists, a close keeps the sessions it
-      // leaves running (the review's "keep running" answer).
-      ws_->setSessionCloseReview([](std::vector<StopCandidate>, std::optional<std::string>,
-                                    std::function<bool(const std::string&, const std::string&)>) {
-        return Future<bool>::ready(true);
+      ws_->setSessionCloseReview([this](std::vector<StopCandidate> sessions, std::optional<std::string> tabName,
+                                        std::function<bool(const std::string&, const std::string&)> canStop) {
+        return reviewSessionClose(closeReviewHost(), std::move(sessions), std::move(tabName), std::move(canStop));
       });
     }
     Listenable* changes = view().args().changes ? view().args().changes : app_;
@@ -68,6 +67,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   }
 
   void dispose() override {
+    *alive_ = false;
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
     bus_->setHandler(nullptr);
@@ -136,8 +136,52 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.notificationTap.clear(tokens_.notificationTap);
   }
 
-  // Mounted and no dialog of the screen's own is up (it has none yet).
-  bool shortcutsEnabled() const { return mounted(); }
+  // Mounted and no dialog of the screen's own is up.
+  bool shortcutsEnabled() const { return mounted() && !dialogOpen_; }
+
+  // ---- session close review ----
+  std::shared_ptr<SessionCloseReviewHost> closeReviewHost() {
+    auto h = std::make_shared<SessionCloseReviewHost>();
+    std::shared_ptr<bool> alive = alive_;
+    WorkspaceState* ws = ws_;
+    AppNotifier* app = app_;
+    h->mounted = [alive] { return *alive; };
+    h->closeRequest = [ws](const StopCandidate& c) { return ws->prepareSessionClose(c.machineId, c.agent); };
+    h->choose = [this, alive](std::vector<SessionCloseItem> items, std::optional<std::string> error,
+                              std::optional<std::string> tabName) {
+      if (!*alive) return Future<std::optional<std::string>>::ready(std::nullopt);
+      return chooseSessionClose(alive, std::move(items), std::move(error), std::move(tabName));
+    };
+    h->listedAgent = [app](const std::string& machineId, const std::string& agentId) -> std::optional<Agent> {
+      const Agent* a = app ? app->agentsFamily().agent(machineId, agentId) : nullptr;
+      return a ? std::optional(*a) : std::nullopt;
+    };
+    h->machineLabel = [app](const std::string& machineId) {
+      if (app) {
+        for (const Machine& m : app->machinesFamily().machines())
+          if (m.machineId == machineId) return m.displayName();
+      }
+      return machineId;
+    };
+    return h;
+  }
+
+  // One dialog at a time: while another is up the answer is none.
+  Future<std::optional<std::string>> chooseSessionClose(std::shared_ptr<bool> alive, std::vector<SessionCloseItem> items,
+                                                        std::optional<std::string> error,
+                                                        std::optional<std::string> tabName) {
+    if (dialogOpen_) co_return std::nullopt;
+    setState([&] { dialogOpen_ = true; });
+    std::optional<std::string> choice;
+    try {
+      choice = co_await showSessionCloseDialog(context(), std::move(items), std::move(error), nullptr,
+                                               std::move(tabName));
+    } catch (const std::exception&) {
+      // No navigator to show it in: the view stays open.
+    }
+    if (*alive) setState([&] { dialogOpen_ = false; });
+    co_return choice;
+  }
 
   void showHint(const std::string& t) {
     if (!mounted()) return;
@@ -436,6 +480,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   std::string pendingKeys_;
   std::string lastMenu_;
   std::optional<std::string> middlePressTab_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool dialogOpen_ = false;
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
 };

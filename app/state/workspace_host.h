@@ -20,6 +20,7 @@
 namespace corvane {
 
 struct Agent;
+class SessionCloseHost;
 
 // What the terminal attachment reads of a pane's machine.
 struct PaneMachineFacts {
@@ -89,6 +90,10 @@ class WorkspaceHost {
   }
   // Forces the machine's connection to redial (at most once per 30 s).
   virtual Future<void> redialMachine(const std::string& /*machineId*/) { return readyVoid(); }
+
+  // What stopping a session needs of the machines; none: sessions are not
+  // stopped from here.
+  virtual SessionCloseHost* sessionCloseHost() { return nullptr; }
 };
 
 }  // namespace corvane

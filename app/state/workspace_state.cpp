@@ -8,6 +8,7 @@
 #include "app/core/system_services.h"
 #include "app/core/text_units.h"
 #include "app/state/app_notifier.h"
+#include "app/state/app_session_close_host.h"
 #include "app/state/machines_state.h"
 #include "app/terminal/terminal_session.h"
 
@@ -15,7 +16,7 @@ namespace corvane {
 
 // The state object as the workspace's host.
 struct WorkspaceState::AppHost final : WorkspaceHost {
-  explicit AppHost(AppNotifier& app) : app(app) {}
+  explicit AppHost(AppNotifier& app) : app(app), sessionClose(app) {}
   int64_t epoch() const override { return app.authWork(); }
   std::optional<std::string> currentUserId() const override {
     return app.currentUser() ? app.currentUser()->id : std::nullopt;
@@ -94,8 +95,10 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     MachinesState* machines = machinesState();
     return machines ? machines->forceRedial(machineId) : readyVoid();
   }
+  SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
 
   AppNotifier& app;
+  AppSessionCloseHost sessionClose;
 };
 
 WorkspaceState::WorkspaceState() { swarms_.push_back(std::make_shared<Swarm>("swarm-1")); }

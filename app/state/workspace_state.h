@@ -26,6 +26,7 @@
 #include "app/state/desk_sync.h"
 #include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
+#include "app/state/session_close.h"
 #include "app/state/workspace_closed_work.h"
 #include "app/state/swarm.h"
 #include "app/state/workspace_family.h"
@@ -258,6 +259,10 @@ class WorkspaceState final : public WorkspaceFamily {
   // the panes it held when asked.
   Future<void> requestCloseSwarm(std::string id);
   void setSessionCloseReview(SessionCloseReview review) { sessionCloseReview_ = std::move(review); }
+  // The agent's session close, for the review; without the host's seam
+  // every mode answers "UNSUPPORTED".
+  SessionCloseFn prepareSessionClose(const std::string& machineId, const Agent& agent,
+                                     std::optional<std::string> changeId = std::nullopt);
   // Whether closing `closing` in tab `swarmId` may stop the agent: some
   // closing pane shows it and no other pane does (in this tab or another).
   bool canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,

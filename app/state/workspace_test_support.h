@@ -61,6 +61,7 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     ++redials;
     return readyVoid();
   }
+  SessionCloseHost* sessionCloseHost() override { return sessionClose; }
   // The machine opens terminals (and, with `noTakeover`, for a second client).
   void giveTerminals(const std::string& machineId, bool noTakeover, std::optional<bool> online = true) {
     machines.insert(machineId);
@@ -111,6 +112,7 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   bool controlsSent = true;
   std::vector<std::pair<std::string, std::string>> binaries;
   int redials = 0;
+  SessionCloseHost* sessionClose = nullptr;
 };
 
 inline std::vector<std::string> tabIdsOf(const WorkspaceState& w) {
