@@ -95,8 +95,10 @@ class PaneResizeHandleState final : public ViewState<PaneResizeHandle> {
 
 std::unique_ptr<State> PaneResizeHandle::createState() const { return std::make_unique<PaneResizeHandleState>(); }
 
-std::string paneTitle(const TerminalPane& pane) {
+// The agent's name once its machine lists it, else its id.
+std::string paneTitle(const TerminalPane& pane, const Agent* agent) {
   if (pane.kind != PaneKind::terminal) return pane.url.value_or("Viewer");
+  if (agent) return agent->displayName();
   if (pane.agentId) return *pane.agentId;
   return "Empty pane";
 }
@@ -268,7 +270,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     frame.borderRadius = BorderRadius::circular(6);
     ViewPtr header = make<Padding>(
         {.padding = EdgeInsets::symmetric(10, 4),
-         .child = text(paneTitle(*pane), {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
+         .child = text(paneTitle(*pane, workspace().agentOf(*pane)), {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
                                           .fontSize = 12.0})});
     ViewPtr content = make<DecoratedBox>(
         {.decoration = frame,

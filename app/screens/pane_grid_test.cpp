@@ -47,6 +47,16 @@ TEST(PaneGrid, EveryTabStaysMountedAndOnlyTheActiveOneIsHit) {
   EXPECT_EQ(t2->focusedPaneId, hidden);
 }
 
+TEST(PaneGrid, HeadersNameTheListedAgent) {
+  GridScene s;
+  s.rig.host.addAgent("m", "a", "builder");
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  EXPECT_EQ(s.tester.byText("builder").size(), 1u);
+  EXPECT_TRUE(s.tester.byText("a").empty());
+  EXPECT_EQ(s.tester.byText("b").size(), 1u);  // not listed yet: its id
+}
+
 TEST(PaneGrid, PublishesWhatItLaidOut) {
   GridScene s;
   s.restore(kTwoTabs, "t1");

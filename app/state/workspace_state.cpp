@@ -215,6 +215,10 @@ bool WorkspaceState::holdsPane(const TerminalPane& pane) const {
 
 std::vector<SwarmPtr> WorkspaceState::profileSwarms() const { return swarmsForMachineProfile(swarms_, machineProfile_); }
 
+const Agent* WorkspaceState::agentOf(const TerminalPane& pane) const {
+  return host_ && pane.agentId ? host_->agent(pane.machineId, *pane.agentId) : nullptr;
+}
+
 TerminalPanePtr WorkspaceState::paneOfAgent(const std::string& machineId, const std::string& agentId) const {
   for (const TerminalPanePtr& pane : activeSwarm().panes) {
     if (pane->machineId == machineId && pane->agentId == agentId) return pane;

@@ -140,6 +140,9 @@ class WorkspaceState final : public WorkspaceFamily {
   std::vector<SwarmPtr> profileSwarms() const;
   bool canAddPane() const { return activeSwarm().panes.size() < kMaxTabPanes; }
   TerminalPanePtr paneOfAgent(const std::string& machineId, const std::string& agentId) const;
+  // The agent the pane's machine reports for it; none for an empty pane or
+  // an agent not (yet) listed.
+  const Agent* agentOf(const TerminalPane& pane) const;
 
   // ---- presets ----
   std::optional<PanePreset> presetFor(int n) const;
