@@ -55,6 +55,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         return reviewSessionClose(closeReviewHost(), std::move(sessions), std::move(tabName), std::move(canStop));
       });
     }
+    // The window-name preference, mirrored on the workspace.
+    if (ws_) {
+      ws_->setAutoRenameTabs(appearancePrefsStore().value().autoRenameTabs);
+      prefsChanged_ = lifetime().listen(appearancePrefsStore(), [this] {
+        if (ws_) ws_->setAutoRenameTabs(appearancePrefsStore().value().autoRenameTabs);
+      });
+    }
     Listenable* changes = view().args().changes ? view().args().changes : app_;
     if (changes) changed_ = lifetime().listen(*changes, [this] {
       setState();
@@ -241,7 +248,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (ws_) {
       for (const SwarmPtr& t : ws_->profileSwarms()) {
         tabs.push_back(boost::json::object{
-            {"id", t->id}, {"title", t->name}, {"selected", t->id == ws_->activeSwarm().id}});
+            {"id", t->id}, {"title", ws_->tabNameOf(t->id)}, {"selected", t->id == ws_->activeSwarm().id}});
       }
       update["canReopen"] = ws_->canReopenLastClosed();
       TerminalPanePtr pane = ws_->focusedPane();
@@ -270,7 +277,15 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     TabStripLayout layout = tabStripLayout(tabs.size(), room, cell.width);
     revealSelectedTab(tabs, layout);
     std::vector<ViewPtr> chips;
-    for (std::size_t i = 0; i < tabs.size(); ++i) chips.push_back(tabChip(*tabs[i], layout.widths[i], height));
+    const std::vector<std::pair<std::string, std::string>> names =
+        ws_ ? ws_->workspaceTabNames() : std::vector<std::pair<std::string, std::string>>{};
+    auto nameOf = [&names](const Swarm& tab) {
+      for (const auto& [id, name] : names)
+        if (id == tab.id) return name;
+      return tab.name;
+    };
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height));
     const double total = std::accumulate(layout.widths.begin(), layout.widths.end(), 0.0);
     ViewPtr list = make<Clip>({.child = make<Stack>(
                                    {.children = {make<Positioned>(
@@ -352,7 +367,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   static std::string_view cutGraphemesForInitial(const std::string& name);
 
-  ViewPtr tabChip(const Swarm& tab, double width, double height) {
+  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height) {
     const bool selected = tab.id == activeTabId();
     const std::string id = tab.id;
     BoxDecoration d;
@@ -365,7 +380,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
          .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
                                  .child = text("×", {.color = AppPalette::textSecondary(), .fontSize = 14.0})}),
          .key = Key("tab-close:" + id)});
-    ViewPtr label = make<Expanded>({.child = text(tab.name, {.color = selected ? AppPalette::textPrimary()
+    ViewPtr label = make<Expanded>({.child = text(name, {.color = selected ? AppPalette::textPrimary()
                                                                                 : AppPalette::textSecondary(),
                                                              .fontSize = 12.5})});
     ViewPtr body = make<DecoratedBox>(
@@ -476,6 +491,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   HookTokens tokens_;
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
   ListenerSubscription changed_;
+  ListenerSubscription prefsChanged_;
   GlobalKey messenger_;
   std::string pendingKeys_;
   std::string lastMenu_;

@@ -47,7 +47,8 @@ Future<boost::json::object> AppSessionCloseHost::request(const std::string& mach
   MachinesState* m = machines();
   if (!m) throw std::runtime_error("No machines state.");
   std::shared_ptr<MachineConn> conn = co_await m->openConn(machineId);
-  co_return co_await conn->request(type, std::move(payload));
+  auto asking = conn->request(type, std::move(payload));
+  co_return co_await asking;
 }
 
 Future<void> AppSessionCloseHost::reloadMachine(const std::string& machineId) {

@@ -14,6 +14,20 @@
 
 namespace corvane {
 
+namespace {
+
+// The daemon's `window_name` for the agents (10 s).
+Future<json::object> askWindowName(MachinesState* machines, std::string machineId, std::vector<std::string> agentIds) {
+  if (!machines) throw std::runtime_error("No machines state.");
+  json::array ids;
+  for (const std::string& id : agentIds) ids.emplace_back(id);
+  std::shared_ptr<MachineConn> conn = co_await machines->openConn(machineId);
+  auto asking = conn->request("window_name", json::object{{"agentIds", std::move(ids)}}, std::chrono::seconds(10));
+  co_return co_await asking;
+}
+
+}  // namespace
+
 // The state object as the workspace's host.
 struct WorkspaceState::AppHost final : WorkspaceHost {
   explicit AppHost(AppNotifier& app) : app(app), sessionClose(app) {}
@@ -97,8 +111,31 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
   }
   SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
 
+  std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override {
+    MachinesState* machines = machinesState();
+    return machines ? machines->projectOf(machineId, agentId) : std::nullopt;
+  }
+  std::optional<std::string> windowNameFor(const WindowNameRequest& request) override {
+    if (!windowNames) {
+      windowNames = std::make_unique<WindowNames>(
+          [this](const std::string& machineId, const std::vector<std::string>& agentIds) {
+            return askWindowName(machinesState(), machineId, agentIds);
+          },
+          [this] { app.workspaceChanged(); });
+    }
+    return windowNames->nameFor(request, mayAskWindowName(request.machineId));
+  }
+  // Only a machine of this computer, the user's own, linked, reachable and connected.
+  bool mayAskWindowName(const std::string& machineId) const {
+    MachinesState* machines = machinesState();
+    MachineStateRef s = machines ? machines->stateOf(machineId) : nullptr;
+    return s && (s->isThisComputer || s->localEndpoint) && !s->machine.shared && !s->needsLink && !s->isOffline() &&
+           s->status == ConnectionStatus::connected;
+  }
+
   AppNotifier& app;
   AppSessionCloseHost sessionClose;
+  std::unique_ptr<WindowNames> windowNames;
 };
 
 WorkspaceState::WorkspaceState() { swarms_.push_back(std::make_shared<Swarm>("swarm-1")); }

@@ -29,6 +29,7 @@
 #include "app/state/session_close.h"
 #include "app/state/workspace_closed_work.h"
 #include "app/state/swarm.h"
+#include "app/state/window_names.h"
 #include "app/state/workspace_family.h"
 #include "app/state/workspace_host.h"
 #include "ui/foundation/lifetime.h"
@@ -164,6 +165,16 @@ class WorkspaceState final : public WorkspaceFamily {
   bool tabStripFocused() const;
   void focusFromTabStrip();
   void renameSwarm(const std::string& id, const std::string& name);
+  // Names a tab without making the name custom (a custom name stays).
+  void renameTabAutomatically(const std::string& id, const std::string& name);
+  // Tab id to the name the user sees, for every tab in strip order; may
+  // start window-name requests, never waits.
+  std::vector<std::pair<std::string, std::string>> workspaceTabNames() const;
+  std::string tabNameOf(const std::string& id) const;
+  std::optional<WindowNameRequest> windowNameRequest(const Swarm& tab) const;
+  // The mirror of the preference that turns window names on.
+  bool autoRenameTabs() const { return autoRenameTabs_; }
+  void setAutoRenameTabs(bool on);
   void reorderSwarm(const std::string& id, int index);
   Swarm& ensureBackgroundTab(const std::string& id, const std::string& name);
   Future<void> addAgentToSwarm(std::string machineId, std::string agentId,
@@ -412,6 +423,7 @@ class WorkspaceState final : public WorkspaceFamily {
 
   // Close requests.
   SessionCloseReview sessionCloseReview_;
+  bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;
   std::map<std::pair<std::string, std::string>, int> closingViews_;
 
