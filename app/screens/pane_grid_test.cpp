@@ -108,6 +108,31 @@ TEST(PaneGrid, ResizeLayerAppearsAndDisappears) {
   }
 }
 
+TEST(PaneGrid, KeyboardResizingFocusesTheHandleBesideTheFocusedPaneAndShowsItsHelp) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const int first = s.workspace.activeSwarm().panes[0]->id;
+  s.workspace.focusPane(first);
+  s.workspace.beginPaneResize();
+  s.rebuild();
+  s.tester.loop().runUntilIdle();
+  s.tester.pump();
+  ASSERT_NE(s.tester.focused(), nullptr);
+  EXPECT_EQ(s.tester.focused()->debugLabel(), "Resize focused corvane");
+  EXPECT_EQ(s.tester.byKey(Key("pane-resize-hint")).size(), 1u);
+  EXPECT_FALSE(s.tester.byText("Larger steps", true).empty());
+  // Right arrow moves the divider; Escape returns to the pane and hides the help.
+  s.tester.pressKey(LogicalKey::arrowRight());
+  s.rebuild();
+  ASSERT_TRUE(s.workspace.activeSwarm().arranged);
+  EXPECT_NEAR(s.workspace.activeSwarm().arranged->dividers()[0].at, 0.52, 1e-6);
+  s.tester.pressKey(LogicalKey::escape());
+  s.rebuild();
+  EXPECT_TRUE(s.tester.byKey(Key("pane-resize-hint")).empty());
+  EXPECT_EQ(s.workspace.activeSwarm().focusedPaneId, first);
+}
+
 TEST(PaneGrid, DraggingAHandleResizesThePanes) {
   GridScene s;
   s.restore(kTwoTabs, "t1");
