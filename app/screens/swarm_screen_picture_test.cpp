@@ -1,7 +1,8 @@
 // The workspace painted by the Qt backend offscreen: two tabs, three panes
 // of which two show a live shell, the status line of the focused one. The
 // picture must not be blank and nothing may overflow. With
-// CORVANE_SHOT_DIR set the picture is kept there as swarm-screen.png.
+// CORVANE_SHOT_DIR set the pictures are kept there as swarm-screen.png and
+// swarm-resize.png (keyboard resizing).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +49,14 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     const char* kept = std::getenv("CORVANE_SHOT_DIR");
     const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
     EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-screen.png"));
+    // Keyboard resizing: the handle beside the focused pane and the help.
+    scene.workspace.beginPaneResize();
+    changes.notifyListeners();
+    scene.tester.pump();
+    scene.tester.loop().runUntilIdle();
+    scene.tester.pump();
+    EXPECT_EQ(scene.tester.byKey(Key("pane-resize-hint")).size(), 1u);
+    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-resize.png"));
     EXPECT_TRUE(scene.tester.diagnostics().empty());
     EXPECT_TRUE(scene.tester.buildFailures().empty());
     scene.tester.mount(make<SizedBox>({}));
