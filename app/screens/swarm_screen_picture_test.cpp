@@ -10,10 +10,12 @@
 
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_screen.h"
+#include "app/state/session_close_test_support.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "tools/gallery/gallery.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_text_shaper.h"
+#include "ui/widgets/navigator.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
@@ -63,6 +65,50 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     scene.tester.pump();
     // The hosts own the sessions and end before the workspace.
     for (const TerminalPanePtr& pane : scene.workspace.activeSwarm().panes) pane->session.reset();
+  }
+  setTextShaper(nullptr);
+}
+
+// Closing the pane of a working agent: the close review over the workspace.
+TEST(SwarmScreenPicture, TheCloseReviewOfABusySession) {
+  ui::testing::qtTestApp();
+  setTextShaper(std::make_shared<QtTextShaper>());
+  const Size size{1280, 800};
+  {
+    screens_test::WorkspaceScene scene(size);
+    scene.restore(R"([{"id":"t1","name":"Build","panes":[{"machineId":"m","agentId":"builder"},)"
+                  R"({"machineId":"m","agentId":"reviewer"}]}])",
+                  "t1");
+    Agent agent;
+    agent.id = "builder";
+    agent.name = "builder";
+    agent.sessionId = "s1";
+    agent.createdAt = WallTime{} + std::chrono::seconds(1000);
+    agent.closeSupported = true;
+    agent.terminalAvailable = true;
+    scene.rig.host.agents[{"m", "builder"}] = agent;
+    scene.rig.host.machines.insert("m");
+    session_close_test::FakeCloseHost daemon;
+    daemon.state = std::make_shared<AgentMachineState>("m");
+    daemon.state->setAgents({agent});
+    daemon.answer = [] { return Future<boost::json::object>::ready(boost::json::object{{"activity", "working"}}); };
+    scene.rig.host.sessionClose = &daemon;
+    ChangeNotifier changes;
+    scene.tester.mount(make<Navigator>({.home = make<SwarmScreen>({.workspace = &scene.workspace, .changes = &changes})}));
+    scene.tester.pump();
+    scene.workspace.requestClosePane(scene.workspace.paneOfAgent("m", "builder")->id).ignore();
+    for (int i = 0; i < 3; ++i) {
+      scene.tester.loop().runUntilIdle();
+      scene.tester.pump();
+    }
+    scene.tester.pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(scene.tester.byKey(Key("session-close-prompt")).size(), 1u);
+    const char* kept = std::getenv("CORVANE_SHOT_DIR");
+    const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-close-review.png"));
+    EXPECT_TRUE(scene.tester.buildFailures().empty());
+    scene.tester.mount(make<SizedBox>({}));
+    scene.tester.pump();
   }
   setTextShaper(nullptr);
 }
