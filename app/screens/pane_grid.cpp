@@ -6,6 +6,7 @@
 #include "app/core/text_units.h"
 #include "app/screens/pane_grid_geometry.h"
 #include "app/screens/pane_resize_handle.h"
+#include "app/screens/pane_split_edges.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/terminal/pane/terminal_font_store.h"
@@ -234,9 +235,21 @@ class PaneGridState final : public ViewState<PaneGrid> {
              {.padding = EdgeInsets::all(1),
               .child = make<Column>({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                      .children = {header, make<Expanded>({.child = make<Clip>({.child = body})})}})})});
+    // The new pane's agent comes from the new-agent form; until it exists
+    // a split only prepares the shape.
+    ViewPtr edges = make<PaneSplitEdges>({.child = content,
+                                          .enabled = live && !pane->isViewer(),
+                                          .canSplitRight = workspace().canAddPane(),
+                                          .canSplitDown = workspace().canAddPane(),
+                                          .onSplit =
+                                              [this, paneId](PaneResizeAxis axis) {
+                                                if (!mounted()) return;
+                                                focus(paneId);
+                                                (void)workspace().preparePaneSplit(axis, paneId);
+                                              }});
     ViewPtr dropped = make<DropTarget>({.enabled = live,
                                         .onDragDone = [this, pane](const FileDropDetails& d) { drop(pane, d); },
-                                        .child = content});
+                                        .child = edges});
     return make<Listener>({.onPointerDown = [this, paneId, tabId](const PointerEvent&) {
                              if (!mounted() || workspace().activeSwarmId() != tabId) return;
                              if (workspace().activeSwarm().focusedPaneId != paneId) focus(paneId);

@@ -48,6 +48,12 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     scene.tester.mount(make<SwarmScreen>({.workspace = &scene.workspace, .changes = &changes}));
     scene.tester.pump();
     scene.tester.pump(std::chrono::milliseconds(100));
+    // The pointer near the second pane's right edge shows its split button.
+    const Rect second = scene.tester.rectOf(
+        scene.tester.one(scene.tester.byKey(Key("pane:" + std::to_string(scene.workspace.activeSwarm().panes[1]->id)))));
+    scene.tester.hover({second.right - 20, second.center().dy});
+    scene.tester.pump();
+    EXPECT_EQ(scene.tester.byKey(Key("pane-split-right")).size(), 1u);
     const char* kept = std::getenv("CORVANE_SHOT_DIR");
     const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
     EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-screen.png"));
