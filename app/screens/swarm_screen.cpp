@@ -246,9 +246,12 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     update["enabled"] = shortcutsEnabled();
     boost::json::array tabs;
     if (ws_) {
+      const std::vector<std::pair<std::string, std::string>> names = ws_->workspaceTabNames();
       for (const SwarmPtr& t : ws_->profileSwarms()) {
-        tabs.push_back(boost::json::object{
-            {"id", t->id}, {"title", ws_->tabNameOf(t->id)}, {"selected", t->id == ws_->activeSwarm().id}});
+        std::string title = t->name;
+        for (const auto& [id, name] : names)
+          if (id == t->id) title = name;
+        tabs.push_back(boost::json::object{{"id", t->id}, {"title", title}, {"selected", t->id == ws_->activeSwarm().id}});
       }
       update["canReopen"] = ws_->canReopenLastClosed();
       TerminalPanePtr pane = ws_->focusedPane();

@@ -170,7 +170,6 @@ class WorkspaceState final : public WorkspaceFamily {
   // Tab id to the name the user sees, for every tab in strip order; may
   // start window-name requests, never waits.
   std::vector<std::pair<std::string, std::string>> workspaceTabNames() const;
-  std::string tabNameOf(const std::string& id) const;
   std::optional<WindowNameRequest> windowNameRequest(const Swarm& tab) const;
   // The mirror of the preference that turns window names on.
   bool autoRenameTabs() const { return autoRenameTabs_; }

@@ -180,13 +180,6 @@ std::vector<std::pair<std::string, std::string>> WorkspaceState::workspaceTabNam
   return names;
 }
 
-std::string WorkspaceState::tabNameOf(const std::string& id) const {
-  for (auto& [tabId, name] : workspaceTabNames()) {
-    if (tabId == id) return name;
-  }
-  return kNewTabName;
-}
-
 void WorkspaceState::renameTabAutomatically(const std::string& id, const std::string& name) {
   SwarmPtr tab = swarmById(id);
   std::string_view trimmed = trimWhiteSpace(name);
