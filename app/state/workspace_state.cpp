@@ -11,6 +11,7 @@
 #include "app/state/app_session_close_host.h"
 #include "app/state/machines_state.h"
 #include "app/terminal/terminal_session.h"
+#include "ui/foundation/async.h"
 
 namespace corvane {
 
@@ -512,6 +513,17 @@ Swarm& WorkspaceState::ensureBackgroundTab(const std::string& id, const std::str
   persistLayout();
   notify();
   return *tab;
+}
+
+Future<void> WorkspaceState::seedSwarm(std::string name, std::vector<SeedMember> members) {
+  renameSwarm(activeSwarm().id, name);
+  const std::string swarmId = activeSwarm().id;
+  std::vector<Future<void>> placing;
+  for (SeedMember& m : members) {
+    placing.push_back(assignAgentToPane(std::nullopt, std::move(m.machineId), std::move(m.agentId),
+                                        {.swarmId = swarmId, .intent = AttachIntent::person}));
+  }
+  return whenAll(std::move(placing));
 }
 
 Future<void> WorkspaceState::addAgentToSwarm(std::string machineId, std::string agentId,

@@ -180,6 +180,13 @@ class WorkspaceState final : public WorkspaceFamily {
                                std::optional<std::string> swarmId = std::nullopt,
                                AttachIntent intent = AttachIntent::person);
   Future<void> closeSwarm(std::string id);
+  // Names the active tab and places each member in it, side by side; done
+  // when every placement is.
+  struct SeedMember {
+    std::string agentId;
+    std::string machineId;
+  };
+  Future<void> seedSwarm(std::string name, std::vector<SeedMember> members);
 
   // ---- panes ----
   // Places the agent in a tab (see the options); refusals show a banner.

@@ -164,6 +164,19 @@ TEST_F(WorkspaceStateTest, Renames) {
   EXPECT_TRUE(w.activeSwarm().nameIsCustom);  // renamed to "New Tab" it stays custom
 }
 
+TEST_F(WorkspaceStateTest, SeedingNamesTheActiveTabAndPlacesEveryMember) {
+  rig.host.addAgent("m1", "a");
+  rig.host.addAgent("m2", "b");
+  auto seeded = w.seedSwarm("Login", {{"a", "m1"}, {"b", "m2"}});
+  loop.runUntilIdle();
+  ASSERT_TRUE(seeded.isComplete());
+  EXPECT_EQ(w.activeSwarm().name, "Login");
+  EXPECT_TRUE(w.activeSwarm().nameIsCustom);
+  ASSERT_EQ(w.activeSwarm().panes.size(), 2u);
+  EXPECT_EQ(w.activeSwarm().panes[0]->agentId, "a");
+  EXPECT_EQ(w.activeSwarm().panes[1]->machineId, "m2");
+}
+
 TEST_F(WorkspaceStateTest, ReordersTabs) {
   w.newSwarm({.name = "Two"});
   w.newSwarm({.name = "Three"});
