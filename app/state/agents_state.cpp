@@ -97,6 +97,12 @@ void AgentsState::attach(AppNotifier& app) {
       return w ? w->detachAgentSessions(machineId, agentId) : Future<int>::ready(0);
     };
   }
+  if (!n_.closeAgentPanes) {
+    n_.closeAgentPanes = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->closeAgentPanes(machineId, agentId) : readyVoid();
+    };
+  }
   if (!n_.placeAgentPane) {
     n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId) {
       auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());

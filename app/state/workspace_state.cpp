@@ -526,6 +526,50 @@ Future<void> WorkspaceState::seedSwarm(std::string name, std::vector<SeedMember>
   return whenAll(std::move(placing));
 }
 
+Future<void> WorkspaceState::closeAgentPanes(std::string machineId, std::string agentId) {
+  std::vector<SwarmPtr> touched;
+  std::vector<TerminalPanePtr> removed;
+  for (const SwarmPtr& tab : swarms_) {
+    const std::vector<TerminalPanePtr> panes = tab->panes;
+    bool lost = false;
+    for (const TerminalPanePtr& pane : panes) {
+      if (pane->machineId != machineId || (pane->agentId != agentId && pane->ownerAgentId != agentId)) continue;
+      tab->remove(pane);
+      lost = true;
+      if (std::find(removed.begin(), removed.end(), pane) == removed.end()) removed.push_back(pane);
+    }
+    if (lost) touched.push_back(tab);
+  }
+  if (touched.empty()) co_return;
+  closeTabsEmptiedByStop(touched);
+  persistLayout();
+  notify();
+  for (const TerminalPanePtr& pane : removed) {
+    if (pane->isViewer()) continue;
+    auto detaching = lifetime_.guard(detachSession(pane, true));
+    co_await detaching;
+  }
+}
+
+void WorkspaceState::closeTabsEmptiedByStop(const std::vector<SwarmPtr>& tabs) {
+  const std::size_t activeIndex = indexOf(activeSwarmId_).value_or(0);
+  std::set<std::string> gone;
+  for (const SwarmPtr& tab : tabs) {
+    if (tab->kind == kCorvaneTabKind && tab->panes.empty() && tab->presets.empty()) gone.insert(tab->id);
+  }
+  if (gone.empty()) return;
+  const bool activeGone = gone.contains(activeSwarmId_);
+  std::erase_if(swarms_, [&](const SwarmPtr& t) { return gone.contains(t->id); });
+  for (const std::string& id : gone) swarmDrafts_.erase(id);
+  if (swarms_.empty()) appendDefaultTab();
+  if (activeGone) {
+    activeSwarmId_ = swarms_[std::min(activeIndex, swarms_.size() - 1)]->id;
+    TerminalPanePtr focused = focusedPane();
+    selectedMachineId_ = focused ? std::optional(focused->machineId) : std::nullopt;
+    ++focusRequest_;
+  }
+}
+
 Future<void> WorkspaceState::addAgentToSwarm(std::string machineId, std::string agentId,
                                              std::optional<std::string> swarmId, AttachIntent intent) {
   AssignOptions options;

@@ -187,6 +187,12 @@ class WorkspaceState final : public WorkspaceFamily {
     std::string machineId;
   };
   Future<void> seedSwarm(std::string name, std::vector<SeedMember> members);
+  // An agent is gone: its panes and the viewers it owns leave every tab,
+  // ordinary tabs it emptied close, and its terminals are detached.
+  Future<void> closeAgentPanes(std::string machineId, std::string agentId);
+  // Ordinary tabs among `tabs` left with no panes and no presets go (no
+  // closed-work entry); neither saves nor notifies.
+  void closeTabsEmptiedByStop(const std::vector<SwarmPtr>& tabs);
 
   // ---- panes ----
   // Places the agent in a tab (see the options); refusals show a banner.
