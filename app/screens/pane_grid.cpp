@@ -5,12 +5,15 @@
 
 #include "app/core/text_units.h"
 #include "app/screens/pane_grid_geometry.h"
+#include "app/screens/pane_resize_handle.h"
+#include "app/screens/pane_split_edges.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/drop_target.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/text.h"
 
@@ -20,83 +23,11 @@ using namespace ui;
 
 namespace {
 
-// One divider's handle: drags move the divider from where the drag began.
-struct PaneResizeHandleArgs {
-  PaneArrangementPtr arrangement;
-  PaneDivider divider;
-  // The content plus one gap, on each axis.
-  PaneSize extent;
-  PaneSize minFraction;
-  std::function<void(const PaneArrangementPtr&, bool commit)> onChange{};
-  Key key{};
-};
 
-class PaneResizeHandle final : public StatefulView {
- public:
-  using Args = PaneResizeHandleArgs;
-  explicit PaneResizeHandle(Args a) : StatefulView(a.key), a_(std::move(a)) {}
-  const Args& args() const { return a_; }
-  std::unique_ptr<State> createState() const override;
-
- private:
-  Args a_;
-};
-
-class PaneResizeHandleState final : public ViewState<PaneResizeHandle> {
- public:
-  ViewPtr build(BuildContext&) override {
-    const bool x = view().args().divider.axis == PaneResizeAxis::x;
-    GestureDetector::Args g;
-    auto start = [this](const DragStartDetails&) {
-      from_ = view().args().arrangement;
-      divider_ = view().args().divider;
-      moved_ = 0;
-      last_ = from_;
-    };
-    auto update = [this, x](const DragUpdateDetails& d) {
-      if (!from_) return;
-      moved_ += x ? d.delta.dx : d.delta.dy;
-      const PaneSize& extent = view().args().extent;
-      const double span = x ? extent.width : extent.height;
-      if (span <= 0) return;
-      PaneArrangementPtr next = from_->resize(divider_, view().args().minFraction, divider_.at + moved_ / span);
-      if (next == last_) return;
-      last_ = next;
-      if (view().args().onChange) view().args().onChange(next, false);
-    };
-    auto end = [this](const DragEndDetails&) {
-      PaneArrangementPtr done = last_;
-      const bool changed = done && done != from_;
-      from_.reset();
-      last_.reset();
-      if (changed && view().args().onChange) view().args().onChange(done, true);
-    };
-    if (x) {
-      g.onHorizontalDragStart = start;
-      g.onHorizontalDragUpdate = update;
-      g.onHorizontalDragEnd = end;
-    } else {
-      g.onVerticalDragStart = start;
-      g.onVerticalDragUpdate = update;
-      g.onVerticalDragEnd = end;
-    }
-    g.child = make<MouseRegion>({.cursor = x ? MouseCursor::resizeColumn : MouseCursor::resizeRow,
-                                 .child = make<SizedBox>({.width = std::numeric_limits<double>::infinity(),
-                                                          .height = std::numeric_limits<double>::infinity()})});
-    return make<GestureDetector>(std::move(g));
-  }
-
- private:
-  PaneArrangementPtr from_;
-  PaneArrangementPtr last_;
-  PaneDivider divider_;
-  double moved_ = 0;
-};
-
-std::unique_ptr<State> PaneResizeHandle::createState() const { return std::make_unique<PaneResizeHandleState>(); }
-
-std::string paneTitle(const TerminalPane& pane) {
+// The agent's name once its machine lists it, else its id.
+std::string paneTitle(const TerminalPane& pane, const Agent* agent) {
   if (pane.kind != PaneKind::terminal) return pane.url.value_or("Viewer");
+  if (agent) return agent->displayName();
   if (pane.agentId) return *pane.agentId;
   return "Empty pane";
 }
@@ -128,6 +59,15 @@ class PaneGridState final : public ViewState<PaneGrid> {
     const double gap = paneGapFor(appearancePrefsStore().value().panes.style);
     const PaneSize minTile = minimumPaneTile(terminalCellSizeOf(c));
     const Swarm& active = workspace().activeSwarm();
+    if (active.id != lastActiveTab_) {
+      lastActiveTab_ = active.id;
+      helpShown_ = false;
+    }
+    if (workspace().paneResizeRequests() != seenResizeRequest_) {
+      seenResizeRequest_ = workspace().paneResizeRequests();
+      // After this build has placed the handle that takes the focus.
+      Loop::current().post(lifetime().guard([this] { beginKeyboardResize(); }));
+    }
     std::vector<SwarmPtr> order;
     for (const SwarmPtr& tab : workspace().swarms())
       if (tab.get() == &active) order.insert(order.begin(), tab);
@@ -208,9 +148,20 @@ class PaneGridState final : public ViewState<PaneGrid> {
       const PaneSize minFraction = geometry.minimumFraction(minTile, gap);
       const std::string tabId = tab.id;
       const std::string key = geometry.key.value_or("");
+      int focusedIndex = -1;
+      for (std::size_t i = 0; i < tab.panes.size(); ++i)
+        if (tab.panes[i]->id == tab.focusedPaneId) focusedIndex = static_cast<int>(i);
+      bool nodeGiven = false;
+      std::vector<ViewPtr> handles;
       for (const PaneDivider& d : geometry.arrangement->dividers()) {
         const Rect r = resizeHandleRect(d, content, gap).shift(Offset{} - offset);
-        cells.push_back(make<Positioned>(
+        // The keyboard starts on the first divider beside the focused pane.
+        FocusNode* focusNode = nullptr;
+        if (!nodeGiven && focusedIndex >= 0 && d.touches(focusedIndex)) {
+          focusNode = &resizeNode_;
+          nodeGiven = true;
+        }
+        handles.push_back(make<Positioned>(
             {.left = r.left,
              .top = r.top,
              .width = r.width(),
@@ -223,9 +174,17 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                                   [this, tabId, key](const PaneArrangementPtr& a, bool commit) {
                                                     if (!mounted()) return;
                                                     if (workspace().resizePanes(tabId, key, a, commit)) setState();
-                                                  }}),
+                                                  },
+                                              .onDone = [this] { resizeDone(); },
+                                              .focusNode = focusNode}),
              .key = Key("resize:" + tab.id + ":" + key + ":" + d.id)}));
       }
+      // Focus leaving every handle ends keyboard resizing.
+      cells.push_back(Positioned::fill(make<FocusScope>(
+          {.onFocusChange = [this](bool has) { if (!has) hideResizeHelp(); },
+           .child = make<Stack>({.fit = StackFit::expand, .children = handles}),
+           .key = Key("pane-resize-handles")})));
+      if (helpShown_) cells.push_back(resizeHelp());
     }
     const std::string tabId = tab.id;
     const double contentW = geometry.width;
@@ -268,7 +227,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     frame.borderRadius = BorderRadius::circular(6);
     ViewPtr header = make<Padding>(
         {.padding = EdgeInsets::symmetric(10, 4),
-         .child = text(paneTitle(*pane), {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
+         .child = text(paneTitle(*pane, workspace().agentOf(*pane)), {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
                                           .fontSize = 12.0})});
     ViewPtr content = make<DecoratedBox>(
         {.decoration = frame,
@@ -276,9 +235,21 @@ class PaneGridState final : public ViewState<PaneGrid> {
              {.padding = EdgeInsets::all(1),
               .child = make<Column>({.crossAxisAlignment = CrossAxisAlignment::stretch,
                                      .children = {header, make<Expanded>({.child = make<Clip>({.child = body})})}})})});
+    // The new pane's agent comes from the new-agent form; until it exists
+    // a split only prepares the shape.
+    ViewPtr edges = make<PaneSplitEdges>({.child = content,
+                                          .enabled = live && !pane->isViewer(),
+                                          .canSplitRight = workspace().canAddPane(),
+                                          .canSplitDown = workspace().canAddPane(),
+                                          .onSplit =
+                                              [this, paneId](PaneResizeAxis axis) {
+                                                if (!mounted()) return;
+                                                focus(paneId);
+                                                (void)workspace().preparePaneSplit(axis, paneId);
+                                              }});
     ViewPtr dropped = make<DropTarget>({.enabled = live,
                                         .onDragDone = [this, pane](const FileDropDetails& d) { drop(pane, d); },
-                                        .child = content});
+                                        .child = edges});
     return make<Listener>({.onPointerDown = [this, paneId, tabId](const PointerEvent&) {
                              if (!mounted() || workspace().activeSwarmId() != tabId) return;
                              if (workspace().activeSwarm().focusedPaneId != paneId) focus(paneId);
@@ -286,6 +257,57 @@ class PaneGridState final : public ViewState<PaneGrid> {
                            .behavior = HitTestBehavior::translucent,
                            .child = dropped,
                            .key = Key("pane:" + std::to_string(paneId))});
+  }
+
+  // ---- keyboard resizing ----
+  void beginKeyboardResize() {
+    if (!mounted() || !resizeNode_.context()) return;
+    resizeNode_.requestFocus();
+    setState([&] { helpShown_ = true; });
+  }
+
+  void hideResizeHelp() {
+    if (helpShown_ && mounted()) setState([&] { helpShown_ = false; });
+  }
+
+  void resizeDone() {
+    if (!mounted()) return;
+    const Swarm& tab = workspace().activeSwarm();
+    if (tab.focusedPaneId) workspace().focusPane(*tab.focusedPaneId, true);
+    hideResizeHelp();
+  }
+
+  ViewPtr resizeHelp() {
+    auto hint = [](const char* key, const char* action) {
+      return make<Row>({.mainAxisSize = MainAxisSize::min,
+                        .children = {text(std::string(key) + "  ", {.color = AppPalette::textPrimary(),
+                                                                    .fontSize = 13.0,
+                                                                    .fontWeight = 500,
+                                                                    .height = 1.25}),
+                                     text(action, {.color = AppPalette::textSecondary(), .fontSize = 12.0, .height = 1.35})}});
+    };
+    BoxDecoration d;
+    d.color = AppPalette::cardBg();
+    d.border = Border::all({AppPalette::divider(), 1});
+    d.borderRadius = BorderRadius::circular(8);
+    ViewPtr panel = make<DecoratedBox>(
+        {.decoration = d,
+         .child = make<Padding>(
+             {.padding = EdgeInsets::symmetric(14, 10),
+              .child = make<Wrap>({.spacing = 16,
+                                   .runSpacing = 8,
+                                   .children = {text("Resize panes", {.color = AppPalette::textPrimary(),
+                                                                      .fontSize = 13.0,
+                                                                      .fontWeight = 500}),
+                                                hint("Arrow keys", "Adjust"), hint("Shift", "Larger steps"),
+                                                hint("Tab", "Next divider"), hint("Esc", "Done")}})})});
+    return make<Positioned>(
+        {.left = 24.0,
+         .right = 24.0,
+         .bottom = 24.0,
+         .child = make<IgnorePointer>(
+             {.child = make<Center>({.child = make<ConstrainedBox>({.constraints = {0, 760, 0, kInfinity}, .child = panel})})}),
+         .key = Key("pane-resize-hint")});
   }
 
   void focus(int paneId) {
@@ -312,6 +334,10 @@ class PaneGridState final : public ViewState<PaneGrid> {
   std::set<uint64_t> placed_;
   std::vector<std::shared_ptr<TerminalSession>> shown_, shownBefore_;
   int64_t revealedRequest_ = -1;
+  FocusNode resizeNode_{"Resize focused corvane"};
+  int64_t seenResizeRequest_ = 0;
+  bool helpShown_ = false;
+  std::string lastActiveTab_;
 };
 
 }  // namespace

@@ -47,6 +47,16 @@ TEST(PaneGrid, EveryTabStaysMountedAndOnlyTheActiveOneIsHit) {
   EXPECT_EQ(t2->focusedPaneId, hidden);
 }
 
+TEST(PaneGrid, HeadersNameTheListedAgent) {
+  GridScene s;
+  s.rig.host.addAgent("m", "a", "builder");
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  EXPECT_EQ(s.tester.byText("builder").size(), 1u);
+  EXPECT_TRUE(s.tester.byText("a").empty());
+  EXPECT_EQ(s.tester.byText("b").size(), 1u);  // not listed yet: its id
+}
+
 TEST(PaneGrid, PublishesWhatItLaidOut) {
   GridScene s;
   s.restore(kTwoTabs, "t1");
@@ -96,6 +106,31 @@ TEST(PaneGrid, ResizeLayerAppearsAndDisappears) {
     s.mount();
     EXPECT_EQ(!s.keysStartingWith("resize:").empty(), c.handles) << c.name;
   }
+}
+
+TEST(PaneGrid, KeyboardResizingFocusesTheHandleBesideTheFocusedPaneAndShowsItsHelp) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const int first = s.workspace.activeSwarm().panes[0]->id;
+  s.workspace.focusPane(first);
+  s.workspace.beginPaneResize();
+  s.rebuild();
+  s.tester.loop().runUntilIdle();
+  s.tester.pump();
+  ASSERT_NE(s.tester.focused(), nullptr);
+  EXPECT_EQ(s.tester.focused()->debugLabel(), "Resize focused corvane");
+  EXPECT_EQ(s.tester.byKey(Key("pane-resize-hint")).size(), 1u);
+  EXPECT_FALSE(s.tester.byText("Larger steps", true).empty());
+  // Right arrow moves the divider; Escape returns to the pane and hides the help.
+  s.tester.pressKey(LogicalKey::arrowRight());
+  s.rebuild();
+  ASSERT_TRUE(s.workspace.activeSwarm().arranged);
+  EXPECT_NEAR(s.workspace.activeSwarm().arranged->dividers()[0].at, 0.52, 1e-6);
+  s.tester.pressKey(LogicalKey::escape());
+  s.rebuild();
+  EXPECT_TRUE(s.tester.byKey(Key("pane-resize-hint")).empty());
+  EXPECT_EQ(s.workspace.activeSwarm().focusedPaneId, first);
 }
 
 TEST(PaneGrid, DraggingAHandleResizesThePanes) {

@@ -6,6 +6,7 @@
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
+#include "app/screens/session_close_review.h"
 #include "app/screens/status_line_fit.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/tab_strip_layout.h"
@@ -50,11 +51,16 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (app_) installHooks(app_->screenHooks());
     if (ws_) {
       ws_->leaveRailLayout();
-      // Until the close review dialog exists, a close keeps the sessions it
-      // leaves running (the review's "keep running" answer).
-      ws_->setSessionCloseReview([](std::vector<StopCandidate>, std::optional<std::string>,
-                                    std::function<bool(const std::string&, const std::string&)>) {
-        return Future<bool>::ready(true);
+      ws_->setSessionCloseReview([this](std::vector<StopCandidate> sessions, std::optional<std::string> tabName,
+                                        std::function<bool(const std::string&, const std::string&)> canStop) {
+        return reviewSessionClose(closeReviewHost(), std::move(sessions), std::move(tabName), std::move(canStop));
+      });
+    }
+    // The window-name preference, mirrored on the workspace.
+    if (ws_) {
+      ws_->setAutoRenameTabs(appearancePrefsStore().value().autoRenameTabs);
+      prefsChanged_ = lifetime().listen(appearancePrefsStore(), [this] {
+        if (ws_) ws_->setAutoRenameTabs(appearancePrefsStore().value().autoRenameTabs);
       });
     }
     Listenable* changes = view().args().changes ? view().args().changes : app_;
@@ -69,6 +75,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   }
 
   void dispose() override {
+    *alive_ = false;
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
     bus_->setHandler(nullptr);
@@ -138,8 +145,52 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.notificationTap.clear(tokens_.notificationTap);
   }
 
-  // Mounted and no dialog of the screen's own is up (it has none yet).
-  bool shortcutsEnabled() const { return mounted(); }
+  // Mounted and no dialog of the screen's own is up.
+  bool shortcutsEnabled() const { return mounted() && !dialogOpen_; }
+
+  // ---- session close review ----
+  std::shared_ptr<SessionCloseReviewHost> closeReviewHost() {
+    auto h = std::make_shared<SessionCloseReviewHost>();
+    std::shared_ptr<bool> alive = alive_;
+    WorkspaceState* ws = ws_;
+    AppNotifier* app = app_;
+    h->mounted = [alive] { return *alive; };
+    h->closeRequest = [ws](const StopCandidate& c) { return ws->prepareSessionClose(c.machineId, c.agent); };
+    h->choose = [this, alive](std::vector<SessionCloseItem> items, std::optional<std::string> error,
+                              std::optional<std::string> tabName) {
+      if (!*alive) return Future<std::optional<std::string>>::ready(std::nullopt);
+      return chooseSessionClose(alive, std::move(items), std::move(error), std::move(tabName));
+    };
+    h->listedAgent = [app](const std::string& machineId, const std::string& agentId) -> std::optional<Agent> {
+      const Agent* a = app ? app->agentsFamily().agent(machineId, agentId) : nullptr;
+      return a ? std::optional(*a) : std::nullopt;
+    };
+    h->machineLabel = [app](const std::string& machineId) {
+      if (app) {
+        for (const Machine& m : app->machinesFamily().machines())
+          if (m.machineId == machineId) return m.displayName();
+      }
+      return machineId;
+    };
+    return h;
+  }
+
+  // One dialog at a time: while another is up the answer is none.
+  Future<std::optional<std::string>> chooseSessionClose(std::shared_ptr<bool> alive, std::vector<SessionCloseItem> items,
+                                                        std::optional<std::string> error,
+                                                        std::optional<std::string> tabName) {
+    if (dialogOpen_) co_return std::nullopt;
+    setState([&] { dialogOpen_ = true; });
+    std::optional<std::string> choice;
+    try {
+      choice = co_await showSessionCloseDialog(context(), std::move(items), std::move(error), nullptr,
+                                               std::move(tabName));
+    } catch (const std::exception&) {
+      // No navigator to show it in: the view stays open.
+    }
+    if (*alive) setState([&] { dialogOpen_ = false; });
+    co_return choice;
+  }
 
   void showHint(const std::string& t) {
     if (!mounted()) return;
@@ -197,9 +248,12 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     update["enabled"] = shortcutsEnabled();
     boost::json::array tabs;
     if (ws_) {
+      const std::vector<std::pair<std::string, std::string>> names = ws_->workspaceTabNames();
       for (const SwarmPtr& t : ws_->profileSwarms()) {
-        tabs.push_back(boost::json::object{
-            {"id", t->id}, {"title", t->name}, {"selected", t->id == ws_->activeSwarm().id}});
+        std::string title = t->name;
+        for (const auto& [id, name] : names)
+          if (id == t->id) title = name;
+        tabs.push_back(boost::json::object{{"id", t->id}, {"title", title}, {"selected", t->id == ws_->activeSwarm().id}});
       }
       update["canReopen"] = ws_->canReopenLastClosed();
       TerminalPanePtr pane = ws_->focusedPane();
@@ -228,7 +282,15 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     TabStripLayout layout = tabStripLayout(tabs.size(), room, cell.width);
     revealSelectedTab(tabs, layout);
     std::vector<ViewPtr> chips;
-    for (std::size_t i = 0; i < tabs.size(); ++i) chips.push_back(tabChip(*tabs[i], layout.widths[i], height));
+    const std::vector<std::pair<std::string, std::string>> names =
+        ws_ ? ws_->workspaceTabNames() : std::vector<std::pair<std::string, std::string>>{};
+    auto nameOf = [&names](const Swarm& tab) {
+      for (const auto& [id, name] : names)
+        if (id == tab.id) return name;
+      return tab.name;
+    };
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height));
     const double total = std::accumulate(layout.widths.begin(), layout.widths.end(), 0.0);
     ViewPtr list = make<Clip>({.child = make<Stack>(
                                    {.children = {make<Positioned>(
@@ -310,7 +372,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   static std::string_view cutGraphemesForInitial(const std::string& name);
 
-  ViewPtr tabChip(const Swarm& tab, double width, double height) {
+  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height) {
     const bool selected = tab.id == activeTabId();
     const std::string id = tab.id;
     BoxDecoration d;
@@ -323,7 +385,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
          .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
                                  .child = text("×", {.color = AppPalette::textSecondary(), .fontSize = 14.0})}),
          .key = Key("tab-close:" + id)});
-    ViewPtr label = make<Expanded>({.child = text(tab.name, {.color = selected ? AppPalette::textPrimary()
+    ViewPtr label = make<Expanded>({.child = text(name, {.color = selected ? AppPalette::textPrimary()
                                                                                 : AppPalette::textSecondary(),
                                                              .fontSize = 12.5})});
     ViewPtr body = make<DecoratedBox>(
@@ -434,10 +496,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   HookTokens tokens_;
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
   ListenerSubscription changed_;
+  ListenerSubscription prefsChanged_;
   GlobalKey messenger_;
   std::string pendingKeys_;
   std::string lastMenu_;
   std::optional<std::string> middlePressTab_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool dialogOpen_ = false;
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
 };

@@ -1,7 +1,8 @@
 // The workspace painted by the Qt backend offscreen: two tabs, three panes
 // of which two show a live shell, the status line of the focused one. The
 // picture must not be blank and nothing may overflow. With
-// CORVANE_SHOT_DIR set the picture is kept there as swarm-screen.png.
+// CORVANE_SHOT_DIR set the pictures are kept there as swarm-screen.png and
+// swarm-resize.png (keyboard resizing).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +10,12 @@
 
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_screen.h"
+#include "app/state/session_close_test_support.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "tools/gallery/gallery.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_text_shaper.h"
+#include "ui/widgets/navigator.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
@@ -45,15 +48,73 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     scene.tester.mount(make<SwarmScreen>({.workspace = &scene.workspace, .changes = &changes}));
     scene.tester.pump();
     scene.tester.pump(std::chrono::milliseconds(100));
+    // The pointer near the second pane's right edge shows its split button.
+    const Rect second = scene.tester.rectOf(
+        scene.tester.one(scene.tester.byKey(Key("pane:" + std::to_string(scene.workspace.activeSwarm().panes[1]->id)))));
+    scene.tester.hover({second.right - 20, second.center().dy});
+    scene.tester.pump();
+    EXPECT_EQ(scene.tester.byKey(Key("pane-split-right")).size(), 1u);
     const char* kept = std::getenv("CORVANE_SHOT_DIR");
     const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
     EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-screen.png"));
+    // Keyboard resizing: the handle beside the focused pane and the help.
+    scene.workspace.beginPaneResize();
+    changes.notifyListeners();
+    scene.tester.pump();
+    scene.tester.loop().runUntilIdle();
+    scene.tester.pump();
+    EXPECT_EQ(scene.tester.byKey(Key("pane-resize-hint")).size(), 1u);
+    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-resize.png"));
     EXPECT_TRUE(scene.tester.diagnostics().empty());
     EXPECT_TRUE(scene.tester.buildFailures().empty());
     scene.tester.mount(make<SizedBox>({}));
     scene.tester.pump();
     // The hosts own the sessions and end before the workspace.
     for (const TerminalPanePtr& pane : scene.workspace.activeSwarm().panes) pane->session.reset();
+  }
+  setTextShaper(nullptr);
+}
+
+// Closing the pane of a working agent: the close review over the workspace.
+TEST(SwarmScreenPicture, TheCloseReviewOfABusySession) {
+  ui::testing::qtTestApp();
+  setTextShaper(std::make_shared<QtTextShaper>());
+  const Size size{1280, 800};
+  {
+    screens_test::WorkspaceScene scene(size);
+    scene.restore(R"([{"id":"t1","name":"Build","panes":[{"machineId":"m","agentId":"builder"},)"
+                  R"({"machineId":"m","agentId":"reviewer"}]}])",
+                  "t1");
+    Agent agent;
+    agent.id = "builder";
+    agent.name = "builder";
+    agent.sessionId = "s1";
+    agent.createdAt = WallTime{} + std::chrono::seconds(1000);
+    agent.closeSupported = true;
+    agent.terminalAvailable = true;
+    scene.rig.host.agents[{"m", "builder"}] = agent;
+    scene.rig.host.machines.insert("m");
+    session_close_test::FakeCloseHost daemon;
+    daemon.state = std::make_shared<AgentMachineState>("m");
+    daemon.state->setAgents({agent});
+    daemon.answer = [] { return Future<boost::json::object>::ready(boost::json::object{{"activity", "working"}}); };
+    scene.rig.host.sessionClose = &daemon;
+    ChangeNotifier changes;
+    scene.tester.mount(make<Navigator>({.home = make<SwarmScreen>({.workspace = &scene.workspace, .changes = &changes})}));
+    scene.tester.pump();
+    scene.workspace.requestClosePane(scene.workspace.paneOfAgent("m", "builder")->id).ignore();
+    for (int i = 0; i < 3; ++i) {
+      scene.tester.loop().runUntilIdle();
+      scene.tester.pump();
+    }
+    scene.tester.pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(scene.tester.byKey(Key("session-close-prompt")).size(), 1u);
+    const char* kept = std::getenv("CORVANE_SHOT_DIR");
+    const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-close-review.png"));
+    EXPECT_TRUE(scene.tester.buildFailures().empty());
+    scene.tester.mount(make<SizedBox>({}));
+    scene.tester.pump();
   }
   setTextShaper(nullptr);
 }

@@ -4,7 +4,9 @@
 
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/state/session_close_test_support.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/navigator.h"
 
 namespace corvane {
 namespace {
@@ -21,9 +23,17 @@ struct ScreenScene : WorkspaceScene {
   ScreenScene() { restore(kThreeTabs, "t1"); }
   // The screen goes before the bus and the state it holds.
   ~ScreenScene() { unmount(); }
-  void mount() {
-    tester.mount(make<SwarmScreen>({.app = &app, .workspace = &workspace, .changes = &changes, .menuBus = &bus}));
+  // Under a navigator the screen's dialogs can open.
+  void mount(bool underNavigator = false) {
+    ViewPtr screen = make<SwarmScreen>({.app = &app, .workspace = &workspace, .changes = &changes, .menuBus = &bus});
+    tester.mount(underNavigator ? make<Navigator>({.home = screen}) : screen);
     tester.pump();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      tester.loop().runUntilIdle();
+      changed();
+    }
   }
   void unmount() {
     tester.mount(make<SizedBox>({}));
@@ -155,6 +165,53 @@ TEST(SwarmScreen, TabsAndStatusShowTheWorkspace) {
   s.tester.tap(s.tester.one(s.tester.byText("Two")));
   s.changed();
   EXPECT_EQ(s.workspace.activeSwarmId(), "t2");
+}
+
+// Closing the pane of a working agent asks first; Stop stops the session
+// with "now" and closes the pane, Keep open leaves both.
+TEST(SwarmScreen, ClosingABusySessionsPaneAsksBeforeStoppingIt) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop" : "keep open");
+    ScreenScene s;
+    session_close_test::FakeCloseHost daemon;
+    Agent agent;
+    agent.id = "a";
+    agent.name = "builder";
+    agent.sessionId = "s1";
+    agent.createdAt = WallTime{} + std::chrono::seconds(1000);
+    agent.closeSupported = true;
+    agent.terminalAvailable = true;
+    s.rig.host.agents[{"m", "a"}] = agent;
+    s.rig.host.machines.insert("m");
+    daemon.state = std::make_shared<AgentMachineState>("m");
+    daemon.state->setAgents({agent});
+    daemon.answer = [&daemon] {
+      const bool inspecting = daemon.sent.back().payload.at("mode") == "inspect";
+      return Future<boost::json::object>::ready(inspecting ? boost::json::object{{"activity", "working"}}
+                                                           : boost::json::object{{"closed", true}});
+    };
+    s.rig.host.sessionClose = &daemon;
+    s.mount(true);
+    const int paneId = s.workspace.paneOfAgent("m", "a")->id;
+    s.workspace.requestClosePane(paneId).ignore();
+    s.settle();
+    ASSERT_EQ(s.tester.byKey(Key("session-close-prompt")).size(), 1u);
+    EXPECT_FALSE(s.tester.byText("builder").empty());
+    if (stop) {
+      s.tester.tap(s.tester.one(s.tester.byKey(Key("session-close-now"))));
+    } else {
+      s.tester.pressKey(LogicalKey::escape());
+    }
+    s.settle();
+    EXPECT_TRUE(s.tester.byKey(Key("session-close-prompt")).empty());
+    std::vector<std::string> modes;
+    for (const auto& sent : daemon.sent) modes.push_back(std::string(sent.payload.at("mode").as_string()));
+    const std::vector<std::string> expected = stop ? std::vector<std::string>{"inspect", "now"}
+                                                   : std::vector<std::string>{"inspect"};
+    EXPECT_EQ(modes, expected);
+    EXPECT_EQ(s.workspace.activeSwarm().paneById(paneId) == nullptr, stop);
+    s.unmount();
+  }
 }
 
 }  // namespace

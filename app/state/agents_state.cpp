@@ -141,6 +141,12 @@ void AgentsState::attach(AppNotifier& app) {
       return openPreparedAgent(machineId, agentId);
     };
   }
+  if (!n_.closeAgentPanes) {
+    n_.closeAgentPanes = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->closeAgentPanes(machineId, agentId) : readyVoid();
+    };
+  }
   if (!n_.placeAgentPane) {
     n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId) {
       auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());

@@ -20,7 +20,7 @@ json::object refusal(const char* code, const char* detail = nullptr) {
 }
 
 constexpr char kChangedDetail[] = "The session changed. Check it before closing.";
-constexpr char kUnsupportedDetail[] = "Update the Corvane CLI on this machine to close saved sessions safely.";
+constexpr const char* kUnsupportedDetail = kSessionCloseUnsupportedDetail;
 constexpr char kUnconfirmedDetail[] = "Could not confirm the close. Check the machine connection and try again.";
 
 bool flagOf(const json::object& reply, std::string_view key) {

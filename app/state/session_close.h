@@ -42,6 +42,9 @@ class SessionCloseHost {
   virtual void upsertAgent(AgentMachineState& state, Agent agent) = 0;
 };
 
+inline constexpr char kSessionCloseUnsupportedDetail[] =
+    "Update the Corvane CLI on this machine to close saved sessions safely.";
+
 using SessionCloseFn = std::function<Future<boost::json::object>(std::string mode)>;
 
 // Captures the machine's state, the epoch and the agent's change marker

@@ -20,6 +20,9 @@
 namespace corvane {
 
 struct Agent;
+class SessionCloseHost;
+struct AgentProject;
+struct WindowNameRequest;
 
 // What the terminal attachment reads of a pane's machine.
 struct PaneMachineFacts {
@@ -89,6 +92,18 @@ class WorkspaceHost {
   }
   // Forces the machine's connection to redial (at most once per 30 s).
   virtual Future<void> redialMachine(const std::string& /*machineId*/) { return readyVoid(); }
+
+  // What stopping a session needs of the machines; none: sessions are not
+  // stopped from here.
+  virtual SessionCloseHost* sessionCloseHost() { return nullptr; }
+
+  // ---- tab names ----
+  // The agent's project as its machine knows it (by default the listed
+  // agent's own).
+  virtual std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const;
+  // The machine's name for a group of its agents (never waits); none when
+  // it has none or it is not known yet.
+  virtual std::optional<std::string> windowNameFor(const WindowNameRequest& /*request*/) { return std::nullopt; }
 };
 
 }  // namespace corvane

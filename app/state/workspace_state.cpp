@@ -8,14 +8,30 @@
 #include "app/core/system_services.h"
 #include "app/core/text_units.h"
 #include "app/state/app_notifier.h"
+#include "app/state/app_session_close_host.h"
 #include "app/state/machines_state.h"
 #include "app/terminal/terminal_session.h"
+#include "ui/foundation/async.h"
 
 namespace corvane {
 
+namespace {
+
+// The daemon's `window_name` for the agents (10 s).
+Future<json::object> askWindowName(MachinesState* machines, std::string machineId, std::vector<std::string> agentIds) {
+  if (!machines) throw std::runtime_error("No machines state.");
+  json::array ids;
+  for (const std::string& id : agentIds) ids.emplace_back(id);
+  std::shared_ptr<MachineConn> conn = co_await machines->openConn(machineId);
+  auto asking = conn->request("window_name", json::object{{"agentIds", std::move(ids)}}, std::chrono::seconds(10));
+  co_return co_await asking;
+}
+
+}  // namespace
+
 // The state object as the workspace's host.
 struct WorkspaceState::AppHost final : WorkspaceHost {
-  explicit AppHost(AppNotifier& app) : app(app) {}
+  explicit AppHost(AppNotifier& app) : app(app), sessionClose(app) {}
   int64_t epoch() const override { return app.authWork(); }
   std::optional<std::string> currentUserId() const override {
     return app.currentUser() ? app.currentUser()->id : std::nullopt;
@@ -94,8 +110,33 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     MachinesState* machines = machinesState();
     return machines ? machines->forceRedial(machineId) : readyVoid();
   }
+  SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
+
+  std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override {
+    MachinesState* machines = machinesState();
+    return machines ? machines->projectOf(machineId, agentId) : std::nullopt;
+  }
+  std::optional<std::string> windowNameFor(const WindowNameRequest& request) override {
+    if (!windowNames) {
+      windowNames = std::make_unique<WindowNames>(
+          [this](const std::string& machineId, const std::vector<std::string>& agentIds) {
+            return askWindowName(machinesState(), machineId, agentIds);
+          },
+          [this] { app.workspaceChanged(); });
+    }
+    return windowNames->nameFor(request, mayAskWindowName(request.machineId));
+  }
+  // Only a machine of this computer, the user's own, linked, reachable and connected.
+  bool mayAskWindowName(const std::string& machineId) const {
+    MachinesState* machines = machinesState();
+    MachineStateRef s = machines ? machines->stateOf(machineId) : nullptr;
+    return s && (s->isThisComputer || s->localEndpoint) && !s->machine.shared && !s->needsLink && !s->isOffline() &&
+           s->status == ConnectionStatus::connected;
+  }
 
   AppNotifier& app;
+  AppSessionCloseHost sessionClose;
+  std::unique_ptr<WindowNames> windowNames;
 };
 
 WorkspaceState::WorkspaceState() { swarms_.push_back(std::make_shared<Swarm>("swarm-1")); }
@@ -211,6 +252,10 @@ bool WorkspaceState::holdsPane(const TerminalPane& pane) const {
 }
 
 std::vector<SwarmPtr> WorkspaceState::profileSwarms() const { return swarmsForMachineProfile(swarms_, machineProfile_); }
+
+const Agent* WorkspaceState::agentOf(const TerminalPane& pane) const {
+  return host_ && pane.agentId ? host_->agent(pane.machineId, *pane.agentId) : nullptr;
+}
 
 TerminalPanePtr WorkspaceState::paneOfAgent(const std::string& machineId, const std::string& agentId) const {
   for (const TerminalPanePtr& pane : activeSwarm().panes) {
@@ -468,6 +513,61 @@ Swarm& WorkspaceState::ensureBackgroundTab(const std::string& id, const std::str
   persistLayout();
   notify();
   return *tab;
+}
+
+Future<void> WorkspaceState::seedSwarm(std::string name, std::vector<SeedMember> members) {
+  renameSwarm(activeSwarm().id, name);
+  const std::string swarmId = activeSwarm().id;
+  std::vector<Future<void>> placing;
+  for (SeedMember& m : members) {
+    placing.push_back(assignAgentToPane(std::nullopt, std::move(m.machineId), std::move(m.agentId),
+                                        {.swarmId = swarmId, .intent = AttachIntent::person}));
+  }
+  return whenAll(std::move(placing));
+}
+
+Future<void> WorkspaceState::closeAgentPanes(std::string machineId, std::string agentId) {
+  std::vector<SwarmPtr> touched;
+  std::vector<TerminalPanePtr> removed;
+  for (const SwarmPtr& tab : swarms_) {
+    const std::vector<TerminalPanePtr> panes = tab->panes;
+    bool lost = false;
+    for (const TerminalPanePtr& pane : panes) {
+      if (pane->machineId != machineId || (pane->agentId != agentId && pane->ownerAgentId != agentId)) continue;
+      tab->remove(pane);
+      lost = true;
+      if (std::find(removed.begin(), removed.end(), pane) == removed.end()) removed.push_back(pane);
+    }
+    if (lost) touched.push_back(tab);
+  }
+  if (touched.empty()) co_return;
+  closeTabsEmptiedByStop(touched);
+  persistLayout();
+  notify();
+  for (const TerminalPanePtr& pane : removed) {
+    if (pane->isViewer()) continue;
+    auto detaching = lifetime_.guard(detachSession(pane, true));
+    co_await detaching;
+  }
+}
+
+void WorkspaceState::closeTabsEmptiedByStop(const std::vector<SwarmPtr>& tabs) {
+  const std::size_t activeIndex = indexOf(activeSwarmId_).value_or(0);
+  std::set<std::string> gone;
+  for (const SwarmPtr& tab : tabs) {
+    if (tab->kind == kCorvaneTabKind && tab->panes.empty() && tab->presets.empty()) gone.insert(tab->id);
+  }
+  if (gone.empty()) return;
+  const bool activeGone = gone.contains(activeSwarmId_);
+  std::erase_if(swarms_, [&](const SwarmPtr& t) { return gone.contains(t->id); });
+  for (const std::string& id : gone) swarmDrafts_.erase(id);
+  if (swarms_.empty()) appendDefaultTab();
+  if (activeGone) {
+    activeSwarmId_ = swarms_[std::min(activeIndex, swarms_.size() - 1)]->id;
+    TerminalPanePtr focused = focusedPane();
+    selectedMachineId_ = focused ? std::optional(focused->machineId) : std::nullopt;
+    ++focusRequest_;
+  }
 }
 
 Future<void> WorkspaceState::addAgentToSwarm(std::string machineId, std::string agentId,

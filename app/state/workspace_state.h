@@ -26,8 +26,10 @@
 #include "app/state/desk_sync.h"
 #include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
+#include "app/state/session_close.h"
 #include "app/state/workspace_closed_work.h"
 #include "app/state/swarm.h"
+#include "app/state/window_names.h"
 #include "app/state/workspace_family.h"
 #include "app/state/workspace_host.h"
 #include "ui/foundation/lifetime.h"
@@ -139,6 +141,9 @@ class WorkspaceState final : public WorkspaceFamily {
   std::vector<SwarmPtr> profileSwarms() const;
   bool canAddPane() const { return activeSwarm().panes.size() < kMaxTabPanes; }
   TerminalPanePtr paneOfAgent(const std::string& machineId, const std::string& agentId) const;
+  // The agent the pane's machine reports for it; none for an empty pane or
+  // an agent not (yet) listed.
+  const Agent* agentOf(const TerminalPane& pane) const;
 
   // ---- presets ----
   std::optional<PanePreset> presetFor(int n) const;
@@ -160,12 +165,34 @@ class WorkspaceState final : public WorkspaceFamily {
   bool tabStripFocused() const;
   void focusFromTabStrip();
   void renameSwarm(const std::string& id, const std::string& name);
+  // Names a tab without making the name custom (a custom name stays).
+  void renameTabAutomatically(const std::string& id, const std::string& name);
+  // Tab id to the name the user sees, for every tab in strip order; may
+  // start window-name requests, never waits.
+  std::vector<std::pair<std::string, std::string>> workspaceTabNames() const;
+  std::optional<WindowNameRequest> windowNameRequest(const Swarm& tab) const;
+  // The mirror of the preference that turns window names on.
+  bool autoRenameTabs() const { return autoRenameTabs_; }
+  void setAutoRenameTabs(bool on);
   void reorderSwarm(const std::string& id, int index);
   Swarm& ensureBackgroundTab(const std::string& id, const std::string& name);
   Future<void> addAgentToSwarm(std::string machineId, std::string agentId,
                                std::optional<std::string> swarmId = std::nullopt,
                                AttachIntent intent = AttachIntent::person);
   Future<void> closeSwarm(std::string id);
+  // Names the active tab and places each member in it, side by side; done
+  // when every placement is.
+  struct SeedMember {
+    std::string agentId;
+    std::string machineId;
+  };
+  Future<void> seedSwarm(std::string name, std::vector<SeedMember> members);
+  // An agent is gone: its panes and the viewers it owns leave every tab,
+  // ordinary tabs it emptied close, and its terminals are detached.
+  Future<void> closeAgentPanes(std::string machineId, std::string agentId);
+  // Ordinary tabs among `tabs` left with no panes and no presets go (no
+  // closed-work entry); neither saves nor notifies.
+  void closeTabsEmptiedByStop(const std::vector<SwarmPtr>& tabs);
 
   // ---- panes ----
   // Places the agent in a tab (see the options); refusals show a banner.
@@ -258,6 +285,10 @@ class WorkspaceState final : public WorkspaceFamily {
   // the panes it held when asked.
   Future<void> requestCloseSwarm(std::string id);
   void setSessionCloseReview(SessionCloseReview review) { sessionCloseReview_ = std::move(review); }
+  // The agent's session close, for the review; without the host's seam
+  // every mode answers "UNSUPPORTED".
+  SessionCloseFn prepareSessionClose(const std::string& machineId, const Agent& agent,
+                                     std::optional<std::string> changeId = std::nullopt);
   // Whether closing `closing` in tab `swarmId` may stop the agent: some
   // closing pane shows it and no other pane does (in this tab or another).
   bool canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,
@@ -408,6 +439,7 @@ class WorkspaceState final : public WorkspaceFamily {
 
   // Close requests.
   SessionCloseReview sessionCloseReview_;
+  bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;
   std::map<std::pair<std::string, std::string>, int> closingViews_;
 

@@ -97,6 +97,17 @@ Future<void> WorkspaceState::afterCloseGuards(std::vector<TerminalPanePtr> panes
   co_await acting;
 }
 
+SessionCloseFn WorkspaceState::prepareSessionClose(const std::string& machineId, const Agent& agent,
+                                                   std::optional<std::string> changeId) {
+  if (SessionCloseHost* h = host_ ? host_->sessionCloseHost() : nullptr) {
+    return corvane::prepareSessionClose(*h, machineId, agent, std::move(changeId));
+  }
+  return [](std::string) {
+    return Future<json::object>::ready(
+        json::object{{"error", "UNSUPPORTED"}, {"detail", kSessionCloseUnsupportedDetail}});
+  };
+}
+
 bool WorkspaceState::canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,
                              const std::vector<TerminalPanePtr>& closing, bool wholeTab) const {
   SwarmPtr tab = swarmById(swarmId);

@@ -164,6 +164,41 @@ TEST_F(WorkspaceStateTest, Renames) {
   EXPECT_TRUE(w.activeSwarm().nameIsCustom);  // renamed to "New Tab" it stays custom
 }
 
+TEST_F(WorkspaceStateTest, SeedingNamesTheActiveTabAndPlacesEveryMember) {
+  rig.host.addAgent("m1", "a");
+  rig.host.addAgent("m2", "b");
+  auto seeded = w.seedSwarm("Login", {{"a", "m1"}, {"b", "m2"}});
+  loop.runUntilIdle();
+  ASSERT_TRUE(seeded.isComplete());
+  EXPECT_EQ(w.activeSwarm().name, "Login");
+  EXPECT_TRUE(w.activeSwarm().nameIsCustom);
+  ASSERT_EQ(w.activeSwarm().panes.size(), 2u);
+  EXPECT_EQ(w.activeSwarm().panes[0]->agentId, "a");
+  EXPECT_EQ(w.activeSwarm().panes[1]->machineId, "m2");
+}
+
+TEST_F(WorkspaceStateTest, AGoneAgentLeavesEveryTabAndEmptiedTabsClose) {
+  rig.place("m1", "a");
+  rig.place("m1", "b");
+  w.newSwarm({.name = "Two"});
+  rig.place("m1", "a", {.swarmId = w.activeSwarm().id});
+  const std::string two = w.activeSwarm().id;
+  auto closing = w.closeAgentPanes("m1", "a");
+  loop.runUntilIdle();
+  ASSERT_TRUE(closing.isComplete());
+  // The tab it emptied goes, without a closed-work entry; the other keeps b.
+  EXPECT_EQ(w.swarmById(two), nullptr);
+  ASSERT_EQ(w.swarms().size(), 1u);
+  ASSERT_EQ(w.activeSwarm().panes.size(), 1u);
+  EXPECT_EQ(w.activeSwarm().panes[0]->agentId, "b");
+  EXPECT_EQ(w.paneOfAgent("m1", "a"), nullptr);
+  // The last pane gone: a default tab takes the place of the last tab.
+  w.closeAgentPanes("m1", "b").ignore();
+  loop.runUntilIdle();
+  ASSERT_EQ(w.swarms().size(), 1u);
+  EXPECT_TRUE(w.activeSwarm().panes.empty());
+}
+
 TEST_F(WorkspaceStateTest, ReordersTabs) {
   w.newSwarm({.name = "Two"});
   w.newSwarm({.name = "Three"});

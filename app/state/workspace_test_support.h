@@ -61,6 +61,12 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     ++redials;
     return readyVoid();
   }
+  SessionCloseHost* sessionCloseHost() override { return sessionClose; }
+  std::optional<std::string> windowNameFor(const WindowNameRequest& request) override {
+    windowAsks.push_back(request);
+    auto it = windowNames.find(request.machineId);
+    return it == windowNames.end() ? std::nullopt : std::optional(it->second);
+  }
   // The machine opens terminals (and, with `noTakeover`, for a second client).
   void giveTerminals(const std::string& machineId, bool noTakeover, std::optional<bool> online = true) {
     machines.insert(machineId);
@@ -111,6 +117,9 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   bool controlsSent = true;
   std::vector<std::pair<std::string, std::string>> binaries;
   int redials = 0;
+  SessionCloseHost* sessionClose = nullptr;
+  std::map<std::string, std::string> windowNames;  // machine id to the name it gives
+  std::vector<WindowNameRequest> windowAsks;
 };
 
 inline std::vector<std::string> tabIdsOf(const WorkspaceState& w) {

@@ -82,8 +82,17 @@ bool FakeEngineChangeHost::handle(FakeSession& session, const json::object& fram
     } else if (type == "agent_handoff_complete") {
       answer = json::object{{"ok", true}};
     } else if (type == "agent_close") {
+      // "inspect" only reports; "idle" refuses a busy session. A record's
+      // "closeActivity" is what the fake reports of it (idle by default).
+      const std::string mode = changeTextOf(payload, "mode");
+      const std::string activity = agent == list.end() ? "" : changeTextOf(*agent, "closeActivity");
+      const std::string shown = activity.empty() ? "idle" : activity;
       if (agent == list.end()) {
         answer = json::object{{"error", "AGENT_NOT_FOUND"}};
+      } else if (mode == "inspect") {
+        answer = json::object{{"activity", shown}};
+      } else if (mode == "idle" && shown != "idle") {
+        answer = json::object{{"error", "SESSION_NOT_IDLE"}, {"activity", shown}};
       } else {
         (*agent)["status"] = "stopped";
         (*agent)["terminal"] = json::object{{"available", false}};

@@ -1,8 +1,9 @@
 // The engine-change requests of the fake daemon, beside the agent host whose
 // agent list they read and change: agent_handoff_prepare (a handoff file in
 // the agent's project folder, or a scripted answer), agent_recent,
-// agent_handoff_complete and agent_close (the agent is stopped and
-// announced with agent_synced).
+// agent_handoff_complete and agent_close ("inspect" reports the activity,
+// "idle" refuses a busy agent, otherwise the agent is stopped and announced
+// with agent_synced).
 //
 //   FakeAgentHost agents(daemon);
 //   FakeEngineChangeHost changes(daemon, agents);

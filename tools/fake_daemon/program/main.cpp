@@ -8,7 +8,8 @@
 // demo account with that e-mail; --signed-out reports the computer signed
 // out. It answers the agent requests (an empty agent list to start with);
 // each --shell-agent lists an agent of that name (on every machine) whose
-// terminal is a live shell on a pseudo-terminal (bash, else sh).
+// terminal is a live shell on a pseudo-terminal (bash, else sh); closing
+// its session (agent_close) marks it stopped.
 // A test double only: it listens on 127.0.0.1 and connects nowhere.
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tools/fake_daemon/fake_account_api.h"
 #include "tools/fake_daemon/fake_agent_requests.h"
 #include "tools/fake_daemon/fake_daemon.h"
+#include "tools/fake_daemon/fake_engine_change_requests.h"
 #include "tools/fake_daemon/fake_terminal_host.h"
 #include "tools/fake_program/fake_program_args.h"
 
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
   }
   corvane::fake::FakeDaemon daemon(options);
   corvane::fake::FakeAgentHost agents(daemon);
+  // agent_close: closing a shell's last pane stops its session (after the review's look).
+  corvane::fake::FakeEngineChangeHost changes(daemon, agents);
   std::unique_ptr<corvane::fake::FakeTerminalHost> terminals;
   if (!shellAgents.empty()) {
     const bool bash = ::access("/bin/bash", X_OK) == 0;
@@ -74,6 +78,9 @@ int main(int argc, char** argv) {
                         {"name", shellAgents[i]},
                         {"status", "active"},
                         {"engine", "terminal"},
+                        {"sessionId", "shell-session-" + std::to_string(i + 1)},
+                        {"createdAt", "2026-01-01T00:00:00.000Z"},
+                        {"closeSupported", true},
                         {"terminal", boost::json::object{{"available", true}}}});
     }
     agents.setAgents(std::move(listed));
