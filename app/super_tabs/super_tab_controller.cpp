@@ -258,13 +258,15 @@ Future<void> SuperTabController::read() {
     dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
-    // The selected conversation's messages, under a policy that reads them
-    // here; the unread buddy chats are counted meanwhile.
+    // The selected conversation's messages (only its steps when the loaded
+    // ones are current); the unread buddy chats are counted meanwhile.
     std::string selected = local_.selectedId;
     std::optional<Future<void>> selectedRead;
     if (earlyRead && selected == earlyFor) {
       selectedRead = *earlyRead;
-    } else if (hooks_.reading.asksMessagesEarly && (hadEarly || !messages_->current(selected))) {
+    } else if (!hadEarly && messages_->current(selected)) {
+      messages_->readSteps(selected);
+    } else {
       if (selected != earlyFor) early.reset();
       selectedRead = messages_->loadMessages(selected, false, std::move(early));
     }

@@ -118,6 +118,8 @@ class SuperTabController : public ChangeNotifier {
   int64_t lastChangedAt() const { return lastChangedAt_; }
   const std::optional<std::string>& errorText() const { return errorText_; }
   bool loading() const { return loading_; }
+  // A state read (with the selected conversation's messages) is running.
+  bool readRunning() const { return readInFlight_.has_value(); }
   bool readFailing() const { return readFailing_; }
   bool takenAway() const { return takenAway_; }
   bool updateRequired() const { return updateRequired_; }
