@@ -83,9 +83,15 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   hooks.reading = reading_;
   hooks.fileUploader = hooks_.fileUploader;
   hooks.localTimeZone = hooks_.localTimeZone ? hooks_.localTimeZone : superTabLocalTimeZone;
+  hooks.isStillListed = [this, tabId, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return Future<std::optional<bool>>::ready(std::nullopt);
+    return listedOrUnknown(tabId);
+  };
   auto controller = std::make_shared<SuperTabController>(tabId, *account, doc, std::move(hooks), loop_);
   controller->setPageHidden(!pageVisible_);
+  controller->setAway(awayFor(tabId));
   controller->setPushesAliveUntil(pushUntil_);
+  wireNotices(tabId, *controller);
   controllers_[tabId] = controller;
   order_.push_back(tabId);
   controller->start();
@@ -150,6 +156,7 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   controllers_.clear();
   order_.clear();
   closeCounts_.clear();
+  forgetList();
   if (hooks_.changed) hooks_.changed();
 }
 
@@ -191,8 +198,9 @@ void SuperTabClient::swarmChanged(const json::object& payload) {
 }
 
 void SuperTabClient::setPageVisible(bool visible) {
+  if (visible == pageVisible_) return;
   pageVisible_ = visible;
-  for (const auto& id : order_) controllers_.at(id)->setPageHidden(!visible);
+  applyAway();
   if (visible) restedHeartbeat_ = false;
 }
 

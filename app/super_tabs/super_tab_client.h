@@ -21,16 +21,28 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/core/corvane_file_store.h"
 #include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_mentions.h"
+#include "app/super_tabs/super_tab_reminders.h"
+#include "app/super_tabs/super_tab_reply_notices.h"
+#include "app/super_tabs/super_tab_snapshot.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/lifetime.h"
 #include "ui/foundation/loop.h"
 
 namespace corvane {
+
+// One Swarm of the account's list.
+struct SuperTabListedSwarm {
+  std::string id;
+  std::string name;
+  bool operator==(const SuperTabListedSwarm&) const = default;
+};
 
 struct SuperTabClientHooks {
   SuperTabCall call;
@@ -41,6 +53,13 @@ struct SuperTabClientHooks {
   SuperTabFileUploader fileUploader;
   // The computer's time zone; superTabLocalTimeZone when not set.
   std::function<std::optional<std::string>()> localTimeZone;
+  // A complete Swarm list, in the service's order, and the ids kept out
+  // of new workspace tabs.
+  std::function<void(const std::vector<SuperTabListedSwarm>&, const std::set<std::string>&)> onSwarmList;
+  // Notices to show as system notifications.
+  std::function<void(const std::string& tabId, const SuperTabMention&)> mentionNotice;
+  std::function<void(const std::string& tabId, const SuperTabReplyRow&)> replyNotice;
+  std::function<void(const std::string& tabId, const SuperTabReminder&)> reminderNotice;
 };
 
 class SuperTabClient {
@@ -69,18 +88,57 @@ class SuperTabClient {
   void swarmChanged(const boost::json::object& payload);
   bool pushing() const;
   void setPageVisible(bool visible);
+  bool pageVisible() const { return pageVisible_; }
   void setReading(const SuperTabReading& reading);
+  // The Swarm the workspace shows (none: no Swarm); every other one, and
+  // every one while the page is hidden, is away.
+  void show(std::optional<std::string> tabId);
+  bool awayFor(const std::string& tabId) const { return !pageVisible_ || shownTab_ != tabId; }
+
+  // Reads the account's Swarm list page by page, then the waiting mentions
+  // of the listed Swarms that are not open. Never fails: a failure is
+  // kept for `stillListed`. One read at a time.
+  Future<void> refreshTabs();
+  // Whether the Swarm is still on the account's list; fails when that is
+  // not known (the list failed, has not answered since the last ask
+  // within 60 s, or the account changed).
+  Future<bool> stillListed(std::string tabId);
+  // Waiting mentions of a Swarm: its open state's, else the list's count.
+  int64_t waitingTags(const std::string& tabId) const;
+  // The buddy unread count of an open Swarm, else 0.
+  int64_t waitingBuddy(const std::string& tabId) const;
+  std::optional<std::string> ownerOf(const std::string& tabId) const;
+  // One read of a Swarm's whole state without opening it.
+  Future<SuperTabSnapshot> readSnapshot(std::string tabId);
+  const std::vector<std::string>& listedIds() const { return listedIds_; }
+  int64_t listAnswers() const { return listAnswers_; }
+  bool asksMentions() const { return asksMentions_; }
 
   // The client's own calls: the data, failing with SIGNED_OUT without an
   // account and ACCOUNT_CHANGED when the account changed meanwhile.
   Future<boost::json::value> request(std::string method, std::string path, std::optional<boost::json::object> body);
 
   static constexpr Duration kPushLease = std::chrono::seconds(300);
+  // A `stillListed` answer is reused for this long without a new list.
+  static constexpr Duration kListAskEvery = std::chrono::seconds(60);
 
  private:
   Future<ControllerPtr> runOpen(std::string tabId);
   SuperTabCall guardedCall(int64_t epoch);
   void disposeAndFlush(const ControllerPtr& controller);
+  struct WaitingRecord {
+    int64_t count = 0;
+    std::string digest;
+  };
+  Future<void> runListRead();
+  // `stillListed`, with none for not knowing.
+  Future<std::optional<bool>> listedOrUnknown(std::string tabId);
+  Future<boost::json::value> readListPage(std::optional<std::string> cursor);
+  Future<void> readTags(std::vector<std::string> ids, int64_t epoch, std::map<std::string, WaitingRecord> waiting);
+  void applyAway();
+  // Hands the open controller its seen mentions and the notice hooks.
+  void wireNotices(const std::string& tabId, SuperTabController& controller);
+  void forgetList();
 
   SuperTabClientHooks hooks_;
   Loop& loop_;
@@ -97,6 +155,23 @@ class SuperTabClient {
   std::map<std::string, ControllerPtr> controllers_;
   std::vector<std::string> order_;
   std::map<std::string, int64_t> closeCounts_;
+  std::optional<std::string> shownTab_;
+  // The Swarm list and what it told, until the next account change.
+  std::optional<Future<void>> listRead_;
+  std::optional<MonoTime> lastDiscovery_;
+  int64_t listAnswers_ = 0;
+  std::vector<std::string> listedIds_;
+  std::map<std::string, std::string> listedOwners_;
+  std::exception_ptr listFailure_;
+  bool asksMentions_ = true;
+  std::map<std::string, int64_t> waitingCounts_;
+  std::map<std::string, std::string> waitingDigests_;
+  std::map<std::string, std::set<std::string>> seenMentions_;
+  struct ListAsk {
+    int64_t answers = 0;
+    MonoTime at;
+  };
+  std::map<std::string, ListAsk> listAsks_;
 };
 
 }  // namespace corvane
