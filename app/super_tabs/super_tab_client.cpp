@@ -157,6 +157,7 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   order_.clear();
   closeCounts_.clear();
   forgetList();
+  startDiscovery();
   if (hooks_.changed) hooks_.changed();
 }
 
@@ -178,6 +179,7 @@ void SuperTabClient::swarmChanged(const json::object& payload) {
       return;
     }
     for (const auto& id : order_) controllers_.at(id)->told(true);
+    discoverWhenAllowed();
     return;
   }
   if (!tab || !tab->is_string() || !parts || !parts->is_array()) return;
@@ -188,6 +190,7 @@ void SuperTabClient::swarmChanged(const json::object& payload) {
     machine = machine || p == "machine";
   }
   if (!main && !machine) return;
+  if (main) discoverWhenAllowed();
   ControllerPtr controller = peek(std::string(tab->get_string()));
   if (!controller) return;
   std::optional<int64_t> at;
@@ -201,7 +204,12 @@ void SuperTabClient::setPageVisible(bool visible) {
   if (visible == pageVisible_) return;
   pageVisible_ = visible;
   applyAway();
-  if (visible) restedHeartbeat_ = false;
+  if (!visible) return;
+  bool stale = pushing() && (!lastDiscovery_ || loop_.clock().now() - *lastDiscovery_ >= kPushedDiscoveryEvery);
+  if (restedHeartbeat_ || stale) {
+    restedHeartbeat_ = false;
+    discoverWhenAllowed();
+  }
 }
 
 void SuperTabClient::setReading(const SuperTabReading& reading) {

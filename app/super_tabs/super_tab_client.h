@@ -60,6 +60,8 @@ struct SuperTabClientHooks {
   std::function<void(const std::string& tabId, const SuperTabMention&)> mentionNotice;
   std::function<void(const std::string& tabId, const SuperTabReplyRow&)> replyNotice;
   std::function<void(const std::string& tabId, const SuperTabReminder&)> reminderNotice;
+  // The discovery tick; zero switches periodic discovery off.
+  Duration discoveryEvery = std::chrono::seconds(15);
 };
 
 class SuperTabClient {
@@ -111,6 +113,16 @@ class SuperTabClient {
   // One read of a Swarm's whole state without opening it.
   Future<SuperTabSnapshot> readSnapshot(std::string tabId);
   const std::vector<std::string>& listedIds() const { return listedIds_; }
+  // Shows or hides a Swarm for the user; the hidden set is stored per
+  // account. Hidden and deferred Swarms stay listed but get no new
+  // workspace tab and no waiting-mention reads.
+  Future<void> setTabVisible(std::string tabId, bool visible);
+  const std::set<std::string>& hiddenIds() const { return hiddenSet_; }
+  // Keeps a just-made Swarm out of discovery until it is shown or the
+  // account changes.
+  void deferTabDiscovery(const std::string& tabId) { deferredIds_.insert(tabId); }
+  // The service can be reached again: open Swarms read, then the list.
+  void serverAvailable();
   int64_t listAnswers() const { return listAnswers_; }
   bool asksMentions() const { return asksMentions_; }
 
@@ -121,6 +133,8 @@ class SuperTabClient {
   static constexpr Duration kPushLease = std::chrono::seconds(300);
   // A `stillListed` answer is reused for this long without a new list.
   static constexpr Duration kListAskEvery = std::chrono::seconds(60);
+  // With live pushes the list is read at most this often by the tick.
+  static constexpr Duration kPushedDiscoveryEvery = std::chrono::seconds(120);
 
  private:
   Future<ControllerPtr> runOpen(std::string tabId);
@@ -139,6 +153,11 @@ class SuperTabClient {
   // Hands the open controller its seen mentions and the notice hooks.
   void wireNotices(const std::string& tabId, SuperTabController& controller);
   void forgetList();
+  Future<void> readHidden(std::string account, int64_t epoch);
+  Future<void> runReadHidden(std::string account, int64_t epoch);
+  Future<void> writeHidden(std::string key, std::string text, Future<void> before);
+  void startDiscovery();
+  void discoverWhenAllowed();
 
   SuperTabClientHooks hooks_;
   Loop& loop_;
@@ -172,6 +191,18 @@ class SuperTabClient {
     MonoTime at;
   };
   std::map<std::string, ListAsk> listAsks_;
+  std::set<std::string> hiddenSet_;
+  std::set<std::string> deferredIds_;
+  // The user's show (true) and hide (false) choices, applied again over a
+  // stored set that was still being read.
+  std::map<std::string, bool> visibilityChoices_;
+  std::optional<Future<void>> hiddenRead_;
+  Future<void> hiddenWrites_ = readyVoid();
+  Timer discoveryTimer_;
+  Timer discoveryWait_;
+  bool discoveryWaiting_ = false;
+  bool discoveryWanted_ = false;
+  bool refreshQueued_ = false;
 };
 
 }  // namespace corvane

@@ -20,6 +20,7 @@ Future<void> SuperTabClient::refreshTabs() {
   if (!account_) return readyVoid();
   if (listRead_) return *listRead_;
   lastDiscovery_ = loop_.clock().now();
+  discoveryWanted_ = false;
   Future<void> read = runListRead();
   if (read.isComplete()) return read;
   listRead_ = read;
@@ -51,7 +52,11 @@ Future<json::value> SuperTabClient::readListPage(std::optional<std::string> curs
 
 Future<void> SuperTabClient::runListRead() {
   int64_t epoch = epoch_;
+  std::string account = *account_;
   try {
+    Future<void> hidden = readHidden(account, epoch);
+    co_await life_.guard(hidden);
+    if (epoch != epoch_) co_return;
     std::vector<SuperTabListedSwarm> swarms;
     std::map<std::string, std::string> owners;
     std::map<std::string, WaitingRecord> waiting;
@@ -91,16 +96,126 @@ Future<void> SuperTabClient::runListRead() {
     listedIds_.clear();
     for (const auto& s : swarms) listedIds_.push_back(s.id);
     ++listAnswers_;
-    if (hooks_.onSwarmList) hooks_.onSwarmList(swarms, {});
+    std::set<std::string> keptOut = hiddenSet_;
+    keptOut.insert(deferredIds_.begin(), deferredIds_.end());
+    if (hooks_.onSwarmList) hooks_.onSwarmList(swarms, keptOut);
     std::vector<std::string> closed;
     for (const auto& id : listedIds_) {
-      if (!controllers_.count(id) && !openings_.count(id)) closed.push_back(id);
+      if (!controllers_.count(id) && !openings_.count(id) && !keptOut.count(id)) closed.push_back(id);
     }
     Future<void> tags = readTags(std::move(closed), epoch, std::move(waiting));
     co_await life_.guard(tags);
   } catch (...) {
-    if (epoch == epoch_) listFailure_ = std::current_exception();
+    if (epoch == epoch_) {
+      listFailure_ = std::current_exception();
+      hiddenRead_.reset();
+    }
   }
+}
+
+Future<void> SuperTabClient::readHidden(std::string account, int64_t epoch) {
+  if (!hiddenRead_) hiddenRead_ = runReadHidden(std::move(account), epoch);
+  return *hiddenRead_;
+}
+
+Future<void> SuperTabClient::runReadHidden(std::string account, int64_t epoch) {
+  std::optional<std::string> stored;
+  if (hooks_.store) {
+    Future<std::optional<std::string>> reading = hooks_.store->read("super_tab.hidden." + account);
+    stored = co_await life_.guard(reading);
+  }
+  if (epoch != epoch_) co_return;
+  std::set<std::string> hidden;
+  if (stored) {
+    boost::system::error_code ec;
+    json::value list = json::parse(*stored, ec);
+    if (ec || !list.is_array()) throw SuperTabFormatError("Invalid Swarm list.");
+    for (const json::value& id : list.get_array()) {
+      if (id.is_string()) hidden.insert(std::string(id.get_string()));
+    }
+  }
+  for (const auto& [id, shown] : visibilityChoices_) {
+    if (shown) {
+      hidden.erase(id);
+    } else {
+      hidden.insert(id);
+    }
+  }
+  hiddenSet_ = std::move(hidden);
+}
+
+Future<void> SuperTabClient::setTabVisible(std::string tabId, bool visible) {
+  if (!account_) co_return;
+  std::string account = *account_;
+  int64_t epoch = epoch_;
+  if (visible) deferredIds_.erase(tabId);
+  visibilityChoices_[tabId] = visible;
+  if (visible) {
+    hiddenSet_.erase(tabId);
+  } else {
+    hiddenSet_.insert(tabId);
+  }
+  Future<void> reading = readHidden(account, epoch);
+  co_await life_.guard(reading);
+  if (epoch != epoch_) co_return;
+  json::array sorted;
+  for (const auto& id : hiddenSet_) sorted.push_back(json::string(id));
+  // Writes go one after another, each with the set of its own call.
+  Future<void> write = writeHidden("super_tab.hidden." + account, json::serialize(sorted), hiddenWrites_);
+  hiddenWrites_ = write;
+  co_await life_.guard(write);
+}
+
+Future<void> SuperTabClient::writeHidden(std::string key, std::string text, Future<void> before) {
+  try {
+    co_await life_.guard(before);
+  } catch (const std::exception&) {
+    // The next write goes on whatever the previous one did.
+  }
+  if (!hooks_.store) co_return;
+  Future<void> write = hooks_.store->write(key, std::move(text));
+  co_await life_.guard(write);
+}
+
+void SuperTabClient::startDiscovery() {
+  discoveryTimer_.cancel();
+  if (!account_ || hooks_.discoveryEvery <= Duration::zero()) return;
+  refreshTabs().ignore();
+  discoveryTimer_ = life_.startPeriodic(hooks_.discoveryEvery, [this](int64_t) {
+    bool due = !pushing() || !lastDiscovery_ || loop_.clock().now() - *lastDiscovery_ >= kPushedDiscoveryEvery;
+    if (due && !(!pageVisible_ && pushing())) refreshTabs().ignore();
+  });
+}
+
+void SuperTabClient::discoverWhenAllowed() {
+  if (hooks_.discoveryEvery <= Duration::zero() || !account_) return;
+  discoveryWanted_ = true;
+  if (discoveryWaiting_) return;
+  Duration wait = std::chrono::seconds(1);
+  if (lastDiscovery_) wait = std::max(wait, hooks_.discoveryEvery - (loop_.clock().now() - *lastDiscovery_));
+  discoveryWaiting_ = true;
+  discoveryWait_ = life_.startTimer(wait, [this] {
+    discoveryWaiting_ = false;
+    if (discoveryWanted_) refreshTabs().ignore();
+  });
+}
+
+void SuperTabClient::serverAvailable() {
+  if (!reading_.refreshesOnServerReturn || !account_ || refreshQueued_) return;
+  refreshQueued_ = true;
+  int64_t epoch = epoch_;
+  loop_.microtask([this, epoch, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return;
+    refreshQueued_ = false;
+    if (epoch != epoch_) return;
+    for (const auto& id : order_) {
+      const ControllerPtr& controller = controllers_.at(id);
+      if (controller->reading().refreshesOnServerReturn && !controller->disposed() && !controller->takenAway()) {
+        controller->refresh().ignore();
+      }
+    }
+    refreshTabs().ignore();
+  });
 }
 
 Future<void> SuperTabClient::readTags(std::vector<std::string> ids, int64_t epoch,
@@ -261,6 +376,14 @@ void SuperTabClient::wireNotices(const std::string& tabId, SuperTabController& c
 }
 
 void SuperTabClient::forgetList() {
+  discoveryTimer_.cancel();
+  discoveryWait_.cancel();
+  discoveryWaiting_ = false;
+  discoveryWanted_ = false;
+  hiddenRead_.reset();
+  hiddenSet_.clear();
+  deferredIds_.clear();
+  visibilityChoices_.clear();
   listRead_.reset();
   lastDiscovery_.reset();
   listAnswers_ = 0;

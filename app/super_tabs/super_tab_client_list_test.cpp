@@ -36,15 +36,20 @@ class ClientListTest : public ::testing::Test {
   std::unique_ptr<SuperTabClient> client;
   std::vector<std::pair<std::string, std::string>> announced;  // tab, mention id
   std::vector<std::vector<SuperTabListedSwarm>> lists;
+  std::set<std::string> keptOut;  // of the last list
 
-  ClientListTest() {
+  ClientListTest() { make(Duration::zero()); }
+  void make(Duration discoveryEvery) {
+    if (client) client.reset();
     SuperTabClientHooks hooks;
+    hooks.discoveryEvery = discoveryEvery;
     hooks.call = swarm.call();
     hooks.store = &store;
     hooks.localTimeZone = [] { return std::optional<std::string>(); };
     hooks.mentionNotice = [this](const std::string& tab, const SuperTabMention& m) { announced.emplace_back(tab, m.id); };
-    hooks.onSwarmList = [this](const std::vector<SuperTabListedSwarm>& swarms, const std::set<std::string>&) {
+    hooks.onSwarmList = [this](const std::vector<SuperTabListedSwarm>& swarms, const std::set<std::string>& out) {
       lists.push_back(swarms);
+      keptOut = out;
     };
     client = std::make_unique<SuperTabClient>(std::move(hooks), loop);
     client->bind("p1");
@@ -224,6 +229,72 @@ TEST_F(ClientListTest, OnlyTheShownSwarmOnAVisiblePageIsNotAway) {
   EXPECT_FALSE(t1->away());
   client->show(std::nullopt);
   EXPECT_TRUE(t1->away());
+}
+
+TEST_F(ClientListTest, DiscoveryTicksEvery15sAndRestsWithLivePushes) {
+  swarm.answer(kList, json::object{{"tabs", json::array{listedTab("t1")}}});
+  swarm.calls.clear();
+  make(15s);
+  loop.runUntilIdle();
+  EXPECT_EQ(listPaths().size(), 1u);  // at once
+  loop.advance(15s);
+  EXPECT_EQ(listPaths().size(), 2u);
+  // Live pushes: the tick reads only once 120 s have passed.
+  client->swarmChanged(json::object{});
+  loop.advance(1s);  // the heartbeat asks for a read, not sooner than the tick's pace
+  EXPECT_EQ(listPaths().size(), 2u);
+  loop.advance(14s);
+  EXPECT_EQ(listPaths().size(), 3u);
+  loop.advance(105s);
+  EXPECT_EQ(listPaths().size(), 3u);
+  loop.advance(15s);
+  EXPECT_EQ(listPaths().size(), 4u);
+  // A hidden page with live pushes reads nothing.
+  client->setPageVisible(false);
+  client->swarmChanged(json::object{});
+  loop.advance(150s);
+  size_t resting = listPaths().size();
+  loop.advance(120s);
+  EXPECT_EQ(listPaths().size(), resting);
+  // Signing out stops the tick.
+  client->bind(std::nullopt);
+  loop.advance(300s);
+  EXPECT_EQ(listPaths().size(), resting);
+}
+
+TEST_F(ClientListTest, HiddenSwarmsAreStoredPerAccountAndGetNoMentionReads) {
+  store.values["super_tab.hidden.p1"] = R"(["t3","t2"])";
+  store.holdReads = true;
+  // Hiding t1 while the stored set is still being read keeps it hidden.
+  auto hide = client->setTabVisible("t1", false);
+  auto show = client->setTabVisible("t3", true);
+  loop.runUntilIdle();
+  store.releaseReads();
+  loop.runUntilIdle();
+  ASSERT_TRUE(hide.isComplete() && show.isComplete());
+  EXPECT_EQ(client->hiddenIds(), (std::set<std::string>{"t1", "t2"}));
+  EXPECT_EQ(store.values["super_tab.hidden.p1"], R"(["t1","t2"])");
+  // Hidden and deferred Swarms stay listed, are kept out of new tabs and
+  // get no waiting-mention reads.
+  client->deferTabDiscovery("t4");
+  swarm.answer(kList, json::object{{"tabs", json::array{listedTab("t1"), listedTab("t2"), listedTab("t4"),
+                                                        listedTab("t5")}}});
+  swarm.answer("/api/super-tabs/t5/mentions", waitingMentions({}));
+  refresh();
+  EXPECT_EQ(client->listedIds(), (std::vector<std::string>{"t1", "t2", "t4", "t5"}));
+  EXPECT_EQ(keptOut, (std::set<std::string>{"t1", "t2", "t4"}));
+  EXPECT_EQ(callsTo("/api/super-tabs/t1/mentions?state=waiting"), 0u);
+  EXPECT_EQ(callsTo("/api/super-tabs/t4/mentions?state=waiting"), 0u);
+  EXPECT_EQ(callsTo("/api/super-tabs/t5/mentions?state=waiting"), 1u);
+  // Showing a deferred Swarm lets it in again.
+  client->setTabVisible("t4", true).ignore();
+  loop.runUntilIdle();
+  refresh();
+  EXPECT_EQ(callsTo("/api/super-tabs/t4/mentions?state=waiting"), 1u);
+  // Another account reads its own set.
+  client->bind("p2");
+  refresh();
+  EXPECT_TRUE(client->hiddenIds().empty());
 }
 
 }  // namespace

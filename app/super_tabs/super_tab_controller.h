@@ -52,12 +52,16 @@ struct SuperTabReading {
   bool retriesFirstRead = false;
   // Loaded messages may count as current without a read.
   bool trustsLoadedMessages = false;
-  // The selected conversation's messages are asked for with the first
-  // state read, and read again at the end of every state read.
+  // The selected conversation's messages are asked for together with the
+  // first state read.
   bool asksMessagesEarly = false;
+  // Open Swarms read again when the service can be reached again.
+  bool refreshesOnServerReturn = false;
 
   static SuperTabReading standard() { return {}; }
-  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true}; }
+  static SuperTabReading workspace() {
+    return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true, true};
+  }
 };
 
 struct SuperTabControllerHooks {
@@ -106,6 +110,7 @@ class SuperTabController : public ChangeNotifier {
   void setPushesAliveUntil(std::optional<MonoTime> until) { pushesAliveUntil_ = until; }
   // Installs another reading policy; a started controller re-plans its polls.
   void setReading(const SuperTabReading& reading);
+  const SuperTabReading& reading() const { return hooks_.reading; }
   // The screen's Retry action.
   Future<void> retryRead();
   // Saves the local state document at once.
