@@ -92,6 +92,7 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   controller->setAway(awayFor(tabId));
   controller->setPushesAliveUntil(pushUntil_);
   wireNotices(tabId, *controller);
+  forgetReleased(tabId);
   controllers_[tabId] = controller;
   order_.push_back(tabId);
   controller->start();
@@ -127,6 +128,10 @@ void SuperTabClient::release(const std::string& tabId) {
   }
   ControllerPtr controller = std::move(it->second);
   controllers_.erase(it);
+  if (auto snapshot = controller->snapshot()) {
+    forgetReleased(tabId);
+    releasedSnapshots_.emplace_back(tabId, std::move(snapshot));
+  }
   order_.erase(std::remove(order_.begin(), order_.end(), tabId), order_.end());
   disposeAndFlush(controller);
   if (hooks_.changed) hooks_.changed();
@@ -156,6 +161,7 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   controllers_.clear();
   order_.clear();
   closeCounts_.clear();
+  releasedSnapshots_.clear();
   forgetList();
   startDiscovery();
   if (hooks_.changed) hooks_.changed();

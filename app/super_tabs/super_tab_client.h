@@ -44,6 +44,11 @@ struct SuperTabListedSwarm {
   bool operator==(const SuperTabListedSwarm&) const = default;
 };
 
+// The name the user chose locally for the agent of a machine and corvane
+// id; none when there is no such agent or no chosen name.
+using SuperTabChosenName =
+    std::function<std::optional<std::string>(const std::string& machineId, const std::string& corvaneId)>;
+
 struct SuperTabClientHooks {
   SuperTabCall call;
   // The per-user store holding each Swarm's local state document.
@@ -110,6 +115,24 @@ class SuperTabClient {
   // The buddy unread count of an open Swarm, else 0.
   int64_t waitingBuddy(const std::string& tabId) const;
   std::optional<std::string> ownerOf(const std::string& tabId) const;
+  // The coordinator title, and the reason a close is refused, when the
+  // agent of that machine and corvane id leads a project of an open or
+  // released Swarm.
+  std::optional<std::string> leadCoordinatorForCorvane(const std::string& machineId,
+                                                       const std::string& corvaneId) const;
+  std::optional<std::string> leadProtectionReasonForCorvane(const std::string& machineId,
+                                                            const std::string& corvaneId) const;
+  // Whether the open Swarm's agent names changed since the last ask.
+  bool agentNamesChanged(const std::string& tabId);
+  // Renames the account's agents of the open Swarms (or of `tabId`) to the
+  // names the user chose locally, each Swarm, agent and name once; gives
+  // the number of renames that succeeded.
+  Future<int64_t> syncChosenNames(SuperTabChosenName findAgent, std::optional<std::string> corvaneId = std::nullopt,
+                                  std::optional<std::string> machineId = std::nullopt,
+                                  std::optional<std::string> tabId = std::nullopt);
+  // Renames the agent of that machine and corvane id in every open Swarm
+  // that has it; gives the failure texts.
+  Future<std::vector<std::string>> renameCorvaneAgent(std::string machineId, std::string corvaneId, std::string name);
   // One read of a Swarm's whole state without opening it.
   Future<SuperTabSnapshot> readSnapshot(std::string tabId);
   const std::vector<std::string>& listedIds() const { return listedIds_; }
@@ -153,6 +176,11 @@ class SuperTabClient {
   // Hands the open controller its seen mentions and the notice hooks.
   void wireNotices(const std::string& tabId, SuperTabController& controller);
   void forgetList();
+  void forgetReleased(const std::string& tabId);
+  // The first agent of that machine and corvane id that leads a project,
+  // with its snapshot.
+  std::pair<std::shared_ptr<const SuperTabSnapshot>, std::shared_ptr<const SuperTabAgent>> leadOfCorvane(
+      const std::string& machineId, const std::string& corvaneId) const;
   Future<void> readHidden(std::string account, int64_t epoch);
   Future<void> runReadHidden(std::string account, int64_t epoch);
   Future<void> writeHidden(std::string key, std::string text, Future<void> before);
@@ -174,6 +202,10 @@ class SuperTabClient {
   std::map<std::string, ControllerPtr> controllers_;
   std::vector<std::string> order_;
   std::map<std::string, int64_t> closeCounts_;
+  // The last snapshots of released Swarms, oldest first.
+  std::vector<std::pair<std::string, std::shared_ptr<const SuperTabSnapshot>>> releasedSnapshots_;
+  std::set<std::string> renamesSent_;
+  std::map<std::string, std::string> agentNames_;
   std::optional<std::string> shownTab_;
   // The Swarm list and what it told, until the next account change.
   std::optional<Future<void>> listRead_;
