@@ -94,6 +94,7 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   wireNotices(tabId, *controller);
   forgetReleased(tabId);
   controllers_[tabId] = controller;
+  watch(controller);
   order_.push_back(tabId);
   controller->start();
   if (hooks_.changed) hooks_.changed();
@@ -128,6 +129,7 @@ void SuperTabClient::release(const std::string& tabId) {
   }
   ControllerPtr controller = std::move(it->second);
   controllers_.erase(it);
+  watched_.erase(tabId);
   if (auto snapshot = controller->snapshot()) {
     forgetReleased(tabId);
     releasedSnapshots_.emplace_back(tabId, std::move(snapshot));
@@ -162,9 +164,43 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   order_.clear();
   closeCounts_.clear();
   releasedSnapshots_.clear();
+  watched_.clear();
   forgetList();
   startDiscovery();
   if (hooks_.changed) hooks_.changed();
+}
+
+void SuperTabClient::watch(const ControllerPtr& controller) {
+  std::string tabId = controller->tabId();
+  watched_[tabId] = Watched{controller->localState().selectedId, controller->threads().threadOnScreen(), {}};
+  std::weak_ptr<SuperTabController> weak = controller;
+  auto check = [this, tabId, weak, alive = std::weak_ptr<bool>(alive_)] {
+    ControllerPtr c = weak.lock();
+    if (alive.expired() || !c || c->disposed()) return;
+    auto seen = watched_.find(tabId);
+    if (seen == watched_.end() || peek(tabId) != c) return;
+    Watched& w = seen->second;
+    std::optional<std::string> thread = c->threads().threadOnScreen();
+    if (c->localState().selectedId != w.selectedId || thread != w.threadOnScreen) {
+      w.selectedId = c->localState().selectedId;
+      w.threadOnScreen = thread;
+      if (hooks_.onScreenChanged) hooks_.onScreenChanged(c);
+    }
+    if (auto state = c->snapshot()) {
+      std::array<int64_t, 4> summary{c->messages().buddyUnread(), state->decisionsWaiting, c->lastChangedAt(),
+                                     state->mentionsWaiting};
+      if (summary != w.summary) {
+        w.summary = summary;
+        if (hooks_.onSummaryChanged) hooks_.onSummaryChanged(c);
+      }
+    }
+  };
+  controller->addListener(check);
+  auto notify = [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired() && hooks_.changed) hooks_.changed();
+  };
+  SuperTabMentions::of(*controller).addListener(notify);
+  SuperTabReminders::of(*controller).addListener(notify);
 }
 
 bool SuperTabClient::pushing() const { return pushUntil_ && loop_.clock().now() < *pushUntil_; }

@@ -16,6 +16,7 @@
 
 #include <boost/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,10 @@ struct SuperTabClientHooks {
   std::function<void(const std::string& tabId, const SuperTabMention&)> mentionNotice;
   std::function<void(const std::string& tabId, const SuperTabReplyRow&)> replyNotice;
   std::function<void(const std::string& tabId, const SuperTabReminder&)> reminderNotice;
+  // A controller's summary (buddy unread, decisions and mentions waiting,
+  // last change) changed; the conversation or thread it shows changed.
+  std::function<void(const std::shared_ptr<SuperTabController>&)> onSummaryChanged;
+  std::function<void(const std::shared_ptr<SuperTabController>&)> onScreenChanged;
   // The discovery tick; zero switches periodic discovery off.
   Duration discoveryEvery = std::chrono::seconds(15);
 };
@@ -177,6 +182,13 @@ class SuperTabClient {
   void wireNotices(const std::string& tabId, SuperTabController& controller);
   void forgetList();
   void forgetReleased(const std::string& tabId);
+  // What the client last told of an open controller.
+  struct Watched {
+    std::string selectedId;
+    std::optional<std::string> threadOnScreen;
+    std::array<int64_t, 4> summary{-1, -1, -1, -1};
+  };
+  void watch(const ControllerPtr& controller);
   // The first agent of that machine and corvane id that leads a project,
   // with its snapshot.
   std::pair<std::shared_ptr<const SuperTabSnapshot>, std::shared_ptr<const SuperTabAgent>> leadOfCorvane(
@@ -206,6 +218,7 @@ class SuperTabClient {
   std::vector<std::pair<std::string, std::shared_ptr<const SuperTabSnapshot>>> releasedSnapshots_;
   std::set<std::string> renamesSent_;
   std::map<std::string, std::string> agentNames_;
+  std::map<std::string, Watched> watched_;
   std::optional<std::string> shownTab_;
   // The Swarm list and what it told, until the next account change.
   std::optional<Future<void>> listRead_;

@@ -37,12 +37,16 @@ class ClientListTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> announced;  // tab, mention id
   std::vector<std::vector<SuperTabListedSwarm>> lists;
   std::set<std::string> keptOut;  // of the last list
+  int summaries = 0;
+  int screens = 0;
 
   ClientListTest() { make(Duration::zero()); }
   void make(Duration discoveryEvery) {
     if (client) client.reset();
     SuperTabClientHooks hooks;
     hooks.discoveryEvery = discoveryEvery;
+    hooks.onSummaryChanged = [this](const auto&) { ++summaries; };
+    hooks.onScreenChanged = [this](const auto&) { ++screens; };
     hooks.call = swarm.call();
     hooks.store = &store;
     hooks.localTimeZone = [] { return std::optional<std::string>(); };
@@ -229,6 +233,34 @@ TEST_F(ClientListTest, OnlyTheShownSwarmOnAVisiblePageIsNotAway) {
   EXPECT_FALSE(t1->away());
   client->show(std::nullopt);
   EXPECT_TRUE(t1->away());
+}
+
+TEST_F(ClientListTest, AControllersSummaryAndScreenAreToldWhenTheyMove) {
+  swarm.answer("/api/super-tabs/t1/parts", partsDocument("t1", {"lead", "c1"}));
+  swarm.answer("/api/super-tabs/t1/changes", json::object{{"cursor", "c1"}});
+  auto opening = client->open("t1");
+  loop.runUntilIdle();
+  ASSERT_TRUE(opening.isComplete());
+  auto controller = opening.value();
+  EXPECT_EQ(summaries, 1);
+  EXPECT_EQ(screens, 0);
+  // A read that changes nothing of the summary tells nothing.
+  loop.advance(SuperTabController::kPollEvery);
+  EXPECT_EQ(summaries, 1);
+  controller->messages().select("c1").ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(screens, 1);
+  // Another last change moves the summary.
+  swarm.replies.erase("/api/super-tabs/t1/changes");
+  swarm.answer("/api/super-tabs/t1/changes",
+               json::object{{"cursor", "c2"}, {"lastChangedAt", 99}, {"groups", json::array{groupPart("c1", 2)}}});
+  loop.advance(SuperTabController::kPollEvery);
+  EXPECT_EQ(summaries, 2);
+  // A released controller tells nothing more.
+  client->release("t1");
+  controller->messages().select("lead").ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(screens, 1);
 }
 
 TEST_F(ClientListTest, DiscoveryTicksEvery15sAndRestsWithLivePushes) {
