@@ -498,8 +498,82 @@ Future<bool> SuperTabMessages::select(const std::string& conversationId) {
   return Future<bool>::ready(true);
 }
 
+std::optional<std::optional<SuperTabMessage>> SuperTabMessages::quoted(const std::string& conversationId,
+                                                                      const std::string& messageId) {
+  if (auto c = quoted_.find(conversationId); c != quoted_.end()) {
+    if (auto m = c->second.find(messageId); m != c->second.end()) return m->second;
+  }
+  auto& tries = quoteTries_[conversationId];
+  if (!tries.count(messageId)) {
+    tries[messageId] = 0;
+    c_.loop_.microtask([this, conversationId, messageId, alive = std::weak_ptr<bool>(c_.alive_)] {
+      if (!alive.expired()) readQuoted(conversationId, messageId).ignore();
+    });
+  }
+  return std::nullopt;
+}
+
+bool SuperTabMessages::quoteGaveUp(const std::string& conversationId, const std::string& messageId) const {
+  auto c = quoteTries_.find(conversationId);
+  if (c == quoteTries_.end()) return false;
+  auto m = c->second.find(messageId);
+  return m != c->second.end() && m->second >= kQuoteTries;
+}
+
+bool SuperTabMessages::quoteWanted(const std::string& conversationId, const std::string& messageId) const {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) return false;
+  auto c = quoteTries_.find(conversationId);
+  return c != quoteTries_.end() && c->second.count(messageId) > 0;
+}
+
+Future<void> SuperTabMessages::readQuoted(std::string conversationId, std::string messageId) {
+  if (!quoteWanted(conversationId, messageId)) co_return;
+  try {
+    Future<json::value> asked = c_.hooks_.call(
+        "GET", messagesPath(conversationId) + "?messageId=" + superTabPathSegment(messageId), std::nullopt);
+    json::value answer = co_await c_.life_.guard(asked);
+    if (!quoteWanted(conversationId, messageId)) co_return;
+    std::vector<SuperTabMessage> rows = pageMessages(super_tab_read::superTabMap(answer));
+    if (rows.size() > 1) co_return;
+    for (const auto& m : rows) {
+      if (m.id != messageId || m.conversationId != conversationId) co_return;
+    }
+    std::optional<SuperTabMessage> shown;
+    for (auto& m : rows) {
+      if (listed(m)) {
+        shown = std::move(m);
+        break;
+      }
+    }
+    quoted_[conversationId][messageId] = std::move(shown);
+    c_.changed();
+  } catch (...) {
+    quoteFailed(conversationId, messageId, std::current_exception());
+  }
+}
+
+void SuperTabMessages::quoteFailed(const std::string& conversationId, const std::string& messageId,
+                                   std::exception_ptr failure) {
+  if (c_.disposed_) return;
+  auto c = quoteTries_.find(conversationId);
+  if (c == quoteTries_.end() || !c->second.count(messageId)) return;
+  if (codeIs(failure, {"FORBIDDEN", "NOT_FOUND"})) {
+    quoted_[conversationId][messageId] = std::nullopt;
+    c_.changed();
+    return;
+  }
+  int tries = ++c->second[messageId];
+  if (tries >= kQuoteTries) return;
+  std::pair<std::string, std::string> key{conversationId, messageId};
+  quoteRetries_[key] = c_.life_.startTimer(kQuoteRetryStep * tries,
+                                           [this, key] { readQuoted(key.first, key.second).ignore(); });
+}
+
 void SuperTabMessages::forget(const std::string& conversationId) {
   loaded_.erase(conversationId);
+  quoted_.erase(conversationId);
+  quoteTries_.erase(conversationId);
+  std::erase_if(quoteRetries_, [&](const auto& entry) { return entry.first.first == conversationId; });
   stepsMerges_.erase(conversationId);
   taskShown_.erase(conversationId);
   olderPages_.erase(conversationId);
@@ -518,11 +592,15 @@ std::set<std::string> SuperTabMessages::heldConversations() const {
   for (const auto& [id, list] : loaded_) out.insert(id);
   for (const auto& [id, page] : olderPages_) out.insert(id);
   for (const auto& [id, merge] : stepsMerges_) out.insert(id);
+  for (const auto& [id, tries] : quoteTries_) out.insert(id);
   return out;
 }
 
 void SuperTabMessages::clear() {
   loaded_.clear();
+  quoted_.clear();
+  quoteTries_.clear();
+  quoteRetries_.clear();
   stepsMerges_.clear();
   taskShown_.clear();
   olderPages_.clear();

@@ -136,6 +136,15 @@ class SuperTabMessages {
   // when there is none or nothing differs.
   bool replace(const std::string& conversationId, SuperTabMessage message);
 
+  // The message a reply quotes: none while not known yet (the first ask
+  // fetches it, retrying after 3 s and 6 s), else the message or none when
+  // it does not exist or may not be seen.
+  std::optional<std::optional<SuperTabMessage>> quoted(const std::string& conversationId, const std::string& messageId);
+  // Three fetches of the quote failed.
+  bool quoteGaveUp(const std::string& conversationId, const std::string& messageId) const;
+  static constexpr int kQuoteTries = 3;
+  static constexpr Duration kQuoteRetryStep = std::chrono::seconds(3);
+
   // The larger of the local mark and the service's.
   int64_t readMark(const std::string& conversationId) const;
   bool unread(const std::string& conversationId) const;
@@ -188,6 +197,9 @@ class SuperTabMessages {
   // the just parsed ones.
   std::optional<SuperTabMessage> latestOwn(const std::string& conversationId, const std::vector<SuperTabMessage>& parsed,
                                            bool replace) const;
+  Future<void> readQuoted(std::string conversationId, std::string messageId);
+  void quoteFailed(const std::string& conversationId, const std::string& messageId, std::exception_ptr failure);
+  bool quoteWanted(const std::string& conversationId, const std::string& messageId) const;
   // Some delivery of the message is still on its way.
   static bool receiptOpenIn(const SuperTabMessage& message);
 
@@ -212,6 +224,9 @@ class SuperTabMessages {
   std::map<std::string, int64_t> heldReads_;
   std::set<std::string> awaitingNewest_;
   std::set<std::string> countingBuddyChats_;
+  std::map<std::string, std::map<std::string, std::optional<SuperTabMessage>>> quoted_;
+  std::map<std::string, std::map<std::string, int>> quoteTries_;
+  std::map<std::pair<std::string, std::string>, Timer> quoteRetries_;
 };
 
 }  // namespace corvane
