@@ -441,6 +441,7 @@ Future<SuperTabController::PartsRead> SuperTabController::readParts() {
   json::object state = loaded->state();
   if (super_tab_read::textIfText(state, "id") != tabId_) throw SuperTabFormatError("A different Swarm was returned.");
   parts_ = std::move(loaded);
+  ++fullLoads_;
   PartsRead result;
   result.changed = true;
   result.full = true;
@@ -534,6 +535,10 @@ void SuperTabController::retryFirstRead() {
     if (!disposed_ && !takenAway_ && stateReads_ == 0) refresh().ignore();
   });
 }
+
+bool SuperTabController::demandsUpdate(std::exception_ptr error) { return isUpdateRequired(error); }
+
+std::string SuperTabController::failureForLog(std::exception_ptr error) { return describeForLog(error); }
 
 void SuperTabController::readFailure(std::exception_ptr error, bool revokeTab) {
   if (disposed_) return;

@@ -178,6 +178,12 @@ class SuperTabController : public ChangeNotifier {
   std::optional<int64_t> partsEpoch() const {
     return parts_ ? std::optional<int64_t>(parts_->epoch()) : std::nullopt;
   }
+  // A failure that asks for a newer application (426, or UPDATE_REQUIRED
+  // with a status other than 400), and a failure as the log writes it.
+  static bool demandsUpdate(std::exception_ptr error);
+  static std::string failureForLog(std::exception_ptr error);
+  // Full loads of the parts so far (the first read is one).
+  int64_t fullLoads() const { return fullLoads_; }
   // Runs once, in order, when the controller is disposed.
   void addDisposeHook(std::function<void()> hook) { disposeHooks_.push_back(std::move(hook)); }
   // This controller's companion of type T (constructed from the
@@ -205,6 +211,7 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabThreads;
   friend class SuperTabBuddies;
   friend class SuperTabSidebar;
+  friend class SuperTabClosedWork;
 
   struct PartsRead {
     bool changed = false;
@@ -293,6 +300,7 @@ class SuperTabController : public ChangeNotifier {
   bool machineChangeTold_ = false;
   std::deque<int64_t> toldChangeMarks_;
   std::optional<Future<void>> readInFlight_;
+  int64_t fullLoads_ = 0;
   Timer pollTimer_;
   Timer toldReadTimer_;
   bool toldReadWaiting_ = false;
