@@ -83,10 +83,18 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   hooks.reading = reading_;
   hooks.fileUploader = hooks_.fileUploader;
   hooks.localTimeZone = hooks_.localTimeZone ? hooks_.localTimeZone : superTabLocalTimeZone;
+  hooks.isStillListed = [this, tabId, alive = std::weak_ptr<bool>(alive_)] {
+    if (alive.expired()) return Future<std::optional<bool>>::ready(std::nullopt);
+    return listedOrUnknown(tabId);
+  };
   auto controller = std::make_shared<SuperTabController>(tabId, *account, doc, std::move(hooks), loop_);
   controller->setPageHidden(!pageVisible_);
+  controller->setAway(awayFor(tabId));
   controller->setPushesAliveUntil(pushUntil_);
+  wireNotices(tabId, *controller);
+  forgetReleased(tabId);
   controllers_[tabId] = controller;
+  watch(controller);
   order_.push_back(tabId);
   controller->start();
   if (hooks_.changed) hooks_.changed();
@@ -121,6 +129,11 @@ void SuperTabClient::release(const std::string& tabId) {
   }
   ControllerPtr controller = std::move(it->second);
   controllers_.erase(it);
+  watched_.erase(tabId);
+  if (auto snapshot = controller->snapshot()) {
+    forgetReleased(tabId);
+    releasedSnapshots_.emplace_back(tabId, std::move(snapshot));
+  }
   order_.erase(std::remove(order_.begin(), order_.end(), tabId), order_.end());
   disposeAndFlush(controller);
   if (hooks_.changed) hooks_.changed();
@@ -150,7 +163,44 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   controllers_.clear();
   order_.clear();
   closeCounts_.clear();
+  releasedSnapshots_.clear();
+  watched_.clear();
+  forgetList();
+  startDiscovery();
   if (hooks_.changed) hooks_.changed();
+}
+
+void SuperTabClient::watch(const ControllerPtr& controller) {
+  std::string tabId = controller->tabId();
+  watched_[tabId] = Watched{controller->localState().selectedId, controller->threads().threadOnScreen(), {}};
+  std::weak_ptr<SuperTabController> weak = controller;
+  auto check = [this, tabId, weak, alive = std::weak_ptr<bool>(alive_)] {
+    ControllerPtr c = weak.lock();
+    if (alive.expired() || !c || c->disposed()) return;
+    auto seen = watched_.find(tabId);
+    if (seen == watched_.end() || peek(tabId) != c) return;
+    Watched& w = seen->second;
+    std::optional<std::string> thread = c->threads().threadOnScreen();
+    if (c->localState().selectedId != w.selectedId || thread != w.threadOnScreen) {
+      w.selectedId = c->localState().selectedId;
+      w.threadOnScreen = thread;
+      if (hooks_.onScreenChanged) hooks_.onScreenChanged(c);
+    }
+    if (auto state = c->snapshot()) {
+      std::array<int64_t, 4> summary{c->messages().buddyUnread(), state->decisionsWaiting, c->lastChangedAt(),
+                                     state->mentionsWaiting};
+      if (summary != w.summary) {
+        w.summary = summary;
+        if (hooks_.onSummaryChanged) hooks_.onSummaryChanged(c);
+      }
+    }
+  };
+  controller->addListener(check);
+  auto notify = [this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired() && hooks_.changed) hooks_.changed();
+  };
+  SuperTabMentions::of(*controller).addListener(notify);
+  SuperTabReminders::of(*controller).addListener(notify);
 }
 
 bool SuperTabClient::pushing() const { return pushUntil_ && loop_.clock().now() < *pushUntil_; }
@@ -171,6 +221,7 @@ void SuperTabClient::swarmChanged(const json::object& payload) {
       return;
     }
     for (const auto& id : order_) controllers_.at(id)->told(true);
+    discoverWhenAllowed();
     return;
   }
   if (!tab || !tab->is_string() || !parts || !parts->is_array()) return;
@@ -181,6 +232,7 @@ void SuperTabClient::swarmChanged(const json::object& payload) {
     machine = machine || p == "machine";
   }
   if (!main && !machine) return;
+  if (main) discoverWhenAllowed();
   ControllerPtr controller = peek(std::string(tab->get_string()));
   if (!controller) return;
   std::optional<int64_t> at;
@@ -191,9 +243,15 @@ void SuperTabClient::swarmChanged(const json::object& payload) {
 }
 
 void SuperTabClient::setPageVisible(bool visible) {
+  if (visible == pageVisible_) return;
   pageVisible_ = visible;
-  for (const auto& id : order_) controllers_.at(id)->setPageHidden(!visible);
-  if (visible) restedHeartbeat_ = false;
+  applyAway();
+  if (!visible) return;
+  bool stale = pushing() && (!lastDiscovery_ || loop_.clock().now() - *lastDiscovery_ >= kPushedDiscoveryEvery);
+  if (restedHeartbeat_ || stale) {
+    restedHeartbeat_ = false;
+    discoverWhenAllowed();
+  }
 }
 
 void SuperTabClient::setReading(const SuperTabReading& reading) {

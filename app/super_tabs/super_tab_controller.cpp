@@ -258,13 +258,15 @@ Future<void> SuperTabController::read() {
     dropLeft();
     lastReadAt_ = loop_.clock().now();
     errorText_.reset();
-    // The selected conversation's messages, under a policy that reads them
-    // here; the unread buddy chats are counted meanwhile.
+    // The selected conversation's messages (only its steps when the loaded
+    // ones are current); the unread buddy chats are counted meanwhile.
     std::string selected = local_.selectedId;
     std::optional<Future<void>> selectedRead;
     if (earlyRead && selected == earlyFor) {
       selectedRead = *earlyRead;
-    } else if (hooks_.reading.asksMessagesEarly && (hadEarly || !messages_->current(selected))) {
+    } else if (!hadEarly && messages_->current(selected)) {
+      messages_->readSteps(selected);
+    } else {
       if (selected != earlyFor) early.reset();
       selectedRead = messages_->loadMessages(selected, false, std::move(early));
     }
@@ -439,6 +441,7 @@ Future<SuperTabController::PartsRead> SuperTabController::readParts() {
   json::object state = loaded->state();
   if (super_tab_read::textIfText(state, "id") != tabId_) throw SuperTabFormatError("A different Swarm was returned.");
   parts_ = std::move(loaded);
+  ++fullLoads_;
   PartsRead result;
   result.changed = true;
   result.full = true;
@@ -532,6 +535,10 @@ void SuperTabController::retryFirstRead() {
     if (!disposed_ && !takenAway_ && stateReads_ == 0) refresh().ignore();
   });
 }
+
+bool SuperTabController::demandsUpdate(std::exception_ptr error) { return isUpdateRequired(error); }
+
+std::string SuperTabController::failureForLog(std::exception_ptr error) { return describeForLog(error); }
 
 void SuperTabController::readFailure(std::exception_ptr error, bool revokeTab) {
   if (disposed_) return;

@@ -52,12 +52,16 @@ struct SuperTabReading {
   bool retriesFirstRead = false;
   // Loaded messages may count as current without a read.
   bool trustsLoadedMessages = false;
-  // The selected conversation's messages are asked for with the first
-  // state read, and read again at the end of every state read.
+  // The selected conversation's messages are asked for together with the
+  // first state read.
   bool asksMessagesEarly = false;
+  // Open Swarms read again when the service can be reached again.
+  bool refreshesOnServerReturn = false;
 
   static SuperTabReading standard() { return {}; }
-  static SuperTabReading workspace() { return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true}; }
+  static SuperTabReading workspace() {
+    return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true, true};
+  }
 };
 
 struct SuperTabControllerHooks {
@@ -106,6 +110,7 @@ class SuperTabController : public ChangeNotifier {
   void setPushesAliveUntil(std::optional<MonoTime> until) { pushesAliveUntil_ = until; }
   // Installs another reading policy; a started controller re-plans its polls.
   void setReading(const SuperTabReading& reading);
+  const SuperTabReading& reading() const { return hooks_.reading; }
   // The screen's Retry action.
   Future<void> retryRead();
   // Saves the local state document at once.
@@ -118,6 +123,8 @@ class SuperTabController : public ChangeNotifier {
   int64_t lastChangedAt() const { return lastChangedAt_; }
   const std::optional<std::string>& errorText() const { return errorText_; }
   bool loading() const { return loading_; }
+  // A state read (with the selected conversation's messages) is running.
+  bool readRunning() const { return readInFlight_.has_value(); }
   bool readFailing() const { return readFailing_; }
   bool takenAway() const { return takenAway_; }
   bool updateRequired() const { return updateRequired_; }
@@ -171,6 +178,12 @@ class SuperTabController : public ChangeNotifier {
   std::optional<int64_t> partsEpoch() const {
     return parts_ ? std::optional<int64_t>(parts_->epoch()) : std::nullopt;
   }
+  // A failure that asks for a newer application (426, or UPDATE_REQUIRED
+  // with a status other than 400), and a failure as the log writes it.
+  static bool demandsUpdate(std::exception_ptr error);
+  static std::string failureForLog(std::exception_ptr error);
+  // Full loads of the parts so far (the first read is one).
+  int64_t fullLoads() const { return fullLoads_; }
   // Runs once, in order, when the controller is disposed.
   void addDisposeHook(std::function<void()> hook) { disposeHooks_.push_back(std::move(hook)); }
   // This controller's companion of type T (constructed from the
@@ -198,6 +211,7 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabThreads;
   friend class SuperTabBuddies;
   friend class SuperTabSidebar;
+  friend class SuperTabClosedWork;
 
   struct PartsRead {
     bool changed = false;
@@ -286,6 +300,7 @@ class SuperTabController : public ChangeNotifier {
   bool machineChangeTold_ = false;
   std::deque<int64_t> toldChangeMarks_;
   std::optional<Future<void>> readInFlight_;
+  int64_t fullLoads_ = 0;
   Timer pollTimer_;
   Timer toldReadTimer_;
   bool toldReadWaiting_ = false;

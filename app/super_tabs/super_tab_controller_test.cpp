@@ -64,11 +64,11 @@ TEST_F(ControllerTest, FirstReadLoadsFullyThenPollsChangesEvery3s) {
   EXPECT_EQ(controller->snapshot()->id, "t1");
   EXPECT_FALSE(controller->loading());
   EXPECT_EQ(controller->lastChangedAt(), 10);
-  EXPECT_EQ(swarm.paths(), std::vector<std::string>{kParts});
+  EXPECT_EQ(swarm.statePaths(), std::vector<std::string>{kParts});
   loop.advance(3s);
-  EXPECT_EQ(swarm.paths().back(), kChanges + "?cursor=c0");
+  EXPECT_EQ(swarm.statePaths().back(), kChanges + "?cursor=c0");
   loop.advance(3s);
-  EXPECT_EQ(swarm.paths().back(), kChanges + "?cursor=c1");
+  EXPECT_EQ(swarm.statePaths().back(), kChanges + "?cursor=c1");
   EXPECT_EQ(callsTo(kParts), 1u);
 }
 
@@ -78,34 +78,34 @@ TEST_F(ControllerTest, RefreshesShareOneRead) {
   open();
   auto a = controller->refresh();
   auto b = controller->refresh();
-  EXPECT_EQ(swarm.calls.size(), 1u);
+  EXPECT_EQ(swarm.statePaths().size(), 1u);
   EXPECT_TRUE(controller->loading());
   answer.complete(partsDocument("t1", {"lead"}));
   loop.runUntilIdle();
   EXPECT_TRUE(a.isComplete() && b.isComplete());
-  EXPECT_EQ(swarm.calls.size(), 1u);
+  EXPECT_EQ(swarm.statePaths().size(), 1u);
 }
 
 TEST_F(ControllerTest, PushesArePacedAndDeduplicated) {
   startWith();
   controller->pushHeartbeat();
-  size_t reads = swarm.calls.size();
+  size_t reads = swarm.statePaths().size();
   controller->told(true, 10);  // the state already held
   loop.runUntilIdle();
-  EXPECT_EQ(swarm.calls.size(), reads);
+  EXPECT_EQ(swarm.statePaths().size(), reads);
   loop.advance(1s);
   controller->told(true, 11);
   controller->told(true, 11);
   loop.advance(1900ms);
-  EXPECT_EQ(swarm.calls.size(), reads);
+  EXPECT_EQ(swarm.statePaths().size(), reads);
   loop.advance(100ms);  // 3 s after the last read started
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   controller->told(true, 11);  // already told
   loop.advance(5s);
   // Pushes are live: the tick reads only once a minute.
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   loop.advance(55s);
-  EXPECT_EQ(swarm.calls.size(), reads + 2);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 2);
 }
 
 TEST_F(ControllerTest, SixtyFiveMarksEvictTheOldest) {
@@ -113,25 +113,25 @@ TEST_F(ControllerTest, SixtyFiveMarksEvictTheOldest) {
   controller->pushHeartbeat();
   for (int64_t at = 100; at < 165; ++at) controller->told(true, at);
   loop.advance(3s);
-  size_t reads = swarm.calls.size();
+  size_t reads = swarm.statePaths().size();
   controller->told(true, 100);  // evicted, so read again
   loop.advance(3s);
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
   controller->told(true, 164);
   loop.advance(3s);
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
 }
 
 TEST_F(ControllerTest, HiddenPageWithLivePushesWaitsForAPush) {
   startWith();
   controller->pushHeartbeat();
   controller->setPageHidden(true);
-  size_t reads = swarm.calls.size();
+  size_t reads = swarm.statePaths().size();
   loop.advance(120s);
-  EXPECT_EQ(swarm.calls.size(), reads);
+  EXPECT_EQ(swarm.statePaths().size(), reads);
   controller->told(false);
   loop.advance(3s);
-  EXPECT_EQ(swarm.calls.size(), reads + 1);
+  EXPECT_EQ(swarm.statePaths().size(), reads + 1);
 }
 
 TEST_F(ControllerTest, AwayUnderTheWorkspacePolicyPollsEvery15s) {
@@ -173,13 +173,19 @@ TEST_F(ControllerTest, TheWorkspacePolicyAsksForMessagesWithTheFirstRead) {
   loop.advance(3s);
   EXPECT_EQ(callsTo(kChanges), 1u);
   EXPECT_EQ(callsTo(kMessages), 1u);
-  // The standard policy leaves the messages to the screens.
+  // The standard policy reads the messages after the state read, and
+  // catches up after every later one.
   swarm = ScriptedSwarm();
   swarm.answer(kParts, partsDocument("t1", {"lead", "c1"}));
+  swarm.answer(kChanges, json::object{{"cursor", "c1"}});
+  swarm.answer(kMessages, pageOf({1}));
   open(SuperTabReading::standard(), obj(R"({"tabId":"t1","accountId":"p1","selectedId":"c1"})"));
   controller->start();
+  ASSERT_EQ(swarm.paths(), std::vector<std::string>{kParts});
   loop.runUntilIdle();
-  EXPECT_EQ(callsTo(kMessages), 0u);
+  EXPECT_EQ(swarm.paths(), (std::vector<std::string>{kParts, kMessages}));
+  loop.advance(3s);
+  EXPECT_EQ(swarm.paths().back(), kMessages + "?after=1");
 }
 
 TEST_F(ControllerTest, ReloadAndRefusalsLoadFullyInTheSameRead) {
@@ -207,13 +213,13 @@ TEST_F(ControllerTest, ReloadAndRefusalsLoadFullyInTheSameRead) {
     loop.runUntilIdle();
     if (std::string(c.name) == "bad answer") {
       // The parts are dropped; the next read is a full one.
-      EXPECT_EQ(swarm.paths(), std::vector<std::string>{kChanges + "?cursor=c0"});
+      EXPECT_EQ(swarm.statePaths(), std::vector<std::string>{kChanges + "?cursor=c0"});
       EXPECT_FALSE(controller->parts());
       controller->refresh();
       loop.runUntilIdle();
-      EXPECT_EQ(swarm.paths().back(), kParts);
+      EXPECT_EQ(swarm.statePaths().back(), kParts);
     } else {
-      EXPECT_EQ(swarm.paths(), (std::vector<std::string>{kChanges + "?cursor=c0", kParts}));
+      EXPECT_EQ(swarm.statePaths(), (std::vector<std::string>{kChanges + "?cursor=c0", kParts}));
     }
   }
 }
@@ -227,16 +233,16 @@ TEST_F(ControllerTest, UpdateRequiredStopsPollingUntilRetry) {
   EXPECT_EQ(controller->errorText(), "Update Corvane to keep using this Swarm.");
   controller->told(true, 99);
   loop.advance(30s);
-  EXPECT_EQ(swarm.calls.size(), 1u);
+  EXPECT_EQ(swarm.statePaths().size(), 1u);
   swarm.replies.erase(kParts);
   swarm.answer(kParts, partsDocument("t1", {"lead"}));
   swarm.answer(kChanges, json::object{{"cursor", "c1"}});
   controller->retryRead();
   loop.runUntilIdle();
-  EXPECT_EQ(swarm.calls.size(), 2u);
+  EXPECT_EQ(swarm.statePaths().size(), 2u);
   EXPECT_FALSE(controller->errorText());
   loop.advance(3s);
-  EXPECT_EQ(swarm.calls.size(), 3u);
+  EXPECT_EQ(swarm.statePaths().size(), 3u);
 }
 
 TEST_F(ControllerTest, UpdateRequiredWith400IsAnOrdinaryFailure) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -90,7 +91,10 @@ TEST_F(ControllerWatchTest, ReportsAnotherTimeZoneOnce) {
   auto posted = zonesPosted();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0], json::parse(R"({"type":"member.timeZone","timeZone":"Europe/Berlin"})"));
-  EXPECT_EQ(swarm.calls.back().body->at("operationId").as_string().size(), 32u);
+  auto command = std::find_if(swarm.calls.begin(), swarm.calls.end(),
+                              [](const auto& c) { return c.path == "/api/super-tabs/t1/commands"; });
+  ASSERT_NE(command, swarm.calls.end());
+  EXPECT_EQ(command->body->at("operationId").as_string().size(), 32u);
   // The record still shows no zone: the same zone is not told again.
   swarm.replies.erase("/api/super-tabs/t1/changes");
   swarm.answer("/api/super-tabs/t1/changes",

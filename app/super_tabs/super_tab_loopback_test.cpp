@@ -59,7 +59,9 @@ class SwarmLoopbackTest : public ::testing::Test {
     ASSERT_TRUE(waitForReads(1));
   }
   bool waitForReads(int64_t reads) {
-    return testing::waitUntil(loop, [&] { return controller->stateReads() >= reads && !controller->loading(); });
+    return testing::waitUntil(loop, [&] {
+      return controller->stateReads() >= reads && !controller->loading() && !controller->readRunning();
+    });
   }
   // One poll: the tick fires, and the loop runs until the read is in.
   void poll() {

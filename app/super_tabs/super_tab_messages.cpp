@@ -41,9 +41,9 @@ std::string SuperTabMessages::queryOf(const std::string& conversationId, bool ol
     return "?before=" + std::to_string(page.sequence) + "&beforeId=" + superTabQueryValue(page.id);
   }
   if (freshNext_.count(conversationId)) return "";
-  auto held = loaded_.find(conversationId);
-  if (held == loaded_.end() || held->second.empty()) return "";
-  int64_t last = held->second.back().sequence;
+  const auto* held = loaded(conversationId);
+  if (!held || held->empty()) return "";
+  int64_t last = held->back().sequence;
   if (holding(conversationId)) return "?before=" + std::to_string(last + 1);
   return "?after=" + std::to_string(last);
 }
@@ -63,16 +63,67 @@ bool SuperTabMessages::holding(const std::string& conversationId) const {
 }
 
 Future<void> SuperTabMessages::loadMessages(const std::string& conversationId, bool older,
-                                           std::optional<SuperTabEarlyMessages> early) {
+                                           std::optional<SuperTabEarlyMessages> early, bool light) {
   ReadKey key{conversationId, older};
-  if (auto running = reads_.find(key); running != reads_.end()) return running->second;
-  Future<void> read = runLoad(conversationId, older, std::move(early));
-  if (read.isComplete()) return read;
-  reads_[key] = read;
-  read.onComplete([this, key, alive = std::weak_ptr<bool>(c_.alive_)] {
-    if (!alive.expired()) reads_.erase(key);
-  });
+  Future<void> read;
+  if (auto running = reads_.find(key); running != reads_.end()) {
+    read = running->second;
+  } else if (light && !older && holding(conversationId)) {
+    read = readyVoid();
+  } else {
+    read = runLoad(conversationId, older, std::move(early));
+    if (!read.isComplete()) {
+      reads_[key] = read;
+      read.onComplete([this, key, alive = std::weak_ptr<bool>(c_.alive_)] {
+        if (!alive.expired()) reads_.erase(key);
+      });
+    }
+  }
+  if (!older && c_.local_.selectedId == conversationId) readSteps(conversationId, light);
   return read;
+}
+
+int64_t SuperTabMessages::readUpTo(const std::string& conversationId) const {
+  if (auto through = readThrough_.find(conversationId); through != readThrough_.end()) return through->second;
+  const auto* held = loaded(conversationId);
+  return held && !held->empty() ? held->back().sequence : 0;
+}
+
+void SuperTabMessages::readSteps(const std::string& conversationId, bool light) {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_) return;
+  auto task = c_.snapshot_->conversation(conversationId);
+  if (!task) return;
+  for (const auto& step : superTabStepsOf(*c_.snapshot_, *task)) {
+    if (step.id == conversationId) continue;
+    if (loaded(step.id) && readUpTo(step.id) >= step.lastMessageSequence) continue;
+    loadMessages(step.id, false, std::nullopt, light).ignore();
+  }
+}
+
+SuperTabMessageList SuperTabMessages::taskMessages(const std::string& conversationId) {
+  std::vector<SuperTabConversation> steps;
+  if (c_.snapshot_) {
+    if (auto task = c_.snapshot_->conversation(conversationId)) steps = superTabStepsOf(*c_.snapshot_, *task);
+  }
+  if (steps.empty()) return std::make_shared<const std::vector<SuperTabMessage>>(messages(conversationId));
+  auto listOf = [&](const std::string& id) {
+    auto held = loaded_.find(id);
+    return held == loaded_.end() ? SuperTabMessageList() : held->second;
+  };
+  SuperTabStepMessages stepLists;
+  for (const auto& step : steps) stepLists.emplace_back(step.id, listOf(step.id));
+  SuperTabMessageList own = listOf(conversationId);
+  if (!own) own = std::make_shared<const std::vector<SuperTabMessage>>();
+  SuperTabMessageList merged = stepsMerges_[conversationId].of(own, stepLists);
+  if (std::all_of(merged->begin(), merged->end(), listed)) return merged;
+  auto& [from, shown] = taskShown_[conversationId];
+  if (from != merged || !shown) {
+    auto list = std::make_shared<std::vector<SuperTabMessage>>();
+    std::copy_if(merged->begin(), merged->end(), std::back_inserter(*list), listed);
+    from = merged;
+    shown = std::move(list);
+  }
+  return shown;
 }
 
 namespace {
@@ -127,15 +178,11 @@ std::optional<SuperTabEarlyMessages> SuperTabMessages::startEarly(const std::str
 bool SuperTabMessages::current(const std::string& conversationId) const {
   if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_) return false;
   auto conversation = c_.snapshot_->conversation(conversationId);
-  auto held = loaded_.find(conversationId);
-  if (!conversation || held == loaded_.end() || freshNext_.count(conversationId)) return false;
+  const auto* held = loaded(conversationId);
+  if (!conversation || !held || freshNext_.count(conversationId)) return false;
   auto seq = reactionSeqs_.find(conversationId);
   if (conversation->reactionSeq != (seq == reactionSeqs_.end() ? 0 : seq->second)) return false;
-  auto through = readThrough_.find(conversationId);
-  int64_t upTo = through != readThrough_.end() ? through->second
-                 : held->second.empty()        ? 0
-                                               : held->second.back().sequence;
-  return upTo >= conversation->lastMessageSequence;
+  return holding(conversationId) || readUpTo(conversationId) >= conversation->lastMessageSequence;
 }
 
 Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
@@ -146,8 +193,8 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
   std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
   const int64_t lastOnService = c_.snapshot_->conversation(conversationId)->lastMessageSequence;
   std::optional<int64_t> lastLoaded;
-  if (auto held = loaded_.find(conversationId); held != loaded_.end() && !held->second.empty()) {
-    lastLoaded = held->second.back().sequence;
+  if (const auto* held = loaded(conversationId); held && !held->empty()) {
+    lastLoaded = held->back().sequence;
   }
   const bool held = !older && holding(conversationId);
   std::string query = queryOf(conversationId, older);
@@ -242,9 +289,9 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
       c_.receipts_->receiptRead(latest->id);
     }
     std::map<std::string, SuperTabMessage> merged;
-    auto loadedNow = loaded_.find(conversationId);
-    if (!replace && loadedNow != loaded_.end()) {
-      for (const auto& m : loadedNow->second) merged.insert_or_assign(m.id, m);
+    const auto* loadedNow = loaded(conversationId);
+    if (!replace && loadedNow) {
+      for (const auto& m : *loadedNow) merged.insert_or_assign(m.id, m);
     }
     std::set<std::string> usedIds;
     for (auto& m : parsed) {
@@ -283,12 +330,12 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     }
     next.erase(next.begin(), next.begin() + long(cut));
     bool hadKey = olderPages_.count(conversationId) > 0;
-    bool firstLoad = loadedNow == loaded_.end() || loadedNow->second.empty();
+    bool firstLoad = !loadedNow || loadedNow->empty();
     if (older || replace || (firstLoad && !parsed.empty())) {
       SpeedMarks::messages(older ? "older" : "latest", requestMs, int64_t(parsed.size()), millis());
     }
-    loaded_[conversationId] = std::move(next);
-    const auto& now = loaded_[conversationId];
+    loaded_[conversationId] = std::make_shared<const std::vector<SuperTabMessage>>(std::move(next));
+    const auto& now = *loaded_[conversationId];
     if (!older) awaitingNewest_.erase(conversationId);
     if (hold) {
       newerWaiting_.insert(conversationId);
@@ -371,7 +418,7 @@ Future<void> SuperTabMessages::showLatest(std::string conversationId, bool repla
 
 const std::vector<SuperTabMessage>* SuperTabMessages::loaded(const std::string& conversationId) const {
   auto it = loaded_.find(conversationId);
-  return it == loaded_.end() ? nullptr : &it->second;
+  return it == loaded_.end() ? nullptr : it->second.get();
 }
 
 std::vector<SuperTabMessage> SuperTabMessages::messages(const std::string& conversationId) const {
@@ -410,12 +457,16 @@ std::optional<std::string> SuperTabMessages::threadOf(const std::string& convers
 bool SuperTabMessages::replace(const std::string& conversationId, SuperTabMessage message) {
   auto list = loaded_.find(conversationId);
   if (list == loaded_.end()) return false;
-  for (auto& m : list->second) {
+  const auto& held = *list->second;
+  for (size_t i = 0; i < held.size(); ++i) {
+    const SuperTabMessage& m = held[i];
     if (m.id != message.id) continue;
     bool same = m.text == message.text && m.editedAt == message.editedAt && m.deletedAt == message.deletedAt &&
                 m.deliveries == message.deliveries && m.reactions.size() == message.reactions.size();
     if (same) return false;
-    m = std::move(message);
+    auto next = std::make_shared<std::vector<SuperTabMessage>>(held);
+    (*next)[i] = std::move(message);
+    list->second = std::move(next);
     return true;
   }
   return false;
@@ -447,8 +498,84 @@ Future<bool> SuperTabMessages::select(const std::string& conversationId) {
   return Future<bool>::ready(true);
 }
 
+std::optional<std::optional<SuperTabMessage>> SuperTabMessages::quoted(const std::string& conversationId,
+                                                                      const std::string& messageId) {
+  if (auto c = quoted_.find(conversationId); c != quoted_.end()) {
+    if (auto m = c->second.find(messageId); m != c->second.end()) return m->second;
+  }
+  auto& tries = quoteTries_[conversationId];
+  if (!tries.count(messageId)) {
+    tries[messageId] = 0;
+    c_.loop_.microtask([this, conversationId, messageId, alive = std::weak_ptr<bool>(c_.alive_)] {
+      if (!alive.expired()) readQuoted(conversationId, messageId).ignore();
+    });
+  }
+  return std::nullopt;
+}
+
+bool SuperTabMessages::quoteGaveUp(const std::string& conversationId, const std::string& messageId) const {
+  auto c = quoteTries_.find(conversationId);
+  if (c == quoteTries_.end()) return false;
+  auto m = c->second.find(messageId);
+  return m != c->second.end() && m->second >= kQuoteTries;
+}
+
+bool SuperTabMessages::quoteWanted(const std::string& conversationId, const std::string& messageId) const {
+  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) return false;
+  auto c = quoteTries_.find(conversationId);
+  return c != quoteTries_.end() && c->second.count(messageId) > 0;
+}
+
+Future<void> SuperTabMessages::readQuoted(std::string conversationId, std::string messageId) {
+  if (!quoteWanted(conversationId, messageId)) co_return;
+  try {
+    Future<json::value> asked = c_.hooks_.call(
+        "GET", messagesPath(conversationId) + "?messageId=" + superTabPathSegment(messageId), std::nullopt);
+    json::value answer = co_await c_.life_.guard(asked);
+    if (!quoteWanted(conversationId, messageId)) co_return;
+    std::vector<SuperTabMessage> rows = pageMessages(super_tab_read::superTabMap(answer));
+    if (rows.size() > 1) co_return;
+    for (const auto& m : rows) {
+      if (m.id != messageId || m.conversationId != conversationId) co_return;
+    }
+    std::optional<SuperTabMessage> shown;
+    for (auto& m : rows) {
+      if (listed(m)) {
+        shown = std::move(m);
+        break;
+      }
+    }
+    quoted_[conversationId][messageId] = std::move(shown);
+    c_.changed();
+  } catch (...) {
+    quoteFailed(conversationId, messageId, std::current_exception());
+  }
+}
+
+void SuperTabMessages::quoteFailed(const std::string& conversationId, const std::string& messageId,
+                                   std::exception_ptr failure) {
+  if (c_.disposed_) return;
+  auto c = quoteTries_.find(conversationId);
+  if (c == quoteTries_.end() || !c->second.count(messageId)) return;
+  if (codeIs(failure, {"FORBIDDEN", "NOT_FOUND"})) {
+    quoted_[conversationId][messageId] = std::nullopt;
+    c_.changed();
+    return;
+  }
+  int tries = ++c->second[messageId];
+  if (tries >= kQuoteTries) return;
+  std::pair<std::string, std::string> key{conversationId, messageId};
+  quoteRetries_[key] = c_.life_.startTimer(kQuoteRetryStep * tries,
+                                           [this, key] { readQuoted(key.first, key.second).ignore(); });
+}
+
 void SuperTabMessages::forget(const std::string& conversationId) {
   loaded_.erase(conversationId);
+  quoted_.erase(conversationId);
+  quoteTries_.erase(conversationId);
+  std::erase_if(quoteRetries_, [&](const auto& entry) { return entry.first.first == conversationId; });
+  stepsMerges_.erase(conversationId);
+  taskShown_.erase(conversationId);
   olderPages_.erase(conversationId);
   scrolledBack_.erase(conversationId);
   freshNext_.erase(conversationId);
@@ -464,11 +591,18 @@ std::set<std::string> SuperTabMessages::heldConversations() const {
   std::set<std::string> out;
   for (const auto& [id, list] : loaded_) out.insert(id);
   for (const auto& [id, page] : olderPages_) out.insert(id);
+  for (const auto& [id, merge] : stepsMerges_) out.insert(id);
+  for (const auto& [id, tries] : quoteTries_) out.insert(id);
   return out;
 }
 
 void SuperTabMessages::clear() {
   loaded_.clear();
+  quoted_.clear();
+  quoteTries_.clear();
+  quoteRetries_.clear();
+  stepsMerges_.clear();
+  taskShown_.clear();
   olderPages_.clear();
   scrolledBack_.clear();
   freshNext_.clear();
@@ -577,7 +711,7 @@ Future<void> SuperTabMessages::countChat(std::string conversationId) {
     std::optional<std::pair<int64_t, int64_t>> before;
     if (list && !list->empty()) before = std::make_pair(list->front().sequence, list->back().sequence);
     bool newestMissing = !before || before->second < c_.snapshot_->conversation(conversationId)->lastMessageSequence;
-    Future<void> reading = loadMessages(conversationId, !newestMissing);
+    Future<void> reading = loadMessages(conversationId, !newestMissing, std::nullopt, true);
     co_await c_.life_.guard(reading);
     list = loaded(conversationId);
     std::optional<std::pair<int64_t, int64_t>> after;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/super_tabs/super_tab_message.h"
+#include "app/super_tabs/super_tab_steps_merge.h"
 #include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/loop.h"
@@ -82,8 +83,17 @@ class SuperTabMessages {
 
   // Joins the read of the same conversation and direction, or starts one.
   // Failures set the controller's error text and end the read normally.
+  // A light read (background counting, step conversations) does nothing
+  // while the conversation holds still. A newest read of the selected
+  // conversation also reads its steps.
   Future<void> loadMessages(const std::string& conversationId, bool older = false,
-                            std::optional<SuperTabEarlyMessages> early = std::nullopt);
+                            std::optional<SuperTabEarlyMessages> early = std::nullopt, bool light = false);
+  // Reads each step conversation of a task whose messages are not loaded
+  // or end before the step's last message.
+  void readSteps(const std::string& conversationId, bool light = false);
+  // The task's listed messages with those of its step conversations
+  // merged in; the conversation's own listed messages without steps.
+  SuperTabMessageList taskMessages(const std::string& conversationId);
   // The request for a conversation's messages sent with the first state
   // read, when the reading policy asks for one; none otherwise.
   std::optional<SuperTabEarlyMessages> startEarly(const std::string& conversationId);
@@ -125,6 +135,15 @@ class SuperTabMessages {
   // Puts `message` in the place of the loaded message with its id; false
   // when there is none or nothing differs.
   bool replace(const std::string& conversationId, SuperTabMessage message);
+
+  // The message a reply quotes: none while not known yet (the first ask
+  // fetches it, retrying after 3 s and 6 s), else the message or none when
+  // it does not exist or may not be seen.
+  std::optional<std::optional<SuperTabMessage>> quoted(const std::string& conversationId, const std::string& messageId);
+  // Three fetches of the quote failed.
+  bool quoteGaveUp(const std::string& conversationId, const std::string& messageId) const;
+  static constexpr int kQuoteTries = 3;
+  static constexpr Duration kQuoteRetryStep = std::chrono::seconds(3);
 
   // The larger of the local mark and the service's.
   int64_t readMark(const std::string& conversationId) const;
@@ -168,6 +187,8 @@ class SuperTabMessages {
   std::string queryOf(const std::string& conversationId, bool older) const;
   std::string messagesPath(const std::string& conversationId) const;
   int64_t loadedMessageSequence(const std::string& conversationId) const;
+  // The read-through sequence, else the last loaded one, else 0.
+  int64_t readUpTo(const std::string& conversationId) const;
   bool holding(const std::string& conversationId) const;
   bool countable(const std::string& conversationId) const;
   Future<void> countChat(std::string conversationId);
@@ -176,11 +197,19 @@ class SuperTabMessages {
   // the just parsed ones.
   std::optional<SuperTabMessage> latestOwn(const std::string& conversationId, const std::vector<SuperTabMessage>& parsed,
                                            bool replace) const;
+  Future<void> readQuoted(std::string conversationId, std::string messageId);
+  void quoteFailed(const std::string& conversationId, const std::string& messageId, std::exception_ptr failure);
+  bool quoteWanted(const std::string& conversationId, const std::string& messageId) const;
   // Some delivery of the message is still on its way.
   static bool receiptOpenIn(const SuperTabMessage& message);
 
   SuperTabController& c_;
-  std::map<std::string, std::vector<SuperTabMessage>> loaded_;
+  // Each list is replaced, never changed in place, so a step merge can
+  // tell an unchanged list by its identity.
+  std::map<std::string, SuperTabMessageList> loaded_;
+  std::map<std::string, SuperTabStepsMerge> stepsMerges_;
+  // A task's merge and its listed messages, kept while the merge is the same.
+  std::map<std::string, std::pair<SuperTabMessageList, SuperTabMessageList>> taskShown_;
   std::map<std::string, std::optional<SuperTabPage>> olderPages_;
   std::map<ReadKey, Future<void>> reads_;
   std::set<std::string> scrolledBack_;
@@ -195,6 +224,9 @@ class SuperTabMessages {
   std::map<std::string, int64_t> heldReads_;
   std::set<std::string> awaitingNewest_;
   std::set<std::string> countingBuddyChats_;
+  std::map<std::string, std::map<std::string, std::optional<SuperTabMessage>>> quoted_;
+  std::map<std::string, std::map<std::string, int>> quoteTries_;
+  std::map<std::pair<std::string, std::string>, Timer> quoteRetries_;
 };
 
 }  // namespace corvane

@@ -396,3 +396,66 @@ TEST_F(MarkAllTest, TakingTheSwarmAwayDropsIt) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(MessagesTest, QuotesAreFetchedOnceAndRetriedTwice) {
+  const std::string kQuote = kPage + "?messageId=m7";
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedSwarm&)> script;
+    bool known;         // the quote is settled
+    bool found;         // and the message is there
+    size_t fetches;     // after 10 s
+    bool gaveUp;
+  };
+  json::object seven = windowMessage(7);
+  json::object hidden = windowMessage(7);
+  hidden["source"] = json::object{{"kind", "update-request"}};
+  json::object other = windowMessage(8);
+  const Case cases[] = {
+      {"found", [&](ScriptedSwarm& s) { s.answer(kQuote, pageOf({7})); }, true, true, 1, false},
+      {"not listed", [&](ScriptedSwarm& s) { s.answer(kQuote, json::object{{"messages", json::array{hidden}}}); },
+       true, false, 1, false},
+      {"none", [&](ScriptedSwarm& s) { s.answer(kQuote, json::object{{"messages", json::array()}}); }, true, false, 1,
+       false},
+      {"gone", [&](ScriptedSwarm& s) { s.fail(kQuote, SuperTabFailure("NOT_FOUND", "Gone.", 404)); }, true, false, 1,
+       false},
+      {"another message", [&](ScriptedSwarm& s) { s.answer(kQuote, json::object{{"messages", json::array{other}}}); },
+       false, false, 1, false},
+      {"two messages",
+       [&](ScriptedSwarm& s) { s.answer(kQuote, json::object{{"messages", json::array{seven, seven}}}); }, false,
+       false, 1, false},
+      {"down", [&](ScriptedSwarm& s) { s.fail(kQuote, SuperTabFailure("DOWN", "Down.", 503)); }, false, false, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    swarm = ScriptedSwarm();
+    start(10);
+    c.script(swarm);
+    EXPECT_FALSE(messages().quoted("c1", "m7"));
+    EXPECT_FALSE(messages().quoted("c1", "m7"));  // asking again starts nothing more
+    loop.runUntilIdle();
+    auto fetches = [&] {
+      size_t n = 0;
+      for (const auto& p : swarm.paths()) n += p == kQuote;
+      return n;
+    };
+    EXPECT_EQ(fetches(), 1u);
+    loop.advance(2999ms);
+    EXPECT_EQ(fetches(), 1u);
+    loop.advance(10s);  // retries after 3 s and then 6 s
+    EXPECT_EQ(fetches(), c.fetches);
+    auto got = messages().quoted("c1", "m7");
+    EXPECT_EQ(got.has_value(), c.known);
+    if (got) {
+      EXPECT_EQ(got->has_value(), c.found);
+    }
+    EXPECT_EQ(messages().quoteGaveUp("c1", "m7"), c.gaveUp);
+    controller->dispose();
+  }
+}
+
+}  // namespace
+}  // namespace corvane

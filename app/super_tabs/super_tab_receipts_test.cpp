@@ -38,6 +38,8 @@ class ReceiptsTest : public ::testing::Test {
     swarm.answer("/api/super-tabs/t1/parts", parts);
     swarm.answer("/api/super-tabs/t1/changes", json::object{{"cursor", "c1"}});
     swarm.answer(kReceiptPage, json::object{{"messages", json::array{ownMessage(status)}}, {"next", nullptr}});
+    // Every state read catches up; nothing newer was written.
+    swarm.answer(kReceiptPage + "?after=", json::object{{"messages", json::array()}, {"next", nullptr}});
     SuperTabControllerHooks hooks;
     hooks.call = swarm.call();
     controller = std::make_unique<SuperTabController>("t1", "p1", json::object{}, std::move(hooks), loop);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/super_tabs/super_tab_test_support.h"
 #include "app/super_tabs/super_tab_thread_test_support.h"
 
 namespace corvane {
