@@ -249,7 +249,8 @@ FakeLoop::~FakeLoop() { shutDown(); }
 bool FakeLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) {
   auto deadline = std::chrono::steady_clock::now() + realTimeout;
   for (;;) {
-    runUntilIdle();
+    // Sockets are looked at by the wait below.
+    runReady(false);
     if (done()) return true;
     std::unique_lock lock(externalMutex_);
     if (hasWatches()) {
@@ -264,14 +265,16 @@ bool FakeLoop::runUntil(const std::function<bool()>& done, Duration realTimeout)
 }
 
 
-void FakeLoop::runUntilIdle() {
+void FakeLoop::runUntilIdle() { runReady(true); }
+
+void FakeLoop::runReady(bool lookAtSockets) {
   for (;;) {
     takeExternal();
     promoteDueTimers();
     if (!runOneReady()) {
       takeExternal();
       promoteDueTimers();
-      if (!hasReadyTasks() && hasWatches()) pollSocketsNow();
+      if (lookAtSockets && !hasReadyTasks() && hasWatches()) pollSocketsNow();
       if (!hasReadyTasks()) return;
     }
   }
