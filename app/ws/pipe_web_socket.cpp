@@ -1,25 +1,14 @@
 #include "app/ws/pipe_web_socket.h"
 
-#include <cstring>
-
 #include "app/core/secure_random.h"
 #include "app/logging/app_log.h"
 
 namespace corvane {
 
 namespace {
-// Each frame's mask comes from the secure random source, drawn a few
-// kilobytes at a time rather than per frame.
 std::array<uint8_t, 4> freshMask() {
-  thread_local std::array<uint8_t, 4096> pool{};
-  thread_local size_t used = pool.size();
-  if (used == pool.size()) {
-    fillSecureRandom(pool);
-    used = 0;
-  }
   std::array<uint8_t, 4> m{};
-  std::memcpy(m.data(), pool.data() + used, m.size());
-  used += m.size();
+  fillSecureRandomBuffered(m);
   return m;
 }
 }  // namespace
