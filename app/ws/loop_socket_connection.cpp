@@ -210,12 +210,14 @@ class LoopSocketConnection final : public PipeConnection, public std::enable_sha
     fd_ = -1;
   }
 
-  // Ends both directions; the end notice and the close result follow as a
-  // task, as a connection on another thread would give them.
+  // Ends both directions. The close result completes now, so what waits on
+  // it never holds this connection past a loop that ends; the end notice
+  // follows as a task, as a connection on another thread would give it.
   void finishClose() {
     flushLimit_.cancel();
     out_.clear();
     release();
+    if (closeResult_ && !closeResult_->isCompleted()) closeResult_->complete();
     std::weak_ptr<LoopSocketConnection> weak = weak_from_this();
     Loop::current().post([weak] {
       auto s = weak.lock();
@@ -225,7 +227,6 @@ class LoopSocketConnection final : public PipeConnection, public std::enable_sha
       } else {
         s->ended_ = true;
       }
-      if (s->closeResult_ && !s->closeResult_->isCompleted()) s->closeResult_->complete();
     });
   }
 
