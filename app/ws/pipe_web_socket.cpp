@@ -1,6 +1,5 @@
 #include "app/ws/pipe_web_socket.h"
 
-
 #include "app/core/secure_random.h"
 #include "app/logging/app_log.h"
 
@@ -9,7 +8,7 @@ namespace corvane {
 namespace {
 std::array<uint8_t, 4> freshMask() {
   std::array<uint8_t, 4> m{};
-  fillSecureRandom(m);
+  fillSecureRandomBuffered(m);
   return m;
 }
 }  // namespace

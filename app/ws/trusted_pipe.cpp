@@ -21,13 +21,17 @@ const char* kUnusable = "The Corvane daemon's private pipe could not be used.";
 
 bool hex64(std::string_view s) { return s.size() == 64 && isLowerHex(s); }
 
-std::string base64(std::string_view bytes) {
+}  // namespace
+
+std::string webSocketBase64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }
+
+namespace {
 
 // The encoded request head; "host" is always "localhost".
 std::string requestHead(const std::string& requestLine, const HttpHeaders& headers) {
@@ -54,8 +58,9 @@ void setHeader(HttpHeaders& headers, const std::string& name, const std::string&
   headers.emplace_back(name, value);
 }
 
-// Feeds a pipe connection's input into a reader.
-void attachReader(const std::shared_ptr<PipeConnection>& conn, const std::shared_ptr<HttpReader>& reader) {
+}  // namespace
+
+void attachHttpReader(const std::shared_ptr<PipeConnection>& conn, const std::shared_ptr<HttpReader>& reader) {
   std::weak_ptr<HttpReader> weak = reader;
   conn->listen(
       [weak](std::string chunk) {
@@ -65,8 +70,6 @@ void attachReader(const std::shared_ptr<PipeConnection>& conn, const std::shared
         if (auto r = weak.lock()) r->end(failure);
       });
 }
-
-}  // namespace
 
 std::string pipeMac(const std::string& token, uint8_t label, const std::string& text) {
   std::string message(1, static_cast<char>(label));
@@ -101,7 +104,7 @@ std::string webSocketAcceptFor(const std::string& key) {
   std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   unsigned char digest[SHA_DIGEST_LENGTH];
   SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-  return base64(std::string_view(reinterpret_cast<char*>(digest), SHA_DIGEST_LENGTH));
+  return webSocketBase64(std::string_view(reinterpret_cast<char*>(digest), SHA_DIGEST_LENGTH));
 }
 
 TrustedPipe::TrustedPipe(PipeRecordReader readRecord, PipeOpener opener, RandomBytes random)
@@ -172,11 +175,11 @@ Future<std::shared_ptr<WsChannel>> TrustedPipe::upgradeOver(RandomBytes random, 
                                                             DaemonPipeRecord record,
                                                             std::shared_ptr<PipeConnection> conn) {
         auto reader = std::make_shared<HttpReader>();
-        attachReader(conn, reader);
+        attachHttpReader(conn, reader);
         std::exception_ptr failure;
         try {
           std::string auth = pipeAuthHeaderValue(record.token, record.pipeId, random(16));
-          std::string key = base64(random(16));
+          std::string key = webSocketBase64(random(16));
           HttpHeaders headers{{"upgrade", "websocket"},
                               {"connection", "Upgrade"},
                               {"sec-websocket-key", key},
@@ -215,7 +218,7 @@ Future<PipeHttpResponse> TrustedPipe::exchangeOver(RandomBytes random, std::stri
                                                    std::string body, HttpHeaders headers, DaemonPipeRecord record,
                                                    std::shared_ptr<PipeConnection> conn) {
         auto reader = std::make_shared<HttpReader>();
-        attachReader(conn, reader);
+        attachHttpReader(conn, reader);
         std::exception_ptr failure;
         PipeHttpResponse response;
         try {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/core/secure_random.h"
 #include "app/http/http_client.h"
@@ -42,6 +43,10 @@ std::string pipeNonceOf(const std::string& authValue);
 bool pipeProofMatches(const std::string& token, const std::string& nonce, const std::string& proof);
 // The Sec-WebSocket-Accept value for `key`.
 std::string webSocketAcceptFor(const std::string& key);
+// Base64 of `bytes` (a Sec-WebSocket-Key of 16 random bytes).
+std::string webSocketBase64(std::string_view bytes);
+// Feeds a connection's input into `reader`.
+void attachHttpReader(const std::shared_ptr<PipeConnection>& conn, const std::shared_ptr<HttpReader>& reader);
 
 using PipeRecordReader = std::function<std::optional<DaemonPipeRecord>()>;
 // Sixteen random bytes; the secure random source unless replaced in tests.

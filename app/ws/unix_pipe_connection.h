@@ -1,6 +1,7 @@
 // The private-pipe stand-in of this platform: a Unix-domain socket per pipe
 // path, so the trusted-pipe handshake runs over a real local channel.
-// `\\.\pipe\corvane-<id>` maps to `<socketDir>/corvane-<id>.sock`.
+// `\\.\pipe\corvane-<id>` maps to `<socketDir>/corvane-<id>.sock`. The
+// UI loop reads and writes it itself (loop_socket_connection.h).
 //
 //   TrustedPipe pipe(readRecord, unixSocketPipeOpener(dir));
 #pragma once

@@ -7,6 +7,7 @@
 #include "app/http/ws_client.h"
 #include "app/logging/app_log.h"
 #include "app/ws/local_daemon_transport.h"
+#include "app/ws/loopback_web_socket.h"
 #include "app/ws/pipe_failure.h"
 
 namespace corvane {
@@ -433,10 +434,11 @@ Future<std::shared_ptr<WsChannel>> WsConn::openLocal(const std::string& uri) {
     viaPipe_ = true;
     co_return channel;
   }
-  // No private pipe here: the daemon's recorded loopback port.
+  // No private pipe here: the daemon's recorded loopback port, read and
+  // written by this loop itself.
   std::string target = transport ? transport->tcpBase(uri) : uri;
   viaPipe_ = false;
-  auto opening = connectWebSocket(target);
+  auto opening = connectLoopbackWebSocket(target);
   co_return co_await opening;
 }
 

@@ -31,7 +31,7 @@ WsRequestFailure WsRequestFailure::fromReply(const json::object& frame, const js
 
 std::string newRequestId() {
   std::array<unsigned char, 16> bytes{};
-  fillSecureRandom(bytes);
+  fillSecureRandomBuffered(bytes);
   return "dsk_" + toLowerHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -38,6 +38,7 @@ class FakeLoop final : public Loop {
   FakeClock& fakeClock() { return clock_; }
 
  private:
+  void runReady(bool lookAtSockets);
   FakeClock clock_;
 };
 

@@ -14,9 +14,15 @@ void HostedLoop::workQueued(bool) {
   if (!wakeRequested_.exchange(true)) host_.wakeSoon();
 }
 
+// Also while closing: the host must let go of a socket before it is closed.
+void HostedLoop::watchChanged(intptr_t fd, bool read, bool write) {
+  host_.watchSocket(fd, read, write);
+}
+
 void HostedLoop::pump() {
   wakeRequested_ = false;
   takeExternal();
+  if (hasWatches()) pollSocketsNow();
   promoteDueTimers();
   size_t n = tasks_.size();
   for (size_t i = 0; i < n && runOneReady(); ++i) {

@@ -29,15 +29,18 @@ class HostedLoop final : public Loop {
     // Loop thread: call pump() at `due` (replaces the previous request);
     // no time: no timer is pending.
     virtual void wakeAt(std::optional<MonoTime> due) = 0;
+    // Loop thread: call pump() whenever `fd` is ready to read (`read`) or
+    // to write (`write`); neither: stop watching it (before it is closed).
+    virtual void watchSocket(intptr_t fd, bool read, bool write) = 0;
   };
 
   explicit HostedLoop(Host& host, const Clock& clock = SystemClock::instance());
   ~HostedLoop() override;
 
-  // Runs one round: tasks posted from other threads, due timers and the
-  // tasks ready when the round began, each followed by its microtasks. Work
-  // queued meanwhile asks for another round, so the host's own events are
-  // handled in between.
+  // Runs one round: tasks posted from other threads, ready sockets, due
+  // timers and the tasks ready when the round began, each followed by its
+  // microtasks. Work queued meanwhile asks for another round, so the host's
+  // own events are handled in between.
   void pump();
   // Runs `fn` as one task of this loop: its microtasks run right after it.
   void runTask(const Task& fn);
@@ -46,6 +49,7 @@ class HostedLoop final : public Loop {
 
  protected:
   void workQueued(bool anyThread) override;
+  void watchChanged(intptr_t fd, bool read, bool write) override;
 
  private:
   Host& host_;

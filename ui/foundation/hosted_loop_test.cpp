@@ -14,6 +14,7 @@ struct RecordingHost final : HostedLoop::Host {
   std::optional<MonoTime> due;
   void wakeSoon() override { ++wakes; }
   void wakeAt(std::optional<MonoTime> d) override { due = d; }
+  void watchSocket(intptr_t, bool, bool) override {}
 };
 
 struct HostedLoopTest : ::testing::Test {

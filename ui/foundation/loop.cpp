@@ -31,6 +31,8 @@ Loop::Loop() : previous_(tCurrent), mailbox_(std::make_shared<LoopPoster::Mailbo
 
 Loop::~Loop() {
   closeMailbox();
+  endWatches();
+  closeWakeFd();
   if (tCurrent == this) tCurrent = previous_;
 }
 
@@ -159,6 +161,7 @@ void Loop::postFromAnyThread(Task task) {
   {
     std::lock_guard lock(externalMutex_);
     external_.push_back(std::move(task));
+    wakePollLocked();
   }
   externalPosted_.notify_all();
   workQueued(true);
@@ -178,6 +181,7 @@ void Loop::shutDown() {
     std::lock_guard lock(externalMutex_);
     external_.clear();
   }
+  endWatches();
   clearAll();
 }
 
@@ -189,6 +193,7 @@ void RealLoop::stop() {
   {
     std::lock_guard lock(externalMutex_);
     stopRequested_ = true;
+    wakePollLocked();
   }
   externalPosted_.notify_all();
 }
@@ -213,9 +218,19 @@ void RealLoop::run() {
     drainMicrotasks();
     std::unique_lock lock(externalMutex_);
     if (stopRequested_) return;
-    if (!external_.empty() || !tasks_.empty()) continue;
+    if (!external_.empty() || !tasks_.empty()) {
+      // Busy: still look at the sockets each round, so they are not starved.
+      if (hasWatches()) pollSockets(lock, Duration::zero());
+      continue;
+    }
     MonoTime due;
-    if (nextTimerDue(due)) {
+    const bool timed = nextTimerDue(due);
+    if (hasWatches()) {
+      if (timed && due <= now()) continue;
+      pollSockets(lock, timed ? std::optional<Duration>(due - now()) : std::nullopt);
+      continue;
+    }
+    if (timed) {
       Duration wait = due - now();
       if (wait > Duration::zero()) {
         externalPosted_.wait_for(lock, wait, [this] { return stopRequested_ || !external_.empty(); });
@@ -234,21 +249,32 @@ FakeLoop::~FakeLoop() { shutDown(); }
 bool FakeLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) {
   auto deadline = std::chrono::steady_clock::now() + realTimeout;
   for (;;) {
-    runUntilIdle();
+    // Sockets are looked at by the wait below.
+    runReady(false);
     if (done()) return true;
     std::unique_lock lock(externalMutex_);
+    if (hasWatches()) {
+      if (!external_.empty()) continue;
+      auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= Duration::zero()) return done();
+      pollSockets(lock, std::chrono::duration_cast<Duration>(left));
+      continue;
+    }
     if (!externalPosted_.wait_until(lock, deadline, [this] { return !external_.empty(); })) return done();
   }
 }
 
 
-void FakeLoop::runUntilIdle() {
+void FakeLoop::runUntilIdle() { runReady(true); }
+
+void FakeLoop::runReady(bool lookAtSockets) {
   for (;;) {
     takeExternal();
     promoteDueTimers();
     if (!runOneReady()) {
       takeExternal();
       promoteDueTimers();
+      if (lookAtSockets && !hasReadyTasks() && hasWatches()) pollSocketsNow();
       if (!hasReadyTasks()) return;
     }
   }

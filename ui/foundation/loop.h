@@ -19,6 +19,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -26,6 +27,7 @@
 
 namespace corvane {
 
+class Loop;
 using Task = std::function<void()>;
 
 namespace internal {
@@ -37,6 +39,15 @@ struct TimerState {
   MonoTime due{};
   uint64_t seq = 0;
   std::function<void(int64_t)> fn;
+};
+struct WatchState {
+  Loop* loop = nullptr;
+  intptr_t fd = -1;
+  bool read = false;
+  bool write = false;
+  bool queued = false;
+  bool running = false;
+  std::function<void(bool readable, bool writable)> fn;
 };
 }  // namespace internal
 
@@ -91,6 +102,33 @@ class Timer {
   std::shared_ptr<internal::TimerState> state_;
 };
 
+// Handle of a watched socket (Loop::watchSocket). Ends the watch when
+// destroyed; movable, not copyable.
+class SocketWatch {
+ public:
+  SocketWatch() = default;
+  explicit SocketWatch(std::shared_ptr<internal::WatchState> s) : state_(std::move(s)) {}
+  SocketWatch(SocketWatch&&) noexcept = default;
+  SocketWatch& operator=(SocketWatch&& o) noexcept {
+    if (this != &o) {
+      cancel();
+      state_ = std::move(o.state_);
+    }
+    return *this;
+  }
+  SocketWatch(const SocketWatch&) = delete;
+  SocketWatch& operator=(const SocketWatch&) = delete;
+  ~SocketWatch() { cancel(); }
+
+  // Changes what the watch waits for (neither: it stays, idle).
+  void want(bool read, bool write);
+  void cancel();
+  bool isActive() const { return state_ && state_->loop; }
+
+ private:
+  std::shared_ptr<internal::WatchState> state_;
+};
+
 class Loop {
  public:
   Loop(const Loop&) = delete;
@@ -108,6 +146,19 @@ class Loop {
   // `fn` gets how many periods passed since its last call (1, or more when
   // the loop was busy or the computer slept); the next call stays on the grid.
   Timer startPeriodic(Duration period, std::function<void(int64_t periods)> fn);
+
+  // Calls `onReady(readable, writable)` as a task each time the loop finds
+  // `fd` ready for what the watch wants (level-triggered: again while it
+  // stays ready), until the handle ends; end it before closing `fd`. One
+  // watch per descriptor. Not on Windows (canWatchSockets()).
+  SocketWatch watchSocket(intptr_t fd, bool read, bool write, std::function<void(bool readable, bool writable)> onReady);
+  static constexpr bool canWatchSockets() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+  }
 
   // Any thread.
   void postFromAnyThread(Task task);
@@ -138,6 +189,20 @@ class Loop {
   // Work was queued (a task, microtask or timer; from any thread when
   // `anyThread`). A loop driven by another event loop wakes it here.
   virtual void workQueued(bool /*anyThread*/) {}
+  // A watch began, changed or ended (neither read nor write); a loop driven
+  // by another event loop watches `fd` there and calls pollSockets(zero).
+  virtual void watchChanged(intptr_t /*fd*/, bool /*read*/, bool /*write*/) {}
+
+  bool hasWatches() const { return !watches_.empty(); }
+  // Waits up to `timeout` (none: without limit) for a watched socket, a
+  // post from another thread or stop(), and queues the ready watches'
+  // tasks. With a limit of zero it only looks. Call with `externalMutex_`
+  // held in `lock`, which it releases while waiting.
+  void pollSockets(std::unique_lock<std::mutex>& lock, std::optional<Duration> timeout);
+  // Queues the tasks of the watches ready now, without waiting.
+  void pollSocketsNow();
+  // Wakes a pollSockets() wait; `externalMutex_` held.
+  void wakePollLocked();
 
   // Guards `external_`; `externalPosted_` wakes a waiting loop.
   std::mutex externalMutex_;
@@ -156,6 +221,10 @@ class Loop {
   };
   void clearAll();
   void closeMailbox();
+  void endWatches();
+  void closeWakeFd();
+  void unwatch(internal::WatchState* w);
+  friend class SocketWatch;
   void schedule(const std::shared_ptr<internal::TimerState>& t);
   void fire(const std::shared_ptr<internal::TimerState>& t);
 
@@ -166,6 +235,13 @@ class Loop {
   uint64_t timerSeq_ = 0;
   Loop* previous_ = nullptr;
   std::shared_ptr<LoopPoster::Mailbox> mailbox_;
+  std::vector<std::shared_ptr<internal::WatchState>> watches_;
+  // The descriptor that wakes a pollSockets() wait (made at its first wait);
+  // guarded by externalMutex_ with the two flags.
+  intptr_t wakeFd_ = -1;
+  intptr_t wakeWriteFd_ = -1;
+  bool pollWaiting_ = false;
+  bool wakeSent_ = false;
 };
 
 }  // namespace corvane

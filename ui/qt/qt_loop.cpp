@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace corvane::ui {
 
@@ -40,6 +43,13 @@ class QtLoop::Host final : public QObject, public HostedLoop::Host {
     timer_.start(delay);
   }
 
+  void watchSocket(intptr_t fd, bool read, bool write) override {
+    auto& pair = notifiers_[fd];
+    setNotifier(pair.first, fd, QSocketNotifier::Read, read);
+    setNotifier(pair.second, fd, QSocketNotifier::Write, write);
+    if (!read && !write) notifiers_.erase(fd);
+  }
+
   bool event(QEvent* e) override {
     if (e->type() != wakeType()) return QObject::event(e);
     pumpLoop();
@@ -50,8 +60,19 @@ class QtLoop::Host final : public QObject, public HostedLoop::Host {
   void pumpLoop() {
     if (loop_) loop_->pump();
   }
+  void setNotifier(std::unique_ptr<QSocketNotifier>& n, intptr_t fd, QSocketNotifier::Type type, bool on) {
+    if (!on) {
+      n.reset();
+      return;
+    }
+    if (n) return;
+    n = std::make_unique<QSocketNotifier>(static_cast<qintptr>(fd), type);
+    QObject::connect(n.get(), &QSocketNotifier::activated, this, [this] { pumpLoop(); });
+  }
+
   HostedLoop* loop_ = nullptr;
   QTimer timer_;
+  std::map<intptr_t, std::pair<std::unique_ptr<QSocketNotifier>, std::unique_ptr<QSocketNotifier>>> notifiers_;
 };
 
 QtLoop::QtLoop() : host_(std::make_unique<Host>()), loop_(std::make_unique<HostedLoop>(*host_)) {

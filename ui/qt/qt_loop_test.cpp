@@ -1,6 +1,8 @@
 #include "ui/qt/qt_loop.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -62,6 +64,27 @@ TEST(QtLoop, FuturesResumeInsideQtsLoop) {
   q.run();
   EXPECT_EQ(got, 7);
   EXPECT_TRUE(w.isComplete());
+}
+
+TEST(QtLoop, AWatchedSocketIsReadInsideQtsLoop) {
+  testing::qtTestApp();
+  QtLoop q;
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+  std::string got;
+  SocketWatch watch = q.loop().watchSocket(fds[0], true, false, [&](bool readable, bool) {
+    char buffer[16];
+    auto n = readable ? ::read(fds[0], buffer, sizeof buffer) : 0;
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    if (got == "ping") q.quit(5);
+  });
+  std::thread writer([&] { EXPECT_EQ(::write(fds[1], "ping", 4), 4); });
+  EXPECT_EQ(q.run(), 5);
+  writer.join();
+  EXPECT_EQ(got, "ping");
+  watch.cancel();
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 }  // namespace
