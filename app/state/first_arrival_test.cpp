@@ -11,10 +11,10 @@ namespace {
 using test_support::MemoryStore;
 using Engines = std::set<std::string>;
 
-WallTime daysAgo(int days) { return WallTime(std::chrono::hours(24 * (1000 - days))); }
+WallTime arrivalDaysAgo(int days) { return WallTime(std::chrono::hours(24 * (1000 - days))); }
 
 ArrivalSession sessionOf(std::string engine, std::string id, int days) {
-  return {std::move(engine), std::move(id), "/home/u/" + id, "", daysAgo(days)};
+  return {std::move(engine), std::move(id), "/home/u/" + id, "", arrivalDaysAgo(days)};
 }
 
 FirstArrivalPlan resumes(const ArrivalSession& s) { return {{{s}}, {}}; }
@@ -54,16 +54,16 @@ TEST(SessionsFromHits, KeepsResumableSessionsOfExistingFoldersNewestFirst) {
   };
   using Ext = ArrivalSearchHit::External;
   const std::vector<ArrivalSearchHit> hits = {
-      hit(Ext{"claude", "a"}, "/ok/a", daysAgo(5)),
-      hit(Ext{"codex", "b"}, "/ok/b", std::nullopt, daysAgo(1)),  // no lastAt: its at
-      hit(Ext{"claude", "a"}, "/ok/a2", daysAgo(0)),              // the same session again
-      hit(Ext{"codex", "running", true}, "/ok/r", daysAgo(0)),    // open now
-      hit(Ext{"opencode", "o"}, "/ok/o", daysAgo(0)),             // another engine
-      hit(std::nullopt, "/ok/n", daysAgo(0)),                     // no reference
+      hit(Ext{"claude", "a"}, "/ok/a", arrivalDaysAgo(5)),
+      hit(Ext{"codex", "b"}, "/ok/b", std::nullopt, arrivalDaysAgo(1)),  // no lastAt: its at
+      hit(Ext{"claude", "a"}, "/ok/a2", arrivalDaysAgo(0)),              // the same session again
+      hit(Ext{"codex", "running", true}, "/ok/r", arrivalDaysAgo(0)),    // open now
+      hit(Ext{"opencode", "o"}, "/ok/o", arrivalDaysAgo(0)),             // another engine
+      hit(std::nullopt, "/ok/n", arrivalDaysAgo(0)),                     // no reference
       hit(Ext{"codex", "untimed"}, "/ok/u", std::nullopt),
-      hit(Ext{"codex", "gone"}, "/gone", daysAgo(0)),
-      hit(Ext{"codex", "broken"}, "/throws", daysAgo(0)),
-      hit(Ext{"codex", "blank"}, "", daysAgo(0)),
+      hit(Ext{"codex", "gone"}, "/gone", arrivalDaysAgo(0)),
+      hit(Ext{"codex", "broken"}, "/throws", arrivalDaysAgo(0)),
+      hit(Ext{"codex", "blank"}, "", arrivalDaysAgo(0)),
   };
   auto accepted = [](const std::string& folder) {
     if (folder == "/throws") throw std::runtime_error("no access");
@@ -71,8 +71,8 @@ TEST(SessionsFromHits, KeepsResumableSessionsOfExistingFoldersNewestFirst) {
   };
   const std::vector<ArrivalSession> sessions = sessionsFromHits(hits, accepted);
   ASSERT_EQ(sessions.size(), 2u);
-  EXPECT_EQ(sessions[0], (ArrivalSession{"codex", "b", "/ok/b", "t", daysAgo(1)}));
-  EXPECT_EQ(sessions[1], (ArrivalSession{"claude", "a", "/ok/a", "t", daysAgo(5)}));
+  EXPECT_EQ(sessions[0], (ArrivalSession{"codex", "b", "/ok/b", "t", arrivalDaysAgo(1)}));
+  EXPECT_EQ(sessions[1], (ArrivalSession{"claude", "a", "/ok/a", "t", arrivalDaysAgo(5)}));
 }
 
 TEST(FirstArrival, BeginKeepsADoneOrRecoveryStateAndDecidesTheRest) {
