@@ -9,6 +9,10 @@
 
 namespace corvane {
 
+namespace {
+constexpr size_t kMostConnectMeasures = 64;
+}  // namespace
+
 void MachinesState::ensurePool() {
   if (pool_) return;
   WsPoolParams p;
@@ -73,11 +77,26 @@ void MachinesState::connectMachine(MachineState& state) {
 void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionStatus status) {
   MachineStateRef s = stateOf(machineId);
   if (!s) return;
+  const bool connecting = status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting;
+  // A machine that needs a link redials by its link retry; that is no attempt of its own.
+  const bool linkWait = s->needsLink && connecting;
   auto since = redialingSince_.find(machineId);
   const bool quiet = since != redialingSince_.end() && clock().now() - since->second < 30s;
-  const bool stillRedialing =
-      quiet && (status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting);
-  if (since != redialingSince_.end() && !stillRedialing) redialingSince_.erase(since);
+  if (since != redialingSince_.end() && !(quiet && connecting)) redialingSince_.erase(since);
+  if (app_) {
+    std::optional<std::string> failure;
+    if (s->needsLink) {
+      failure = kConnectErrorUnlinked;
+    } else if (s->nodeOnline == std::optional<bool>(false)) {
+      failure = kConnectErrorOffline;
+    }
+    app().productConnections().status(machineId, status == ConnectionStatus::connected, connecting, failure,
+                                      (!deps_.viewer && linkWait) || quiet);
+    if (!linkWait) {
+      measureConnection(machineId, status, s->local() ? ProductFlow::workspaceConnect : ProductFlow::remoteConnect,
+                        quiet);
+    }
+  }
   s->status = status;
   if (status == ConnectionStatus::connected) {
     onMachineConnected(machineId, s);
@@ -87,6 +106,22 @@ void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionS
     if (!s->needsLink) applyNodeStatus(s, false, std::string("socket ") + connectionStatusName(status));
   }
   notify();
+}
+
+void MachinesState::measureConnection(const std::string& machineId, ConnectionStatus status, ProductFlow flow,
+                                      bool quiet) {
+  auto& measures = app().connectionFlows();
+  if (status == ConnectionStatus::connected || status == ConnectionStatus::disconnected) {
+    auto it = measures.find(machineId);
+    if (it == measures.end()) return;
+    ProductMeasurement::Finisher finish = std::move(it->second);
+    measures.erase(it);
+    if (finish) finish(status == ConnectionStatus::connected ? ProductOutcome::ok : ProductOutcome::failed);
+    return;
+  }
+  // A second connecting status keeps the first measurement.
+  if (quiet || measures.size() >= kMostConnectMeasures || measures.count(machineId)) return;
+  measures.emplace(machineId, app().productMeasurement().begin(flow));
 }
 
 void MachinesState::onMachineConnected(const std::string& machineId, MachineStateRef state) {

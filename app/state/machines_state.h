@@ -48,6 +48,7 @@
 #include "app/core/sleep_aware.h"
 #include "app/device_log/dev_log_history.h"
 #include "app/device_log/dev_log_removal.h"
+#include "app/measurement/product_flow.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
@@ -150,6 +151,12 @@ inline constexpr char kLocalOffline[] = "Corvane is offline. Run corvane login t
 inline constexpr char kRemoteOffline[] = "Corvane is offline. Run corvane start on that machine to reconnect.";
 inline constexpr char kReconnected[] = "Corvane reconnected; restoring terminal…";
 inline constexpr char kNoLongerLinked[] = "This machine is no longer linked. Link it again to reconnect.";
+// Why a measured connection attempt failed (health measure keys).
+inline constexpr char kConnectErrorAuth[] = "connect_error_auth";
+inline constexpr char kConnectErrorOffline[] = "connect_error_offline";
+inline constexpr char kConnectErrorOther[] = "connect_error_other";
+inline constexpr char kConnectErrorTimeout[] = "connect_error_timeout";
+inline constexpr char kConnectErrorUnlinked[] = "connect_error_unlinked";
 inline constexpr char kOtherMachineNow[] =
     "This computer now runs as a different machine (sign-in changed). Open it from the rail.";
 
@@ -430,6 +437,8 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // connections
   void onConnectionStatus(const std::string& machineId, ConnectionStatus status);
   void onMachineConnected(const std::string& machineId, MachineStateRef state);
+  // Begins a machine's connection measurement or finishes it.
+  void measureConnection(const std::string& machineId, ConnectionStatus status, ProductFlow flow, bool quiet);
 
   // data load
   Future<void> performMachineDataLoad(MachineStateRef state);
