@@ -69,8 +69,9 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   AgentsNeighbours neighbours;
   neighbours.deviceEvent = [state = machines.get()](const std::string& machineId, const std::string& type,
                                                     const boost::json::object& payload) {
-    if (type == "device_key_removed") state->deviceKeyRemoved(machineId, payload);
+    state->deviceEvent(machineId, type, payload);
   };
+  neighbours.deviceKeysChanged = [state = machines.get()] { state->deviceKeysChanged(); };
   deps.agents = std::make_unique<AgentsState>(*machines, std::move(neighbours));
   deps.machines = std::move(machines);
   deps.makeApi = [transport](const AppConfig& config) {

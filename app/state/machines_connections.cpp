@@ -3,6 +3,7 @@
 // what happens when a machine connects, frames to this computer's daemon,
 // and whether the backend is online.
 #include "app/core/state_error.h"
+#include "app/core/text_units.h"
 #include "app/logging/app_log.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
@@ -168,6 +169,15 @@ bool MachinesState::sendDaemonFrame(const std::string& type, json::object payloa
     return true;
   }
   return false;
+}
+
+std::optional<TerminalClientDescriptor> MachinesState::localClientDescriptor() const {
+  if (deps_.viewer) return std::nullopt;
+  MachineStateRef local = localMachineState();
+  std::string name = local ? local->machine.displayName() : hostName().value_or("");
+  if (name.empty()) name = "Desktop";
+  return TerminalClientDescriptor{"desktop", std::string(cutUtf16(name, 64)),
+                                  local ? std::optional<std::string>(local->machine.machineId) : std::nullopt};
 }
 
 void MachinesState::noteBackendOnline(bool online, bool refetch) {

@@ -201,6 +201,45 @@ TEST(MachineConnections, NoMoreThanSixtyFourAttemptsAreMeasuredAtOnce) {
   EXPECT_EQ(f.state("m69").status, ConnectionStatus::connecting);
 }
 
+TEST(MachineConnections, TheClientDescriptorIsNamedAfterThisComputer) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> listedName;  // none: no local machine listed
+    std::optional<std::string> host;
+    std::string shown;
+    std::optional<std::string> machineId;
+  };
+  const std::string seventy(70, 'x');
+  const Case cases[] = {
+      {"the machine's name", "Ada's desk", "ada-laptop", "Ada's desk", "m-local"},
+      {"cut to 64", seventy, std::nullopt, std::string(64, 'x'), "m-local"},
+      {"no local machine: the host name", std::nullopt, "ada-laptop", "ada-laptop", std::nullopt},
+      {"no local machine, no host name", std::nullopt, std::nullopt, "Desktop", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    MachinesFixture f;
+    f.host = c.host;
+    if (c.listedName) {
+      json::object local = thisComputer();
+      local["name"] = *c.listedName;
+      f.service->list({local});
+    } else {
+      f.withDaemon = false;
+      f.service->list({listedMachine("m1")});
+    }
+    f.started();
+    std::optional<TerminalClientDescriptor> d = f.machines->localClientDescriptor();
+    ASSERT_TRUE(d.has_value()) << c.name;
+    EXPECT_EQ(d->kind, "desktop") << c.name;
+    EXPECT_EQ(d->name, c.shown) << c.name;
+    EXPECT_EQ(d->machineId, c.machineId) << c.name;
+  }
+  MachinesFixture viewer;
+  viewer.viewer = true;
+  viewer.make();
+  EXPECT_EQ(viewer.machines->localClientDescriptor(), std::nullopt);
+}
+
 // ---- the data load ----
 
 TEST(MachineDataLoad, TwoLoadsOfOneMachineSendOneRequest) {

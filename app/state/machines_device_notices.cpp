@@ -218,6 +218,42 @@ void MachinesState::deviceKeyRemoved(const std::string& machineId, const json::o
   notify();
 }
 
+void MachinesState::deviceEvent(const std::string& machineId, const std::string& type, const json::object& payload) {
+  if (type == "device_key_removed") {
+    deviceKeyRemoved(machineId, payload);
+    return;
+  }
+  if (type != "device_conflict" && type != "device_key_added") return;
+  if (!isOwnDaemonMachine(machineId)) return;
+  if (type == "device_key_added") {
+    const json::value* pub = payload.if_contains("pub");
+    const json::value* kind = payload.if_contains("kind");
+    if (!pub || !pub->is_string() || !kind || !kind->is_string()) return;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+      const json::value* v = payload.if_contains(key);
+      if (!v || !v->is_string()) return std::nullopt;
+      return std::string(v->get_string());
+    };
+    NewDeviceNotice notice;
+    notice.pub = std::string(pub->get_string());
+    notice.label = text("label").value_or("");
+    notice.kind = std::string(kind->get_string());
+    notice.fingerprint = text("fingerprint").value_or("");
+    announceDevice(notice);
+  } else {
+    ++deviceListVersion_;
+  }
+  syncDevices().ignore();
+  notify();
+}
+
+void MachinesState::deviceKeysChanged() {
+  // On a desktop the daemon holds the list; a viewer's device log is not built.
+  if (!deps_.viewer) syncDevices().ignore();
+  ++deviceListVersion_;
+  notify();
+}
+
 void MachinesState::dismissDeviceConflict() {
   dismissedConflictPub_ = deviceConflict_ ? std::optional(deviceConflict_->pub) : std::nullopt;
   deviceConflict_.reset();

@@ -54,6 +54,7 @@
 #include "app/state/machine_pool.h"
 #include "app/state/machine_state.h"
 #include "app/state/machines_family.h"
+#include "app/terminal/terminal_binary.h"
 #include "ui/foundation/lifetime.h"
 
 namespace corvane {
@@ -269,6 +270,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   const std::optional<bool>& backendOnline() const { return backendOnline_; }
   void noteBackendOnline(bool online, bool refetch = true);
   MachinePool* pool() { return pool_.get(); }
+  // Who this client is to a terminal it attaches to: none on a viewer
+  // device; else "desktop", named after this computer's machine.
+  std::optional<TerminalClientDescriptor> localClientDescriptor() const;
 
   // ---- data load (machines_data_load.cpp) ----
   Future<void> loadMachineData(MachineStateRef state, bool force = false);
@@ -336,6 +340,11 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void dismissDeviceRemoval(const std::string& pub);
   // A "device_key_removed" payload; only this computer's own daemon's count.
   void deviceKeyRemoved(const std::string& machineId, const json::object& payload);
+  // The dispatcher's device events ("device_key_removed", "device_conflict",
+  // "device_key_added"); only this computer's own daemon's count.
+  void deviceEvent(const std::string& machineId, const std::string& type, const json::object& payload);
+  // "device_keys_changed": the list may have changed.
+  void deviceKeysChanged();
   // None when removed, else an error code.
   Future<std::optional<std::string>> removeDevice(std::string pub);
   Future<void> seeDeviceBaseline();
