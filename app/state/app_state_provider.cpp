@@ -72,6 +72,10 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
     state->deviceEvent(machineId, type, payload);
   };
   neighbours.deviceKeysChanged = [state = machines.get()] { state->deviceKeysChanged(); };
+  neighbours.wylInstallStatus = [state = machines.get()](const std::string& machineId,
+                                                         const boost::json::object& payload) {
+    state->applyWylInstallStatus(machineId, payload);
+  };
   deps.agents = std::make_unique<AgentsState>(*machines, std::move(neighbours));
   deps.machines = std::move(machines);
   deps.makeApi = [transport](const AppConfig& config) {

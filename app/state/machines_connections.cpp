@@ -136,6 +136,7 @@ void MachinesState::onMachineConnected(const std::string& machineId, MachineStat
   if (state->isThisComputer && !state->localEndpoint) state->localEndpoint = localEndpoint_;
   applyNodeStatus(state, true, "socket connected");
   loadMachineData(state, true).ignore();
+  if (wylReprobe_.erase(machineId)) probeWyl(machineId, true).ignore();
   if (deps_.hooks.startAgentSyncTimer) deps_.hooks.startAgentSyncTimer(machineId);
 }
 

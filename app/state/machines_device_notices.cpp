@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/core/state_error.h"
+#include "app/state/agent_json_fields.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
@@ -226,19 +227,14 @@ void MachinesState::deviceEvent(const std::string& machineId, const std::string&
   if (type != "device_conflict" && type != "device_key_added") return;
   if (!isOwnDaemonMachine(machineId)) return;
   if (type == "device_key_added") {
-    const json::value* pub = payload.if_contains("pub");
-    const json::value* kind = payload.if_contains("kind");
-    if (!pub || !pub->is_string() || !kind || !kind->is_string()) return;
-    const auto text = [&](const char* key) -> std::optional<std::string> {
-      const json::value* v = payload.if_contains(key);
-      if (!v || !v->is_string()) return std::nullopt;
-      return std::string(v->get_string());
-    };
+    std::optional<std::string> pub = jsonText(payload, "pub");
+    std::optional<std::string> kind = jsonText(payload, "kind");
+    if (!pub || !kind) return;
     NewDeviceNotice notice;
-    notice.pub = std::string(pub->get_string());
-    notice.label = text("label").value_or("");
-    notice.kind = std::string(kind->get_string());
-    notice.fingerprint = text("fingerprint").value_or("");
+    notice.pub = *pub;
+    notice.label = jsonText(payload, "label").value_or("");
+    notice.kind = *kind;
+    notice.fingerprint = jsonText(payload, "fingerprint").value_or("");
     announceDevice(notice);
   } else {
     ++deviceListVersion_;

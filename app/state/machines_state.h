@@ -384,6 +384,21 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // None once added (and the machines reread), else the text to show.
   Future<std::optional<std::string>> addSharedMachine(std::string machineId);
 
+  // ---- wyl environments (machines_wyl.cpp) ----
+  // Reads the machine's installed list unless it is loaded (or `force`);
+  // a read in flight is joined. Never fails.
+  Future<void> probeWyl(const std::string& machineId, bool force = false, bool userAction = false);
+  // None on success, else the text to show (also kept in the entry's run).
+  Future<std::optional<std::string>> installWyl(std::string machineId, std::string entryId,
+                                                bool trustUnverified = false);
+  Future<std::optional<std::string>> updateWyl(std::string machineId, std::string entryId,
+                                               bool trustUnverified = false);
+  Future<std::optional<std::string>> removeWyl(std::string machineId, std::string entryId);
+  // A "wyl_install_status" payload; the dispatcher tells observers.
+  void applyWylInstallStatus(const std::string& machineId, const json::object& payload);
+  // Machines whose list is read again when they next connect.
+  const std::set<std::string>& wylReprobe() const { return wylReprobe_; }
+
   // ---- linking by password and the remote password (machines_passwords.cpp) ----
   // None on success, else the text to show. The password goes to the tool
   // on its standard input only.
@@ -494,6 +509,11 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
   Future<std::optional<MachineUsage>> readMachineUsage(MachineStateRef state);
 
+  // wyls
+  Future<void> readWylList(MachineStateRef state, bool userAction);
+  Future<std::optional<std::string>> changeWyl(std::string machineId, std::string entryId, bool trustUnverified,
+                                               bool update);
+
   // passwords
   struct LinkAttempt {
     int64_t epoch = 0;
@@ -596,6 +616,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   int64_t deviceListVersion_ = 0;
   int64_t deviceSyncRound_ = 0;
   bool devicesSynced_ = false;
+
+  // Wyls.
+  std::set<std::string> wylReprobe_;
 
   // Links and the remote password.
   std::unique_ptr<CorvaneCliRunner> cliRunner_;
