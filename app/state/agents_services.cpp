@@ -138,12 +138,24 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
     return probes_.availability(machineId, engine);
   };
   probes_.changed = [this] { app_.familyChanged(); };
+  gridReads_.followWake = [this](const std::string& machineId) {
+    machines_.followWake(
+        machineId,
+        [this, machineId] {
+          const GridModels* shown = gridPictures_[machineId];
+          return shown && shown->waking();
+        },
+        [this, machineId] { gridReads_.refreshGridModels(machineId).ignore(); });
+  };
 }
 
 AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
 
 void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
+  // The followers call into this object.
+  gridReads_.followWake = nullptr;
+  machines_.stopWakeFollowers();
   changes_.dispose();
   delivery_.dispose();
   profiles_.dispose();

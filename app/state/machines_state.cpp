@@ -156,6 +156,7 @@ void MachinesState::stopTimersAndWatches() {
   lastProbeBackendOnline_.reset();
   safetyNet_.cancel();
   backgroundPausedAt_.reset();
+  stopWakeFollowers();
   stopMachineRecovery();
 }
 

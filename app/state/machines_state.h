@@ -212,6 +212,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void noteSharingEnded(const std::string& machineId) override;
   void sharesChanged() override;
   void stopOfflineRetry(const std::string& machineId) override;
+  void followWake(const std::string& machineId, std::function<bool()> waking, std::function<void()> refresh) override;
+  void stopWakeFollowers() override { wakeFollowers_.clear(); }
+  bool followingWake(const std::string& machineId) const { return wakeFollowers_.count(machineId) > 0; }
   std::string machineSelectErrorText(const std::string& code, const std::string& machineName) const override;
 
   // ---- the table and its queries (machines_state.cpp) ----
@@ -580,6 +583,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   bool backgroundRereadRunning_ = false;
   bool backgroundRereadAgain_ = false;
   std::optional<MonoTime> backgroundPausedAt_;
+  std::map<std::string, MachineTimer> wakeFollowers_;
   uint64_t nextTimerId_ = 0;
 
   // This computer's daemon.

@@ -398,5 +398,39 @@ TEST(MachineOffline, ABackgroundRereadCutShortByASignOutDoesNotBlockTheNextOnes)
   EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
 }
 
+TEST(MachineOffline, AWakingModelIsFollowedEveryFiveSecondsForAMinute) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  f.started();
+  bool waking = true;
+  int refreshes = 0;
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  ASSERT_TRUE(f.machines->followingWake("m-local"));
+  f.loop.advance(60s);
+  EXPECT_EQ(refreshes, 12);
+  f.loop.advance(5s);  // the 13th tick ends it, still waking
+  EXPECT_EQ(refreshes, 12);
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+
+  // Nothing to follow once awake; no refresh while in the background.
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  f.app->appLifecycleChanged(ui::AppLifecycleState::hidden);
+  f.loop.advance(10s);
+  EXPECT_EQ(refreshes, 12);
+  waking = false;
+  f.loop.advance(5s);
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+
+  // A sign-out stops the followers.
+  waking = true;
+  f.app->appLifecycleChanged(ui::AppLifecycleState::resumed);
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  f.app->logout().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+}
+
 }  // namespace
 }  // namespace corvane
