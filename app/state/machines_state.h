@@ -116,6 +116,13 @@ struct MachinesHooks {
   // Panes of machines, for the machine-id follow: the ids they show.
   std::function<std::vector<std::string>()> paneMachineIds;
   std::function<std::optional<std::string>()> strandedGuestMachineId;
+  // The store opened on one entry; a store entry opened or started on a
+  // machine; the main screen opening an installed product on a machine
+  // with an action.
+  std::function<void(const std::string& entryId)> openStore;
+  std::function<Future<void>(const std::string& entryId, const std::string& machineId)> openStoreAgent;
+  std::function<void(const std::string& machineId, const std::string& entryId, const std::string& action)>
+      openProduct;
 };
 
 struct MachinesStateDeps {
@@ -158,6 +165,8 @@ inline constexpr char kConnectErrorOffline[] = "connect_error_offline";
 inline constexpr char kConnectErrorOther[] = "connect_error_other";
 inline constexpr char kConnectErrorTimeout[] = "connect_error_timeout";
 inline constexpr char kConnectErrorUnlinked[] = "connect_error_unlinked";
+inline constexpr char kMachineMonitorEntry[] = "ombrix/machine-monitor";
+inline constexpr char kConnectBeforeMonitor[] = "Connect a machine before opening Machine Monitor.";
 inline constexpr char kOtherMachineNow[] =
     "This computer now runs as a different machine (sign-in changed). Open it from the rail.";
 
@@ -397,6 +406,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<std::optional<std::string>> updateWyl(std::string machineId, std::string entryId,
                                                bool trustUnverified = false);
   Future<std::optional<std::string>> removeWyl(std::string machineId, std::string entryId);
+  // Opens the machine monitor on the machine local models use: the store
+  // when it is not installed there, else the product, while `viewShown`.
+  Future<void> manageMachines(std::function<bool()> viewShown, std::optional<std::string> open = std::nullopt);
   // A "wyl_install_status" payload; the dispatcher tells observers.
   void applyWylInstallStatus(const std::string& machineId, const json::object& payload);
   // Machines whose list is read again when they next connect.

@@ -5,6 +5,8 @@
 #include "app/core/json_rules.h"
 #include "app/logging/app_log.h"
 #include "app/state/agent_json_fields.h"
+#include "app/state/agents_services.h"
+#include "app/state/agents_state.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
@@ -144,6 +146,35 @@ Future<std::optional<std::string>> MachinesState::removeWyl(std::string machineI
   auto reading = probeWyl(machineId, true);
   co_await lifetime_.guard(std::move(reading));
   co_return std::nullopt;
+}
+
+Future<void> MachinesState::manageMachines(std::function<bool()> viewShown, std::optional<std::string> open) {
+  std::optional<std::string> machineId;
+  if (agents_ && agents_->services()) {
+    machineId = agents_->services()->localModelMachine();
+  } else {
+    machineId = localMachineId();
+  }
+  if (!machineId) {
+    app().showFamilyBanner(kConnectBeforeMonitor, false);
+    notify();
+    co_return;
+  }
+  auto probing = probeWyl(*machineId);
+  co_await lifetime_.guard(std::move(probing));
+  MachineStateRef s = stateOf(*machineId);
+  const WylEntry* entry = s ? s->wyl.find(kMachineMonitorEntry) : nullptr;
+  if (!entry || !entry->installed) {
+    if (deps_.hooks.openStore) deps_.hooks.openStore(kMachineMonitorEntry);
+    co_return;
+  }
+  if (viewShown && !viewShown()) co_return;
+  if (open) {
+    if (deps_.hooks.openProduct) deps_.hooks.openProduct(*machineId, kMachineMonitorEntry, *open);
+  } else if (deps_.hooks.openStoreAgent) {
+    auto opening = deps_.hooks.openStoreAgent(kMachineMonitorEntry, *machineId);
+    co_await lifetime_.guard(std::move(opening));
+  }
 }
 
 void MachinesState::applyWylInstallStatus(const std::string& machineId, const json::object& payload) {

@@ -245,5 +245,57 @@ TEST(MachineWyl, InstallProgressFromTheDaemon) {
   EXPECT_EQ(m.wyl().installRuns.at("a/b").phase(), "build");
 }
 
+TEST(MachineWyl, TheMachineMonitorOpensWhereItIsInstalled) {
+  enum class Listed { missing, notInstalled, installed };
+  struct Case {
+    const char* name;
+    Listed listed;
+    bool shown;
+    std::optional<std::string> open;
+    std::vector<std::string> opened;
+  };
+  const Case cases[] = {
+      {"not listed: the store", Listed::missing, true, std::nullopt, {"store ombrix/machine-monitor"}},
+      {"not installed: the store", Listed::notInstalled, true, std::nullopt, {"store ombrix/machine-monitor"}},
+      {"installed: started", Listed::installed, true, std::nullopt, {"agent ombrix/machine-monitor m-local"}},
+      {"installed, with an action", Listed::installed, true, "restart", {"product m-local restart"}},
+      {"the view went away", Listed::installed, false, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    MachinesFixture f;
+    std::vector<std::string> opened;
+    f.hooks.openStore = [&](const std::string& entry) { opened.push_back("store " + entry); };
+    f.hooks.openStoreAgent = [&](const std::string& entry, const std::string& machine) {
+      opened.push_back("agent " + entry + " " + machine);
+      return readyVoid();
+    };
+    f.hooks.openProduct = [&](const std::string& machine, const std::string&, const std::string& action) {
+      opened.push_back("product " + machine + " " + action);
+    };
+    f.service->list({listedMachine("m-local", "online", "0123456789abcdef")});
+    f.started();
+    json::array entries;
+    if (c.listed != Listed::missing) {
+      json::object monitor = wylJson("ombrix/machine-monitor");
+      monitor["installed"] = c.listed == Listed::installed;
+      entries.push_back(monitor);
+    }
+    f.pool->replies["wyl_list"] = json::object{{"wyl", entries}};
+    f.pool->connect("m-local");
+    f.loop.runUntilIdle();
+    auto managing = f.machines->manageMachines([&] { return c.shown; }, c.open);
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(managing.isComplete()) << c.name;
+    EXPECT_EQ(opened, c.opened) << c.name;
+  }
+  MachinesFixture f;
+  f.withDaemon = false;
+  f.service->list({});
+  AppNotifier& app = f.started();
+  f.machines->manageMachines({}).ignore();
+  EXPECT_EQ(app.banner(), kConnectBeforeMonitor);
+  EXPECT_FALSE(app.bannerIsError());
+}
+
 }  // namespace
 }  // namespace corvane
