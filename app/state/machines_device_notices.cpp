@@ -224,6 +224,15 @@ void MachinesState::deviceEvent(const std::string& machineId, const std::string&
     deviceKeyRemoved(machineId, payload);
     return;
   }
+  if (type == "dial_status" || type == "corvane_devices_changed") {
+    syncDeviceHosts();
+    if (type == "dial_status") {
+      deviceHosts_.receive(machineId, payload);
+    } else if (const json::value* status = payload.if_contains("status"); status && status->is_object()) {
+      deviceHosts_.receive(machineId, status->get_object(), jsonInteger(payload, "revision"));
+    }
+    return;
+  }
   if (type != "device_conflict" && type != "device_key_added") return;
   if (!isOwnDaemonMachine(machineId)) return;
   if (type == "device_key_added") {

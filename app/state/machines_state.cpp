@@ -169,6 +169,8 @@ std::optional<Future<void>> MachinesState::takePoolAndForgetMachines() {
     closing->onComplete([keep] {});
   }
   machines_.clear();
+  deviceHosts_.clear();
+  deviceHostReads_.clear();
   machineList_.clear();
   shareOffers_.clear();
   openMachineIds_.clear();

@@ -41,6 +41,7 @@
 #include "app/api/api_machines.h"
 #include "app/state/account_devices.h"
 #include "app/state/agents_machines.h"
+#include "app/state/device_hosts.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/guest_folders.h"
@@ -176,7 +177,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   ~MachinesState() override;
 
   // ---- the family (machines_state.cpp) ----
-  void attach(AppNotifier& app) override { app_ = &app; }
+  void attach(AppNotifier& app) override;
   void stopRecovery() override { stopMachineRecovery(); }
   void resetForNewEpoch() override;
   void stopRetries() override;
@@ -352,8 +353,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void dismissDeviceRemoval(const std::string& pub);
   // A "device_key_removed" payload; only this computer's own daemon's count.
   void deviceKeyRemoved(const std::string& machineId, const json::object& payload);
-  // The dispatcher's device events ("device_key_removed", "device_conflict",
-  // "device_key_added"); only this computer's own daemon's count.
+  // The dispatcher's device events: "device_key_removed", "device_conflict"
+  // and "device_key_added" (only this computer's own daemon's count), and
+  // the desk devices' "dial_status" and "corvane_devices_changed".
   void deviceEvent(const std::string& machineId, const std::string& type, const json::object& payload);
   // "device_keys_changed": the list may have changed.
   void deviceKeysChanged();
@@ -370,6 +372,15 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<std::optional<DeviceLogHistory>> loadDeviceHistory();
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
   Future<std::optional<AccountDevices>> loadAccountDevices() override { return loadDevices(); }
+
+  // ---- desk devices of the account's computers (machines_device_hosts.cpp) ----
+  DeviceHosts& deviceHosts() { return deviceHosts_; }
+  // Rebuilds the hosts from the table: one per machine not shared with the user.
+  void syncDeviceHosts();
+  // Reads a computer's desk devices; a read in flight is joined. Never fails.
+  Future<void> readDeviceHost(MachineStateRef state);
+  // Not on a viewer device: rebuilds the hosts and reads every reachable one.
+  Future<void> refreshDevices();
 
   // ---- remote reads and machine sharing (machines_remote_reads.cpp) ----
   // The reply; {"error": code} when refused, {"error": "UNREACHABLE"} when unanswered.
@@ -524,6 +535,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
   Future<std::optional<MachineUsage>> readMachineUsage(MachineStateRef state);
 
+  // desk devices
+  Future<void> runDeviceHostRead(MachineStateRef state);
+
   // wyls
   Future<void> readWylList(MachineStateRef state, bool userAction);
   Future<std::optional<std::string>> changeWyl(std::string machineId, std::string entryId, bool trustUnverified,
@@ -635,6 +649,12 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
 
   // Wyls.
   std::set<std::string> wylReprobe_;
+
+  // Desk devices.
+  DeviceHosts deviceHosts_;
+  std::map<std::string, Future<void>> deviceHostReads_;
+  // The hosts follow every change of the state object.
+  ListenerSubscription hostsFollowApp_;
 
   // Links and the remote password.
   std::unique_ptr<CorvaneCliRunner> cliRunner_;
