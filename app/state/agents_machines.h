@@ -10,6 +10,7 @@
 //   std::shared_ptr<MachineConn> conn = co_await opening;
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ class AgentsMachines {
   virtual void noteSharingEnded(const std::string& /*machineId*/) {}
   virtual void sharesChanged() {}
   virtual void stopOfflineRetry(const std::string& /*machineId*/) {}
+  // After a model wake was adopted: while `waking` says so, `refresh` runs
+  // every 5 s (when the application is in front), for up to 60 s.
+  virtual void followWake(const std::string& /*machineId*/, std::function<bool()> /*waking*/,
+                          std::function<void()> /*refresh*/) {}
+  virtual void stopWakeFollowers() {}
   // The refusal text of a machine selection for the machine.
   virtual std::string machineSelectErrorText(const std::string& code, const std::string& machineName) const {
     return "Could not select " + machineName + ": " + code;

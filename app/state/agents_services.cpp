@@ -142,6 +142,15 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
   };
   probes_.changed = [this] { app_.familyChanged(); };
   listen(app_, [this] { followDesk(); });
+  gridReads_.followWake = [this](const std::string& machineId) {
+    machines_.followWake(
+        machineId,
+        [this, machineId] {
+          const GridModels* shown = gridPictures_[machineId];
+          return shown && shown->waking();
+        },
+        [this, machineId] { gridReads_.refreshGridModels(machineId).ignore(); });
+  };
 }
 
 AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
@@ -150,6 +159,9 @@ void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
   messages_.dispose();
   attachments_.dispose();
+  // The followers call into this object.
+  gridReads_.followWake = nullptr;
+  machines_.stopWakeFollowers();
   changes_.dispose();
   delivery_.dispose();
   profiles_.dispose();

@@ -69,7 +69,12 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   AgentsNeighbours neighbours;
   neighbours.deviceEvent = [state = machines.get()](const std::string& machineId, const std::string& type,
                                                     const boost::json::object& payload) {
-    if (type == "device_key_removed") state->deviceKeyRemoved(machineId, payload);
+    state->deviceEvent(machineId, type, payload);
+  };
+  neighbours.deviceKeysChanged = [state = machines.get()] { state->deviceKeysChanged(); };
+  neighbours.wylInstallStatus = [state = machines.get()](const std::string& machineId,
+                                                         const boost::json::object& payload) {
+    state->applyWylInstallStatus(machineId, payload);
   };
   deps.agents = std::make_unique<AgentsState>(*machines, std::move(neighbours));
   deps.machines = std::move(machines);

@@ -39,6 +39,14 @@ bool GridModels::canRunLocally(const std::string& engine) const {
          std::find(localModelEngines->begin(), localModelEngines->end(), engine) != localModelEngines->end();
 }
 
+bool GridModels::waking() const {
+  return std::any_of(grids.begin(), grids.end(), [](const json::value& section) {
+    const json::object* o = section.if_object();
+    const json::value* state = o ? o->if_contains("state") : nullptr;
+    return state && state->is_string() && state->get_string() == "waking";
+  });
+}
+
 const GridModels* GridPictures::operator[](const std::string& machineId) const {
   auto it = models_.find(machineId);
   return it == models_.end() ? nullptr : &it->second;

@@ -36,6 +36,8 @@ struct GridModels {
   // Also reads the payload of a "grid_models_changed" event.
   static GridModels fromReply(const boost::json::object& reply);
   bool canRunLocally(const std::string& engine) const;
+  // A section (an entry of `grids`) is in the state "waking".
+  bool waking() const;
   bool operator==(const GridModels&) const = default;
 };
 

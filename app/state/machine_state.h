@@ -24,6 +24,7 @@
 #include "app/core/agent_project.h"
 #include "app/core/machine.h"
 #include "app/state/agent_machine_state.h"
+#include "app/state/machine_wyl.h"
 #include "app/ws/connection_status.h"
 #include "app/ws/daemon_records.h"  // normalizeComputerId
 #include "app/ws/local_cli_discovery.h"
@@ -59,6 +60,7 @@ struct MachineState final : AgentMachineState {
   std::optional<bool> nodeOnline;  // none: unknown
   std::shared_ptr<MachineConn> conn;  // the connection it was last selected on
   std::set<std::pair<std::string, std::optional<std::string>>> usedEngineModels;
+  MachineWyl wyl;  // the wyls installed on it
 
   // Served by this computer's daemon.
   bool local() const { return isThisComputer || localEndpoint.has_value(); }

@@ -3,11 +3,16 @@
 // what happens when a machine connects, frames to this computer's daemon,
 // and whether the backend is online.
 #include "app/core/state_error.h"
+#include "app/core/text_units.h"
 #include "app/logging/app_log.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
 namespace corvane {
+
+namespace {
+constexpr size_t kMostConnectMeasures = 64;
+}  // namespace
 
 void MachinesState::ensurePool() {
   if (pool_) return;
@@ -73,11 +78,26 @@ void MachinesState::connectMachine(MachineState& state) {
 void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionStatus status) {
   MachineStateRef s = stateOf(machineId);
   if (!s) return;
+  const bool connecting = status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting;
+  // A machine that needs a link redials by its link retry; that is no attempt of its own.
+  const bool linkWait = s->needsLink && connecting;
   auto since = redialingSince_.find(machineId);
   const bool quiet = since != redialingSince_.end() && clock().now() - since->second < 30s;
-  const bool stillRedialing =
-      quiet && (status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting);
-  if (since != redialingSince_.end() && !stillRedialing) redialingSince_.erase(since);
+  if (since != redialingSince_.end() && !(quiet && connecting)) redialingSince_.erase(since);
+  if (app_) {
+    std::optional<std::string> failure;
+    if (s->needsLink) {
+      failure = kConnectErrorUnlinked;
+    } else if (s->nodeOnline == std::optional<bool>(false)) {
+      failure = kConnectErrorOffline;
+    }
+    app().productConnections().status(machineId, status == ConnectionStatus::connected, connecting, failure,
+                                      (!deps_.viewer && linkWait) || quiet);
+    if (!linkWait) {
+      measureConnection(machineId, status, s->local() ? ProductFlow::workspaceConnect : ProductFlow::remoteConnect,
+                        quiet);
+    }
+  }
   s->status = status;
   if (status == ConnectionStatus::connected) {
     onMachineConnected(machineId, s);
@@ -87,6 +107,22 @@ void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionS
     if (!s->needsLink) applyNodeStatus(s, false, std::string("socket ") + connectionStatusName(status));
   }
   notify();
+}
+
+void MachinesState::measureConnection(const std::string& machineId, ConnectionStatus status, ProductFlow flow,
+                                      bool quiet) {
+  auto& measures = app().connectionFlows();
+  if (status == ConnectionStatus::connected || status == ConnectionStatus::disconnected) {
+    auto it = measures.find(machineId);
+    if (it == measures.end()) return;
+    ProductMeasurement::Finisher finish = std::move(it->second);
+    measures.erase(it);
+    if (finish) finish(status == ConnectionStatus::connected ? ProductOutcome::ok : ProductOutcome::failed);
+    return;
+  }
+  // A second connecting status keeps the first measurement.
+  if (quiet || measures.size() >= kMostConnectMeasures || measures.count(machineId)) return;
+  measures.emplace(machineId, app().productMeasurement().begin(flow));
 }
 
 void MachinesState::onMachineConnected(const std::string& machineId, MachineStateRef state) {
@@ -100,6 +136,7 @@ void MachinesState::onMachineConnected(const std::string& machineId, MachineStat
   if (state->isThisComputer && !state->localEndpoint) state->localEndpoint = localEndpoint_;
   applyNodeStatus(state, true, "socket connected");
   loadMachineData(state, true).ignore();
+  if (wylReprobe_.erase(machineId)) probeWyl(machineId, true).ignore();
   if (deps_.hooks.startAgentSyncTimer) deps_.hooks.startAgentSyncTimer(machineId);
 }
 
@@ -133,6 +170,15 @@ bool MachinesState::sendDaemonFrame(const std::string& type, json::object payloa
     return true;
   }
   return false;
+}
+
+std::optional<TerminalClientDescriptor> MachinesState::localClientDescriptor() const {
+  if (deps_.viewer) return std::nullopt;
+  MachineStateRef local = localMachineState();
+  std::string name = local ? local->machine.displayName() : hostName().value_or("");
+  if (name.empty()) name = "Desktop";
+  return TerminalClientDescriptor{"desktop", std::string(cutUtf16(name, 64)),
+                                  local ? std::optional<std::string>(local->machine.machineId) : std::nullopt};
 }
 
 void MachinesState::noteBackendOnline(bool online, bool refetch) {

@@ -143,6 +143,103 @@ TEST(MachineConnections, TheBackendComingBackRetriesTheMachinesOnlyAfterItWasOff
   EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
 }
 
+TEST(MachineConnections, ConnectionAttemptsAreMeasuredOncePerMachine) {
+  MachinesFixture f;
+  f.service->list({thisComputer(), listedMachine("m1")});
+  AppNotifier& app = f.started();
+  app.setCurrentUser(state_test::profile("u1"));  // measured while an account is
+  f.pool->replies["agents_list"] = json::object{{"agents", json::array{}}};
+  f.pool->replies["terminal_capabilities"] = json::object{};
+  auto& measures = app.connectionFlows();
+  measures.clear();
+  std::vector<std::pair<std::string, ProductOutcome>> finished;
+  auto recordAs = [&](std::string id) {
+    return [&finished, id](ProductOutcome o) { finished.emplace_back(id, o); };
+  };
+  f.pool->status("m1", ConnectionStatus::connecting);
+  ASSERT_EQ(measures.count("m1"), 1u);
+  measures["m1"] = recordAs("m1");
+  // A second connecting status keeps the first measurement.
+  f.pool->status("m1", ConnectionStatus::reconnecting);
+  f.pool->connect("m1");
+  f.loop.runUntilIdle();
+  EXPECT_EQ(finished, (std::vector<std::pair<std::string, ProductOutcome>>{{"m1", ProductOutcome::ok}}));
+  EXPECT_EQ(measures.count("m1"), 0u);
+  f.pool->status("m-local", ConnectionStatus::connecting);
+  measures["m-local"] = recordAs("m-local");
+  f.pool->status("m-local", ConnectionStatus::disconnected);
+  EXPECT_EQ(finished.back(), (std::pair<std::string, ProductOutcome>{"m-local", ProductOutcome::failed}));
+
+  // A machine that waits for its link, or redials within 30 s of a forced
+  // redial, begins none.
+  f.state("m1").needsLink = true;
+  f.pool->status("m1", ConnectionStatus::reconnecting);
+  EXPECT_EQ(measures.count("m1"), 0u);
+  f.state("m1").needsLink = false;
+  f.pool->connect("m1");
+  f.loop.advance(31s);
+  f.machines->forceRedial("m1").ignore();
+  f.loop.advance(29s);
+  f.pool->status("m1", ConnectionStatus::reconnecting);
+  EXPECT_EQ(measures.count("m1"), 0u);
+  f.loop.advance(2s);
+  f.pool->status("m1", ConnectionStatus::reconnecting);
+  EXPECT_EQ(measures.count("m1"), 1u);
+}
+
+TEST(MachineConnections, NoMoreThanSixtyFourAttemptsAreMeasuredAtOnce) {
+  MachinesFixture f;
+  json::array listed{thisComputer()};
+  for (int i = 0; i < 70; ++i) listed.push_back(listedMachine("m" + std::to_string(i)));
+  f.service->list(std::move(listed));
+  AppNotifier& app = f.started();
+  app.setCurrentUser(state_test::profile("u1"));
+  app.connectionFlows().clear();
+  for (int i = 0; i < 70; ++i) f.pool->status("m" + std::to_string(i), ConnectionStatus::connecting);
+  EXPECT_EQ(app.connectionFlows().size(), 64u);
+  // The statuses are still applied.
+  EXPECT_EQ(f.state("m69").status, ConnectionStatus::connecting);
+}
+
+TEST(MachineConnections, TheClientDescriptorIsNamedAfterThisComputer) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> listedName;  // none: no local machine listed
+    std::optional<std::string> host;
+    std::string shown;
+    std::optional<std::string> machineId;
+  };
+  const std::string seventy(70, 'x');
+  const Case cases[] = {
+      {"the machine's name", "Ada's desk", "ada-laptop", "Ada's desk", "m-local"},
+      {"cut to 64", seventy, std::nullopt, std::string(64, 'x'), "m-local"},
+      {"no local machine: the host name", std::nullopt, "ada-laptop", "ada-laptop", std::nullopt},
+      {"no local machine, no host name", std::nullopt, std::nullopt, "Desktop", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    MachinesFixture f;
+    f.host = c.host;
+    if (c.listedName) {
+      json::object local = thisComputer();
+      local["name"] = *c.listedName;
+      f.service->list({local});
+    } else {
+      f.withDaemon = false;
+      f.service->list({listedMachine("m1")});
+    }
+    f.started();
+    std::optional<TerminalClientDescriptor> d = f.machines->localClientDescriptor();
+    ASSERT_TRUE(d.has_value()) << c.name;
+    EXPECT_EQ(d->kind, "desktop") << c.name;
+    EXPECT_EQ(d->name, c.shown) << c.name;
+    EXPECT_EQ(d->machineId, c.machineId) << c.name;
+  }
+  MachinesFixture viewer;
+  viewer.viewer = true;
+  viewer.make();
+  EXPECT_EQ(viewer.machines->localClientDescriptor(), std::nullopt);
+}
+
 // ---- the data load ----
 
 TEST(MachineDataLoad, TwoLoadsOfOneMachineSendOneRequest) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/core/state_error.h"
+#include "app/state/agent_json_fields.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 
@@ -215,6 +216,46 @@ void MachinesState::dismissDeviceRemoval(const std::string& pub) {
 void MachinesState::deviceKeyRemoved(const std::string& machineId, const json::object& payload) {
   if (!isOwnDaemonMachine(machineId)) return;
   if (std::optional<DeviceRemovalNotice> notice = DeviceRemovalNotice::fromJson(payload)) announceRemoval(*notice);
+  notify();
+}
+
+void MachinesState::deviceEvent(const std::string& machineId, const std::string& type, const json::object& payload) {
+  if (type == "device_key_removed") {
+    deviceKeyRemoved(machineId, payload);
+    return;
+  }
+  if (type == "dial_status" || type == "corvane_devices_changed") {
+    syncDeviceHosts();
+    if (type == "dial_status") {
+      deviceHosts_.receive(machineId, payload);
+    } else if (const json::value* status = payload.if_contains("status"); status && status->is_object()) {
+      deviceHosts_.receive(machineId, status->get_object(), jsonInteger(payload, "revision"));
+    }
+    return;
+  }
+  if (type != "device_conflict" && type != "device_key_added") return;
+  if (!isOwnDaemonMachine(machineId)) return;
+  if (type == "device_key_added") {
+    std::optional<std::string> pub = jsonText(payload, "pub");
+    std::optional<std::string> kind = jsonText(payload, "kind");
+    if (!pub || !kind) return;
+    NewDeviceNotice notice;
+    notice.pub = *pub;
+    notice.label = jsonText(payload, "label").value_or("");
+    notice.kind = *kind;
+    notice.fingerprint = jsonText(payload, "fingerprint").value_or("");
+    announceDevice(notice);
+  } else {
+    ++deviceListVersion_;
+  }
+  syncDevices().ignore();
+  notify();
+}
+
+void MachinesState::deviceKeysChanged() {
+  // On a desktop the daemon holds the list; a viewer's device log is not built.
+  if (!deps_.viewer) syncDevices().ignore();
+  ++deviceListVersion_;
   notify();
 }
 

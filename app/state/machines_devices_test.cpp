@@ -340,6 +340,59 @@ TEST(DeviceNotices, RemovalsAreToldOnceAndAPendingOneHoldsItsPlace) {
   EXPECT_EQ(pendingOf(), (std::vector<std::pair<std::string, bool>>{{"p1", true}}));
 }
 
+TEST(DeviceNotices, TheDaemonsDeviceEventsAnnounceAndSync) {
+  struct Case {
+    const char* name;
+    const char* machine;
+    const char* type;
+    json::object payload;
+    std::vector<std::string> newPubs;
+    int versionStep;
+    int syncs;
+  };
+  const json::object added{{"pub", "p1"}, {"label", "Phone"}, {"kind", "viewer"}, {"fingerprint", "ab·cd"}};
+  const Case cases[] = {
+      {"a key added", "m-local", "device_key_added", added, {"p1"}, 1, 1},
+      {"a key added without a kind", "m-local", "device_key_added", {{"pub", "p1"}}, {}, 0, 0},
+      {"a key added, told by another machine", "m1", "device_key_added", added, {}, 0, 0},
+      {"a conflict", "m-local", "device_conflict", {}, {}, 1, 1},
+      {"a conflict, told by another machine", "m1", "device_conflict", {}, {}, 0, 0},
+      {"another event", "m-local", "dial_status", {}, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> posted;
+    MachinesFixture f;
+    f.hooks.postNotice = [&](const std::string& title, const std::string& text, const std::string&,
+                             const std::string&) { posted.push_back(title + "|" + text); };
+    f.service->list({listedMachine("m-local", "online", "0123456789abcdef"), listedMachine("m1")});
+    f.started();
+    const int64_t version = f.machines->deviceListVersion();
+    const int syncs = f.service->count("GET /api/devices");
+    f.machines->deviceEvent(c.machine, c.type, c.payload);
+    f.loop.runUntilIdle();
+    std::vector<std::string> pubs;
+    for (const NewDeviceNotice& n : f.machines->newDevices()) pubs.push_back(n.pub);
+    EXPECT_EQ(pubs, c.newPubs) << c.name;
+    EXPECT_EQ(f.machines->deviceListVersion(), version + c.versionStep) << c.name;
+    EXPECT_EQ(f.service->count("GET /api/devices"), syncs + c.syncs) << c.name;
+    if (!c.newPubs.empty()) {
+      EXPECT_EQ(f.machines->newDevices()[0].fingerprint, "ab·cd") << c.name;
+      EXPECT_EQ(posted, (std::vector<std::string>{"New device on your account|Phone signed in to your account and can "
+                                                  "reach your machines. Not yours? Remove it in Machines."}))
+          << c.name;
+    }
+  }
+  MachinesFixture f;
+  f.service->list({listedMachine("m-local", "online", "0123456789abcdef")});
+  f.started();
+  const int64_t version = f.machines->deviceListVersion();
+  const int syncs = f.service->count("GET /api/devices");
+  f.machines->deviceKeysChanged();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(f.machines->deviceListVersion(), version + 1);
+  EXPECT_EQ(f.service->count("GET /api/devices"), syncs + 1);
+}
+
 TEST(DeviceNotices, ASignOutTheDepartedListShowsIsNotShownTwice) {
   DeviceSync t;
   t.daemonReports(json::object{{"members", json::array{deviceJson("p1")}}, {"pending", json::array{"p1"}},

@@ -17,6 +17,8 @@ namespace {
 constexpr Duration kRemotePollDelays[] = {5s, 10s, 20s, 30s};
 constexpr Duration kLocalPollPeriod = 5s;
 constexpr Duration kSafetyNetPeriod = 300s;
+constexpr Duration kWakeFollowPeriod = 5s;
+constexpr Duration kWakeFollowLimit = 60s;
 // Back within this, held launches are watched again; later, lists are read.
 constexpr Duration kShortAbsence = 60s;
 
@@ -293,6 +295,27 @@ void MachinesState::resumeBackgroundRereads() {
   for (const std::string& id : parked) {
     if (MachineStateRef s = stateOf(id)) startOfflineRetry(*s);
   }
+}
+
+void MachinesState::followWake(const std::string& machineId, std::function<bool()> waking,
+                               std::function<void()> refresh) {
+  wakeFollowers_.erase(machineId);
+  if (!waking || !waking()) return;
+  const uint64_t timerId = ++nextTimerId_;
+  auto elapsed = std::make_shared<Duration>(0s);
+  wakeFollowers_[machineId] = MachineTimer{
+      lifetime_.startPeriodic(kWakeFollowPeriod,
+                              [this, machineId, timerId, elapsed, waking = std::move(waking),
+                               refresh = std::move(refresh)](int64_t) {
+                                *elapsed += kWakeFollowPeriod;
+                                if (waking() && *elapsed <= kWakeFollowLimit) {
+                                  if (active() && refresh) refresh();
+                                  return;
+                                }
+                                auto it = wakeFollowers_.find(machineId);
+                                if (it != wakeFollowers_.end() && it->second.id == timerId) wakeFollowers_.erase(it);
+                              }),
+      timerId};
 }
 
 }  // namespace corvane

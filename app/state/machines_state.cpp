@@ -156,6 +156,7 @@ void MachinesState::stopTimersAndWatches() {
   lastProbeBackendOnline_.reset();
   safetyNet_.cancel();
   backgroundPausedAt_.reset();
+  stopWakeFollowers();
   stopMachineRecovery();
 }
 
@@ -168,6 +169,8 @@ std::optional<Future<void>> MachinesState::takePoolAndForgetMachines() {
     closing->onComplete([keep] {});
   }
   machines_.clear();
+  deviceHosts_.clear();
+  deviceHostReads_.clear();
   machineList_.clear();
   shareOffers_.clear();
   openMachineIds_.clear();

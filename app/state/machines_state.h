@@ -41,6 +41,7 @@
 #include "app/api/api_machines.h"
 #include "app/state/account_devices.h"
 #include "app/state/agents_machines.h"
+#include "app/state/device_hosts.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/guest_folders.h"
@@ -48,11 +49,13 @@
 #include "app/core/sleep_aware.h"
 #include "app/device_log/dev_log_history.h"
 #include "app/device_log/dev_log_removal.h"
+#include "app/measurement/product_flow.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
 #include "app/state/machine_state.h"
 #include "app/state/machines_family.h"
+#include "app/terminal/terminal_binary.h"
 #include "ui/foundation/lifetime.h"
 
 namespace corvane {
@@ -114,6 +117,13 @@ struct MachinesHooks {
   // Panes of machines, for the machine-id follow: the ids they show.
   std::function<std::vector<std::string>()> paneMachineIds;
   std::function<std::optional<std::string>()> strandedGuestMachineId;
+  // The store opened on one entry; a store entry opened or started on a
+  // machine; the main screen opening an installed product on a machine
+  // with an action.
+  std::function<void(const std::string& entryId)> openStore;
+  std::function<Future<void>(const std::string& entryId, const std::string& machineId)> openStoreAgent;
+  std::function<void(const std::string& machineId, const std::string& entryId, const std::string& action)>
+      openProduct;
 };
 
 struct MachinesStateDeps {
@@ -150,6 +160,14 @@ inline constexpr char kLocalOffline[] = "Corvane is offline. Run corvane login t
 inline constexpr char kRemoteOffline[] = "Corvane is offline. Run corvane start on that machine to reconnect.";
 inline constexpr char kReconnected[] = "Corvane reconnected; restoring terminal…";
 inline constexpr char kNoLongerLinked[] = "This machine is no longer linked. Link it again to reconnect.";
+// Why a measured connection attempt failed (health measure keys).
+inline constexpr char kConnectErrorAuth[] = "connect_error_auth";
+inline constexpr char kConnectErrorOffline[] = "connect_error_offline";
+inline constexpr char kConnectErrorOther[] = "connect_error_other";
+inline constexpr char kConnectErrorTimeout[] = "connect_error_timeout";
+inline constexpr char kConnectErrorUnlinked[] = "connect_error_unlinked";
+inline constexpr char kMachineMonitorEntry[] = "ombrix/machine-monitor";
+inline constexpr char kConnectBeforeMonitor[] = "Connect a machine before opening Machine Monitor.";
 inline constexpr char kOtherMachineNow[] =
     "This computer now runs as a different machine (sign-in changed). Open it from the rail.";
 
@@ -159,7 +177,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   ~MachinesState() override;
 
   // ---- the family (machines_state.cpp) ----
-  void attach(AppNotifier& app) override { app_ = &app; }
+  void attach(AppNotifier& app) override;
   void stopRecovery() override { stopMachineRecovery(); }
   void resetForNewEpoch() override;
   void stopRetries() override;
@@ -204,6 +222,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void noteSharingEnded(const std::string& machineId) override;
   void sharesChanged() override;
   void stopOfflineRetry(const std::string& machineId) override;
+  void followWake(const std::string& machineId, std::function<bool()> waking, std::function<void()> refresh) override;
+  void stopWakeFollowers() override { wakeFollowers_.clear(); }
+  bool followingWake(const std::string& machineId) const { return wakeFollowers_.count(machineId) > 0; }
   std::string machineSelectErrorText(const std::string& code, const std::string& machineName) const override;
 
   // ---- the table and its queries (machines_state.cpp) ----
@@ -262,6 +283,9 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   const std::optional<bool>& backendOnline() const { return backendOnline_; }
   void noteBackendOnline(bool online, bool refetch = true);
   MachinePool* pool() { return pool_.get(); }
+  // Who this client is to a terminal it attaches to: none on a viewer
+  // device; else "desktop", named after this computer's machine.
+  std::optional<TerminalClientDescriptor> localClientDescriptor() const;
 
   // ---- data load (machines_data_load.cpp) ----
   Future<void> loadMachineData(MachineStateRef state, bool force = false);
@@ -329,6 +353,12 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void dismissDeviceRemoval(const std::string& pub);
   // A "device_key_removed" payload; only this computer's own daemon's count.
   void deviceKeyRemoved(const std::string& machineId, const json::object& payload);
+  // The dispatcher's device events: "device_key_removed", "device_conflict"
+  // and "device_key_added" (only this computer's own daemon's count), and
+  // the desk devices' "dial_status" and "corvane_devices_changed".
+  void deviceEvent(const std::string& machineId, const std::string& type, const json::object& payload);
+  // "device_keys_changed": the list may have changed.
+  void deviceKeysChanged();
   // None when removed, else an error code.
   Future<std::optional<std::string>> removeDevice(std::string pub);
   Future<void> seeDeviceBaseline();
@@ -342,6 +372,15 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<std::optional<DeviceLogHistory>> loadDeviceHistory();
   Future<std::optional<AccountDevices>> loadDevices(std::function<void(const std::vector<std::string>&)> onListed = {});
   Future<std::optional<AccountDevices>> loadAccountDevices() override { return loadDevices(); }
+
+  // ---- desk devices of the account's computers (machines_device_hosts.cpp) ----
+  DeviceHosts& deviceHosts() { return deviceHosts_; }
+  // Rebuilds the hosts from the table: one per machine not shared with the user.
+  void syncDeviceHosts();
+  // Reads a computer's desk devices; a read in flight is joined. Never fails.
+  Future<void> readDeviceHost(MachineStateRef state);
+  // Not on a viewer device: rebuilds the hosts and reads every reachable one.
+  Future<void> refreshDevices();
 
   // ---- remote reads and machine sharing (machines_remote_reads.cpp) ----
   // The reply; {"error": code} when refused, {"error": "UNREACHABLE"} when unanswered.
@@ -367,6 +406,24 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<json::object> enableMachineGuests(std::string machineId);
   // None once added (and the machines reread), else the text to show.
   Future<std::optional<std::string>> addSharedMachine(std::string machineId);
+
+  // ---- wyl environments (machines_wyl.cpp) ----
+  // Reads the machine's installed list unless it is loaded (or `force`);
+  // a read in flight is joined. Never fails.
+  Future<void> probeWyl(const std::string& machineId, bool force = false, bool userAction = false);
+  // None on success, else the text to show (also kept in the entry's run).
+  Future<std::optional<std::string>> installWyl(std::string machineId, std::string entryId,
+                                                bool trustUnverified = false);
+  Future<std::optional<std::string>> updateWyl(std::string machineId, std::string entryId,
+                                               bool trustUnverified = false);
+  Future<std::optional<std::string>> removeWyl(std::string machineId, std::string entryId);
+  // Opens the machine monitor on the machine local models use: the store
+  // when it is not installed there, else the product, while `viewShown`.
+  Future<void> manageMachines(std::function<bool()> viewShown, std::optional<std::string> open = std::nullopt);
+  // A "wyl_install_status" payload; the dispatcher tells observers.
+  void applyWylInstallStatus(const std::string& machineId, const json::object& payload);
+  // Machines whose list is read again when they next connect.
+  const std::set<std::string>& wylReprobe() const { return wylReprobe_; }
 
   // ---- linking by password and the remote password (machines_passwords.cpp) ----
   // None on success, else the text to show. The password goes to the tool
@@ -430,6 +487,8 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // connections
   void onConnectionStatus(const std::string& machineId, ConnectionStatus status);
   void onMachineConnected(const std::string& machineId, MachineStateRef state);
+  // Begins a machine's connection measurement or finishes it.
+  void measureConnection(const std::string& machineId, ConnectionStatus status, ProductFlow flow, bool quiet);
 
   // data load
   Future<void> performMachineDataLoad(MachineStateRef state);
@@ -475,6 +534,14 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // remote reads
   Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
   Future<std::optional<MachineUsage>> readMachineUsage(MachineStateRef state);
+
+  // desk devices
+  Future<void> runDeviceHostRead(MachineStateRef state);
+
+  // wyls
+  Future<void> readWylList(MachineStateRef state, bool userAction);
+  Future<std::optional<std::string>> changeWyl(std::string machineId, std::string entryId, bool trustUnverified,
+                                               bool update);
 
   // passwords
   struct LinkAttempt {
@@ -542,6 +609,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   bool backgroundRereadRunning_ = false;
   bool backgroundRereadAgain_ = false;
   std::optional<MonoTime> backgroundPausedAt_;
+  std::map<std::string, MachineTimer> wakeFollowers_;
   uint64_t nextTimerId_ = 0;
 
   // This computer's daemon.
@@ -578,6 +646,15 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   int64_t deviceListVersion_ = 0;
   int64_t deviceSyncRound_ = 0;
   bool devicesSynced_ = false;
+
+  // Wyls.
+  std::set<std::string> wylReprobe_;
+
+  // Desk devices.
+  DeviceHosts deviceHosts_;
+  std::map<std::string, Future<void>> deviceHostReads_;
+  // The hosts follow every change of the state object.
+  ListenerSubscription hostsFollowApp_;
 
   // Links and the remote password.
   std::unique_ptr<CorvaneCliRunner> cliRunner_;

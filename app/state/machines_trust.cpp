@@ -24,10 +24,17 @@ void MachinesState::onLocalFailure(const std::string& machineId, int code, const
   MachineStateRef s = stateOf(machineId);
   if (!s) return;
   if (reason == "NOT_YOUR_MACHINE" || reason == "MACHINE_ENV_MISMATCH") {
+    if (app_) app().productConnections().refused(machineId, kConnectErrorOther);
     s->status = ConnectionStatus::disconnected;
     if (onSelectRefused) onSelectRefused(machineId, reason);
     notify();
     return;
+  }
+  if (app_) {
+    const char* measure = code == 4401 || code == 4403 ? kConnectErrorAuth
+                          : code == 4404               ? kConnectErrorUnlinked
+                                                       : kConnectErrorOther;
+    app().productConnections().refused(machineId, measure);
   }
   if (code == 4403) {
     if (s->local()) onLocalMachineMismatch(s, reason).ignore();
@@ -69,7 +76,7 @@ Future<void> MachinesState::runLinkRetry(std::string machineId, uint64_t timerId
   };
   auto current = [&] { return gen == epoch() && registered() && stateOf(machineId) == state && state->needsLink; };
   auto busy = [&] {
-    return trustedConnects_.count(machineId) > 0 || state->status == ConnectionStatus::connecting ||
+    return trustedConnects_.count(machineId) > 0 || machineLinks_.count(machineId) > 0 || state->status == ConnectionStatus::connecting ||
            state->status == ConnectionStatus::reconnecting || state->status == ConnectionStatus::connected;
   };
   try {
@@ -158,6 +165,9 @@ Future<bool> MachinesState::runConnectTrusted(std::string machineId) {
     }
   };
   ListenerSubscription listening = lifetime_.listen(app(), evaluate);
+  // Finished once below; a run this object's end cuts short finishes
+  // nothing, as the measurement may already be gone.
+  ProductMeasurement::Finisher measure = app().productConnections().manual(machineId);
   Timer limit = lifetime_.startTimer(kConnectTrustedLimit, [watch] {
     if (!watch->result.isCompleted()) watch->result.complete(false);
   });
@@ -173,7 +183,13 @@ Future<bool> MachinesState::runConnectTrusted(std::string machineId) {
   }
   auto answer = watch->result.future();
   const bool ok = co_await lifetime_.guard(std::move(answer));
-  co_return current() && ok;
+  if (!current()) {
+    measure(ProductOutcome::unknown);
+    co_return false;
+  }
+  if (!ok) app().productConnections().refused(machineId, state->needsLink ? kConnectErrorUnlinked : kConnectErrorTimeout);
+  measure(ok ? ProductOutcome::ok : ProductOutcome::failed);
+  co_return ok;
 }
 
 Future<void> MachinesState::onLocalMachineMismatch(MachineStateRef state, std::string reason) {

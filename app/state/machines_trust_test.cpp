@@ -19,6 +19,24 @@ std::vector<Duration> dialGaps(const FakeMachinePool& pool, const std::string& m
   return gaps;
 }
 
+// The signed-in account shares its usage, so connection attempts are measured.
+void measureConnections(AppNotifier& app) {
+  app.setCurrentUser(state_test::profile("u1"));
+  app.notifyChanged();  // the measurement follows the account
+  app.productMeasurement().setSignedOutSharing(true).ignore();
+  app.productMeasurement().savedChoice(json::object{{"enabled", true}, {"revision", 1}});
+}
+
+int64_t healthCount(AppNotifier& app, const std::string& measure) {
+  int64_t n = 0;
+  for (const std::string& key : app.productMeasurement().bucketKeys()) {
+    for (const auto& [name, count] : app.productMeasurement().bucket(key)) {
+      if (name == "health_desktop_" + measure) n += count;
+    }
+  }
+  return n;
+}
+
 TEST(MachineTrust, RefusalsAreHandledByReasonAndCloseCode) {
   struct Case {
     const char* name;
@@ -27,20 +45,22 @@ TEST(MachineTrust, RefusalsAreHandledByReasonAndCloseCode) {
     bool needsLink;
     bool disconnected;
     std::optional<std::string> refused;
+    const char* measured;  // why the measured attempt failed
   };
   const Case cases[] = {
-      {"not your machine", 4404, "NOT_YOUR_MACHINE", false, true, "NOT_YOUR_MACHINE"},
-      {"other environment", 4000, "MACHINE_ENV_MISMATCH", false, true, "MACHINE_ENV_MISMATCH"},
-      {"not linked", 4404, "E2E_DENIED", true, false, std::nullopt},
-      {"no peer link", 4404, "NO_PEER_LINK", true, false, std::nullopt},
-      {"authentication of another machine", 4403, "", false, false, std::nullopt},
-      {"authentication", 4401, "", false, false, std::nullopt},
-      {"another code", 1011, "", false, false, std::nullopt},
+      {"not your machine", 4404, "NOT_YOUR_MACHINE", false, true, "NOT_YOUR_MACHINE", kConnectErrorOther},
+      {"other environment", 4000, "MACHINE_ENV_MISMATCH", false, true, "MACHINE_ENV_MISMATCH", kConnectErrorOther},
+      {"not linked", 4404, "E2E_DENIED", true, false, std::nullopt, kConnectErrorUnlinked},
+      {"no peer link", 4404, "NO_PEER_LINK", true, false, std::nullopt, kConnectErrorUnlinked},
+      {"authentication of another machine", 4403, "", false, false, std::nullopt, kConnectErrorAuth},
+      {"authentication", 4401, "", false, false, std::nullopt, kConnectErrorAuth},
+      {"another code", 1011, "", false, false, std::nullopt, kConnectErrorOther},
   };
   for (const Case& c : cases) {
     MachinesFixture f;
     f.service->list({trustLocal(), listedMachine("m1")});
-    f.started();
+    AppNotifier& app = f.started();
+    measureConnections(app);
     std::optional<std::string> refused;
     f.machines->onSelectRefused = [&](const std::string&, const std::string& code) { refused = code; };
     f.pool->status("m1", ConnectionStatus::connecting);
@@ -52,6 +72,8 @@ TEST(MachineTrust, RefusalsAreHandledByReasonAndCloseCode) {
     EXPECT_EQ(f.machines->linkRetryPending("m1"), c.needsLink) << c.name;
     EXPECT_EQ(m1.status == ConnectionStatus::disconnected, c.disconnected) << c.name;
     EXPECT_EQ(refused, c.refused) << c.name;
+    f.pool->status("m1", ConnectionStatus::disconnected);
+    EXPECT_EQ(healthCount(app, c.measured), 1) << c.name;
   }
   MachinesFixture f;
   f.service->list({trustLocal()});
@@ -99,8 +121,9 @@ TEST(MachineTrust, AForcedRedialHappensAtMostOncePerThirtySeconds) {
 
 TEST(MachineTrust, ConnectTrustedJoinsAndAnswersByTheMachinesState) {
   MachinesFixture f;
-  f.service->list({trustLocal(), listedMachine("m1"), listedMachine("m2")});
-  f.started();
+  f.service->list({trustLocal(), listedMachine("m1"), listedMachine("m2"), listedMachine("m3")});
+  AppNotifier& app = f.started();
+  measureConnections(app);
   auto a = f.machines->connectTrusted("m1");
   auto b = f.machines->connectTrusted("m1");
   EXPECT_EQ(a.state(), b.state());
@@ -116,6 +139,18 @@ TEST(MachineTrust, ConnectTrustedJoinsAndAnswersByTheMachinesState) {
   f.loop.advance(1s);
   ASSERT_TRUE(silent.isComplete());
   EXPECT_FALSE(silent.value());
+  EXPECT_EQ(healthCount(app, kConnectErrorTimeout), 1);
+
+  // Seen connecting, then refused for want of a link.
+  auto unlinked = f.machines->connectTrusted("m3");
+  f.loop.runUntilIdle();
+  f.pool->status("m3", ConnectionStatus::connecting);
+  f.machines->onLocalFailure("m3", 4404, "E2E_DENIED");
+  f.pool->status("m3", ConnectionStatus::disconnected);
+  f.loop.runUntilIdle();
+  ASSERT_TRUE(unlinked.isComplete());
+  EXPECT_FALSE(unlinked.value());
+  EXPECT_EQ(healthCount(app, kConnectErrorUnlinked), 1);
 
   auto unknown = f.machines->connectTrusted("m-unknown");
   ASSERT_TRUE(unknown.isComplete());
@@ -361,6 +396,40 @@ TEST(MachineOffline, ABackgroundRereadCutShortByASignOutDoesNotBlockTheNextOnes)
   f.machines->rereadMachinesInBackground(true).ignore();
   f.loop.runUntilIdle();
   EXPECT_EQ(f.service->count("GET /api/machines"), reads + 1);
+}
+
+TEST(MachineOffline, AWakingModelIsFollowedEveryFiveSecondsForAMinute) {
+  MachinesFixture f;
+  f.service->list({trustLocal()});
+  f.started();
+  bool waking = true;
+  int refreshes = 0;
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  ASSERT_TRUE(f.machines->followingWake("m-local"));
+  f.loop.advance(60s);
+  EXPECT_EQ(refreshes, 12);
+  f.loop.advance(5s);  // the 13th tick ends it, still waking
+  EXPECT_EQ(refreshes, 12);
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+
+  // Nothing to follow once awake; no refresh while in the background.
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  f.app->appLifecycleChanged(ui::AppLifecycleState::hidden);
+  f.loop.advance(10s);
+  EXPECT_EQ(refreshes, 12);
+  waking = false;
+  f.loop.advance(5s);
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
+
+  // A sign-out stops the followers.
+  waking = true;
+  f.app->appLifecycleChanged(ui::AppLifecycleState::resumed);
+  f.machines->followWake("m-local", [&] { return waking; }, [&] { ++refreshes; });
+  f.app->logout().ignore();
+  f.loop.runUntilIdle();
+  EXPECT_FALSE(f.machines->followingWake("m-local"));
 }
 
 }  // namespace

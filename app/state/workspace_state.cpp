@@ -78,15 +78,8 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     return f;
   }
   std::optional<TerminalClientDescriptor> terminalClient() const override {
-    if (kViewerMode) return std::nullopt;
     MachinesState* machines = machinesState();
-    MachineStateRef local = machines ? machines->localMachineState() : nullptr;
-    std::string name;
-    if (local && local->machine.name) name = std::string(trimWhiteSpace(*local->machine.name));
-    if (name.empty()) name = std::string(trimWhiteSpace(localHostnameOrNull().value_or("")));
-    if (name.empty()) name = "Desktop";
-    return TerminalClientDescriptor{"desktop", std::string(cutUtf16(name, 64)),
-                                    local ? std::optional<std::string>(local->machine.machineId) : std::nullopt};
+    return machines ? machines->localClientDescriptor() : std::nullopt;
   }
   std::shared_ptr<MachineConn> terminalConn(const std::string& machineId) const {
     MachinesState* machines = machinesState();
