@@ -35,7 +35,13 @@ class AppConnectorsTest : public ::testing::Test {
       return s && s->agentLoadStatus == AgentLoadStatus::loaded && s->agents().size() == 3;
     }));
   }
-  void TearDown() override { controller.reset(); }
+  void TearDown() override {
+    controller.reset();
+    // Reads the state started on its own (session previews) end before the
+    // state does, so none is left waiting on the daemon's answer.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    f.loop.runUntil([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(1));
+  }
   bool waitFor(const std::function<bool()>& done) { return runLoopbackUntil(f, done); }
   WorkspaceState& workspace() { return dynamic_cast<WorkspaceState&>(f.app->workspaceFamily()); }
   void focus(const std::string& agentId) {

@@ -55,6 +55,8 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
   const char* kept = std::getenv("CORVANE_SHOT_DIR");
   const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
   const std::string screen = "$ make test\r\n\x1b[32m[ ok ]\x1b[0m 214 tests\r\n$ ";
+  // Chunks still on their way; dropped once each picture's pane is gone.
+  std::vector<Completer<boost::json::object>> pendingChunks;
   const Shot shots[] = {
       {"header-live", {1200, 220}, [&](auto& h, auto&) { h.start(screen); }},
       {"header-taken-over",
@@ -107,8 +109,8 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
        [&](auto& h, auto& a) {
          h.start("saved the picture to /work/out/login-shot.png\r\n$ ");
          // The first chunk told the size; the rest is still on its way.
-         a.readMediaChunk = [](std::string, std::string, std::string, int64_t offset, std::optional<std::string>) {
-           if (offset > 0) return Completer<boost::json::object>().future();
+         a.readMediaChunk = [&](std::string, std::string, std::string, int64_t offset, std::optional<std::string>) {
+           if (offset > 0) return pendingChunks.emplace_back().future();
            const std::string part(RemoteMediaChunk::kChunkBytes, 'x');
            return Future<boost::json::object>::ready(boost::json::object{
                {"media", true},
@@ -167,6 +169,7 @@ TEST(TerminalPaneHeaderPicture, HeaderStatesInBothThemes) {
         EXPECT_TRUE(t.buildFailures().empty());
         t.mount(ui::make<ui::SizedBox>({}));
         t.pump();
+        pendingChunks.clear();
       }
       ui::setTextShaper(nullptr);
     }
