@@ -17,7 +17,7 @@ namespace {
 constexpr auto kAwayBeforeOffer = std::chrono::seconds(300);
 constexpr auto kPhonePairTimeout = std::chrono::seconds(60);
 constexpr int kAfterWorkReadLimit = 3;
-// The away offer stops once the card was shown this often.
+// The away offer stops once the card was shown more often than this.
 constexpr int64_t kPhoneOfferShowCap = 2;
 
 int64_t showCountOf(const std::optional<std::string>& text) {

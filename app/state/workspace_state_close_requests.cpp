@@ -89,7 +89,7 @@ Future<void> WorkspaceState::requestCloseSwarm(std::string id) {
 Future<void> WorkspaceState::afterCloseGuards(std::vector<TerminalPanePtr> panes, std::function<Future<void>()> action) {
   for (const TerminalPanePtr& pane : panes) {
     if (!pane->closeGuard) continue;
-    auto asking = pane->closeGuard();
+    auto asking = lifetime_.guard(pane->closeGuard());
     const bool agreed = co_await asking;
     if (!agreed) co_return;
   }

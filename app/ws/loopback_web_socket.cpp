@@ -27,9 +27,7 @@ bool hasToken(const std::optional<std::string>& value, std::string_view token) {
     size_t comma = lower.find(',', start);
     std::string_view part(lower);
     part = part.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-    if (part == token) return true;
+    if (trimWhiteSpace(part) == token) return true;
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

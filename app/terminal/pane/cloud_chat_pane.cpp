@@ -51,7 +51,12 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
   void didUpdate(const CloudChatPane& old) override {
     const CloudChatPane::Args& was = old.args();
     const CloudChatPane::Args& now = view().args();
-    if (now.agent.id == was.agent.id && now.machineId == was.machineId && messageCount() == loadedCount_) return;
+    const bool sameAgent = now.agent.id == was.agent.id && now.machineId == was.machineId;
+    if (sameAgent && messageCount() == loadedCount_) return;
+    if (!sameAgent) {
+      loaded_ = false;
+      messages_.clear();
+    }
     load().ignore();
   }
 
@@ -188,11 +193,12 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
 
   Future<void> load() {
     loadedCount_ = messageCount();
+    const int64_t turn = ++loadTurn_;
     const CloudChatPane::Args& a = view().args();
     if (!a.host || !a.host->readTranscript) co_return;
     Future<std::optional<json::object>> reading = a.host->readTranscript(a.machineId, a.agent.id, 0);
     std::optional<json::object> reply = co_await lifetime().guard(std::move(reading));
-    if (!mounted() || !reply) co_return;
+    if (!mounted() || !reply || turn != loadTurn_) co_return;  // a newer read answers
     setState([&] {
       loaded_ = true;
       messages_ = cloudChatMessages(*reply);
@@ -247,6 +253,7 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
   bool loaded_ = false, busy_ = false;
   std::optional<std::string> error_;
   int64_t loadedCount_ = -1;
+  int64_t loadTurn_ = 0;
   int keyHandler_ = 0;
 };
 

@@ -109,6 +109,24 @@ TEST(CloudChatPane, ReadsTheTranscriptOncePerMessageCount) {
   EXPECT_TRUE(p.has("cloud-message-2"));
 }
 
+TEST(CloudChatPane, OnlyTheNewestReadShowsAndAnotherAgentStartsEmpty) {
+  CloudPane p;
+  p.mount();
+  p.answer(0, R"([{"from": "person", "id": "1", "text": "find the bug"}])");
+  p.agent.cloud->messages = 2;
+  p.mount();
+  p.agent.cloud->messages = 3;
+  p.mount();
+  ASSERT_EQ(p.reads.size(), 3u);
+  p.answer(2, R"([{"id": "3", "text": "newest"}])");
+  p.answer(1, R"([{"id": "2", "text": "older"}])");  // late: dropped
+  EXPECT_TRUE(p.has("cloud-message-3"));
+  EXPECT_FALSE(p.has("cloud-message-2"));
+  p.agent.id = "c2";
+  p.mount();
+  EXPECT_FALSE(p.has("cloud-message-3"));  // not the other agent's messages
+}
+
 TEST(CloudChatPane, BeforeTheFirstTranscriptItSaysItIsReading) {
   CloudPane p;
   p.agent.cloud->state = "idle";
