@@ -151,6 +151,46 @@ std::optional<AccountDevices> AccountDevices::fromDaemon(const std::optional<jso
   return list;
 }
 
+AccountDevice AccountDevice::fromRow(const DeviceLogRow& row) {
+  AccountDevice d;
+  d.pub = row.member.pub;
+  d.label = row.member.label;
+  d.kind = row.member.kind;
+  d.machineId = row.member.machineId;
+  d.addedAt = deviceTime(row.member.addedAt);
+  d.seq = row.member.seq;
+  d.fingerprint = row.fingerprint;
+  d.isSelf = row.isSelf;
+  d.pending = row.pending;
+  d.suspended = row.suspended;
+  d.confirmedOn = row.confirmedOn;
+  return d;
+}
+
+AccountDevices AccountDevices::fromListing(const DeviceLogListing& listing) {
+  AccountDevices list;
+  for (const DeviceLogRow& row : listing.rows) list.devices.push_back(AccountDevice::fromRow(row));
+  list.freezeReason = listing.freezeReason;
+  list.frozenPeers = listing.frozenPeers;
+  list.pending = listing.pending;
+  list.joinedSeq = listing.joinedSeq;
+  list.baselinePubs = listing.baseline;
+  list.baselineSeen = listing.baselineSeen;
+  list.registerError = listing.registerError;
+  for (const DepartedDevice& d : DepartedDevice::listFromJson(listing.departed)) list.departedPubs.push_back(d.pub);
+  return list;
+}
+
+DevicesRebaseline DevicesRebaseline::fromViewer(const DeviceLogRebaseline& result) {
+  DevicesRebaseline r;
+  r.added = result.added;
+  r.removed = result.removed;
+  if (result.head) r.head = result.head->toJson();
+  r.otherAccount = result.otherAccount;
+  r.logChanged = result.logChanged;
+  return r;
+}
+
 AccountDevices AccountDevices::withLastSeen(const std::map<std::string, int64_t>& lastSeen) const {
   AccountDevices copy = *this;
   for (AccountDevice& d : copy.devices) {

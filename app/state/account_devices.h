@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_log/viewer_device_log.h"
 #include "app/platform/failure.h"
 #include "ui/foundation/clock.h"
 
@@ -50,6 +51,7 @@ struct AccountDevice {
   // None when `pub`, `label`, `kind`, `fingerprint` or `addedAt` is missing
   // or of another type.
   static std::optional<AccountDevice> fromDaemon(const boost::json::value& json);
+  static AccountDevice fromRow(const DeviceLogRow& row);
 };
 
 // Another key that holds this computer's place.
@@ -91,6 +93,8 @@ struct AccountDevices {
 
   // None for none.
   static std::optional<AccountDevices> fromDaemon(const std::optional<boost::json::object>& json);
+  // A viewer's own log; it never carries a conflict.
+  static AccountDevices fromListing(const DeviceLogListing& listing);
   AccountDevices withLastSeen(const std::map<std::string, int64_t>& lastSeen) const;
 
   std::optional<AccountDevice> self() const;
@@ -115,6 +119,7 @@ struct DevicesRebaseline {
   bool logChanged = false;    // the list changed since the preview
   // {added, removed, head} or {"error": "LOG_CHANGED"|"OTHER_ACCOUNT"}; none for none.
   static std::optional<DevicesRebaseline> fromDaemon(const std::optional<boost::json::object>& json);
+  static DevicesRebaseline fromViewer(const DeviceLogRebaseline& result);
 };
 
 // The integer entries of an object from pub to milliseconds.

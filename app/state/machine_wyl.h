@@ -60,6 +60,8 @@ class MachineWyl {
 
   bool loaded = false;
   std::optional<Future<void>> probe;  // the list read in flight
+  // A forced read asked while one was in flight: it starts when that ends.
+  std::optional<Future<void>> queuedProbe;
   std::optional<std::string> error;   // of the last failed list read
   std::map<std::string, WylInstallProgress> installProgress;
   std::map<std::string, WylInstallRun> installRuns;

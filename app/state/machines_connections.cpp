@@ -78,12 +78,16 @@ void MachinesState::connectMachine(MachineState& state) {
 void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionStatus status) {
   MachineStateRef s = stateOf(machineId);
   if (!s) return;
-  const bool connecting = status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting;
+  // A disconnect while trust settles is shown as connecting: a redial follows.
+  const bool settling = status == ConnectionStatus::disconnected && trustSettling_.count(machineId) > 0;
+  const bool connecting =
+      settling || status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting;
   // A machine that needs a link redials by its link retry; that is no attempt of its own.
   const bool linkWait = s->needsLink && connecting;
   auto since = redialingSince_.find(machineId);
   const bool quiet = since != redialingSince_.end() && clock().now() - since->second < 30s;
   if (since != redialingSince_.end() && !(quiet && connecting)) redialingSince_.erase(since);
+  const ConnectionStatus shown = settling ? ConnectionStatus::connecting : status;
   if (app_) {
     std::optional<std::string> failure;
     if (s->needsLink) {
@@ -94,17 +98,18 @@ void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionS
     app().productConnections().status(machineId, status == ConnectionStatus::connected, connecting, failure,
                                       (!deps_.viewer && linkWait) || quiet);
     if (!linkWait) {
-      measureConnection(machineId, status, s->local() ? ProductFlow::workspaceConnect : ProductFlow::remoteConnect,
+      measureConnection(machineId, shown, s->local() ? ProductFlow::workspaceConnect : ProductFlow::remoteConnect,
                         quiet);
     }
   }
-  s->status = status;
+  s->status = shown;
   if (status == ConnectionStatus::connected) {
     onMachineConnected(machineId, s);
+    refreshDeviceLogAfterReconnect();
   } else if (status == ConnectionStatus::reconnecting || status == ConnectionStatus::disconnected) {
     if (deps_.hooks.stopAgentSyncTimer) deps_.hooks.stopAgentSyncTimer(machineId);
     if (deps_.hooks.clearMachineActivity) deps_.hooks.clearMachineActivity(machineId);
-    if (!s->needsLink) applyNodeStatus(s, false, std::string("socket ") + connectionStatusName(status));
+    if (!s->needsLink && !settling) applyNodeStatus(s, false, std::string("socket ") + connectionStatusName(status));
   }
   notify();
 }
@@ -127,11 +132,12 @@ void MachinesState::measureConnection(const std::string& machineId, ConnectionSt
 
 void MachinesState::onMachineConnected(const std::string& machineId, MachineStateRef state) {
   state->conn = pool_ ? pool_->current(machineId) : nullptr;
-  if (!deps_.viewer && isOwnDaemonMachine(machineId)) syncPendingDevices();
+  if (!deviceLog_ && isOwnDaemonMachine(machineId)) syncPendingDevices();
   resetMachineDiscovery(*state);
   markSessionsUnreachable(*state, kReconnected);
   state->needsLink = false;
   stopLinkRetry(machineId);
+  forgetTrustSettle(machineId);
   if (deps_.hooks.machineConnected) deps_.hooks.machineConnected(machineId);
   if (state->isThisComputer && !state->localEndpoint) state->localEndpoint = localEndpoint_;
   applyNodeStatus(state, true, "socket connected");

@@ -17,6 +17,7 @@ constexpr Duration kDeviceListTimeout = 5s;
 void MachinesState::attach(AppNotifier& app) {
   app_ = &app;
   hostsFollowApp_ = lifetime_.listen(app, [this] { syncDeviceHosts(); });
+  initDeviceLog();
 }
 
 void MachinesState::syncDeviceHosts() {

@@ -52,8 +52,27 @@ std::string NewDeviceNotice::sentence() const {
 Future<void> MachinesState::syncDevices() {
   try {
     const int64_t round = ++deviceSyncRound_;
-    // A viewer reads its own device log, which this build does not have.
-    if (deps_.viewer || !app_) co_return;
+    if (!app_) co_return;
+    if (deps_.viewer) {
+      // A viewer reads its own device log.
+      if (!deviceLog_) co_return;
+      auto listing = deviceLog_->list();
+      DeviceLogListing read = co_await lifetime_.guard(std::move(listing));
+      if (round != deviceSyncRound_ || app().status() == AppStatus::unauthenticated) co_return;
+      devicesSynced_ = true;
+      std::vector<NewDeviceNotice> candidates;
+      for (const DeviceLogRow& row : read.rows) {
+        candidates.push_back(NewDeviceNotice{row.member.pub, row.member.label, row.member.kind, "", row.suspended});
+      }
+      DeviceSyncReading logReading;
+      logReading.frozen = read.freezeReason.has_value();
+      logReading.registerError = read.registerError;
+      logReading.pending = read.pending;
+      logReading.candidates = std::move(candidates);
+      logReading.departed = DepartedDevice::listFromJson(read.departed);
+      applyDeviceSync(std::move(logReading));
+      co_return;
+    }
     ApiDevices api(app().api());
     auto reading = api.daemonDevices();
     std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
@@ -69,49 +88,75 @@ Future<void> MachinesState::syncDevices() {
     if (round != deviceSyncRound_ || app().status() == AppStatus::unauthenticated) co_return;
     devicesSynced_ = true;
     if (!hasPending) co_return;
-    bool changed = false;
-    const bool tooMany = list->registerError == std::optional<std::string>("TOO_MANY");
-    if (deviceListFrozen_ || tooMany != deviceListFull_) changed = true;
-    deviceListFrozen_ = false;
-    deviceListFull_ = tooMany;
-    std::vector<NewDeviceNotice> fresh;
-    for (const std::string& pub : list->pending) {
-      if (seenDevicePubs_.count(pub)) continue;
-      for (const AccountDevice& d : list->devices) {
-        if (d.pub != pub) continue;
-        fresh.push_back(NewDeviceNotice{d.pub, d.label, d.kind, d.fingerprint, d.suspended});
-        break;
-      }
+    std::vector<NewDeviceNotice> candidates;
+    for (const AccountDevice& d : list->devices) {
+      candidates.push_back(NewDeviceNotice{d.pub, d.label, d.kind, d.fingerprint, d.suspended});
     }
-    if (!sameNoticePubs(fresh, newDevices_)) {
-      newDevices_ = std::move(fresh);
-      changed = true;
-    }
-    std::vector<DepartedDevice> gone;
-    for (const DepartedDevice& d : departed) {
-      if (!seenDevicePubs_.count(d.pub)) gone.push_back(d);
-    }
-    if (!sameDepartures(gone, departedDevices_)) {
-      departedDevices_ = std::move(gone);
-      changed = true;
-    }
-    if (!list->conflict) dismissedConflictPub_.reset();
-    std::optional<DeviceConflict> shown = list->conflict;
-    if (shown && shown->pub == dismissedConflictPub_) shown.reset();
-    const auto pubOf = [](const std::optional<DeviceConflict>& c) { return c ? std::optional(c->pub) : std::nullopt; };
-    if (pubOf(shown) != pubOf(deviceConflict_)) {
-      deviceConflict_ = shown;
-      notify();
-      co_return;
-    }
-    if (changed) notify();
+    DeviceSyncReading daemonReading;
+    daemonReading.registerError = list->registerError;
+    daemonReading.pending = list->pending;
+    daemonReading.candidates = std::move(candidates);
+    daemonReading.departed = std::move(departed);
+    daemonReading.conflict = list->conflict;
+    daemonReading.handlesConflicts = true;
+    applyDeviceSync(std::move(daemonReading));
   } catch (...) {
     // A failed sync changes nothing; the next one tries again.
   }
 }
 
+void MachinesState::applyDeviceSync(DeviceSyncReading reading) {
+  bool changed = false;
+  const bool tooMany = reading.registerError == std::optional<std::string>("TOO_MANY");
+  if (reading.frozen != deviceListFrozen_ || tooMany != deviceListFull_) changed = true;
+  deviceListFrozen_ = reading.frozen;
+  deviceListFull_ = tooMany;
+  std::vector<NewDeviceNotice> fresh;
+  for (const std::string& pub : reading.pending) {
+    if (seenDevicePubs_.count(pub)) continue;
+    for (const NewDeviceNotice& candidate : reading.candidates) {
+      if (candidate.pub != pub) continue;
+      fresh.push_back(candidate);
+      break;
+    }
+  }
+  if (!sameNoticePubs(fresh, newDevices_)) {
+    newDevices_ = std::move(fresh);
+    changed = true;
+  }
+  std::vector<DepartedDevice> gone;
+  for (const DepartedDevice& d : reading.departed) {
+    if (!seenDevicePubs_.count(d.pub)) gone.push_back(d);
+  }
+  if (!sameDepartures(gone, departedDevices_)) {
+    departedDevices_ = std::move(gone);
+    changed = true;
+  }
+  if (!reading.conflict) dismissedConflictPub_.reset();
+  if (reading.handlesConflicts) {
+    std::optional<DeviceConflict> shown = reading.conflict;
+    if (shown && shown->pub == dismissedConflictPub_) shown.reset();
+    const auto pubOf = [](const std::optional<DeviceConflict>& c) { return c ? std::optional(c->pub) : std::nullopt; };
+    if (pubOf(shown) != pubOf(deviceConflict_)) {
+      deviceConflict_ = shown;
+      notify();
+      return;
+    }
+  }
+  if (changed) notify();
+}
+
 void MachinesState::persistSeen(DismissDevicesOptions options) {
-  if (deps_.viewer || !app_) return;
+  if (deps_.viewer) {
+    if (!deviceLog_) return;
+    if (options.baseline) {
+      deviceLog_->seeBaseline().ignore();
+    } else {
+      deviceLog_->dismiss(options.confirm, std::move(options.pub), std::move(options.pubs)).ignore();
+    }
+    return;
+  }
+  if (!app_) return;
   auto api = std::make_shared<ApiDevices>(app().api());
   Future<bool> storing = api->daemonDismissDevices(std::move(options));
   storing.onComplete([api] {});
@@ -253,7 +298,7 @@ void MachinesState::deviceEvent(const std::string& machineId, const std::string&
 }
 
 void MachinesState::deviceKeysChanged() {
-  // On a desktop the daemon holds the list; a viewer's device log is not built.
+  // The daemon's list; a viewer's log tells its own changes.
   if (!deps_.viewer) syncDevices().ignore();
   ++deviceListVersion_;
   notify();
@@ -266,9 +311,17 @@ void MachinesState::dismissDeviceConflict() {
 }
 
 Future<std::optional<std::string>> MachinesState::removeDevice(std::string pub) {
-  ApiDevices api(app().api());
-  auto removing = api.daemonRemoveDevice(pub);
-  std::optional<std::string> error = co_await lifetime_.guard(std::move(removing));
+  std::optional<std::string> error = "UNAVAILABLE";
+  if (deps_.viewer) {
+    if (deviceLog_) {
+      auto removing = deviceLog_->remove(pub);
+      error = co_await lifetime_.guard(std::move(removing));
+    }
+  } else {
+    ApiDevices api(app().api());
+    auto removing = api.daemonRemoveDevice(pub);
+    error = co_await lifetime_.guard(std::move(removing));
+  }
   if (!error) std::erase_if(newDevices_, [&](const NewDeviceNotice& n) { return n.pub == pub; });
   ++deviceListVersion_;
   notify();
@@ -276,8 +329,12 @@ Future<std::optional<std::string>> MachinesState::removeDevice(std::string pub) 
 }
 
 Future<std::optional<DeviceLogHistory>> MachinesState::loadDeviceHistory() {
-  // A viewer device reads its history from its own device log.
-  if (deps_.viewer) co_return std::nullopt;
+  if (deps_.viewer) {
+    if (!deviceLog_) co_return std::nullopt;
+    auto reading = deviceLog_->history();
+    DeviceLogHistory history = co_await lifetime_.guard(std::move(reading));
+    co_return history;
+  }
   ApiDevices api(app().api());
   auto reading = api.daemonDeviceHistory();
   std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
@@ -289,22 +346,38 @@ Future<std::optional<DeviceLogHistory>> MachinesState::loadDeviceHistory() {
 
 Future<void> MachinesState::seeDeviceBaseline() {
   deviceBaselineSeen_ = true;
-  ApiDevices api(app().api());
-  DismissDevicesOptions baseline;
-  baseline.baseline = true;
-  auto storing = api.daemonDismissDevices(std::move(baseline));
-  co_await lifetime_.guard(std::move(storing));
+  if (deps_.viewer) {
+    if (deviceLog_) {
+      auto storing = deviceLog_->seeBaseline();
+      co_await lifetime_.guard(std::move(storing));
+    }
+  } else {
+    ApiDevices api(app().api());
+    DismissDevicesOptions baseline;
+    baseline.baseline = true;
+    auto storing = api.daemonDismissDevices(std::move(baseline));
+    co_await lifetime_.guard(std::move(storing));
+  }
   ++deviceListVersion_;
   notify();
 }
 
 Future<std::optional<DevicesRebaseline>> MachinesState::rebaselineDevices(bool confirm,
                                                                          std::optional<json::object> head) {
-  ApiDevices api(app().api());
   if (!confirm) head.reset();
-  auto asking = api.daemonRebaselineDevices(confirm, std::move(head));
-  std::optional<json::object> reply = co_await lifetime_.guard(std::move(asking));
-  std::optional<DevicesRebaseline> result = DevicesRebaseline::fromDaemon(reply);
+  std::optional<DevicesRebaseline> result;
+  if (deps_.viewer) {
+    if (!deviceLog_) co_return std::nullopt;
+    std::optional<DevLogHead> logHead = head ? DevLogHead::fromJson(*head) : std::nullopt;
+    auto asking = deviceLog_->rebaseline(confirm, logHead);
+    std::optional<DeviceLogRebaseline> answer = co_await lifetime_.guard(std::move(asking));
+    if (answer) result = DevicesRebaseline::fromViewer(*answer);
+  } else {
+    ApiDevices api(app().api());
+    auto asking = api.daemonRebaselineDevices(confirm, std::move(head));
+    std::optional<json::object> reply = co_await lifetime_.guard(std::move(asking));
+    result = DevicesRebaseline::fromDaemon(reply);
+  }
   if (confirm && result && !result->logChanged && !result->otherAccount) {
     ++deviceListVersion_;
     notify();
@@ -341,14 +414,27 @@ void MachinesState::announceDevice(const NewDeviceNotice& notice, bool always) {
 
 Future<std::optional<AccountDevices>> MachinesState::loadDevices(
     std::function<void(const std::vector<std::string>&)> onListed) {
-  ApiDevices api(app().api());
-  auto reading = api.daemonDevices();
-  std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
-  if (onListed) {
+  const auto tellListed = [&] {
+    if (!onListed) return;
     std::vector<std::string> pubs;
     for (const NewDeviceNotice& n : newDevices_) pubs.push_back(n.pub);
     onListed(pubs);
+  };
+  if (deps_.viewer) {
+    if (!deviceLog_) co_return std::nullopt;
+    auto listing = deviceLog_->list();
+    DeviceLogListing read = co_await lifetime_.guard(std::move(listing));
+    AccountDevices list = AccountDevices::fromListing(read);
+    tellListed();
+    ApiDevices api(app().api());
+    auto seeing = api.deviceKeysSeen();
+    std::map<std::string, int64_t> seen = co_await lifetime_.guard(std::move(seeing));
+    co_return list.withLastSeen(seen);
   }
+  ApiDevices api(app().api());
+  auto reading = api.daemonDevices();
+  std::optional<json::object> reply = co_await lifetime_.guard(std::move(reading));
+  tellListed();
   co_return AccountDevices::fromDaemon(reply);
 }
 
@@ -363,6 +449,7 @@ void MachinesState::clearDeviceNotices() {
   deviceListFrozen_ = false;
   deviceListFull_ = false;
   devicesSynced_ = false;
+  removedMachines_.clear();
   ++deviceSyncRound_;
 }
 

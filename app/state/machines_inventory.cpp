@@ -44,6 +44,7 @@ bool MachinesState::inventoryCurrent(int64_t epoch, int64_t round) const {
 Future<std::optional<int64_t>> MachinesState::refreshMachineInventory() {
   const int64_t gen = epoch();
   const int64_t round = ++inventoryRound_;
+  if (deps_.viewer) deafMachineListWatch().start();
   if (machineList_.empty() && !firstMachinesLoading_) {
     firstMachinesLoading_ = true;
     notify();
@@ -277,6 +278,14 @@ void MachinesState::autoConnectAndLoadMachines() {
       }
     }
   }
+  if (deviceLog_) {
+    std::vector<MachineStateRef> states;
+    for (const Machine& m : machineList_) {
+      if (MachineStateRef s = stateOf(m.machineId)) states.push_back(s);
+    }
+    connectAfterDeviceLog(std::move(states)).ignore();
+    return;
+  }
   for (const Machine& m : machineList_) {
     MachineStateRef s = stateOf(m.machineId);
     if (!s || (s->needsLink && linkRetryPending(m.machineId))) continue;
@@ -285,7 +294,10 @@ void MachinesState::autoConnectAndLoadMachines() {
   }
 }
 
-Future<void> MachinesState::retryMachines() { return retryMachinesRun(false); }
+Future<void> MachinesState::retryMachines() {
+  if (deafWatch_) deafWatch_->reset();
+  return retryMachinesRun(false);
+}
 
 Future<void> MachinesState::retryMachinesRun(bool automatic) {
   if (machineRetry_) return *machineRetry_;

@@ -194,6 +194,7 @@ Future<void> MachinesState::pollLocalMachine(MachineStateRef state) {
 
 Future<void> MachinesState::rereadMachinesInBackground(bool force) {
   if (!authenticated()) co_return;
+  if (force && deafWatch_) deafWatch_->reset();
   if (backgroundRereadRunning_) {
     if (force) backgroundRereadAgain_ = true;
     co_return;
@@ -316,6 +317,67 @@ void MachinesState::followWake(const std::string& machineId, std::function<bool(
                                 if (it != wakeFollowers_.end() && it->second.id == timerId) wakeFollowers_.erase(it);
                               }),
       timerId};
+}
+
+bool MachinesState::viewerIsDeaf() const {
+  if (!deps_.viewer) return false;
+  return std::none_of(machines_.begin(), machines_.end(), [](const MachineStateRef& s) {
+    return !s->machine.shared && s->status == ConnectionStatus::connected;
+  });
+}
+
+bool MachinesState::deafReadWanted() const {
+  return app_ && active() && viewerIsDeaf() && !recoveryTimer_.isActive() && !machineRetry_;
+}
+
+Future<void> MachinesState::rereadMachinesWhileDeaf() {
+  if (!app_ || !authenticated() || !viewerIsDeaf()) return readyVoid();
+  return rereadMachinesInBackground(false);
+}
+
+MachineListWatch& MachinesState::deafMachineListWatch() {
+  if (!deafWatch_) {
+    deafWatch_ = std::make_unique<MachineListWatch>(MachineListWatch::Calls{
+        .wanted = [this] { return deafReadWanted(); },
+        .read = [this] { return rereadMachinesWhileDeaf(); },
+        .delays =
+            [this] {
+              if (waitsForFirstComputer()) return std::vector<Duration>{4s, 8s, 10s};
+              if (!asleepComputers().empty()) return std::vector<Duration>{4s, 8s, 15s, 30s};
+              return std::vector<Duration>{20s};
+            },
+    });
+  }
+  return *deafWatch_;
+}
+
+std::vector<MachineStateRef> MachinesState::asleepComputers() const {
+  std::vector<MachineStateRef> computers;
+  for (const MachineStateRef& s : machines_) {
+    if (s->machine.shared || removedMachines_.count(s->machine.machineId)) continue;
+    if (s->needsLink || !s->isOffline()) return {};
+    computers.push_back(s);
+  }
+  return computers;
+}
+
+bool MachinesState::computerConnectedOrComing() const {
+  return std::any_of(machines_.begin(), machines_.end(), [](const MachineStateRef& s) {
+    return !s->machine.shared && !s->needsLink && s->nodeOnline != std::optional<bool>(false) &&
+           (s->status == ConnectionStatus::connected || s->status == ConnectionStatus::connecting ||
+            s->status == ConnectionStatus::reconnecting);
+  });
+}
+
+bool MachinesState::machineInventorySettled() const {
+  return machinesLoaded_ && !firstMachinesLoading_ && !machineListStale_ && !machineLoadError_;
+}
+
+bool MachinesState::waitsForFirstComputer() const {
+  if (computerConnectedOrComing()) return false;
+  if (!machinesLoaded_) return true;
+  if (machineInventorySettled()) return asleepComputers().empty();
+  return false;
 }
 
 }  // namespace corvane

@@ -144,6 +144,7 @@ void MachinesState::resetForNewEpoch() {
 void MachinesState::stopRetries() {
   stopAllOfflineRetries();
   stopAllLinkRetries();
+  forgetAllTrustSettles();
   lastForcedRedial_.clear();
   redialingSince_.clear();
 }
@@ -158,6 +159,7 @@ void MachinesState::stopTimersAndWatches() {
   backgroundPausedAt_.reset();
   stopWakeFollowers();
   stopMachineRecovery();
+  if (deafWatch_) deafWatch_->stop();
 }
 
 std::optional<Future<void>> MachinesState::takePoolAndForgetMachines() {

@@ -41,7 +41,9 @@
 #include "app/api/api_machines.h"
 #include "app/state/account_devices.h"
 #include "app/state/agents_machines.h"
+#include "app/state/bring_agent_offer.h"
 #include "app/state/device_hosts.h"
+#include "app/state/machine_list_watch.h"
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/guest_folders.h"
@@ -49,12 +51,14 @@
 #include "app/core/sleep_aware.h"
 #include "app/device_log/dev_log_history.h"
 #include "app/device_log/dev_log_removal.h"
+#include "app/device_log/viewer_device_log.h"
 #include "app/measurement/product_flow.h"
 #include "app/platform/remote_media_failure.h"
 #include "app/state/machine_local_daemon.h"
 #include "app/state/machine_pool.h"
 #include "app/state/machine_state.h"
 #include "app/state/machines_family.h"
+#include "app/state/swarm_join_seen.h"
 #include "app/terminal/terminal_binary.h"
 #include "ui/foundation/lifetime.h"
 
@@ -142,6 +146,17 @@ struct MachinesStateDeps {
   std::shared_ptr<PeerLinkClient> peerLink;
   // Pause between the two tries of a listing.
   Duration listingRetryPause = std::chrono::milliseconds(500);
+  // A viewer device's key store and device log; none on a desktop with its own daemon.
+  ViewerServices viewerServices;
+};
+
+// What the offers of newly joined Swarms use: the join record, the
+// bring-agent offers, the signed-in user and who owns a Swarm.
+struct MachineJoinOffers {
+  std::shared_ptr<SwarmJoinRecord> record;  // none: no checks
+  BringAgentOffers* offers = nullptr;
+  std::function<std::optional<std::string>()> userId;
+  std::function<bool(const std::string& swarmId, const std::string& userId)> ownsSwarm;
 };
 
 // The usage readings of one of the account's own machines.
@@ -195,6 +210,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void clearDeviceNotices() override;
   std::optional<std::string> localMachineId() const override;
   const std::vector<Machine>& machines() const override { return machineList_; }
+  void returnedToForeground() override;
 
   // ---- the agents state's view (machines_agents.cpp) ----
   std::optional<AgentMachineFacts> facts(const std::string& machineId) const override;
@@ -305,6 +321,34 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   bool offlineRetryPending(const std::string& machineId) const { return offlineRetries_.count(machineId) > 0; }
   bool safetyNetArmed() const { return safetyNet_.isActive(); }
 
+  // ---- the viewer's machine-list watch (machines_offline.cpp) ----
+  // A viewer device without a connected machine of its own.
+  bool viewerIsDeaf() const;
+  bool deafReadWanted() const;
+  Future<void> rereadMachinesWhileDeaf();
+  MachineListWatch& deafMachineListWatch();
+  // Not shared, not removed in the device log, and all offline (else none).
+  std::vector<MachineStateRef> asleepComputers() const;
+  bool computerConnectedOrComing() const;
+  bool machineInventorySettled() const;
+  bool waitsForFirstComputer() const;
+
+  // ---- the viewer's device log (machines_device_log.cpp) ----
+  ViewerDeviceLog* deviceLog() const { return deviceLog_.get(); }
+  // This computer's host name, trimmed, else "Desktop app".
+  std::string deviceLabel() const;
+  // Whether the viewer's key store holds the machine's key; false on failure.
+  Future<bool> holdsMachineKey(std::string machineId);
+  // At most once per 30 s: makes sure this device is still in the log.
+  void refreshDeviceLogAfterReconnect();
+  // The first connection of the account's machines on a viewer: those
+  // whose keys are unknown wait for the log, at most 5 s.
+  Future<void> connectAfterDeviceLog(std::vector<MachineStateRef> states);
+  Future<void> redialPinnedMachines();
+  Future<void> rereadRemovedMachines();
+  // Machines a removal in the device log took out, with its sequence number.
+  const std::map<std::string, int64_t>& removedMachines() const { return removedMachines_; }
+
   // ---- this computer's daemon (machines_local_daemon.cpp) ----
   Future<void> ensureCliDaemonReady();
   const std::optional<LocalCliEndpoint>& localEndpoint() const { return localEndpoint_; }
@@ -316,6 +360,10 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<void> forceRedial(const std::string& machineId);
   Future<bool> connectTrusted(const std::string& machineId);
   bool linkRetryPending(const std::string& machineId) const { return linkRetries_.count(machineId) > 0; }
+  // One round of settling a trust refusal through the device log (viewer only).
+  Future<void> settleTrust(std::string machineId, std::string reason);
+  bool trustSettling(const std::string& machineId) const { return trustSettling_.count(machineId) > 0; }
+  int trustSettleRounds(const std::string& machineId) const;
   const std::set<std::string>& localMismatches() const { return localMismatches_; }
   // A selection refused by the daemon ("NOT_YOUR_MACHINE", …), shown by the
   // dispatcher; empty: the machine is only marked disconnected.
@@ -425,6 +473,14 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // Machines whose list is read again when they next connect.
   const std::set<std::string>& wylReprobe() const { return wylReprobe_; }
 
+  // ---- offers of newly joined Swarms (machines_join_offers.cpp) ----
+  void attachJoinOffers(MachineJoinOffers offers) { joinOffers_ = std::move(offers); }
+  // Offers to bring an agent into each of the Swarms that is new for the
+  // user and not the user's own; nothing while a check runs.
+  Future<void> addMachineWhereNew(std::vector<std::string> swarmIds, std::set<std::string> placedIds);
+  Future<void> addMachineOnJoin(std::string swarmId, std::string role);
+  bool joinCheckRunning() const { return joinCheck_.has_value(); }
+
   // ---- linking by password and the remote password (machines_passwords.cpp) ----
   // None on success, else the text to show. The password goes to the tool
   // on its standard input only.
@@ -525,11 +581,32 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   void stopLinkRetry(const std::string& machineId);
   void stopAllLinkRetries();
   void redial(const std::string& machineId);
+  void endTrustSettle(const std::string& machineId);
+  void forgetTrustSettle(const std::string& machineId);
+  void forgetAllTrustSettles();
   Future<void> onLocalMachineMismatch(MachineStateRef state, std::string reason);
   Future<bool> runConnectTrusted(std::string machineId);
 
   // devices
   void persistSeen(DismissDevicesOptions options);
+  // What one read of the device list reported.
+  struct DeviceSyncReading {
+    bool frozen = false;
+    std::optional<std::string> registerError;
+    std::vector<std::string> pending;
+    std::vector<NewDeviceNotice> candidates;
+    std::vector<DepartedDevice> departed;
+    std::optional<DeviceConflict> conflict;
+    bool handlesConflicts = false;
+  };
+  void applyDeviceSync(DeviceSyncReading reading);
+  void initDeviceLog();
+  Future<std::optional<DevLogBatch>> readDeviceLogEntries(int64_t since);
+  Future<std::optional<DevLogAppended>> appendDeviceLogEntry(DevLogEntry entry);
+  Future<json::array> readDeviceLogAcks(int64_t since);
+  Future<bool> postDeviceLogAck(DevAck ack);
+  Future<void> deviceRemovedHere();
+  void deviceLogChanged();
 
   // remote reads
   Future<json::object> sharedMachines(std::string machineId, json::object payload, Duration timeout = 30s);
@@ -538,8 +615,12 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // desk devices
   Future<void> runDeviceHostRead(MachineStateRef state);
 
+  // join offers
+  Future<void> runJoinCheck(std::vector<std::string> swarmIds, std::set<std::string> placedIds, std::string userId);
+
   // wyls
   Future<void> readWylList(MachineStateRef state, bool userAction);
+  Future<void> readWylListAfter(MachineStateRef state, Future<void> running, bool userAction);
   Future<std::optional<std::string>> changeWyl(std::string machineId, std::string entryId, bool trustUnverified,
                                                bool update);
 
@@ -627,6 +708,15 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::map<std::string, Future<bool>> trustedConnects_;
   std::map<std::string, MonoTime> lastForcedRedial_;
   std::map<std::string, MonoTime> redialingSince_;
+  std::map<std::string, int> trustSettleRounds_;
+  std::set<std::string> trustSettling_;
+  std::map<std::string, Completer<void>> trustSettleWaits_;
+
+  // The viewer's device log and machine-list watch.
+  std::shared_ptr<ViewerDeviceLog> deviceLog_;
+  std::optional<MonoTime> lastDeviceRegisterCheck_;
+  std::map<std::string, int64_t> removedMachines_;
+  std::unique_ptr<MachineListWatch> deafWatch_;
 
   // Edits.
   std::map<std::string, std::shared_ptr<MachineEdit>> machineEdits_;
@@ -649,6 +739,10 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
 
   // Wyls.
   std::set<std::string> wylReprobe_;
+
+  // Offers of newly joined Swarms.
+  MachineJoinOffers joinOffers_;
+  std::optional<Future<void>> joinCheck_;
 
   // Desk devices.
   DeviceHosts deviceHosts_;

@@ -8,6 +8,7 @@
 #include "app/logging/app_log.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
+#include "ui/foundation/async.h"
 
 namespace corvane {
 
@@ -17,6 +18,11 @@ constexpr Duration kFirstLinkRetry = 5s;
 constexpr Duration kLongestLinkRetry = 30s;
 constexpr Duration kForcedRedialSpacing = 30s;
 constexpr Duration kConnectTrustedLimit = 12s;
+constexpr int kMostSettleRounds = 2;
+constexpr auto kSettleWait = std::chrono::milliseconds(7500);
+constexpr Duration kFirstDeniedPause = 1s;
+
+std::string shortId(const std::string& machineId) { return machineId.substr(0, 8); }
 
 }  // namespace
 
@@ -40,8 +46,119 @@ void MachinesState::onLocalFailure(const std::string& machineId, int code, const
     if (s->local()) onLocalMachineMismatch(s, reason).ignore();
     return;
   }
-  // With no device log to settle trust through, a trust refusal needs a link.
-  if (code == 4404) markNeedsLink(*s);
+  if (code != 4404) return;
+  if (deviceLog_ && (reason == "NO_PEER_LINK" || reason == "E2E_DENIED")) {
+    if (trustSettleRounds(machineId) < kMostSettleRounds) {
+      if (trustSettling_.insert(machineId).second) settleTrust(machineId, reason).ignore();
+      return;
+    }
+    if (!s->needsLink) {
+      appLog().info("link", shortId(machineId) + " still refused (" + reason + ") after the device list was checked");
+    }
+  }
+  // Without a device log to settle trust through, a trust refusal needs a link.
+  if (deviceLog_) deviceLog_->refresh().ignore();
+  markNeedsLink(*s);
+}
+
+int MachinesState::trustSettleRounds(const std::string& machineId) const {
+  auto it = trustSettleRounds_.find(machineId);
+  return it == trustSettleRounds_.end() ? 0 : it->second;
+}
+
+Future<void> MachinesState::settleTrust(std::string machineId, std::string reason) {
+  if (!deviceLog_) co_return;
+  const int64_t gen = epoch();
+  const int round = ++trustSettleRounds_[machineId];
+  Completer<void> wait;
+  trustSettleWaits_[machineId] = wait;
+  const MonoTime started = clock().now();
+  auto current = [this, gen, &machineId, &wait] {
+    auto it = trustSettleWaits_.find(machineId);
+    return gen == epoch() && it != trustSettleWaits_.end() &&
+           it->second.future().state() == wait.future().state() && stateOf(machineId) != nullptr;
+  };
+  const std::string prefix = shortId(machineId) + " refused (" + reason + ")";
+  // However the round ends, it ends while it is still the machine's round.
+  struct EndRound {
+    MachinesState& self;
+    const std::string& id;
+    const Completer<void>& round;
+    ~EndRound() {
+      auto it = self.trustSettleWaits_.find(id);
+      if (it != self.trustSettleWaits_.end() && it->second.future().state() == round.future().state()) {
+        self.endTrustSettle(id);
+      }
+    }
+  } endRound{*this, machineId, wait};
+  try {
+    DeviceLogRegistration registration = DeviceLogRegistration::missing;
+    try {
+      auto registering = withTimeout(deviceLog_->ensureRegistered(), kSettleWait);
+      registration = co_await lifetime_.guard(std::move(registering));
+    } catch (const TimeoutError&) {
+    }
+    if (!current()) co_return;
+    if (registration == DeviceLogRegistration::frozen) {
+      appLog().info("link", prefix + ": the device list is frozen");
+      syncDevices().ignore();
+      trustSettleRounds_[machineId] = kMostSettleRounds;
+      endTrustSettle(machineId);
+      if (MachineStateRef s = stateOf(machineId)) {
+        s->status = ConnectionStatus::disconnected;
+        markNeedsLink(*s);
+      }
+      co_return;
+    }
+    if (registration == DeviceLogRegistration::registered) appLog().info("link", prefix + ": this app joined the device list");
+    auto asking = holdsMachineKey(machineId);
+    bool held = co_await lifetime_.guard(std::move(asking));
+    if (!current()) co_return;
+    if (reason == "E2E_DENIED" || !held) {
+      Duration pause = reason == "E2E_DENIED" && round == 1
+                           ? Duration(kFirstDeniedPause)
+                           : std::chrono::duration_cast<Duration>(kSettleWait) - (clock().now() - started);
+      if (pause > Duration::zero()) {
+        try {
+          auto waiting = withTimeout(wait.future(), pause);
+          co_await lifetime_.guard(std::move(waiting));
+        } catch (const TimeoutError&) {
+        }
+      }
+      if (!current()) co_return;
+      if (!held) {
+        auto again = holdsMachineKey(machineId);
+        held = co_await lifetime_.guard(std::move(again));
+        if (!current()) co_return;
+      }
+    }
+    appLog().info("link", prefix + ": " + (held ? "pinned" : "no key yet") + ", dialling again (round " +
+                              std::to_string(round) + ")");
+    endTrustSettle(machineId);
+    redial(machineId);
+  } catch (...) {
+    // The round ends; nobody waits for it.
+  }
+}
+
+void MachinesState::endTrustSettle(const std::string& machineId) {
+  trustSettling_.erase(machineId);
+  auto it = trustSettleWaits_.find(machineId);
+  if (it == trustSettleWaits_.end()) return;
+  Completer<void> wait = it->second;
+  trustSettleWaits_.erase(it);
+  if (!wait.isCompleted()) wait.complete();
+}
+
+void MachinesState::forgetTrustSettle(const std::string& machineId) {
+  trustSettleRounds_.erase(machineId);
+  endTrustSettle(machineId);
+}
+
+void MachinesState::forgetAllTrustSettles() {
+  std::set<std::string> ids(trustSettling_.begin(), trustSettling_.end());
+  for (const auto& entry : trustSettleRounds_) ids.insert(entry.first);
+  for (const std::string& id : ids) forgetTrustSettle(id);
 }
 
 void MachinesState::markNeedsLink(MachineState& state) {

@@ -33,12 +33,35 @@ std::optional<std::string> refusalDetail(const WsRequestFailure& refused) {
 Future<void> MachinesState::probeWyl(const std::string& machineId, bool force, bool userAction) {
   MachineStateRef s = stateOf(machineId);
   if (!s) return readyVoid();
-  if (s->wyl.probe) return *s->wyl.probe;
+  // A read yet to start sees every change made before it.
+  if (s->wyl.queuedProbe) return *s->wyl.queuedProbe;
+  if (s->wyl.probe) {
+    if (!force) return *s->wyl.probe;
+    // The read in flight may have begun before what the caller changed.
+    Future<void> after = readWylListAfter(s, *s->wyl.probe, userAction);
+    if (!after.isComplete()) s->wyl.queuedProbe = after;
+    return after;
+  }
   if (s->wyl.loaded && !force) return readyVoid();
   Future<void> reading = readWylList(s, userAction);
   if (!reading.isComplete()) s->wyl.probe = reading;
   notify();
   return reading;
+}
+
+Future<void> MachinesState::readWylListAfter(MachineStateRef state, Future<void> running, bool userAction) {
+  co_await lifetime_.guard(std::move(running));
+  state->wyl.queuedProbe.reset();
+  if (stateOf(state->machine.machineId) != state) co_return;
+  if (state->wyl.probe) {
+    auto joined = *state->wyl.probe;
+    co_await lifetime_.guard(std::move(joined));
+    co_return;
+  }
+  Future<void> reading = readWylList(state, userAction);
+  if (!reading.isComplete()) state->wyl.probe = reading;
+  notify();
+  co_await lifetime_.guard(std::move(reading));
 }
 
 Future<void> MachinesState::readWylList(MachineStateRef state, bool userAction) {

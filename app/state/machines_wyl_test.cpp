@@ -98,6 +98,28 @@ TEST(MachineWyl, ListReadsAreJoinedAndReadOnceUnlessForced) {
   EXPECT_EQ(m.wyl().error, std::optional<std::string>("The store is closed"));
 }
 
+TEST(MachineWyl, AForcedReadWhileOneRunsReadsAgainAfterIt) {
+  WylMachine m;
+  auto first = m.f.machines->probeWyl("m1");
+  auto forced = m.f.machines->probeWyl("m1", true);
+  auto again = m.f.machines->probeWyl("m1", true);
+  EXPECT_NE(forced.state(), first.state());
+  EXPECT_EQ(again.state(), forced.state());
+  EXPECT_EQ(m.f.machines->probeWyl("m1").state(), forced.state());
+  EXPECT_EQ(sent(m.conn(), "wyl_list"), 1);
+  ASSERT_TRUE(m.conn().answer("wyl_list", {{"wyl", json::array{}}}));
+  m.f.loop.runUntilIdle();
+  EXPECT_TRUE(first.isComplete());
+  EXPECT_FALSE(forced.isComplete());
+  EXPECT_EQ(sent(m.conn(), "wyl_list"), 2);
+  ASSERT_TRUE(m.conn().answer("wyl_list", {{"wyl", json::array{wylJson("a/b")}}}));
+  m.f.loop.runUntilIdle();
+  EXPECT_TRUE(forced.isComplete());
+  EXPECT_EQ(m.wyl().entries().size(), 1u);
+  EXPECT_FALSE(m.wyl().queuedProbe.has_value());
+  EXPECT_FALSE(m.wyl().probe.has_value());
+}
+
 TEST(MachineWyl, InstallAndUpdateOutcomes) {
   enum class Answer { ok, notOk, refused, olderCli, timeout, lost };
   struct Case {
