@@ -363,6 +363,7 @@ struct MachinesFixture {
   std::vector<bool> installs;
   MachinesHooks hooks;
   bool viewer = false;
+  ViewerServices viewerServices;
   bool withDaemon = true;
   // With the agents state over the machines state.
   bool withAgents = false;
@@ -381,6 +382,7 @@ struct MachinesFixture {
     MachinesStateDeps m;
     if (withDaemon) m.daemon = daemon;
     m.viewer = viewer;
+    m.viewerServices = viewerServices;
     m.hooks = hooks;
     m.peerLink = peerLink;
     m.hostName = [this] { return host; };
