@@ -106,6 +106,10 @@ void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
     take(h->panesNeedAttach, hooks.panesNeedAttach);
     take(h->attachWaitingPanes, hooks.attachWaitingPanes);
     take(h->machineConnected, hooks.machineConnected);
+    take(h->sharedTabsMachineId, hooks.sharedTabsMachineId);
+    take(h->swarmServerAvailable, hooks.swarmServerAvailable);
+    take(h->sharedTabsChanged, hooks.sharedTabsChanged);
+    take(h->syncTrustGroup, hooks.syncTrustGroup);
   }
 }
 

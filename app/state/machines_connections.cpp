@@ -111,6 +111,13 @@ void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionS
     if (deps_.hooks.clearMachineActivity) deps_.hooks.clearMachineActivity(machineId);
     if (!s->needsLink && !settling) applyNodeStatus(s, false, std::string("socket ") + connectionStatusName(status));
   }
+  if (!deps_.viewer && deps_.hooks.sharedTabsMachineId) {
+    std::optional<std::string> target = deps_.hooks.sharedTabsMachineId();
+    MachineStateRef carrier = target ? stateOf(*target) : nullptr;
+    const bool up = carrier && carrier->status == ConnectionStatus::connected;
+    if (up && !sharedTabsServerUp_ && deps_.hooks.swarmServerAvailable) deps_.hooks.swarmServerAvailable();
+    sharedTabsServerUp_ = up;
+  }
   notify();
 }
 
@@ -133,6 +140,8 @@ void MachinesState::measureConnection(const std::string& machineId, ConnectionSt
 void MachinesState::onMachineConnected(const std::string& machineId, MachineStateRef state) {
   state->conn = pool_ ? pool_->current(machineId) : nullptr;
   if (!deviceLog_ && isOwnDaemonMachine(machineId)) syncPendingDevices();
+  if (!deps_.viewer && state->local() && deps_.hooks.sharedTabsChanged) deps_.hooks.sharedTabsChanged();
+  if (deps_.hooks.syncTrustGroup) deps_.hooks.syncTrustGroup(machineId);
   resetMachineDiscovery(*state);
   markSessionsUnreachable(*state, kReconnected);
   state->needsLink = false;

@@ -381,5 +381,27 @@ TEST(MachineDataLoad, ThisComputerWithoutAnEndpointIsOfflineAndRetriedEveryFiveS
   EXPECT_EQ(f.daemon->probes, probes + 3);  // also while hidden
 }
 
+TEST(MachineConnections, TheSharedTabsMachineComingUpTellsTheSwarmClientOnce) {
+  MachinesFixture f;
+  int available = 0;
+  int sharedTabs = 0;
+  std::vector<std::string> groupSyncs;
+  f.hooks.sharedTabsMachineId = [] { return std::optional<std::string>("m1"); };
+  f.hooks.swarmServerAvailable = [&] { ++available; };
+  f.hooks.sharedTabsChanged = [&] { ++sharedTabs; };
+  f.hooks.syncTrustGroup = [&](const std::string& id) { groupSyncs.push_back(id); };
+  f.service->list({thisComputer(), listedMachine("m1")});
+  f.started();
+  f.connectAll();
+  EXPECT_EQ(available, 1);
+  EXPECT_EQ(sharedTabs, 1);  // this computer's machine only
+  EXPECT_EQ(groupSyncs.size(), 2u);
+  f.pool->connect("m1");
+  EXPECT_EQ(available, 1);
+  f.pool->status("m1", ConnectionStatus::reconnecting);
+  f.pool->connect("m1");
+  EXPECT_EQ(available, 2);
+}
+
 }  // namespace
 }  // namespace corvane

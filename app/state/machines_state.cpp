@@ -179,6 +179,7 @@ std::optional<Future<void>> MachinesState::takePoolAndForgetMachines() {
   selectedMachineId_.reset();
   machineListStale_ = false;
   backendOnline_.reset();
+  sharedTabsServerUp_ = false;
   return closing;
 }
 

@@ -118,6 +118,14 @@ struct MachinesHooks {
   // marks, focus and terminal theme to it.
   std::function<void(const std::string& machineId)> machineConnected;
   std::function<std::optional<std::string>()> focusedPaneMachineId;
+  // The machine that carries the shared tabs; the Swarm client told that
+  // its server is available again; the shared tabs told that this
+  // computer's machine connected (desktop only).
+  std::function<std::optional<std::string>()> sharedTabsMachineId;
+  std::function<void()> swarmServerAvailable;
+  std::function<void()> sharedTabsChanged;
+  // A trust-group sync with a machine that connected, without spreading.
+  std::function<void(const std::string& machineId)> syncTrustGroup;
   // Panes of machines, for the machine-id follow: the ids they show.
   std::function<std::vector<std::string>()> paneMachineIds;
   std::function<std::optional<std::string>()> strandedGuestMachineId;
@@ -678,6 +686,7 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::unique_ptr<MachinePool> pool_;
   std::set<std::string> localMismatches_;
   std::optional<bool> backendOnline_;
+  bool sharedTabsServerUp_ = false;
 
   // Data load.
   std::map<std::string, SleepAwareTimer> slowLoadRetries_;

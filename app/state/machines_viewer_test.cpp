@@ -229,6 +229,15 @@ TEST(ViewerDeviceLog, TheDeviceListComesFromTheLog) {
   EXPECT_EQ(loading.value()->freezeReason, std::optional<std::string>("fork"));
 }
 
+TEST(ViewerDeviceLog, ThisDeviceRemovedSignsOutAndForgetsItsIdentity) {
+  Viewer v;
+  v.f.started();
+  v.log->calls.removedHere();
+  v.f.loop.runUntilIdle();
+  EXPECT_EQ(v.keys->forgotten, 1);
+  EXPECT_FALSE(v.f.app->signedIn());
+}
+
 // Trust refusals on a viewer: each round waits as its reason and key ask,
 // then dials again.
 TEST(ViewerTrust, SettleRoundsWaitByReasonAndKey) {
