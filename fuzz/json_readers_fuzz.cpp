@@ -1,5 +1,5 @@
 // The agent, agent-message, machine, git-context, guest-folder, usage,
-// device-history and device-removal readers and the JSON rules on hostile JSON: readers give a
+// device-history, device-removal and removed-machine readers and the JSON rules on hostile JSON: readers give a
 // value or their own read error, never another failure, and every rule
 // keeps its promise (lengths, ranges, finiteness).
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "app/core/text_units.h"
 #include "app/device_log/dev_log_history.h"
 #include "app/device_log/dev_log_removal.h"
+#include "app/device_log/viewer_device_log.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace corvane;
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m->firstLine();
   }
   if (auto history = DeviceLogHistory::fromJson(v)) FUZZ_CHECK(v.as_object().at("rows").is_array());
+  for (const auto& removed : removedMachinesOf(v)) FUZZ_CHECK(!removed.first.empty());
   if (auto removal = DeviceRemovalNotice::fromJson(v)) {
     FUZZ_CHECK(DeviceRemovalNotice::fromJson(removal->toJson()) == removal);
     FUZZ_CHECK(!removal->sentence().empty() && !removal->title().empty());
