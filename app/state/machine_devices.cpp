@@ -56,7 +56,7 @@ Future<void> MachineDevices::load() {
   loadedVersion_ = machines_.deviceListVersion();
   std::optional<AccountDevices> result;
   std::vector<std::string> kept;
-  if (machines_.pool()) {
+  if (machines_.pool() || machines_.deviceLog()) {
     try {
       auto loading = machines_.loadDevices([&kept](const std::vector<std::string>& pubs) { kept = pubs; });
       result = co_await guard(std::move(loading));

@@ -59,7 +59,8 @@ void MachinesState::initDeviceLog() {
   calls.changed = lifetime_.guard([this] { deviceLogChanged(); });
   deviceLog_ = viewer.makeDeviceLog(*viewer.keyStore, std::move(calls));
   if (deviceLog_ && viewer.giveDirectLink) viewer.giveDirectLink(deviceLog_);
-  if (deviceLog_) rereadRemovedMachines().ignore();
+  // The machines it marks removed are read once the application is signed in.
+  if (deviceLog_) app().whenSignedIn(lifetime_.guard([this] { rereadRemovedMachines().ignore(); }));
 }
 
 Future<std::optional<DevLogBatch>> MachinesState::readDeviceLogEntries(int64_t since) {

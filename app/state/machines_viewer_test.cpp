@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "app/state/machine_devices.h"
 #include "app/state/machines_test_support.h"
 
 namespace corvane {
@@ -179,6 +180,19 @@ TEST(ViewerDeviceLog, TheLabelIsTheTrimmedHostName) {
   }
 }
 
+TEST(ViewerDeviceLog, RemovedMachinesAreReadOnceSignedIn) {
+  Viewer v;
+  v.keys->document = boost::json::parse(
+      R"({"state":{"acct":"a","head":{"seq":2,"hash":"h"},"hashes":[],"removed":[],"active":{}},)"
+      R"("looseRemoved":[{"op":"remove","kind":"machine","machineId":"m-old","seq":2}]})");
+  v.f.make();
+  v.f.loop.runUntilIdle();
+  EXPECT_TRUE(v.f.machines->removedMachines().empty());
+  v.f.app->bootstrap().ignore();
+  v.f.loop.runUntilIdle();
+  EXPECT_EQ(v.f.machines->removedMachines(), (std::map<std::string, int64_t>{{"m-old", 2}}));
+}
+
 TEST(ViewerDeviceLog, AChangeRereadsRemovedMachinesAndRedialsPinnedOnes) {
   Viewer v;
   v.f.started();
@@ -236,6 +250,22 @@ TEST(ViewerDeviceLog, ThisDeviceRemovedSignsOutAndForgetsItsIdentity) {
   v.f.loop.runUntilIdle();
   EXPECT_EQ(v.keys->forgotten, 1);
   EXPECT_FALSE(v.f.app->signedIn());
+}
+
+TEST(ViewerDeviceLog, TheDevicesViewReadsTheLogBeforeAnyConnection) {
+  Viewer v;
+  v.f.make();
+  ASSERT_EQ(v.f.machines->pool(), nullptr);
+  DeviceLogRow self;
+  self.member = DevLogMember{"p-self", "viewer", "", "This app", 1, 1};
+  self.isSelf = true;
+  v.log->listing.rows = {self};
+  MachineDevices devices(*v.f.machines, [](WallTime, WallTime) { return std::string("a while ago"); });
+  devices.load().ignore();
+  v.f.loop.runUntilIdle();
+  ASSERT_TRUE(devices.devices().has_value());
+  EXPECT_EQ(devices.devices()->self()->label, "This app");
+  devices.dispose();
 }
 
 // Trust refusals on a viewer: each round waits as its reason and key ask,
