@@ -83,7 +83,8 @@ void MachinesState::onConnectionStatus(const std::string& machineId, ConnectionS
   const bool connecting =
       settling || status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting;
   // A machine that needs a link redials by its link retry; that is no attempt of its own.
-  const bool linkWait = s->needsLink && connecting;
+  const bool linkWait =
+      s->needsLink && (status == ConnectionStatus::connecting || status == ConnectionStatus::reconnecting);
   auto since = redialingSince_.find(machineId);
   const bool quiet = since != redialingSince_.end() && clock().now() - since->second < 30s;
   if (since != redialingSince_.end() && !(quiet && connecting)) redialingSince_.erase(since);
