@@ -487,13 +487,23 @@ const SuperTabMessage& SuperTabMessages::keepFrom(const std::string& conversatio
   return keptFrom_.insert_or_assign(conversationId, message).first->second;
 }
 
-Future<bool> SuperTabMessages::select(const std::string& conversationId) {
-  ++selectTurn_;
-  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) {
-    return Future<bool>::ready(false);
+Future<bool> SuperTabMessages::select(std::string conversationId) {
+  const int64_t turn = ++selectTurn_;
+  if (c_.disposed_ || c_.takenAway_) co_return false;
+  if (!c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) {
+    Future<bool> group = c_.groups_->loadGroup(conversationId);
+    bool found = co_await c_.life_.guard(group);
+    if (!found || turn != selectTurn_ || c_.disposed_ || c_.takenAway_ || !c_.snapshot_) co_return false;
   }
+  auto conversation = c_.snapshot_->conversation(conversationId);
+  if (!conversation) co_return false;
   std::string shown = c_.buddies_->shownFor(conversationId);
-  if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) return Future<bool>::ready(true);
+  if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) co_return true;
+  bool leads = std::any_of(c_.snapshot_->projects.begin(), c_.snapshot_->projects.end(),
+                           [&](const auto& p) { return p.leadConversationId == shown; });
+  if (auto target = c_.snapshot_->conversation(shown); target && !leads && !target->isBuddyChat()) {
+    c_.groups_->loadDormant(target->projectId).ignore();
+  }
   c_.local_.devicesSelected = false;
   c_.moveView(shown);
   if (loaded(shown)) {
@@ -507,7 +517,7 @@ Future<bool> SuperTabMessages::select(const std::string& conversationId) {
   c_.changed();
   loadMessages(shown).ignore();
   if (c_.threads_->currentThread()) c_.threads_->loadThread().ignore();
-  return Future<bool>::ready(true);
+  co_return true;
 }
 
 std::optional<std::optional<SuperTabMessage>> SuperTabMessages::quoted(const std::string& conversationId,

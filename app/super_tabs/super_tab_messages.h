@@ -121,9 +121,10 @@ class SuperTabMessages {
   // drops it or anything after it.
   const SuperTabMessage& keepFrom(const std::string& conversationId, const SuperTabMessage& message);
   // Shows the conversation (a conversation hidden by buddies shows its
-  // project's lead conversation) and reads its messages; false when the
-  // snapshot does not know it.
-  Future<bool> select(const std::string& conversationId);
+  // project's lead conversation) and reads its messages, reading its group
+  // first when the snapshot lacks it, and the dormant groups of its
+  // project; false when the conversation cannot be found.
+  Future<bool> select(std::string conversationId);
   void forget(const std::string& conversationId);
   void clear();
   // The conversations with loaded messages or a page cursor.
