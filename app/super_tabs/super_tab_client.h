@@ -27,10 +27,12 @@
 #include <vector>
 
 #include "app/core/corvane_file_store.h"
+#include "app/super_tabs/super_tab_account_keys.h"
 #include "app/super_tabs/super_tab_controller.h"
 #include "app/super_tabs/super_tab_mentions.h"
 #include "app/super_tabs/super_tab_reminders.h"
 #include "app/super_tabs/super_tab_reply_notices.h"
+#include "app/super_tabs/super_tab_saved_views.h"
 #include "app/super_tabs/super_tab_snapshot.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/lifetime.h"
@@ -70,6 +72,8 @@ struct SuperTabClientHooks {
   // last change) changed; the conversation or thread it shows changed.
   std::function<void(const std::shared_ptr<SuperTabController>&)> onSummaryChanged;
   std::function<void(const std::shared_ptr<SuperTabController>&)> onScreenChanged;
+  // The saved views of Swarms (none: views are never saved or drawn).
+  SuperTabSavedViews* views = nullptr;
   // The discovery tick; zero switches periodic discovery off.
   Duration discoveryEvery = std::chrono::seconds(15);
 };
@@ -154,6 +158,15 @@ class SuperTabClient {
   int64_t listAnswers() const { return listAnswers_; }
   bool asksMentions() const { return asksMentions_; }
 
+  // Cancels every pending view save and clears the account's saved views.
+  Future<void> clearSavedViews();
+  // Raised by one after each saved view that was written.
+  int64_t savedViewsChanged() const { return savedViewsChanged_; }
+  // A Swarm's view is written at most this often while it changes.
+  static constexpr Duration kViewSaveEvery = std::chrono::seconds(15);
+  // Opening waits this long for the saved view before the first read.
+  static constexpr Duration kSavedViewWait = std::chrono::milliseconds(250);
+
   // The client's own calls: the data, failing with SIGNED_OUT without an
   // account and ACCOUNT_CHANGED when the account changed meanwhile.
   Future<boost::json::value> request(std::string method, std::string path, std::optional<boost::json::object> body);
@@ -197,6 +210,18 @@ class SuperTabClient {
   Future<void> runReadHidden(std::string account, int64_t epoch);
   Future<void> writeHidden(std::string key, std::string text, Future<void> before);
   void startDiscovery();
+  // Saved views: a save within 15 s of the last one, one now, the claim
+  // of the views for the bound account and the record of signed-out ones.
+  void saveViewSoon(const std::string& tabId);
+  void saveView(const std::string& tabId);
+  void cancelViewSaves();
+  void claimViews(std::optional<std::string> leaving);
+  void forgetSignedOut(std::optional<std::string> leaving);
+  // Draws the stored view of a just-made controller: waited for (at most
+  // 250 ms) before it starts with durable views, else when it arrives.
+  Future<void> drawStoredView(ControllerPtr controller, int64_t epoch, bool beforeStart);
+  // The per-user store as the bound account may write it.
+  LocalKeyValueStore* storage();
   void discoverWhenAllowed();
 
   SuperTabClientHooks hooks_;
@@ -248,6 +273,12 @@ class SuperTabClient {
   bool discoveryWaiting_ = false;
   bool discoveryWanted_ = false;
   bool refreshQueued_ = false;
+  std::unique_ptr<SwarmAccountStorage> storage_;
+  std::map<std::string, Timer> saveTimers_;
+  std::map<std::string, MonoTime> savedAt_;
+  std::map<std::string, int64_t> savedVersion_;
+  int64_t savedViewsChanged_ = 0;
+  Future<void> forgetChain_ = readyVoid();
 };
 
 }  // namespace corvane

@@ -351,6 +351,9 @@ void SuperTabClient::applyAway() {
       waitingDigests_.erase(id);
     }
     controller->setPageHidden(!pageVisible_);
+    if (away && !controller->away()) {
+      if (auto pending = saveTimers_.find(id); pending != saveTimers_.end() && pending->second.isActive()) saveView(id);
+    }
     controller->setAway(away);
   }
 }
