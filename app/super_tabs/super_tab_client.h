@@ -29,6 +29,7 @@
 #include "app/core/corvane_file_store.h"
 #include "app/super_tabs/super_tab_account_keys.h"
 #include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_list_page.h"
 #include "app/super_tabs/super_tab_mentions.h"
 #include "app/super_tabs/super_tab_reminders.h"
 #include "app/super_tabs/super_tab_reply_notices.h"
@@ -39,13 +40,6 @@
 #include "ui/foundation/loop.h"
 
 namespace corvane {
-
-// One Swarm of the account's list.
-struct SuperTabListedSwarm {
-  std::string id;
-  std::string name;
-  bool operator==(const SuperTabListedSwarm&) const = default;
-};
 
 // The name the user chose locally for the agent of a machine and corvane
 // id; none when there is no such agent or no chosen name.
@@ -181,10 +175,7 @@ class SuperTabClient {
   Future<ControllerPtr> runOpen(std::string tabId);
   SuperTabCall guardedCall(int64_t epoch);
   void disposeAndFlush(const ControllerPtr& controller);
-  struct WaitingRecord {
-    int64_t count = 0;
-    std::string digest;
-  };
+  using WaitingRecord = SuperTabWaitingRecord;
   Future<void> runListRead();
   // `stillListed`, with none for not knowing.
   Future<std::optional<bool>> listedOrUnknown(std::string tabId);
