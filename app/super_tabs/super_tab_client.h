@@ -61,6 +61,8 @@ struct SuperTabClientHooks {
   // Notices to show as system notifications.
   std::function<void(const std::string& tabId, const SuperTabMention&)> mentionNotice;
   std::function<void(const std::string& tabId, const SuperTabReplyRow&)> replyNotice;
+  // New messages of a chat set to notify on all, with its newest sequence.
+  std::function<void(const std::string& tabId, const SuperTabConversation&, int64_t newest)> chatNotice;
   std::function<void(const std::string& tabId, const SuperTabReminder&)> reminderNotice;
   // A controller's summary (buddy unread, decisions and mentions waiting,
   // last change) changed; the conversation or thread it shows changed.

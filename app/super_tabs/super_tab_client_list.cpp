@@ -2,6 +2,7 @@
 // mentions of Swarms that are not open, which Swarm is away, and lookups.
 #include <algorithm>
 
+#include "app/super_tabs/super_tab_chat_notices.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_parts.h"
 #include "app/super_tabs/super_tab_read.h"
@@ -347,6 +348,9 @@ void SuperTabClient::wireNotices(const std::string& tabId, SuperTabController& c
   };
   SuperTabReplyNotices::of(controller).onReply = [this, tabId](const SuperTabReplyRow& row) {
     if (hooks_.replyNotice) hooks_.replyNotice(tabId, row);
+  };
+  SuperTabChatNotices::of(controller).onChat = [this, tabId](const SuperTabConversation& chat, int64_t newest) {
+    if (hooks_.chatNotice) hooks_.chatNotice(tabId, chat, newest);
   };
   SuperTabReminders::of(controller).onDue = [this, tabId](const SuperTabReminder& reminder) {
     if (hooks_.reminderNotice) hooks_.reminderNotice(tabId, reminder);
