@@ -91,6 +91,13 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   controller->setPageHidden(!pageVisible_);
   controller->setAway(awayFor(tabId));
   controller->setPushesAliveUntil(pushUntil_);
+  if (auto kept = std::find_if(releasedFiles_.begin(), releasedFiles_.end(),
+                               [&](const auto& entry) { return entry.first == tabId; });
+      kept != releasedFiles_.end()) {
+    SuperTabKeptFiles files = std::move(kept->second);
+    releasedFiles_.erase(kept);
+    controller->uploads().adoptFiles(files);
+  }
   wireNotices(tabId, *controller);
   forgetReleased(tabId);
   controllers_[tabId] = controller;
@@ -145,6 +152,12 @@ void SuperTabClient::release(const std::string& tabId) {
     releasedSnapshots_.emplace_back(tabId, std::move(snapshot));
   }
   order_.erase(std::remove(order_.begin(), order_.end(), tabId), order_.end());
+  SuperTabKeptFiles kept = controller->uploads().keptFiles();
+  std::erase_if(releasedFiles_, [&](const auto& entry) { return entry.first == tabId; });
+  if (!kept.empty()) {
+    releasedFiles_.emplace_back(tabId, std::move(kept));
+    if (releasedFiles_.size() > kReleasedFilesKept) releasedFiles_.erase(releasedFiles_.begin());
+  }
   disposeAndFlush(controller);
   if (hooks_.changed) hooks_.changed();
 }
@@ -177,6 +190,7 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   order_.clear();
   closeCounts_.clear();
   releasedSnapshots_.clear();
+  releasedFiles_.clear();
   watched_.clear();
   forgetList();
   startDiscovery();

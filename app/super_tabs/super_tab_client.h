@@ -168,6 +168,7 @@ class SuperTabClient {
   Future<boost::json::value> request(std::string method, std::string path, std::optional<boost::json::object> body);
 
   static constexpr Duration kPushLease = std::chrono::seconds(300);
+  static constexpr size_t kReleasedFilesKept = 8;
   // A `stillListed` answer is reused for this long without a new list.
   static constexpr Duration kListAskEvery = std::chrono::seconds(60);
   // With live pushes the list is read at most this often by the tick.
@@ -232,6 +233,8 @@ class SuperTabClient {
   std::map<std::string, ControllerPtr> controllers_;
   std::vector<std::string> order_;
   std::map<std::string, int64_t> closeCounts_;
+  // Unsent files of released Swarms, oldest first, at most 8.
+  std::vector<std::pair<std::string, SuperTabKeptFiles>> releasedFiles_;
   // The last snapshots of released Swarms, oldest first.
   std::vector<std::pair<std::string, std::shared_ptr<const SuperTabSnapshot>>> releasedSnapshots_;
   std::set<std::string> renamesSent_;

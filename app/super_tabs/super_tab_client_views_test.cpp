@@ -116,5 +116,32 @@ TEST_F(ClientViewsTest, ForgetsWebOnlyKeepsNothingOfTheAccountThatLeft) {
   EXPECT_EQ(store.values[kSwarmSignedOutKey], R"(["p2"])");
 }
 
+TEST_F(ClientViewsTest, ReleasedSwarmsKeepTheUnsentFilesOfTheLastEight) {
+  client->bind("p1");
+  auto file = std::make_shared<const SuperTabFile>(SuperTabFile{"notes.txt", "abc"});
+  for (int i = 1; i <= 9; ++i) {
+    std::string id = "t" + std::to_string(i);
+    swarm.answer("/api/super-tabs/" + id + "/parts", partsDocument(id, {"lead"}, "c0", 10, {{"p1", "owner"}}));
+    auto opening = client->open(id);
+    loop.runUntilIdle();
+    ASSERT_TRUE(opening.isComplete() && !opening.hasError()) << id;
+    ASSERT_FALSE(opening.value()->uploads().attachments("lead").add(file));
+    opening.value()->uploads().attachments("lead", "root").add(file).reset();
+    client->release(id);
+    loop.runUntilIdle();
+  }
+  auto hasFiles = [&](const std::string& id) {
+    auto opening = client->open(id);
+    loop.runUntilIdle();
+    bool held = opening.value()->uploads().hasFiles("lead") && opening.value()->uploads().hasFiles("lead", "root");
+    client->release(id);
+    loop.runUntilIdle();
+    return held;
+  };
+  EXPECT_FALSE(hasFiles("t1"));
+  EXPECT_TRUE(hasFiles("t2"));
+  EXPECT_TRUE(hasFiles("t9"));
+}
+
 }  // namespace
 }  // namespace corvane
