@@ -45,6 +45,20 @@ std::optional<WallTime> SuperTabGroups::groupChangedAt(const std::string& groupI
   return WallTime(std::chrono::milliseconds(*at));
 }
 
+const std::vector<std::shared_ptr<const SuperTabConversation>>& SuperTabGroups::projectConversations(
+    const std::string& projectId) const {
+  static const std::vector<std::shared_ptr<const SuperTabConversation>> kNone;
+  std::shared_ptr<const SuperTabSnapshot> snapshot = c_.snapshot();
+  if (!snapshot) return kNone;
+  if (indexedFrom_.lock() != snapshot) {
+    indexed_.clear();
+    for (const auto& conversation : snapshot->conversations) indexed_[conversation->projectId].push_back(conversation);
+    indexedFrom_ = snapshot;
+  }
+  auto it = indexed_.find(projectId);
+  return it == indexed_.end() ? kNone : it->second;
+}
+
 void SuperTabGroups::forgetDormant() {
   dormantNext_.clear();
   dormantReads_.clear();

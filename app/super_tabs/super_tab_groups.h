@@ -10,8 +10,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "app/super_tabs/super_tab_conversation.h"
 
 #include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
@@ -19,6 +23,7 @@
 namespace corvane {
 
 class SuperTabController;
+struct SuperTabSnapshot;
 
 // The path of a project's dormant groups page, before `cursor` when given.
 std::string superTabDormantGroupsPath(const std::string& swarmPath, const std::string& projectId,
@@ -41,6 +46,8 @@ class SuperTabGroups {
   bool dormantLoading(const std::string& projectId) const { return dormantReads_.count(projectId) > 0; }
   // When a group part last changed.
   std::optional<WallTime> groupChangedAt(const std::string& groupId) const;
+  // A project's conversations in the snapshot's order; empty without one.
+  const std::vector<std::shared_ptr<const SuperTabConversation>>& projectConversations(const std::string& projectId) const;
   // After a read that loaded the whole state: dormant groups are read
   // again on demand.
   void forgetDormant();
@@ -53,6 +60,9 @@ class SuperTabGroups {
   // earlier ones, or none.
   std::map<std::string, std::optional<std::string>> dormantNext_;
   std::map<std::string, Future<void>> dormantReads_;
+  // The conversations by project, of the snapshot they were indexed from.
+  mutable std::weak_ptr<const SuperTabSnapshot> indexedFrom_;
+  mutable std::map<std::string, std::vector<std::shared_ptr<const SuperTabConversation>>> indexed_;
 };
 
 }  // namespace corvane

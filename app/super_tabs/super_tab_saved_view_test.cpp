@@ -238,6 +238,10 @@ TEST_F(SavedViewTest, LoadGroupBringsAConversationTheStateLacks) {
   EXPECT_TRUE(known.value());
   EXPECT_FALSE(missing.value());
   EXPECT_TRUE(controller->snapshot()->conversation("x9"));
+  // The project index follows the new snapshot.
+  const auto& inLead = controller->groups().projectConversations("lead");
+  EXPECT_TRUE(std::any_of(inLead.begin(), inLead.end(), [](const auto& c) { return c->id == "x9"; }));
+  EXPECT_TRUE(controller->groups().projectConversations("nope").empty());
   controller->dispose();
 }
 
