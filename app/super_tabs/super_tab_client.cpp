@@ -230,12 +230,20 @@ void SuperTabClient::watch(const ControllerPtr& controller) {
         if (hooks_.onSummaryChanged) hooks_.onSummaryChanged(c);
       }
     }
+    int64_t unread = superTabUnreadMentions(*c);
+    if (unread != w.unreadMentions) {
+      w.unreadMentions = unread;
+      if (hooks_.changed) hooks_.changed();
+    }
   };
   controller->addListener(check);
   auto notify = [this, alive = std::weak_ptr<bool>(alive_)] {
     if (!alive.expired() && hooks_.changed) hooks_.changed();
   };
-  SuperTabMentions::of(*controller).addListener(notify);
+  SuperTabMentions::of(*controller).addListener([check, notify] {
+    check();
+    notify();
+  });
   SuperTabReminders::of(*controller).addListener(notify);
 }
 

@@ -194,6 +194,7 @@ class SuperTabClient {
     std::string selectedId;
     std::optional<std::string> threadOnScreen;
     std::array<int64_t, 4> summary{-1, -1, -1, -1};
+    int64_t unreadMentions = -1;
   };
   void watch(const ControllerPtr& controller);
   // The first agent of that machine and corvane id that leads a project,
