@@ -95,6 +95,12 @@ TEST_F(ClientViewsTest, ViewsAreSavedAtMostEvery15sAndDrawnAtTheNextOpen) {
   changes.complete(json::object{{"cursor", "c2"}});
   loop.runUntilIdle();
   EXPECT_FALSE(again->showingSavedView());
+
+  // Signing out leaves no view of the account, nor whose views they were.
+  client->bind(std::nullopt);
+  loop.runUntilIdle();
+  EXPECT_FALSE(stored());
+  EXPECT_EQ(viewFiles.values.count("super_tab.saved_by"), 0u);
 }
 
 TEST_F(ClientViewsTest, ForgetsWebOnlyKeepsNothingOfTheAccountThatLeft) {

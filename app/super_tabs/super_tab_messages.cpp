@@ -202,6 +202,9 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     lastLoaded = held->back().sequence;
   }
   const bool held = !older && holding(conversationId);
+  // A read of a drawn saved view replaces its rows, even when the state
+  // read confirms the view meanwhile.
+  const bool overSaved = !older && c_.showingSavedView_;
   std::string query = queryOf(conversationId, older);
   bool fresh = !older && freshNext_.erase(conversationId) > 0;
   if (early && early->query != query) early.reset();
@@ -275,7 +278,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     for (const auto& m : parsed) {
       if (m.conversationId != conversationId) throw SuperTabFormatError("A different conversation was returned.");
     }
-    bool replace = !older && (fresh || (more && !hold) || c_.showingSavedView_);
+    bool replace = !older && (fresh || (more && !hold) || overSaved || c_.showingSavedView_);
     json::array rows;
     if (const json::value* list = used.if_contains("messages"); list && list->is_array()) rows = list->get_array();
     if (const json::value* threads = used.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
