@@ -3,21 +3,14 @@
 #include <boost/json.hpp>
 
 #include "app/super_tabs/super_tab_list_page.h"
-#include "app/super_tabs/super_tab_read.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz/super_tab_answer_fuzz.h"
 
 using namespace corvane;
 namespace json = boost::json;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  json::error_code ec;
-  json::value doc = json::parse(fuzz::textOf(data, size), ec);
-  if (ec) return 0;
-  try {
+  return fuzz::readSwarmAnswer(data, size, [](const json::value& doc) {
     std::vector<SuperTabMention> mentions = superTabWaitingMentions(doc);
     FUZZ_CHECK(mentions.size() == doc.as_object().at("mentions").as_array().size());
-  } catch (const SuperTabFormatError&) {
-  } catch (const SuperTabTypeError&) {
-  }
-  return 0;
+  });
 }

@@ -28,7 +28,7 @@ std::vector<SuperTabMessage> savedMessagesOf(const json::value* list, json::arra
   return out;
 }
 
-bool allOf(const std::vector<SuperTabMessage>& messages, const std::string& conversationId) {
+bool allInConversation(const std::vector<SuperTabMessage>& messages, const std::string& conversationId) {
   return std::all_of(messages.begin(), messages.end(),
                      [&](const SuperTabMessage& m) { return m.conversationId == conversationId; });
 }
@@ -161,7 +161,7 @@ void SuperTabMessages::drawSaved(const json::object& view) {
     c.lastChangedAt_ = lastChangedAt;
     c.parts_ = std::move(parts);
     c.lastReadWall_ = at;
-    if (conversationId == selected && c.snapshot_->conversation(selected) && allOf(messages, selected)) {
+    if (conversationId == selected && c.snapshot_->conversation(selected) && allInConversation(messages, selected)) {
       std::sort(messages.begin(), messages.end(), savedOrderBefore);
       loaded_[selected] = std::make_shared<const std::vector<SuperTabMessage>>(std::move(messages));
       c.sender_->dropShownSends(selected);
@@ -193,7 +193,7 @@ void SuperTabMessages::drawSavedChats(const json::value* chats, const std::strin
       if (conversationId == skipped || !c_.snapshot_->conversation(conversationId)) continue;
       json::array rows;
       std::vector<SuperTabMessage> messages = savedMessagesOf(chat->if_contains("messages"), rows);
-      if (messages.empty() || !allOf(messages, conversationId)) continue;
+      if (messages.empty() || !allInConversation(messages, conversationId)) continue;
       const json::value* next = chat->if_contains("next");
       std::optional<SuperTabPage> page = SuperTabPage::read(next ? *next : json::value());
       std::sort(messages.begin(), messages.end(), savedOrderBefore);
