@@ -4,13 +4,14 @@
 #include <boost/json.hpp>
 
 #include "app/super_tabs/super_tab_list_page.h"
-#include "fuzz/super_tab_answer_fuzz.h"
+#include "app/super_tabs/super_tab_read.h"
+#include "fuzz/json_input_fuzz.h"
 
 using namespace corvane;
 namespace json = boost::json;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::readSwarmAnswer(data, size, [](const json::value& doc) {
+  return fuzz::readJsonInput<SuperTabFormatError, SuperTabTypeError>(data, size, [](const json::value& doc) {
     SuperTabListPage page = superTabListPage(doc);
     const json::array& tabs = doc.as_object().at("tabs").as_array();
     FUZZ_CHECK(page.swarms.size() == tabs.size());
