@@ -176,7 +176,7 @@ std::optional<SuperTabEarlyMessages> SuperTabMessages::startEarly(const std::str
 }
 
 bool SuperTabMessages::current(const std::string& conversationId) const {
-  if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_) return false;
+  if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_ || c_.showingSavedView_) return false;
   auto conversation = c_.snapshot_->conversation(conversationId);
   const auto* held = loaded(conversationId);
   if (!conversation || !held || freshNext_.count(conversationId)) return false;
