@@ -228,6 +228,24 @@ TEST_F(SavedViewTest, DormantGroupsAreReadOnceThenPageByPage) {
   controller->dispose();
 }
 
+TEST_F(SavedViewTest, DormantReadFailuresAreLoggedOrStopForAnUpdate) {
+  savedFromFirst();
+  auto& groups = controller->groups();
+  swarm.fail(kDormant, SuperTabFailure("UPDATE_REQUIRED", "Update.", 400));
+  groups.loadDormant("lead").ignore();
+  loop.runUntilIdle();
+  // Swallowed: nothing was read, and the next ask reads again.
+  EXPECT_FALSE(groups.dormantLoaded("lead"));
+  EXPECT_FALSE(controller->updateRequired());
+  swarm.replies.erase(kDormant);
+  swarm.fail(kDormant, SuperTabFailure("UPDATE_REQUIRED", "Update.", 426));
+  groups.loadDormant("lead").ignore();
+  loop.runUntilIdle();
+  EXPECT_TRUE(controller->updateRequired());
+  EXPECT_EQ(callsTo(kDormant), 2u);
+  controller->dispose();
+}
+
 TEST_F(SavedViewTest, LoadGroupBringsAConversationTheStateLacks) {
   savedFromFirst();
   swarm.answer("/api/super-tabs/t1/groups/x9", json::object{{"group", groupPart("x9")}});
