@@ -136,8 +136,9 @@ bool SuperTabBuddies::offersChatSessions() const {
 }
 
 bool SuperTabBuddies::hadSession(const std::string& root) const {
-  auto messages = c_.threads_->threadMessages(root);
-  return std::any_of(messages.begin(), messages.end(), [](const SuperTabMessage& m) { return m.buddySession; });
+  bool had = false;
+  c_.threads_->eachThreadMessage(root, [&](const SuperTabMessage& m) { had = had || m.buddySession; });
+  return had;
 }
 
 bool SuperTabBuddies::offersThreadSessions(const std::string& root) const {
@@ -204,13 +205,18 @@ Future<bool> SuperTabBuddies::endThreadSession(const std::string& root) {
 
 std::optional<SuperTabMessage> SuperTabBuddies::threadSessionEnded(const std::string& root) const {
   if (!ownBuddyChat() || threadSession(root)) return std::nullopt;
-  auto messages = c_.threads_->threadMessages(root);
-  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-    if (sessionSourceKind(*it) == "buddy-session-ended") return *it;
-  }
-  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-    if (it->buddySession) return *it;
-  }
+  // The last ending notice, else the last session message.
+  const SuperTabMessage* ended = nullptr;
+  const SuperTabMessage* session = nullptr;
+  auto later = [](const SuperTabMessage* best, const SuperTabMessage& m) {
+    return !best || superTabMessageOrder(*best, m) < 0;
+  };
+  c_.threads_->eachThreadMessage(root, [&](const SuperTabMessage& m) {
+    if (sessionSourceKind(m) == "buddy-session-ended" && later(ended, m)) ended = &m;
+    if (m.buddySession && later(session, m)) session = &m;
+  });
+  if (ended) return *ended;
+  if (session) return *session;
   return std::nullopt;
 }
 

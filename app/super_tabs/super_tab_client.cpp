@@ -61,8 +61,8 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   if (!account) throw SuperTabFailure("SIGNED_OUT", "Sign in to use Swarm.");
   std::string key = "super_tab." + *account + "." + tabId;
   std::optional<std::string> stored;
-  if (hooks_.store) {
-    Future<std::optional<std::string>> reading = hooks_.store->read(key);
+  if (LocalKeyValueStore* store = storage()) {
+    Future<std::optional<std::string>> reading = store->read(key);
     stored = co_await life_.guard(reading);
   }
   if (epoch != epoch_) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
@@ -76,7 +76,7 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   }
   SuperTabControllerHooks hooks;
   hooks.call = guardedCall(epoch);
-  LocalKeyValueStore* store = hooks_.store;
+  LocalKeyValueStore* store = storage();
   hooks.writeLocalState = [store, key](std::string text) {
     return store ? store->write(key, std::move(text)) : readyVoid();
   };
@@ -91,12 +91,26 @@ Future<SuperTabClient::ControllerPtr> SuperTabClient::runOpen(std::string tabId)
   controller->setPageHidden(!pageVisible_);
   controller->setAway(awayFor(tabId));
   controller->setPushesAliveUntil(pushUntil_);
+  if (auto kept = std::find_if(releasedFiles_.begin(), releasedFiles_.end(),
+                               [&](const auto& entry) { return entry.first == tabId; });
+      kept != releasedFiles_.end()) {
+    SuperTabKeptFiles files = std::move(kept->second);
+    releasedFiles_.erase(kept);
+    controller->uploads().adoptFiles(files);
+  }
   wireNotices(tabId, *controller);
   forgetReleased(tabId);
   controllers_[tabId] = controller;
   watch(controller);
   order_.push_back(tabId);
+  if (reading_.savesViews && reading_.durableViews) {
+    Future<void> drawing = drawStoredView(controller, epoch, true);
+    co_await life_.guard(drawing);
+    if (epoch != epoch_) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
+    if (controller->disposed()) throw SuperTabFailure("CLOSED", "This Swarm was closed.");
+  }
   controller->start();
+  if (reading_.savesViews && !reading_.durableViews) drawStoredView(controller, epoch, false).ignore();
   if (hooks_.changed) hooks_.changed();
   co_return controller;
 }
@@ -121,6 +135,9 @@ void SuperTabClient::disposeAndFlush(const ControllerPtr& controller) {
 }
 
 void SuperTabClient::release(const std::string& tabId) {
+  if (auto pending = saveTimers_.find(tabId); pending != saveTimers_.end() && pending->second.isActive()) {
+    saveView(tabId);
+  }
   bool opening = openings_.erase(tabId) > 0;
   auto it = controllers_.find(tabId);
   if (it == controllers_.end()) {
@@ -135,20 +152,29 @@ void SuperTabClient::release(const std::string& tabId) {
     releasedSnapshots_.emplace_back(tabId, std::move(snapshot));
   }
   order_.erase(std::remove(order_.begin(), order_.end(), tabId), order_.end());
+  SuperTabKeptFiles kept = controller->uploads().keptFiles();
+  std::erase_if(releasedFiles_, [&](const auto& entry) { return entry.first == tabId; });
+  if (!kept.empty()) {
+    releasedFiles_.emplace_back(tabId, std::move(kept));
+    if (releasedFiles_.size() > kReleasedFilesKept) releasedFiles_.erase(releasedFiles_.begin());
+  }
   disposeAndFlush(controller);
   if (hooks_.changed) hooks_.changed();
 }
 
 void SuperTabClient::bind(std::optional<std::string> accountId) {
   if (accountId == account_) return;
+  cancelViewSaves();
+  std::optional<std::string> leaving = reading_.forgetsWebOnly() ? account_ : std::nullopt;
   account_ = std::move(accountId);
+  claimViews(std::move(leaving));
   ++epoch_;
   pushUntil_.reset();
   lastHeartbeat_.reset();
   restedHeartbeat_ = false;
   for (const auto& id : order_) {
     const ControllerPtr& controller = controllers_.at(id);
-    controller->revokeAccess(true);
+    controller->revokeAccess(!reading_.forgetsWebOnly());
     disposeAndFlush(controller);
   }
   for (auto& entry : openings_) {
@@ -164,6 +190,7 @@ void SuperTabClient::bind(std::optional<std::string> accountId) {
   order_.clear();
   closeCounts_.clear();
   releasedSnapshots_.clear();
+  releasedFiles_.clear();
   watched_.clear();
   forgetList();
   startDiscovery();
@@ -174,11 +201,20 @@ void SuperTabClient::watch(const ControllerPtr& controller) {
   std::string tabId = controller->tabId();
   watched_[tabId] = Watched{controller->localState().selectedId, controller->threads().threadOnScreen(), {}};
   std::weak_ptr<SuperTabController> weak = controller;
-  auto check = [this, tabId, weak, alive = std::weak_ptr<bool>(alive_)] {
+  const int64_t epoch = epoch_;
+  auto check = [this, tabId, weak, epoch, alive = std::weak_ptr<bool>(alive_)] {
     ControllerPtr c = weak.lock();
     if (alive.expired() || !c || c->disposed()) return;
     auto seen = watched_.find(tabId);
     if (seen == watched_.end() || peek(tabId) != c) return;
+    if (reading_.savesViews && epoch == epoch_) {
+      if (c->takenAway()) {
+        saveTimers_.erase(tabId);
+        if (hooks_.views && account_) hooks_.views->forget(*account_, tabId).ignore();
+      } else if (auto saved = savedVersion_.find(tabId); saved == savedVersion_.end() || saved->second != c->viewRevision()) {
+        saveViewSoon(tabId);
+      }
+    }
     Watched& w = seen->second;
     std::optional<std::string> thread = c->threads().threadOnScreen();
     if (c->localState().selectedId != w.selectedId || thread != w.threadOnScreen) {
@@ -194,12 +230,20 @@ void SuperTabClient::watch(const ControllerPtr& controller) {
         if (hooks_.onSummaryChanged) hooks_.onSummaryChanged(c);
       }
     }
+    int64_t unread = superTabUnreadMentions(*c);
+    if (unread != w.unreadMentions) {
+      w.unreadMentions = unread;
+      if (hooks_.changed) hooks_.changed();
+    }
   };
   controller->addListener(check);
   auto notify = [this, alive = std::weak_ptr<bool>(alive_)] {
     if (!alive.expired() && hooks_.changed) hooks_.changed();
   };
-  SuperTabMentions::of(*controller).addListener(notify);
+  SuperTabMentions::of(*controller).addListener([check, notify] {
+    check();
+    notify();
+  });
   SuperTabReminders::of(*controller).addListener(notify);
 }
 
@@ -255,8 +299,20 @@ void SuperTabClient::setPageVisible(bool visible) {
 }
 
 void SuperTabClient::setReading(const SuperTabReading& reading) {
+  if (reading == reading_) return;
+  bool savedBefore = reading_.savesViews;
   reading_ = reading;
-  for (const auto& id : order_) controllers_.at(id)->setReading(reading);
+  if (!savedBefore && reading_.savesViews) {
+    if (account_) {
+      claimViews(std::nullopt);
+    } else {
+      forgetSignedOut(std::nullopt);
+    }
+  }
+  for (const auto& id : order_) {
+    const ControllerPtr& controller = controllers_.at(id);
+    if (!(controller->reading() == reading)) controller->setReading(reading);
+  }
 }
 
 }  // namespace corvane

@@ -27,23 +27,19 @@
 #include <vector>
 
 #include "app/core/corvane_file_store.h"
+#include "app/super_tabs/super_tab_account_keys.h"
 #include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_list_page.h"
 #include "app/super_tabs/super_tab_mentions.h"
 #include "app/super_tabs/super_tab_reminders.h"
 #include "app/super_tabs/super_tab_reply_notices.h"
+#include "app/super_tabs/super_tab_saved_views.h"
 #include "app/super_tabs/super_tab_snapshot.h"
 #include "ui/foundation/future.h"
 #include "ui/foundation/lifetime.h"
 #include "ui/foundation/loop.h"
 
 namespace corvane {
-
-// One Swarm of the account's list.
-struct SuperTabListedSwarm {
-  std::string id;
-  std::string name;
-  bool operator==(const SuperTabListedSwarm&) const = default;
-};
 
 // The name the user chose locally for the agent of a machine and corvane
 // id; none when there is no such agent or no chosen name.
@@ -65,11 +61,15 @@ struct SuperTabClientHooks {
   // Notices to show as system notifications.
   std::function<void(const std::string& tabId, const SuperTabMention&)> mentionNotice;
   std::function<void(const std::string& tabId, const SuperTabReplyRow&)> replyNotice;
+  // New messages of a chat set to notify on all, with its newest sequence.
+  std::function<void(const std::string& tabId, const SuperTabConversation&, int64_t newest)> chatNotice;
   std::function<void(const std::string& tabId, const SuperTabReminder&)> reminderNotice;
   // A controller's summary (buddy unread, decisions and mentions waiting,
   // last change) changed; the conversation or thread it shows changed.
   std::function<void(const std::shared_ptr<SuperTabController>&)> onSummaryChanged;
   std::function<void(const std::shared_ptr<SuperTabController>&)> onScreenChanged;
+  // The saved views of Swarms (none: views are never saved or drawn).
+  SuperTabSavedViews* views = nullptr;
   // The discovery tick; zero switches periodic discovery off.
   Duration discoveryEvery = std::chrono::seconds(15);
 };
@@ -154,11 +154,21 @@ class SuperTabClient {
   int64_t listAnswers() const { return listAnswers_; }
   bool asksMentions() const { return asksMentions_; }
 
+  // Cancels every pending view save and clears the account's saved views.
+  Future<void> clearSavedViews();
+  // Raised by one after each saved view that was written.
+  int64_t savedViewsChanged() const { return savedViewsChanged_; }
+  // A Swarm's view is written at most this often while it changes.
+  static constexpr Duration kViewSaveEvery = std::chrono::seconds(15);
+  // Opening waits this long for the saved view before the first read.
+  static constexpr Duration kSavedViewWait = std::chrono::milliseconds(250);
+
   // The client's own calls: the data, failing with SIGNED_OUT without an
   // account and ACCOUNT_CHANGED when the account changed meanwhile.
   Future<boost::json::value> request(std::string method, std::string path, std::optional<boost::json::object> body);
 
   static constexpr Duration kPushLease = std::chrono::seconds(300);
+  static constexpr size_t kReleasedFilesKept = 8;
   // A `stillListed` answer is reused for this long without a new list.
   static constexpr Duration kListAskEvery = std::chrono::seconds(60);
   // With live pushes the list is read at most this often by the tick.
@@ -168,10 +178,7 @@ class SuperTabClient {
   Future<ControllerPtr> runOpen(std::string tabId);
   SuperTabCall guardedCall(int64_t epoch);
   void disposeAndFlush(const ControllerPtr& controller);
-  struct WaitingRecord {
-    int64_t count = 0;
-    std::string digest;
-  };
+  using WaitingRecord = SuperTabWaitingRecord;
   Future<void> runListRead();
   // `stillListed`, with none for not knowing.
   Future<std::optional<bool>> listedOrUnknown(std::string tabId);
@@ -187,6 +194,7 @@ class SuperTabClient {
     std::string selectedId;
     std::optional<std::string> threadOnScreen;
     std::array<int64_t, 4> summary{-1, -1, -1, -1};
+    int64_t unreadMentions = -1;
   };
   void watch(const ControllerPtr& controller);
   // The first agent of that machine and corvane id that leads a project,
@@ -197,6 +205,18 @@ class SuperTabClient {
   Future<void> runReadHidden(std::string account, int64_t epoch);
   Future<void> writeHidden(std::string key, std::string text, Future<void> before);
   void startDiscovery();
+  // Saved views: a save within 15 s of the last one, one now, the claim
+  // of the views for the bound account and the record of signed-out ones.
+  void saveViewSoon(const std::string& tabId);
+  void saveView(const std::string& tabId);
+  void cancelViewSaves();
+  void claimViews(std::optional<std::string> leaving);
+  void forgetSignedOut(std::optional<std::string> leaving);
+  // Draws the stored view of a just-made controller: waited for (at most
+  // 250 ms) before it starts with durable views, else when it arrives.
+  Future<void> drawStoredView(ControllerPtr controller, int64_t epoch, bool beforeStart);
+  // The per-user store as the bound account may write it.
+  LocalKeyValueStore* storage();
   void discoverWhenAllowed();
 
   SuperTabClientHooks hooks_;
@@ -214,6 +234,8 @@ class SuperTabClient {
   std::map<std::string, ControllerPtr> controllers_;
   std::vector<std::string> order_;
   std::map<std::string, int64_t> closeCounts_;
+  // Unsent files of released Swarms, oldest first, at most 8.
+  std::vector<std::pair<std::string, SuperTabKeptFiles>> releasedFiles_;
   // The last snapshots of released Swarms, oldest first.
   std::vector<std::pair<std::string, std::shared_ptr<const SuperTabSnapshot>>> releasedSnapshots_;
   std::set<std::string> renamesSent_;
@@ -248,6 +270,12 @@ class SuperTabClient {
   bool discoveryWaiting_ = false;
   bool discoveryWanted_ = false;
   bool refreshQueued_ = false;
+  std::unique_ptr<SwarmAccountStorage> storage_;
+  std::map<std::string, Timer> saveTimers_;
+  std::map<std::string, MonoTime> savedAt_;
+  std::map<std::string, int64_t> savedVersion_;
+  int64_t savedViewsChanged_ = 0;
+  Future<void> forgetChain_ = readyVoid();
 };
 
 }  // namespace corvane

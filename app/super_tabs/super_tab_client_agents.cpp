@@ -8,11 +8,6 @@ namespace corvane {
 
 namespace {
 
-std::string shownAgentName(const SuperTabAgent& agent) {
-  if (agent.displayName && !agent.displayName->empty()) return *agent.displayName;
-  return agent.name.empty() ? "Agent" : agent.name;
-}
-
 // Runs of white space made one space, trimmed.
 std::string squeezedName(const std::string& text) {
   std::string out;
@@ -73,7 +68,7 @@ bool SuperTabClient::agentNamesChanged(const std::string& tabId) {
   std::string text;
   for (const auto& agent : state->agents) {
     if (!text.empty()) text += "|";
-    text += agent->id + ":" + shownAgentName(*agent);
+    text += agent->id + ":" + SuperTabSnapshot::shownName(*agent);
   }
   auto [known, added] = agentNames_.try_emplace(tabId, text);
   if (!added && known->second == text) return false;
@@ -100,7 +95,7 @@ Future<int64_t> SuperTabClient::syncChosenNames(SuperTabChosenName findAgent, st
       std::optional<std::string> chosen = findAgent ? findAgent(agent->machineId, agent->corvaneId) : std::nullopt;
       if (!chosen) continue;
       std::string name = squeezedName(*chosen);
-      if (name.empty() || name == squeezedName(shownAgentName(*agent))) continue;
+      if (name.empty() || name == squeezedName(SuperTabSnapshot::shownName(*agent))) continue;
       if (!renamesSent_.insert(controller->tabId() + "|" + agent->id + "|" + name).second) continue;
       Future<std::optional<std::string>> asked = controller->sender().renameAgent(agent->id, name);
       std::optional<std::string> failure = co_await life_.guard(asked);

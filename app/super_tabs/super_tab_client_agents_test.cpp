@@ -20,15 +20,17 @@ json::object agentPart(const std::string& id, const std::string& name, const std
             {"configuration", json::object()}}}};
 }
 
-// Swarm t1: agent a1 (k1, p1's) leads project "App"; a2 (k2, p1's) and
-// a3 (k3, another contributor's) do not lead.
+// Swarm t1: agent a1 (k1, p1's) leads project "App"; a2 (k2, p1's),
+// a3 (k3, another contributor's) and a4 (k4, p1's, shown with an empty
+// display name) do not lead.
 json::object agentsSwarm() {
   json::object doc = partsDocument("t1", {}, "c0", 10, {{"p1", "owner"}});
   doc["head"].as_object()["data"].as_object()["projects"] = json::array{
       json::object{{"id", "pr"}, {"name", "App"}, {"ownerId", "p1"}, {"leadConversationId", "lc"}}};
   doc["groups"] = json::array{groupPart("lc", 1, {{"projectId", "pr"}, {"leadId", "a1"}, {"agentIds", {"a1"}}})};
   doc["agents"] = json::array{agentPart("a1", "Lee", "k1", "p1"), agentPart("a2", "Dee", "k2", "p1"),
-                              agentPart("a3", "Zed", "k3", "p9")};
+                              agentPart("a3", "Zed", "k3", "p9"), agentPart("a4", "Kay", "k4", "p1")};
+  doc["agents"].as_array().back().as_object()["data"].as_object()["displayName"] = "";
   return doc;
 }
 
@@ -83,7 +85,8 @@ TEST_F(ClientAgentsTest, LeadProtectionHoldsForOpenAndReleasedSwarms) {
 }
 
 TEST_F(ClientAgentsTest, ChosenNamesAreSentOnceTidied) {
-  std::map<std::string, std::string> chosen{{"k1", "  Lee   the  lead "}, {"k2", "Dee"}, {"k3", "Zee"}};
+  std::map<std::string, std::string> chosen{
+      {"k1", "  Lee   the  lead "}, {"k2", "Dee"}, {"k3", "Zee"}, {"k4", "Kay"}};
   auto find = [&](const std::string&, const std::string& corvaneId) -> std::optional<std::string> {
     auto it = chosen.find(corvaneId);
     if (it == chosen.end()) return std::nullopt;
@@ -92,13 +95,14 @@ TEST_F(ClientAgentsTest, ChosenNamesAreSentOnceTidied) {
   auto synced = client->syncChosenNames(find);
   loop.runUntilIdle();
   ASSERT_TRUE(synced.isComplete());
-  EXPECT_EQ(synced.value(), 1);
-  // a2's name is already its own; a3 is another contributor's.
-  EXPECT_EQ(renames(), std::vector<std::string>{"a1=Lee the lead"});
+  EXPECT_EQ(synced.value(), 2);
+  // a2's name is already its own; a3 is another contributor's; a4 shows
+  // its empty display name, as the Swarm draws it.
+  EXPECT_EQ(renames(), (std::vector<std::string>{"a1=Lee the lead", "a4=Kay"}));
   auto again = client->syncChosenNames(find, std::nullopt, std::nullopt, std::string("t1"));
   loop.runUntilIdle();
   EXPECT_EQ(again.value(), 0);
-  EXPECT_EQ(renames().size(), 1u);
+  EXPECT_EQ(renames().size(), 2u);
 }
 
 TEST_F(ClientAgentsTest, AgentNamesChangeOnlyWhenTheTextMoves) {

@@ -2,6 +2,7 @@
 // mentions of Swarms that are not open, which Swarm is away, and lookups.
 #include <algorithm>
 
+#include "app/super_tabs/super_tab_chat_notices.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_parts.h"
 #include "app/super_tabs/super_tab_read.h"
@@ -66,30 +67,12 @@ Future<void> SuperTabClient::runListRead() {
       Future<json::value> reading = readListPage(cursor);
       json::value page = co_await life_.guard(reading);
       if (epoch != epoch_) co_return;
-      json::object answer = super_tab_read::superTabMap(page);
-      const json::value* tabs = answer.if_contains("tabs");
-      if (!tabs || !tabs->is_array()) throw SuperTabFormatError("Missing tabs");
-      for (const json::value& entry : tabs->get_array()) {
-        json::object tab = super_tab_read::superTabMap(entry);
-        const json::value* id = tab.if_contains("id");
-        const json::value* name = tab.if_contains("name");
-        if (!id || !id->is_string() || !name || !name->is_string()) throw SuperTabFormatError("Invalid tab");
-        std::string tabId(id->get_string());
-        swarms.push_back({tabId, std::string(name->get_string())});
-        if (const json::value* owner = tab.if_contains("ownerId"); owner && owner->is_string()) {
-          owners[tabId] = std::string(owner->get_string());
-        }
-        const json::value* count = tab.if_contains("mentionsWaiting");
-        const json::value* digest = tab.if_contains("mentionsDigest");
-        if (count && count->is_int64() && digest && digest->is_string()) {
-          waiting[tabId] = WaitingRecord{count->get_int64(), std::string(digest->get_string())};
-        }
-      }
-      cursor.reset();
-      if (const json::value* next = answer.if_contains("next"); next && next->is_string()) {
-        cursor = std::string(next->get_string());
-        if (!cursors.insert(*cursor).second) throw SuperTabFormatError("Repeated tab cursor");
-      }
+      SuperTabListPage read = superTabListPage(page);
+      for (auto& swarm : read.swarms) swarms.push_back(std::move(swarm));
+      for (auto& [id, owner] : read.owners) owners[id] = std::move(owner);
+      for (auto& [id, record] : read.waiting) waiting[id] = std::move(record);
+      cursor = std::move(read.next);
+      if (cursor && !cursors.insert(*cursor).second) throw SuperTabFormatError("Repeated tab cursor");
     } while (cursor);
     listFailure_ = nullptr;
     listedOwners_ = std::move(owners);
@@ -251,12 +234,7 @@ Future<void> SuperTabClient::readTags(std::vector<std::string> ids, int64_t epoc
       json::value answer = co_await life_.guard(asked);
       if (epoch != epoch_) co_return;
       if (isOpen(id)) continue;
-      json::object reply = super_tab_read::superTabMap(answer);
-      const json::value* list = reply.if_contains("mentions");
-      if (!list || !list->is_array()) throw SuperTabFormatError("Invalid Swarm list.");
-      for (const json::value& m : list->get_array()) {
-        mentions.push_back(SuperTabMention::fromJson(super_tab_read::superTabMap(m)));
-      }
+      mentions = superTabWaitingMentions(answer);
     } catch (const std::exception&) {
       // This Swarm is tried again with the next list read.
       continue;
@@ -351,6 +329,9 @@ void SuperTabClient::applyAway() {
       waitingDigests_.erase(id);
     }
     controller->setPageHidden(!pageVisible_);
+    if (away && !controller->away()) {
+      if (auto pending = saveTimers_.find(id); pending != saveTimers_.end() && pending->second.isActive()) saveView(id);
+    }
     controller->setAway(away);
   }
 }
@@ -367,6 +348,9 @@ void SuperTabClient::wireNotices(const std::string& tabId, SuperTabController& c
   };
   SuperTabReplyNotices::of(controller).onReply = [this, tabId](const SuperTabReplyRow& row) {
     if (hooks_.replyNotice) hooks_.replyNotice(tabId, row);
+  };
+  SuperTabChatNotices::of(controller).onChat = [this, tabId](const SuperTabConversation& chat, int64_t newest) {
+    if (hooks_.chatNotice) hooks_.chatNotice(tabId, chat, newest);
   };
   SuperTabReminders::of(controller).onDue = [this, tabId](const SuperTabReminder& reminder) {
     if (hooks_.reminderNotice) hooks_.reminderNotice(tabId, reminder);

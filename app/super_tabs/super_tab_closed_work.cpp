@@ -2,6 +2,7 @@
 
 #include "app/logging/app_log.h"
 #include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_groups.h"
 #include "app/super_tabs/super_tab_parts.h"
 #include "app/super_tabs/super_tab_read.h"
 
@@ -97,38 +98,45 @@ Future<void> SuperTabClosedWork::readAll(WallTime since, int64_t turn) {
   }
 }
 
+SuperTabClosedPage superTabClosedPage(const json::value& got) {
+  json::object answer = super_tab_read::superTabMap(got);
+  const json::value* groups = answer.if_contains("groups");
+  if (!groups || !groups->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
+  SuperTabClosedPage page;
+  for (const json::value& entry : groups->get_array()) {
+    const json::value* data = entry.is_object() ? entry.get_object().if_contains("data") : nullptr;
+    if (!data || !data->is_object()) throw SuperTabFormatError("Invalid Swarm response.");
+    page.groups.push_back(SuperTabConversation::fromJson(data->get_object()));
+  }
+  const json::value* next = answer.if_contains("next");
+  if (!next || next->is_null() || page.groups.empty()) return page;
+  if (!next->is_string()) throw SuperTabFormatError("Invalid Swarm response.");
+  page.next = std::string(next->get_string());
+  const json::value* changedAt = groups->get_array().back().get_object().if_contains("changedAt");
+  if (changedAt && changedAt->is_number()) page.lastChangedAt = changedAt->to_number<double>();
+  return page;
+}
+
 Future<void> SuperTabClosedWork::readProject(std::string projectId, WallTime since, int64_t turn) {
   const int64_t sinceMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count();
   std::optional<std::string> cursor;
   for (int page = 0; page < kMaxPages; ++page) {
-    std::string path = owner_.path() + "/groups?dormant=1&projectId=" + superTabQueryValue(projectId);
-    if (cursor) path += "&before=" + superTabQueryValue(*cursor);
-    Future<json::value> asked = owner_.call()("GET", path, std::nullopt);
+    Future<json::value> asked = owner_.call()("GET", superTabDormantGroupsPath(owner_.path(), projectId, cursor), std::nullopt);
     json::value got = co_await life_.guard(asked);
     if (gone(turn)) co_return;
-    json::object answer = super_tab_read::superTabMap(got);
-    const json::value* groups = answer.if_contains("groups");
-    if (!groups || !groups->is_array()) throw SuperTabFormatError("Invalid Swarm response.");
+    SuperTabClosedPage read = superTabClosedPage(got);
     bool entered = false;
-    for (const json::value& entry : groups->get_array()) {
-      const json::value* data = entry.is_object() ? entry.get_object().if_contains("data") : nullptr;
-      if (!data || !data->is_object()) throw SuperTabFormatError("Invalid Swarm response.");
-      SuperTabConversation task = SuperTabConversation::fromJson(data->get_object());
+    for (auto& task : read.groups) {
       if (!task.shippedAt || *task.shippedAt < since) continue;
       std::string id = task.id;
       shipped_.insert_or_assign(std::move(id), std::move(task));
       entered = true;
     }
     if (entered) raise();
-    const json::value* next = answer.if_contains("next");
-    if (!next || next->is_null() || groups->get_array().empty()) co_return;
-    if (!next->is_string()) throw SuperTabFormatError("Invalid Swarm response.");
-    const json::value& last = groups->get_array().back();
-    if (!last.is_object()) throw SuperTabFormatError("Invalid Swarm response.");
-    const json::value* changedAt = last.get_object().if_contains("changedAt");
-    if (changedAt && changedAt->is_number() && changedAt->to_number<double>() < double(sinceMs)) co_return;
-    cursor = std::string(next->get_string());
+    if (!read.next) co_return;
+    if (read.lastChangedAt && *read.lastChangedAt < double(sinceMs)) co_return;
+    cursor = std::move(read.next);
   }
   appLog().warn("swarm", "closed tasks read stopped at 40 pages");
 }

@@ -10,6 +10,8 @@
 //   for (const auto& task : closed.closedShipped()) ...
 #pragma once
 
+#include <boost/json.hpp>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,6 +28,20 @@
 namespace corvane {
 
 class SuperTabController;
+
+// One page of a project's closed groups.
+struct SuperTabClosedPage {
+  // Each group's conversation, in the page's order.
+  std::vector<SuperTabConversation> groups;
+  // The next page's cursor; none when the project's pages end here.
+  std::optional<std::string> next;
+  // The last group's `changedAt` (milliseconds), when a number.
+  std::optional<double> lastChangedAt;
+};
+
+// Fails with "Invalid Swarm response." for anything but a list of groups
+// whose `data` are conversations and a text or null `next`.
+SuperTabClosedPage superTabClosedPage(const boost::json::value& answer);
 
 class SuperTabClosedWork : public ChangeNotifier {
  public:

@@ -68,7 +68,8 @@ SuperTabController::SuperTabController(std::string tabId, std::string accountId,
       sender_(std::make_unique<SuperTabSender>(*this)),
       threads_(std::make_unique<SuperTabThreads>(*this)),
       buddies_(std::make_unique<SuperTabBuddies>(*this)),
-      sidebar_(std::make_unique<SuperTabSidebar>(*this)) {}
+      sidebar_(std::make_unique<SuperTabSidebar>(*this)),
+      groups_(std::make_unique<SuperTabGroups>(*this)) {}
 
 SuperTabController::~SuperTabController() {
   *alive_ = false;
@@ -229,11 +230,12 @@ Future<void> SuperTabController::read() {
     appLog().debug("swarm", "state read in " + std::to_string(millisSince(began, loop_.clock().now())) + " ms (" +
                                 (result.full ? "first load" : "changes") + ", last changed " +
                                 std::to_string(parts_->lastChangedAt()) + ")");
-    if (result.machinesOnly && snapshot_) {
+    if (result.full || stateReads_ == 1) groups_->forgetDormant();
+    if (result.machinesOnly && snapshot_ && !showingSavedView_) {
       json::array rows = parts_->machines();
       snapshot_->replaceMachines(rows);
       ++liveRevision_;
-    } else if (result.changed || !snapshot_) {
+    } else if (result.changed || !snapshot_ || showingSavedView_) {
       if (result.full && !parts_->holdsGroup(local_.selectedId)) {
         Future<bool> group = readGroup(parts_, local_.selectedId);
         try {
@@ -246,6 +248,10 @@ Future<void> SuperTabController::read() {
       rebuild(result);
       receipts_->snapshotBuilt(readNumber_);
       rebuilt = true;
+      if (showingSavedView_) {
+        showingSavedView_ = false;
+        messages_->dropLostChats();
+      }
       if (stateReads_ == 1) {
         changed();
         threads_->firstReadDone();
@@ -257,6 +263,7 @@ Future<void> SuperTabController::read() {
     if (result.machinesOnly) before.lastChangedAt = lastChangedAt_;
     dropLeft();
     lastReadAt_ = loop_.clock().now();
+    lastReadWall_ = loop_.clock().wallNow();
     errorText_.reset();
     // The selected conversation's messages (only its steps when the loaded
     // ones are current); the unread buddy chats are counted meanwhile.
@@ -581,6 +588,7 @@ void SuperTabController::takeAway() {
   messages_->cancelMarkAll();
   threads_->forgetThreads();
   local_.devicesSelected = false;
+  showingSavedView_ = false;
   snapshot_.reset();
   parts_.reset();
   pollTimer_.cancel();
@@ -668,6 +676,7 @@ void SuperTabController::redraw() {
     } catch (const std::exception& e) {
       appLog().warn("swarm", std::string("redraw failed: ") + typeid(e).name());
     }
+    messages_->raiseViewRevision();
   }
   changed();
 }

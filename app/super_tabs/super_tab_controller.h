@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/super_tabs/super_tab_buddies.h"
+#include "app/super_tabs/super_tab_groups.h"
 #include "app/super_tabs/super_tab_local_state.h"
 #include "app/super_tabs/super_tab_messages.h"
 #include "app/super_tabs/super_tab_parts.h"
@@ -57,10 +58,21 @@ struct SuperTabReading {
   bool asksMessagesEarly = false;
   // Open Swarms read again when the service can be reached again.
   bool refreshesOnServerReturn = false;
+  // Views are saved, drawn and kept at all.
+  bool savesViews = false;
+  // The saved view is read before the first read, and stored Swarm data
+  // of other accounts is left alone.
+  bool durableViews = false;
+  // A saved view read before the first read shows as the Swarm's state.
+  bool showsSavedView = false;
+
+  // Stored Swarm data belongs to the bound account only.
+  bool forgetsWebOnly() const { return savesViews && !durableViews; }
+  bool operator==(const SuperTabReading&) const = default;
 
   static SuperTabReading standard() { return {}; }
   static SuperTabReading workspace() {
-    return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true, true};
+    return {std::chrono::seconds(15), std::chrono::seconds(10), true, true, true, true, true, true, true};
   }
 };
 
@@ -199,6 +211,20 @@ class SuperTabController : public ChangeNotifier {
     return *static_cast<T*>(slot.get());
   }
 
+  // The view the client saves, and the drawing of a saved one before the
+  // first read (see SuperTabMessages).
+  std::optional<boost::json::object> savedView() const { return messages_->savedView(); }
+  void drawSaved(const boost::json::object& view) { messages_->drawSaved(view); }
+  // The snapshot and chats on screen come from a saved view no read has
+  // confirmed yet.
+  bool showingSavedView() const { return showingSavedView_; }
+  int64_t viewRevision() const { return messages_->viewRevision(); }
+  bool started() const { return startedAt_.has_value(); }
+  // Groups the state read does not hold: one conversation's, and the
+  // dormant groups of a project.
+  SuperTabGroups& groups() { return *groups_; }
+  const SuperTabGroups& groups() const { return *groups_; }
+
   // Read marks of a conversation and of a thread, posted one at a time.
   void markConversationRead(const std::string& conversationId, int64_t mark);
   void markThreadRead(const std::string& conversationId, const std::string& threadId, int64_t mark);
@@ -212,6 +238,7 @@ class SuperTabController : public ChangeNotifier {
   friend class SuperTabBuddies;
   friend class SuperTabSidebar;
   friend class SuperTabClosedWork;
+  friend class SuperTabGroups;
 
   struct PartsRead {
     bool changed = false;
@@ -295,6 +322,9 @@ class SuperTabController : public ChangeNotifier {
   std::optional<MonoTime> startedAt_;
   std::optional<MonoTime> lastReadStartedAt_;
   std::optional<MonoTime> lastReadAt_;
+  // The end of the last read (or a drawn view's save time).
+  std::optional<WallTime> lastReadWall_;
+  bool showingSavedView_ = false;
   std::optional<MonoTime> pushesAliveUntil_;
   bool mainChangeTold_ = false;
   bool machineChangeTold_ = false;
@@ -327,6 +357,7 @@ class SuperTabController : public ChangeNotifier {
   std::unique_ptr<SuperTabThreads> threads_;
   std::unique_ptr<SuperTabBuddies> buddies_;
   std::unique_ptr<SuperTabSidebar> sidebar_;
+  std::unique_ptr<SuperTabGroups> groups_;
   int64_t viewTurn_ = 0;
   std::vector<std::function<void()>> disposeHooks_;
   // Last, so companions go before everything they may look at.

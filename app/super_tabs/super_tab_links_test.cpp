@@ -57,5 +57,45 @@ TEST_F(LinksTest, AFileLinkReadsTheAttachmentRecord) {
   EXPECT_THROW(gone.value(), SuperTabFailure);
 }
 
+json::object linkedMessage(const std::string& id, const std::string& kind) {
+  return {{"id", id},
+          {"conversationId", "lead"},
+          {"text", "hello"},
+          {"sequence", 1},
+          {"author", {{"kind", "person"}, {"id", "p2"}}},
+          {"source", {{"kind", kind}}}};
+}
+
+std::string targetOf(const std::optional<std::optional<SuperTabMessage>>& target) {
+  if (!target) return "none";
+  return *target ? (*target)->id : "loading";
+}
+
+TEST_F(LinksTest, LinkTargetsLoadTheirConversationOrMessageFirst) {
+  using namespace std::chrono_literals;
+  auto& links = SuperTabLinks::of(*controller);
+  auto target = [&](const char* conversation, const char* message) {
+    return targetOf(links.linkTarget({"t1", conversation, message}));
+  };
+  EXPECT_EQ(targetOf(links.linkTarget({"t2", "lead", "m1"})), "none");
+  // A conversation the state lacks: its group is read, once a minute.
+  swarm.fail("/api/super-tabs/t1/groups/gone", SuperTabFailure("NOT_FOUND", "Gone.", 404));
+  EXPECT_EQ(target("gone", "m1"), "loading");
+  loop.runUntilIdle();
+  EXPECT_EQ(target("gone", "m1"), "none");
+  loop.advance(60s);
+  EXPECT_EQ(target("gone", "m1"), "loading");
+  loop.runUntilIdle();
+  // A message not loaded is fetched as a quote; a delivery hold shows nothing.
+  const std::string kPage = "/api/super-tabs/t1/conversations/lead/messages";
+  swarm.answer(kPage + "?messageId=m1", json::object{{"messages", json::array{linkedMessage("m1", "composer")}}});
+  swarm.answer(kPage + "?messageId=h1", json::object{{"messages", json::array{linkedMessage("h1", "delivery-hold")}}});
+  EXPECT_EQ(target("lead", "m1"), "loading");
+  EXPECT_EQ(target("lead", "h1"), "loading");
+  loop.runUntilIdle();
+  EXPECT_EQ(target("lead", "m1"), "m1");
+  EXPECT_EQ(target("lead", "h1"), "none");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -176,4 +176,24 @@ Future<bool> SuperTabMentions::waitingNow(std::string id) {
   co_return true;
 }
 
+bool superTabMentionUnread(const SuperTabController& controller, const SuperTabMention& mention) {
+  if (mention.resolvedBy == "read" || mention.resolvedBy == "done") return false;
+  auto snapshot = controller.snapshot();
+  if (mention.messageSequence && snapshot && snapshot->conversation(mention.conversationId)) {
+    int64_t mark = mention.threadId ? controller.threads().threadReadMark(*mention.threadId)
+                                    : controller.messages().readMark(mention.conversationId);
+    return mark < *mention.messageSequence;
+  }
+  return !mention.resolvedBy;
+}
+
+int64_t superTabUnreadMentions(SuperTabController& controller) {
+  const SuperTabMentions& feed = SuperTabMentions::of(controller);
+  int64_t count = 0;
+  for (const auto* list : {&feed.waiting(), &feed.earlier()}) {
+    for (const auto& m : *list) count += superTabMentionUnread(controller, m) ? 1 : 0;
+  }
+  return count;
+}
+
 }  // namespace corvane

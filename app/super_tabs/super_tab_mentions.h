@@ -49,6 +49,13 @@ struct SuperTabMention {
 // Equal length and, in order, the same shown fields (not the thread or
 // the message sequence).
 bool superTabSameMentions(const std::vector<SuperTabMention>& a, const std::vector<SuperTabMention>& b);
+// Whether a mention still counts as unread: not once resolved by "read" or
+// "done"; with its message's sequence in a known conversation, while the
+// read mark (of its thread, when it has one) is below it; else while it is
+// not resolved.
+bool superTabMentionUnread(const SuperTabController& controller, const SuperTabMention& mention);
+// The unread mentions of both of the controller's lists.
+int64_t superTabUnreadMentions(SuperTabController& controller);
 
 class SuperTabMentions : public ChangeNotifier {
  public:

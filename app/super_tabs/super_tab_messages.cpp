@@ -40,7 +40,7 @@ std::string SuperTabMessages::queryOf(const std::string& conversationId, bool ol
     const SuperTabPage& page = *olderPages_.at(conversationId);
     return "?before=" + std::to_string(page.sequence) + "&beforeId=" + superTabQueryValue(page.id);
   }
-  if (freshNext_.count(conversationId)) return "";
+  if (freshNext_.count(conversationId) || c_.showingSavedView_) return "";
   const auto* held = loaded(conversationId);
   if (!held || held->empty()) return "";
   int64_t last = held->back().sequence;
@@ -176,7 +176,7 @@ std::optional<SuperTabEarlyMessages> SuperTabMessages::startEarly(const std::str
 }
 
 bool SuperTabMessages::current(const std::string& conversationId) const {
-  if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_) return false;
+  if (!c_.hooks_.reading.trustsLoadedMessages || !c_.snapshot_ || c_.showingSavedView_) return false;
   auto conversation = c_.snapshot_->conversation(conversationId);
   const auto* held = loaded(conversationId);
   if (!conversation || !held || freshNext_.count(conversationId)) return false;
@@ -191,12 +191,20 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
   if (!known()) co_return;
   if (older && (!olderPages_.count(conversationId) || !olderPages_.at(conversationId))) co_return;
   std::optional<SuperTabPage> cursor = older ? olderPages_.at(conversationId) : std::nullopt;
+  auto replacementsNow = [&]() -> std::optional<int64_t> {
+    auto r = replacements_.find(conversationId);
+    return r == replacements_.end() ? std::nullopt : std::optional<int64_t>(r->second);
+  };
+  const std::optional<int64_t> replacedBefore = replacementsNow();
   const int64_t lastOnService = c_.snapshot_->conversation(conversationId)->lastMessageSequence;
   std::optional<int64_t> lastLoaded;
   if (const auto* held = loaded(conversationId); held && !held->empty()) {
     lastLoaded = held->back().sequence;
   }
   const bool held = !older && holding(conversationId);
+  // A read of a drawn saved view replaces its rows, even when the state
+  // read confirms the view meanwhile.
+  const bool overSaved = !older && c_.showingSavedView_;
   std::string query = queryOf(conversationId, older);
   bool fresh = !older && freshNext_.erase(conversationId) > 0;
   if (early && early->query != query) early.reset();
@@ -260,7 +268,7 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
       used = prefixed(answer, before);
       window = std::make_pair(*lastLoaded + 1, std::move(before));
     }
-    if (!known()) co_return;
+    if (!known() || (!older && replacementsNow() != replacedBefore)) co_return;
     if (older && olderPages_[conversationId] != cursor) {
       Future<void> again = runLoad(conversationId, true, std::nullopt);
       co_await c_.life_.guard(again);
@@ -270,7 +278,9 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     for (const auto& m : parsed) {
       if (m.conversationId != conversationId) throw SuperTabFormatError("A different conversation was returned.");
     }
-    bool replace = !older && (fresh || (more && !hold));
+    bool replace = !older && (fresh || (more && !hold) || overSaved || c_.showingSavedView_);
+    json::array rows;
+    if (const json::value* list = used.if_contains("messages"); list && list->is_array()) rows = list->get_array();
     if (const json::value* threads = used.if_contains("threads")) c_.threads_->keepThreads(conversationId, *threads);
     std::optional<SuperTabMessage> latest = latestOwn(conversationId, parsed, replace);
     bool parsedHoldsLatest = latest && std::any_of(parsed.begin(), parsed.end(),
@@ -280,10 +290,12 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
       Future<json::value> receipt = get("?messageId=" + superTabPathSegment(latest->id));
       json::value page = co_await c_.life_.guard(receipt);
       if (!known()) co_return;
-      std::vector<SuperTabMessage> rows = pageMessages(super_tab_read::superTabMap(page));
-      bool other = rows.size() > 1 || (rows.size() == 1 && (rows[0].id != latest->id || rows[0].conversationId != conversationId));
+      std::vector<SuperTabMessage> receipts = pageMessages(super_tab_read::superTabMap(page));
+      bool other = receipts.size() > 1 ||
+                   (receipts.size() == 1 && (receipts[0].id != latest->id || receipts[0].conversationId != conversationId));
       if (other) throw SuperTabFormatError("A different message receipt was returned.");
-      for (auto& m : rows) parsed.push_back(std::move(m));
+      for (const auto& row : page.as_object().at("messages").as_array()) rows.push_back(row);
+      for (auto& m : receipts) parsed.push_back(std::move(m));
       if (selected) c_.receipts_->receiptRead(latest->id);
     } else if (parsedHoldsLatest && selected) {
       c_.receipts_->receiptRead(latest->id);
@@ -336,6 +348,8 @@ Future<void> SuperTabMessages::runLoad(std::string conversationId, bool older,
     }
     loaded_[conversationId] = std::make_shared<const std::vector<SuperTabMessage>>(std::move(next));
     const auto& now = *loaded_[conversationId];
+    keepReadRows(conversationId, rows, replace);
+    if (selected) ++viewRevision_;
     if (!older) awaitingNewest_.erase(conversationId);
     if (hold) {
       newerWaiting_.insert(conversationId);
@@ -476,13 +490,23 @@ const SuperTabMessage& SuperTabMessages::keepFrom(const std::string& conversatio
   return keptFrom_.insert_or_assign(conversationId, message).first->second;
 }
 
-Future<bool> SuperTabMessages::select(const std::string& conversationId) {
-  ++selectTurn_;
-  if (c_.disposed_ || c_.takenAway_ || !c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) {
-    return Future<bool>::ready(false);
+Future<bool> SuperTabMessages::select(std::string conversationId) {
+  const int64_t turn = ++selectTurn_;
+  if (c_.disposed_ || c_.takenAway_) co_return false;
+  if (!c_.snapshot_ || !c_.snapshot_->conversation(conversationId)) {
+    Future<bool> group = c_.groups_->loadGroup(conversationId);
+    bool found = co_await c_.life_.guard(group);
+    if (!found || turn != selectTurn_ || c_.disposed_ || c_.takenAway_ || !c_.snapshot_) co_return false;
   }
+  auto conversation = c_.snapshot_->conversation(conversationId);
+  if (!conversation) co_return false;
   std::string shown = c_.buddies_->shownFor(conversationId);
-  if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) return Future<bool>::ready(true);
+  if (shown == c_.local_.selectedId && !c_.local_.devicesSelected) co_return true;
+  bool leads = std::any_of(c_.snapshot_->projects.begin(), c_.snapshot_->projects.end(),
+                           [&](const auto& p) { return p.leadConversationId == shown; });
+  if (auto target = c_.snapshot_->conversation(shown); target && !leads && !target->isBuddyChat()) {
+    c_.groups_->loadDormant(target->projectId).ignore();
+  }
   c_.local_.devicesSelected = false;
   c_.moveView(shown);
   if (loaded(shown)) {
@@ -491,11 +515,12 @@ Future<bool> SuperTabMessages::select(const std::string& conversationId) {
     awaitingNewest_.erase(shown);
   }
   c_.threads_->pruneThreadFiles();
+  ++viewRevision_;
   c_.saveSoon();
   c_.changed();
   loadMessages(shown).ignore();
   if (c_.threads_->currentThread()) c_.threads_->loadThread().ignore();
-  return Future<bool>::ready(true);
+  co_return true;
 }
 
 std::optional<std::optional<SuperTabMessage>> SuperTabMessages::quoted(const std::string& conversationId,
@@ -585,6 +610,7 @@ void SuperTabMessages::forget(const std::string& conversationId) {
   newerWaiting_.erase(conversationId);
   heldReads_.erase(conversationId);
   awaitingNewest_.erase(conversationId);
+  forgetKept(conversationId);
 }
 
 std::set<std::string> SuperTabMessages::heldConversations() const {
@@ -612,6 +638,8 @@ void SuperTabMessages::clear() {
   newerWaiting_.clear();
   heldReads_.clear();
   awaitingNewest_.clear();
+  keptRows_.clear();
+  keptOrder_.clear();
 }
 
 // ---- Read marks --------------------------------------------------------------

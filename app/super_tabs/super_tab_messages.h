@@ -121,9 +121,10 @@ class SuperTabMessages {
   // drops it or anything after it.
   const SuperTabMessage& keepFrom(const std::string& conversationId, const SuperTabMessage& message);
   // Shows the conversation (a conversation hidden by buddies shows its
-  // project's lead conversation) and reads its messages; false when the
-  // snapshot does not know it.
-  Future<bool> select(const std::string& conversationId);
+  // project's lead conversation) and reads its messages, reading its group
+  // first when the snapshot lacks it, and the dormant groups of its
+  // project; false when the conversation cannot be found.
+  Future<bool> select(std::string conversationId);
   void forget(const std::string& conversationId);
   void clear();
   // The conversations with loaded messages or a page cursor.
@@ -174,6 +175,36 @@ class SuperTabMessages {
   void commitMarkAll();
   void cancelMarkAll();
 
+  // ---- Saved view and loading back (super_tab_saved_view.cpp) ----
+  // Keeps the raw rows of loaded messages as the service sent them, when
+  // the reading policy saves views; a row that is not an object is
+  // "Invalid Swarm response.".
+  void keepRows(const std::string& conversationId, const boost::json::array& rows);
+  // The kept rows of a conversation, by message id.
+  const std::map<std::string, boost::json::object>* keptRows(const std::string& conversationId) const;
+  // The view to save now: the parts, the selected conversation's last 100
+  // messages and up to 5 other chats of 30; none while a drawn view waits
+  // for its first read, and unless views are saved.
+  std::optional<boost::json::object> savedView() const;
+  // Draws a saved view at first open; a malformed one is dropped whole.
+  void drawSaved(const boost::json::object& view);
+  // Rises whenever the shown conversation's messages or the selection change.
+  int64_t viewRevision() const { return viewRevision_; }
+  void raiseViewRevision() { ++viewRevision_; }
+  // Loaded conversations (but the selected one) the snapshot lost.
+  void dropLostChats();
+  // Loads older pages (at most `pages`) until the sequence `mark` is
+  // loaded; else replaces the loaded messages with those after it.
+  Future<bool> loadBackTo(std::string conversationId, int64_t mark, int pages = 3);
+  // The loaded messages reach back to `mark`, or no older page exists.
+  bool heldBackTo(const std::string& conversationId, int64_t mark) const;
+  static constexpr size_t kSavedMessages = 100;
+  static constexpr size_t kSavedChats = 5;
+  static constexpr size_t kSavedChatMessages = 30;
+  static constexpr int64_t kSavedViewFormat = 2;
+  // A saved view this old or older is not drawn (167 hours).
+  static constexpr Duration kSavedViewAge = std::chrono::seconds(601200);
+
   static bool listed(const SuperTabMessage& message);
   // The `messages` of a page answer; a missing list or an entry that is
   // not an object is "Invalid Swarm response.".
@@ -202,6 +233,15 @@ class SuperTabMessages {
   bool quoteWanted(const std::string& conversationId, const std::string& messageId) const;
   // Some delivery of the message is still on its way.
   static bool receiptOpenIn(const SuperTabMessage& message);
+  // The kept rows after a read: `rows` over the held ones (none when
+  // `replace`), only of the messages now loaded.
+  void keepReadRows(const std::string& conversationId, const boost::json::array& rows, bool replace);
+  void forgetKept(const std::string& conversationId);
+  boost::json::array savedRowsOf(const std::string& conversationId, size_t from) const;
+  boost::json::array savedChats() const;
+  void drawSavedChats(const boost::json::value* chats, const std::string& skipped);
+  void dropSaved();
+  Future<bool> readAfterMark(std::string conversationId, int64_t mark);
 
   SuperTabController& c_;
   // Each list is replaced, never changed in place, so a step merge can
@@ -227,6 +267,13 @@ class SuperTabMessages {
   std::map<std::string, std::map<std::string, std::optional<SuperTabMessage>>> quoted_;
   std::map<std::string, std::map<std::string, int>> quoteTries_;
   std::map<std::pair<std::string, std::string>, Timer> quoteRetries_;
+  std::map<std::string, std::map<std::string, boost::json::object>> keptRows_;
+  // Conversations with kept rows, the most recently kept first.
+  std::vector<std::string> keptOrder_;
+  int64_t viewRevision_ = 0;
+  // Raised when a read after a mark replaced the loaded list: a newest
+  // read in flight drops its answer.
+  std::map<std::string, int64_t> replacements_;
 };
 
 }  // namespace corvane

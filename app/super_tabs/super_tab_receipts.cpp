@@ -156,7 +156,11 @@ Future<void> SuperTabReceipts::readReceipt(std::string conversationId, SuperTabM
     if (fresh.id != own.id || fresh.conversationId != conversationId) {
       throw SuperTabFormatError("A different message receipt was returned.");
     }
-    if (c_.messages_->replace(conversationId, std::move(fresh))) c_.changed();
+    if (c_.messages_->replace(conversationId, std::move(fresh))) {
+      c_.messages_->keepRows(conversationId, list->get_array());
+      if (c_.local_.selectedId == conversationId) c_.messages_->raiseViewRevision();
+      c_.changed();
+    }
   } catch (...) {
     if (stale()) co_return;
     std::exception_ptr error = std::current_exception();

@@ -184,7 +184,7 @@ std::shared_ptr<const SuperTabAgent> SuperTabSnapshot::agent(std::string_view ag
 std::string SuperTabSnapshot::agentName(std::string_view agentId, std::string_view fallback) const {
   auto a = agent(agentId);
   if (!a) return std::string(fallback);
-  return a->displayName ? *a->displayName : a->name;
+  return shownName(*a);
 }
 
 const std::vector<std::shared_ptr<const SuperTabAgent>>& SuperTabSnapshot::teamAgents() const {

@@ -103,6 +103,8 @@ struct SuperTabSnapshot {
 
   std::shared_ptr<const SuperTabConversation> conversation(std::string_view id) const;
   std::string agentName(std::string_view agentId, std::string_view fallback = "Agent") const;
+  // The name an agent shows: its display name when it has one, else its name.
+  static std::string shownName(const SuperTabAgent& agent) { return agent.displayName ? *agent.displayName : agent.name; }
   std::shared_ptr<const SuperTabAgent> agent(std::string_view agentId) const;
   // The agents without a person, in order; computed once.
   const std::vector<std::shared_ptr<const SuperTabAgent>>& teamAgents() const;

@@ -1,6 +1,8 @@
 #include "app/super_tabs/super_tab_threads.h"
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 #include "app/super_tabs/super_tab_buddies.h"
 #include "app/super_tabs/super_tab_command.h"
@@ -260,20 +262,34 @@ Future<void> SuperTabThreads::runLoad(bool earlier) {
   }
 }
 
-std::vector<SuperTabMessage> SuperTabThreads::threadMessages(const std::string& root) const {
-  std::map<std::string, SuperTabMessage> byId;
-  if (auto held = pages_.find(root); held != pages_.end()) {
-    for (const auto& m : held->second) byId.insert_or_assign(m.id, m);
-  }
+void SuperTabThreads::eachThreadMessage(const std::string& root,
+                                        const std::function<void(const SuperTabMessage&)>& visit) const {
+  // A chat's copy of a reply wins over the thread page's; the root comes
+  // from the chat only when no page holds it.
+  auto held = pages_.find(root);
+  const std::vector<SuperTabMessage>* pages = held == pages_.end() ? nullptr : &held->second;
+  bool pagesHoldRoot =
+      pages && std::any_of(pages->begin(), pages->end(), [&](const SuperTabMessage& m) { return m.id == root; });
+  std::set<std::string_view> fromChat;
   const std::string& conversation = current_ ? current_->first : c_.local_.selectedId;
   if (const auto* chat = c_.messages_->loaded(conversation)) {
     for (const auto& m : *chat) {
-      if (m.thread == root || (m.id == root && !byId.count(root))) byId.insert_or_assign(m.id, m);
+      if (m.thread != root && (m.id != root || pagesHoldRoot)) continue;
+      if (!fromChat.insert(m.id).second) continue;
+      visit(m);
     }
   }
+  if (!pages) return;
+  std::set<std::string_view> fromPages;
+  for (const auto& m : *pages) {
+    if (fromChat.count(m.id) || !fromPages.insert(m.id).second) continue;
+    visit(m);
+  }
+}
+
+std::vector<SuperTabMessage> SuperTabThreads::threadMessages(const std::string& root) const {
   std::vector<SuperTabMessage> out;
-  out.reserve(byId.size());
-  for (auto& [id, m] : byId) out.push_back(std::move(m));
+  eachThreadMessage(root, [&](const SuperTabMessage& m) { out.push_back(m); });
   std::sort(out.begin(), out.end(),
             [](const SuperTabMessage& a, const SuperTabMessage& b) { return superTabMessageOrder(a, b) < 0; });
   return out;
@@ -357,8 +373,7 @@ void SuperTabThreads::seeThread(const std::string& root) {
   const std::string& conversation = current_ ? current_->first : c_.local_.selectedId;
   int64_t value = 0;
   if (auto summary = thread(conversation, root)) value = summary->lastSequence;
-  std::vector<SuperTabMessage> messages = threadMessages(root);
-  if (!messages.empty()) value = std::max(value, messages.back().sequence);
+  eachThreadMessage(root, [&](const SuperTabMessage& m) { value = std::max(value, m.sequence); });
   if (current_ && current_->second == root && !c_.takenAway_ && value > 0 && c_.snapshot_ &&
       c_.snapshot_->conversation(conversation)) {
     c_.markThreadRead(conversation, root, value);

@@ -63,6 +63,8 @@ class SuperTabThreads {
   bool loadingEarlier() const { return earlierLoading_; }
   // The thread's messages by sequence, root included when loaded.
   std::vector<SuperTabMessage> threadMessages(const std::string& root) const;
+  // Each of those messages once, in no set order, without copying them.
+  void eachThreadMessage(const std::string& root, const std::function<void(const SuperTabMessage&)>& visit) const;
   // A message of a loaded thread page; null when none holds it.
   const SuperTabMessage* findLoaded(const std::string& messageId) const;
   std::optional<SuperTabThread> thread(const std::string& conversationId, const std::string& root) const;

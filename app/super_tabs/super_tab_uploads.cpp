@@ -295,4 +295,30 @@ void SuperTabUploads::pruneThreadFiles(const std::optional<std::pair<std::string
   }
 }
 
+SuperTabKeptFiles SuperTabUploads::keptFiles() const {
+  SuperTabKeptFiles kept;
+  if (c_.takenAway()) return kept;
+  for (const auto& entry : composers_) {
+    const Key& key = entry.first;
+    if (entry.second->empty()) continue;
+    if (key.second.empty()) {
+      kept.chats[key.first] = entry.second->files();
+    } else {
+      kept.threads[key] = entry.second->files();
+    }
+  }
+  return kept;
+}
+
+void SuperTabUploads::adoptFiles(const SuperTabKeptFiles& kept) {
+  // A file over the composer's limits stays behind.
+  auto adopt = [](SuperTabComposerFiles& composer, const std::vector<SuperTabFilePtr>& files) {
+    size_t taken = 0;
+    for (const auto& file : files) taken += composer.add(file) ? 0 : 1;
+    return taken;
+  };
+  for (const auto& entry : kept.chats) adopt(attachments(entry.first), entry.second);
+  for (const auto& entry : kept.threads) adopt(attachments(entry.first.first, entry.first.second), entry.second);
+}
+
 }  // namespace corvane

@@ -75,6 +75,13 @@ class SuperTabUploadStalled : public std::runtime_error {
 // The MIME type of a file name, "application/octet-stream" when unknown.
 std::string superTabMimeForName(std::string_view name);
 
+// Unsent files of a Swarm's composers, carried to its next controller.
+struct SuperTabKeptFiles {
+  std::map<std::string, std::vector<SuperTabFilePtr>> chats;
+  std::map<std::pair<std::string, std::string>, std::vector<SuperTabFilePtr>> threads;
+  bool empty() const { return chats.empty() && threads.empty(); }
+};
+
 class SuperTabUploads {
  public:
   static constexpr Duration kStallLimit = std::chrono::seconds(120);
@@ -112,6 +119,10 @@ class SuperTabUploads {
   // Drops the thread composers (and their failures) of conversations
   // `gone` names; an upload from one of them is given up.
   void forgetThreadFiles(const std::function<bool(const std::string&)>& gone);
+  // Every composer's files (none once the Swarm is taken away), and the
+  // taking over of the files an earlier controller kept.
+  SuperTabKeptFiles keptFiles() const;
+  void adoptFiles(const SuperTabKeptFiles& kept);
   bool hasThreadComposer(const std::string& conversationId, const std::string& root) const {
     return composers_.count({conversationId, root}) > 0;
   }
