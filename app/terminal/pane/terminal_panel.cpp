@@ -510,6 +510,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       stack = ui::make<ui::Column>({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(column)});
     }
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
+    if (a.keymapRegion) stack = a.keymapRegion(stack, &terminalFocus_);
     return ui::coloredBox(ground, a.live ? stack : ui::make<ui::TickerMode>({.enabled = false, .child = stack}));
   }
 
