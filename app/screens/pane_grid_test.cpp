@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/screens/screens_test_support.h"
+#include "app/shortcuts/keymap_scope.h"
+#include "app/terminal/pane/terminal_panel.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "ui/widgets/basic.h"
 
@@ -204,6 +206,50 @@ TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
   s.tester.mount(make<SizedBox>({}));
   s.tester.pump();
   pane->session.reset();  // the host owns it and ends first
+}
+
+TEST(PaneGrid, CrowdedTabsSlowTheOutputOfUnfocusedPanesAndEachPaneIsATerminalRegion) {
+  constexpr char kThree[] =
+      R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"},{"machineId":"m","agentId":"b"},)"
+      R"({"machineId":"m","agentId":"c"}]}])";
+  for (int sessions : {2, 3}) {
+    GridScene s;
+    s.restore(kThree, "t1");
+    std::vector<std::unique_ptr<testing::PaneSessionHost>> hosts;
+    const std::vector<TerminalPanePtr>& panes = s.workspace.activeSwarm().panes;
+    for (int i = 0; i < sessions; ++i) {
+      hosts.push_back(std::make_unique<testing::PaneSessionHost>(
+          s.tester.loop(), TerminalSessionOptions{.agentId = *panes[static_cast<size_t>(i)]->agentId, .machineId = "m"}));
+      hosts.back()->start("$ ");
+      panes[static_cast<size_t>(i)]->session =
+          std::shared_ptr<TerminalSession>(hosts.back()->session.get(), [](TerminalSession*) {});
+    }
+    s.tester.loop().runUntilIdle();
+    s.mount();
+    const int focused = *s.workspace.activeSwarm().focusedPaneId;
+    int slowed = 0;
+    for (Element* e : s.tester.byType<TerminalPanel>()) {
+      const TerminalPanelArgs& a = static_cast<const TerminalPanel&>(e->view()).args();
+      const bool isFocused = a.session == panes[0]->session.get() ? focused == panes[0]->id
+                             : a.session == panes[1]->session.get() ? focused == panes[1]->id
+                                                                    : focused == panes[2]->id;
+      if (a.outputRepaintInterval) {
+        ++slowed;
+        EXPECT_EQ(*a.outputRepaintInterval, std::chrono::milliseconds(80));
+        EXPECT_FALSE(isFocused);
+      }
+    }
+    EXPECT_EQ(slowed, sessions == 3 ? 2 : 0) << sessions << " sessions";
+    size_t regions = 0;
+    for (Element* e : s.tester.byType<KeymapRegion>()) {
+      const KeymapRegion& r = static_cast<const KeymapRegion&>(e->view());
+      if (r.args().context == KeymapContext::terminal && r.args().focus) ++regions;
+    }
+    EXPECT_EQ(regions, static_cast<size_t>(sessions));
+    s.tester.mount(make<SizedBox>({}));
+    s.tester.pump();
+    for (const TerminalPanePtr& p : panes) p->session.reset();
+  }
 }
 
 TEST(PaneGrid, DroppedPathsText) {

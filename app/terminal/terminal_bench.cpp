@@ -87,14 +87,14 @@ BENCHMARK(BM_TerminalStreamPath)->Unit(benchmark::kMillisecond);
 
 void BM_TerminalEmulatorOnly(benchmark::State& state) {
   const std::string text = typicalOutput();
-  TerminalEmulator t(200, 50, static_cast<size_t>(state.range(0)));
+  TerminalEmulator t(200, 50);
   for (auto _ : state) {
     t.write(text);
     benchmark::DoNotOptimize(t.buffer().lineCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_TerminalEmulatorOnly)->Arg(10000)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalEmulatorOnly)->Unit(benchmark::kMillisecond);
 
 // The state layer with no buffer behind it: the floor for the two above.
 void BM_VtermStateLayerOnly(benchmark::State& state) {
@@ -112,25 +112,6 @@ void BM_VtermStateLayerOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_VtermStateLayerOnly)->Unit(benchmark::kMillisecond);
-
-int noopGlyph(VTermGlyphInfo*, VTermPos, void*) { return 1; }
-const VTermStateCallbacks kNoop = {&noopGlyph, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-void BM_VtermStateLayerNoopGlyphs(benchmark::State& state) {
-  const std::string text = typicalOutput();
-  for (auto _ : state) {
-    VTerm* vt = vterm_new(50, 200);
-    vterm_set_utf8(vt, 1);
-    VTermState* s = vterm_obtain_state(vt);
-    vterm_state_set_callbacks(s, &kNoop, nullptr);
-    vterm_state_reset(s, 1);
-    for (size_t at = 0; at < text.size(); at += 4096) {
-      vterm_input_write(vt, text.data() + at, std::min<size_t>(4096, text.size() - at));
-    }
-    vterm_free(vt);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_VtermStateLayerNoopGlyphs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane
