@@ -153,11 +153,7 @@ class TerminalBuffer {
   uint64_t nextId_ = 1;
   int cachedRow_ = -1;
   TerminalRow* cachedRowPtr_ = nullptr;  // reset whenever rows move
-  struct SpareCells {
-    std::vector<TerminalCell> cells;
-    size_t used = 0;  // cells the dropped row had
-  };
-  std::vector<SpareCells> spare_;  // cell storage of dropped rows
+  std::vector<std::vector<TerminalCell>> spare_;  // cell storage of dropped rows
   std::vector<std::string> links_{std::string()};
   std::unordered_map<std::string, uint32_t> linkIds_;
 };

@@ -276,7 +276,9 @@ struct TerminalEmulator::Impl {
       b.setWrapped(pos.row, true);
     }
     self.marginRow.reset();
-    TerminalCell& cell = self.pen;
+    // A copy, filled in registers: writing the pen's own fields and reading
+    // it whole straight after stalls on the store.
+    TerminalCell cell = self.pen;
     cell.codePoint = info->chars[0] <= 0x10FFFF ? info->chars[0] : 0xFFFD;
     cell.width = static_cast<uint8_t>(width);
     const bool marked = info->chars[0] != 0 && info->chars[1] != 0;
