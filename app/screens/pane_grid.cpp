@@ -237,6 +237,14 @@ class PaneGridState final : public ViewState<PaneGrid> {
                     {.context = KeymapContext::terminal, .focus = terminalFocus, .child = std::move(child)});
               },
           .key = Key(keyFor(pane->viewKey))});
+    } else if (const Agent* agent = workspace().agentOf(*pane);
+               !pane->session && !pane->isViewer() && agent && agent->cloud && view().args().cloudChat) {
+      body = make<CloudChatPane>({.host = view().args().cloudChat,
+                                  .machineId = pane->machineId,
+                                  .agent = *agent,
+                                  .onClose = [this, paneId] { (void)workspace().closePane(paneId); },
+                                  .visible = live,
+                                  .key = Key("cloud-pane-" + std::to_string(paneId))});
     } else {
       body = make<Center>({.child = text(pane->session ? "Shown in another tab" : "Connecting…",
                                          {.color = AppPalette::textSecondary(), .fontSize = 12.0})});

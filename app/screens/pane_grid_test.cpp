@@ -252,6 +252,29 @@ TEST(PaneGrid, CrowdedTabsSlowTheOutputOfUnfocusedPanesAndEachPaneIsATerminalReg
   }
 }
 
+TEST(PaneGrid, ACloudAgentsPaneIsItsChat) {
+  GridScene s;
+  s.rig.host.addAgent("m", "b", "researcher");
+  s.rig.host.agents[{"m", "b"}].cloud = AgentCloud{};
+  s.rig.host.agents[{"m", "b"}].cloud->messages = 1;
+  s.restore(kTwoTabs, "t1");
+  int reads = 0;
+  CloudChatHost host{.readTranscript = [&](std::string machineId, std::string agentId, int64_t) {
+    EXPECT_EQ(machineId + "/" + agentId, "m/b");
+    ++reads;
+    return Future<std::optional<boost::json::object>>::ready(boost::json::object{{"messages", boost::json::array()}});
+  }};
+  s.tester.mount(make<PaneGrid>({.workspace = &s.workspace, .cloudChat = &host}));
+  s.tester.pump();
+  const int cloudPane = s.workspace.activeSwarm().panes[1]->id;
+  EXPECT_EQ(s.tester.byKey(Key("cloud-pane-" + std::to_string(cloudPane))).size(), 1u);
+  const int terminalPane = s.workspace.activeSwarm().panes[0]->id;
+  EXPECT_TRUE(s.tester.byKey(Key("cloud-pane-" + std::to_string(terminalPane))).empty()) << "no cloud agent";
+  EXPECT_EQ(reads, 1);
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
+}
+
 TEST(PaneGrid, DroppedPathsText) {
   struct Case {
     std::vector<DropItem> items;
