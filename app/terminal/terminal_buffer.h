@@ -99,15 +99,20 @@ class TerminalBuffer {
 
   // Cell changes on the screen (row 0 is the screen's top).
   void putCell(int row, int col, const TerminalCell& cell);
-  // putCell for the common case, inline: a one-cell glyph written on the
-  // row last written, over a cell or just after the last one, with no marks
-  // and no growth of the row's storage. False when that does not hold and
-  // putCell must do it.
-  bool putCellInPlace(int row, int col, const TerminalCell& cell) {
+  // putCell for the common case, inline: a one-cell glyph `codePoint` in
+  // the attributes of `pen`, written on the row last written, over a cell
+  // or just after the last one, with no marks and no growth of the row's
+  // storage. False when that does not hold and putCell must do it.
+  bool putGlyphInPlace(int row, int col, const TerminalCell& pen, char32_t codePoint) {
     if (row != cachedRow_ || !cachedRowPtr_ || col < 0 || col >= cols_) return false;
     TerminalRow& r = *cachedRowPtr_;
     const auto at = static_cast<size_t>(col);
     if (!r.marks.empty()) return false;
+    // Made whole in registers and stored once: a narrow write read back
+    // wide stalls.
+    TerminalCell cell = pen;
+    cell.codePoint = codePoint;
+    cell.width = 1;
     if (at < r.cells.size()) {
       r.cells[at] = cell;
     } else if (at == r.cells.size() && at < r.cells.capacity()) {

@@ -276,13 +276,15 @@ struct TerminalEmulator::Impl {
       b.setWrapped(pos.row, true);
     }
     self.marginRow.reset();
-    // A copy, filled in registers: writing the pen's own fields and reading
-    // it whole straight after stalls on the store.
-    TerminalCell cell = self.pen;
-    cell.codePoint = info->chars[0] <= 0x10FFFF ? info->chars[0] : 0xFFFD;
-    cell.width = static_cast<uint8_t>(width);
+    const char32_t codePoint = info->chars[0] <= 0x10FFFF ? info->chars[0] : 0xFFFD;
     const bool marked = info->chars[0] != 0 && info->chars[1] != 0;
-    if (width != 1 || marked || !b.putCellInPlace(pos.row, pos.col, cell)) b.putCell(pos.row, pos.col, cell);
+    const TerminalCell& cell = self.pen;
+    if (width != 1 || marked || !b.putGlyphInPlace(pos.row, pos.col, cell, codePoint)) {
+      TerminalCell glyph = cell;
+      glyph.codePoint = codePoint;
+      glyph.width = static_cast<uint8_t>(width);
+      b.putCell(pos.row, pos.col, glyph);
+    }
     if (marked) {
       std::u32string marks;
       for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i) marks.push_back(info->chars[i]);
