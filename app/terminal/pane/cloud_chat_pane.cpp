@@ -16,6 +16,7 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_manager.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/scroll_view.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/text_field.h"
@@ -182,11 +183,13 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
                                            const CloudChatPane::Args& now = view().args();
                                            if (now.host && now.host->rename) now.host->rename(now.machineId, now.agent.id, name);
                                          },
-                                     .child = ui::make<ui::Text>({.data = name,
-                                                                  .style = workspaceBarTextStyle({.color = ink}),
-                                                                  .overflow = ui::TextOverflow::ellipsis,
-                                                                  .maxLines = 1,
-                                                                  .key = ui::Key("cloud-pane-title")})})}),
+                                     .child = ui::make<ui::Tooltip>(
+                                         {.message = name + "\n" + (a.agent.cloud ? a.agent.cloud->place : std::string()),
+                                          .child = ui::make<ui::Text>({.data = name,
+                                                                       .style = workspaceBarTextStyle({.color = ink}),
+                                                                       .overflow = ui::TextOverflow::ellipsis,
+                                                                       .maxLines = 1,
+                                                                       .key = ui::Key("cloud-pane-title")})})})}),
         ui::make<ui::Text>({.data = engine,
                             .style = workspaceBarTextStyle({.color = ink.withOpacity(0.75)}),
                             .semanticsLabel = "Agent: " + engine,

@@ -164,6 +164,13 @@ TEST(CloudChatPane, TheDeskDialScrollsTheConversationUntilThePaneGoes) {
   EXPECT_EQ(removed, 1);
 }
 
+TEST(CloudChatPane, TheTitlesTooltipNamesTheAgentAndWhereItRuns) {
+  CloudPane p;
+  p.agent.cloud->place = "Devin's cloud";
+  p.mount();
+  EXPECT_EQ(p.t.byTooltip("researcher\nDevin's cloud").size(), 1u);
+}
+
 TEST(CloudChatPane, BeforeTheFirstTranscriptItSaysItIsReading) {
   CloudPane p;
   p.agent.cloud->state = "idle";
