@@ -18,6 +18,7 @@
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/selectable_text.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/text_field.h"
 #include "ui/widgets/view_binding.h"
@@ -87,7 +88,9 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
     std::vector<ViewPtr> rows;
     for (const CloudChatMessage& m : messages_) {
       rows.push_back(chatRow(m.fromPerson ? "you" : speaker, senderWidth,
-                             ui::text(m.text, workspaceBarTextStyle({.color = m.fromPerson ? muted : ink})), muted,
+                             ui::make<ui::SelectableText>(
+                                 {.data = m.text, .style = workspaceBarTextStyle({.color = m.fromPerson ? muted : ink})}),
+                             muted,
                              ui::Key("cloud-message-" + m.id)));
     }
     const std::optional<std::vector<std::string>> question =

@@ -5,6 +5,7 @@
 #include "app/shared/app_icon_button.h"
 #include "app/terminal/pane/super_pane.h"
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/selectable_text.h"
 #include "ui/widgets/text_field.h"
 #include "ui/widgets/text.h"
 
@@ -98,6 +99,7 @@ TEST(CloudChatPane, ReadsTheTranscriptOncePerMessageCount) {
   EXPECT_FALSE(p.t.byText(CloudChatPane::kReading).empty() && !p.has("cloud-conversation"));
   p.answer(0, R"([{"from": "person", "id": "1", "text": "find the bug"}])");
   EXPECT_TRUE(p.has("cloud-message-1"));
+  EXPECT_EQ(p.t.byType<ui::SelectableText>().size(), 1u) << "the message's text can be selected";
   EXPECT_TRUE(p.has("cloud-activity"));
   EXPECT_FALSE(p.t.byText("Devin").empty());  // the speaker of the activity row
   p.mount();                                   // the same count again
