@@ -3,6 +3,7 @@
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
+#include "app/state/device_passages.h"
 #include "app/state/terminal_pane.h"
 #include "app/state/workspace_state.h"
 
@@ -122,6 +123,14 @@ void AgentsState::attach(AppNotifier& app) {
       TerminalPanePtr pane = w ? w->focusedPane() : nullptr;
       if (!pane || !pane->agentId) return std::nullopt;
       return std::pair(pane->machineId, *pane->agentId);
+    };
+  }
+  if (!n_.deviceAnswer) {
+    n_.deviceAnswer = [&app, workspaceOf](const std::string& machineId, const std::string& type,
+                                          const json::object& payload) -> Future<std::optional<json::object>> {
+      WorkspaceState* w = workspaceOf();
+      if (type != "dial_selection" || !w) return Future<std::optional<json::object>>::ready(std::nullopt);
+      return answerDevicePassage(*w, [&app] { return app.inForeground(); }, machineId, payload);
     };
   }
   if (!n_.selectedMachineId) {

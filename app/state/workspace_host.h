@@ -9,6 +9,7 @@
 
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -92,6 +93,12 @@ class WorkspaceHost {
   }
   // Forces the machine's connection to redial (at most once per 30 s).
   virtual Future<void> redialMachine(const std::string& /*machineId*/) { return readyVoid(); }
+  // Reads one chunk of a media file on an agent's machine (the daemon's
+  // `agent_read_file` reply; fails with RemoteMediaException); unset: media
+  // files of other machines cannot be read.
+  using MediaChunkReader = std::function<Future<boost::json::object>(
+      std::string machineId, std::string agentId, std::string path, int64_t offset, std::optional<std::string> revision)>;
+  virtual MediaChunkReader mediaChunkReader() { return {}; }
 
   // What stopping a session needs of the machines; none: sessions are not
   // stopped from here.

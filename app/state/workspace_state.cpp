@@ -103,6 +103,15 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     MachinesState* machines = machinesState();
     return machines ? machines->forceRedial(machineId) : readyVoid();
   }
+  MediaChunkReader mediaChunkReader() override {
+    MachinesState* machines = machinesState();
+    if (!machines) return {};
+    return [machines](std::string machineId, std::string agentId, std::string path, int64_t offset,
+                      std::optional<std::string> revision) {
+      return machines->readRemoteMediaChunk(std::move(machineId), std::move(agentId), std::move(path), offset,
+                                            std::move(revision));
+    };
+  }
   SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
 
   std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override {

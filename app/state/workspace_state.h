@@ -338,6 +338,14 @@ class WorkspaceState final : public WorkspaceFamily {
   void removeBackgroundSession(const TerminalSession& session);
   // How this client names itself to the terminal streams it opens.
   std::optional<TerminalClientDescriptor> terminalClient() const { return host_ ? host().terminalClient() : std::nullopt; }
+  // What the terminal panes need of a machine: its facts (none: unknown)
+  // and the reader of its agents' media files.
+  std::optional<PaneMachineFacts> paneMachine(const std::string& machineId) const {
+    return host_ ? host().paneMachine(machineId) : std::nullopt;
+  }
+  WorkspaceHost::MediaChunkReader mediaChunkReader() const {
+    return host_ ? host().mediaChunkReader() : WorkspaceHost::MediaChunkReader();
+  }
 
   // ---- layout ----
   // The one save point: bookkeeping, then the write (held back by the host
