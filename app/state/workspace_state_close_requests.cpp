@@ -3,11 +3,15 @@
 // and whether a close may stop an agent; and moving a pane to another tab.
 #include <algorithm>
 
+#include <boost/json.hpp>
+
 #include "app/logging/app_log.h"
 #include "app/state/workspace_state.h"
 #include "app/terminal/terminal_session.h"
 
 namespace corvane {
+
+namespace json = boost::json;
 
 namespace {
 
