@@ -37,6 +37,24 @@ void BM_EnvelopeSealOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvelopeSealOpen)->Arg(1024)->Arg(64 * 1024);
 
+// What a sealed frame costs on the way out (its wire text, written
+// directly) and in (its envelope opened).
+void BM_EnvelopeSealTextOpen(benchmark::State& state) {
+  const Bytes key = secureRandomBytes(32);
+  const json::object frame = {{"type", "agents_list"}, {"payload", payloadOf(static_cast<size_t>(state.range(0)))}};
+  const json::object received = wrapPayload(key, 0, "agents_list", std::nullopt, frame.at("payload"));
+  const json::object& envelope = received.at("__e2e").as_object();
+  int64_t n = 1;
+  for (auto _ : state) {
+    std::string text = sealedFrameText(key, n++, "agents_list", std::nullopt, frame);
+    benchmark::DoNotOptimize(text);
+    auto opened = unwrapPayload(key, envelope, "agents_list", std::nullopt);
+    benchmark::DoNotOptimize(opened);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_EnvelopeSealTextOpen)->Arg(1024)->Arg(64 * 1024);
+
 void BM_RawAeadSealOpen(benchmark::State& state) {
   const Bytes key = secureRandomBytes(32);
   const std::string plain = json::serialize(payloadOf(static_cast<size_t>(state.range(0))));

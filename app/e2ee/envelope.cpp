@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/e2ee/base64.h"
@@ -150,6 +152,73 @@ json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, c
   json::object out(1);
   out.emplace("__e2e", std::move(e));
   return out;
+}
+
+std::string sealedFrameText(ByteView key, int64_t counter, std::string_view type,
+                            const std::optional<std::string>& session, const json::object& frame) {
+  static const json::value kNoPayload;
+  const json::value* found = frame.if_contains("payload");
+  const json::value& payload = found ? *found : kNoPayload;
+  Aad aad(1, type, session ? std::string_view(*session) : "", "p", "");
+  const size_t plainSize = jsonTextSize(payload);
+  const size_t sealedSize = plainSize + kAeadTagSize;
+  Scratch scratch(sealedSize);
+  uint8_t* const sealed = scratch.data();
+  writeJsonText(payload, reinterpret_cast<char*>(sealed));
+  aeadSealInto(key, counter, aad.view(), ByteView(sealed, plainSize), sealed);
+
+  // {"__e2e":{"v":1,"k":"p","n":N,"ct":"..."}}, the members in the order
+  // wrapPayload gives them.
+  constexpr std::string_view kHead = R"({"__e2e":{"v":1,"k":"p","n":)";
+  constexpr std::string_view kCt = R"(,"ct":")";
+  constexpr std::string_view kTail = R"("}})";
+  constexpr std::string_view kPayloadKey = R"("payload":)";
+  char digits[24];
+  const std::string_view n(digits, static_cast<size_t>(std::to_chars(std::begin(digits), std::end(digits), counter).ptr - digits));
+  const size_t ctSize = base64EncodedSize(sealedSize);
+  const size_t envelopeSize = kHead.size() + n.size() + kCt.size() + ctSize + kTail.size();
+
+  size_t total = 2;
+  for (const auto& member : frame) {
+    total += jsonStringTextSize(member.key()) + 1 +
+             (member.key() == "payload" ? envelopeSize : jsonTextSize(member.value()));
+  }
+  if (frame.size() > 1) total += frame.size() - 1;
+  if (!found) total += (frame.empty() ? 0 : 1) + kPayloadKey.size() + envelopeSize;
+
+  std::string text(total, '\0');
+  char* out = text.data();
+  auto put = [&out](std::string_view part) {
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  };
+  auto putEnvelope = [&] {
+    put(kHead);
+    put(n);
+    put(kCt);
+    base64EncodeInto(ByteView(sealed, sealedSize), out);
+    out += ctSize;
+    put(kTail);
+  };
+  *out++ = '{';
+  bool first = true;
+  for (const auto& member : frame) {
+    if (!std::exchange(first, false)) *out++ = ',';
+    out = writeJsonString(member.key(), out);
+    *out++ = ':';
+    if (member.key() == "payload") {
+      putEnvelope();
+    } else {
+      out = writeJsonText(member.value(), out);
+    }
+  }
+  if (!found) {
+    if (!first) *out++ = ',';
+    put(kPayloadKey);
+    putEnvelope();
+  }
+  *out++ = '}';
+  return text;
 }
 
 std::optional<json::object> unwrapPayload(ByteView key, const json::object& envelope, std::string_view type,
