@@ -166,6 +166,7 @@ void RenderBox::setRepaintBoundary(bool v) {
   // The layer above changes either way: it now holds this box's drawing, or
   // a reference to this box's layer.
   if (parent_) parent_->markNeedsPaint();
+  movedInParent();  // its run, if its parent keeps runs, draws it differently now
   repaintBoundary_ = v;
   needsRepaint_ = true;
   if (!v) layer_.reset();
@@ -180,6 +181,7 @@ void RenderBox::repaintLayer() {
   paint(*layer_, {});
 }
 
+// The run of its parent's that holds it (if the parent keeps runs) records again.
 void RenderBox::movedInParent() {
   if (paintDirty_ || !parent_ || !parent_->runs_) return;
   paintDirty_ = true;

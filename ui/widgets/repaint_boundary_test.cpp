@@ -197,5 +197,27 @@ TEST_F(ChildRunsTest, RowsThatMoveOrGoRecordTheirRunsAgain) {
   EXPECT_EQ(rects().at(0xFF000062), Rect::fromLTWH(0, 98 * kHeight + 20, 200, kHeight));
 }
 
+// A row that becomes a repaint boundary is drawn from its layer, and from
+// its own ops again once it stops being one: later changes to it show.
+TEST_F(ChildRunsTest, ARowThatTurnsIntoABoundaryOrBackShowsItsChanges) {
+  RenderBox* column = t.binding().renderView().child();
+  while (column && column->children().size() != size_t(kRows)) column = column->child();
+  ASSERT_NE(column, nullptr);
+  RenderBox* row = column->children()[45];
+  row->setRepaintBoundary(true);
+  t.pump();
+  colours[45]->setValue(0xFFFF0000);
+  t.pump();
+  EXPECT_EQ(rects().at(0xFFFF0000), Rect::fromLTWH(0, 45 * kHeight, 200, kHeight));
+  EXPECT_EQ(rects().count(0xFF00002D), 0u);
+  row->setRepaintBoundary(false);
+  t.pump();
+  colours[45]->setValue(0xFF00FF00);
+  t.pump();
+  EXPECT_EQ(rects().at(0xFF00FF00), Rect::fromLTWH(0, 45 * kHeight, 200, kHeight));
+  EXPECT_EQ(rects().count(0xFFFF0000), 0u);
+  EXPECT_EQ(t.drawOps().size(), size_t(kRows));
+}
+
 }  // namespace
 }  // namespace corvane::ui
