@@ -39,6 +39,14 @@ struct PaneMachineFacts {
   std::optional<std::string> ownerName;
 };
 
+// One machine of the machines rail, in the account's list order.
+struct RailMachine {
+  std::string machineId;
+  bool thisComputer = false;      // this computer, or it carries the local daemon's endpoint
+  bool keptConnected = false;     // the application keeps it connected
+  std::vector<std::string> agentIds;  // in the machine's agent order; empty when its state is missing
+};
+
 class WorkspaceHost {
  public:
   virtual ~WorkspaceHost() = default;
@@ -74,6 +82,8 @@ class WorkspaceHost {
   virtual void announceAppFocus() {}
   // The user navigated (marks the focused agent seen).
   virtual void noteNavigation() {}
+  // The account's machines for the machines rail.
+  virtual std::vector<RailMachine> railMachines() const { return {}; }
 
   // ---- terminals ----
   // None: the machine is not known.

@@ -104,6 +104,21 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     return machines ? machines->forceRedial(machineId) : readyVoid();
   }
   SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
+  std::vector<RailMachine> railMachines() const override {
+    MachinesState* machines = machinesState();
+    std::vector<RailMachine> out;
+    for (const Machine& m : app.machinesFamily().machines()) {
+      RailMachine& row = out.emplace_back();
+      row.machineId = m.machineId;
+      MachineStateRef s = machines ? machines->stateOf(m.machineId) : nullptr;
+      row.thisComputer = s && s->local();
+      row.keptConnected = machines && machines->pool() && machines->pool()->current(m.machineId);
+      if (s) {
+        for (const Agent& a : s->agents()) row.agentIds.push_back(a.id);
+      }
+    }
+    return out;
+  }
 
   std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override {
     MachinesState* machines = machinesState();
@@ -403,7 +418,7 @@ void WorkspaceState::selectSwarm(const std::string& id, bool attachPending) {
   activeSwarmId_ = id;
   railFocused_ = false;
   tabStripHold_.reset();
-  host().noteNavigation();
+  noteNavigation();
   followFocusedMachine();
   persistLayout();
   host().announceAppFocus();
@@ -452,7 +467,7 @@ bool WorkspaceState::tabStripFocused() const {
 void WorkspaceState::focusFromTabStrip() {
   if (!tabStripFocused()) return;
   tabStripHold_.reset();
-  host().noteNavigation();
+  noteNavigation();
   ++focusRequest_;
   notify();
 }

@@ -85,6 +85,14 @@ using SessionCloseReview = std::function<Future<bool>(
 
 inline constexpr char kCloseUnsafeBanner[] = "Could not close this session safely. Check its state and try again.";
 
+// One row of the machines rail: a machine's own row (no agent) or one of
+// its agents.
+struct RailRow {
+  std::string machineId;
+  std::optional<std::string> agentId;
+  bool operator==(const RailRow&) const = default;
+};
+
 // Taken when keyboard focus went to the tab strip.
 struct TabStripHold {
   std::optional<int> paneId;
@@ -273,8 +281,12 @@ class WorkspaceState final : public WorkspaceFamily {
   void leaveRailLayout();
   void focusRail();
   void unfocusRail();
-  // Whether the machines rail has rows to focus (the machines state's rows).
-  std::function<bool()> railHasRows;
+  // This computer's machines first, then the others; each machine's row,
+  // then, for a machine kept connected, one row per agent.
+  std::vector<RailRow> railRows() const;
+  // A pane's terminal view took input focus by itself: focus it as a
+  // device action (the agent is not marked seen, input is not claimed).
+  void focusPaneFromRenderer(int paneId);
 
   // ---- close requests (workspace_state_close_requests.cpp) ----
   // Closes a pane of the active tab as the user asked: its close guards,
@@ -364,6 +376,9 @@ class WorkspaceState final : public WorkspaceFamily {
   void appendDefaultTab();
   bool ensureProfileFocus();
   void followFocusedMachine();
+  // A navigation: marks the agent seen and lets the focus claim input,
+  // except during a device action.
+  void noteNavigation();
   void personArranged(Swarm& tab);
   void removeSwarmAt(std::size_t index);
   std::optional<std::size_t> indexOf(const std::string& id) const;
@@ -429,6 +444,7 @@ class WorkspaceState final : public WorkspaceFamily {
   bool railFocused_ = false;
   bool railLayout_ = true;
   bool focusClaimsInput_ = true;
+  bool deviceAction_ = false;
   int64_t layoutRevision_ = 0;
   int64_t paneResizeRequests_ = 0;
   int64_t layoutGeneration_ = 0;

@@ -39,6 +39,8 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     return it == agents.end() ? nullptr : &it->second;
   }
   bool viewerDevice() const override { return viewer; }
+  void noteNavigation() override { ++navigations; }
+  std::vector<RailMachine> railMachines() const override { return rail; }
   bool autobalanceSplits() const override { return autobalance; }
   bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
     return pendingAgents.count(agentId) != 0;
@@ -120,6 +122,8 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   SessionCloseHost* sessionClose = nullptr;
   std::map<std::string, std::string> windowNames;  // machine id to the name it gives
   std::vector<WindowNameRequest> windowAsks;
+  int navigations = 0;
+  std::vector<RailMachine> rail;
 };
 
 inline std::vector<std::string> tabIdsOf(const WorkspaceState& w) {
