@@ -39,6 +39,13 @@ struct PaneMachineFacts {
   std::optional<std::string> ownerName;
 };
 
+// The outcome of resuming a stopped agent: none on success, else the text
+// to show and whether retrying may help.
+struct ResumeOutcome {
+  std::optional<std::string> message;
+  bool retryable = true;
+};
+
 // One machine of the machines rail, in the account's list order.
 struct RailMachine {
   std::string machineId;
@@ -82,6 +89,10 @@ class WorkspaceHost {
   virtual void announceAppFocus() {}
   // The user navigated (marks the focused agent seen).
   virtual void noteNavigation() {}
+  // Resumes a stopped agent on its machine (by default nothing to do).
+  virtual Future<ResumeOutcome> resumeAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {
+    return Future<ResumeOutcome>::ready(ResumeOutcome{});
+  }
   // The account's machines for the machines rail.
   virtual std::vector<RailMachine> railMachines() const { return {}; }
 

@@ -9,6 +9,7 @@
 #include "app/core/text_units.h"
 #include "app/state/app_notifier.h"
 #include "app/state/app_session_close_host.h"
+#include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
 #include "app/terminal/terminal_session.h"
 #include "ui/foundation/async.h"
@@ -104,6 +105,17 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     return machines ? machines->forceRedial(machineId) : readyVoid();
   }
   SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
+  Future<ResumeOutcome> resumeAgent(const std::string& machineId, const std::string& agentId) override {
+    MachinesState* machines = machinesState();
+    AgentsState* agents = machines ? machines->agents() : nullptr;
+    if (!agents) return WorkspaceHost::resumeAgent(machineId, agentId);
+    return resumeThrough(*agents, machineId, agentId);
+  }
+  static Future<ResumeOutcome> resumeThrough(AgentsState& agents, std::string machineId, std::string agentId) {
+    auto resuming = agents.resumeAgent(std::move(machineId), std::move(agentId));
+    RestartAgentResult result = co_await resuming;
+    co_return ResumeOutcome{result.message, result.retryable};
+  }
   std::vector<RailMachine> railMachines() const override {
     MachinesState* machines = machinesState();
     std::vector<RailMachine> out;

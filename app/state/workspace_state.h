@@ -245,6 +245,9 @@ class WorkspaceState final : public WorkspaceFamily {
   // The newest entry when `historyId` is none; false when nothing reopened.
   bool reopenClosed(std::optional<std::string> historyId = std::nullopt);
   void reopenClosedSwarm(const std::string& id);
+  // Resumes the pane's agent when it was stopped, then claims its terminal
+  // (a failure shows in the banner; the pane stays).
+  Future<void> openSavedPane(int paneId);
   void clearClosedWork() override { closedWork_.clear(); }
 
   // ---- splits, resizing, moves beside ----
@@ -396,6 +399,8 @@ class WorkspaceState final : public WorkspaceFamily {
   // viewer pane of an agent.
   void rememberClosed(ClosedWork work);
   bool canReopenSwarm(const ClosedSwarm& entry) const;
+  // Starts openSavedPane for each pane whose agent its machine lists as stopped.
+  void openSavedPanes(const std::vector<TerminalPanePtr>& panes);
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
   void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
   bool pendingPane(const TerminalPane& pane) const;

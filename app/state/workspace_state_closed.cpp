@@ -216,6 +216,7 @@ bool WorkspaceState::reopenClosed(std::optional<std::string> historyId) {
   settlePins(*tab);
   ++focusRequest_;
   selectSwarm(tab->id);
+  openSavedPanes({pane});
   return true;
 }
 
@@ -292,6 +293,44 @@ void WorkspaceState::reopenClosedSwarm(const std::string& id) {
     ++focusRequest_;
   }
   selectSwarm(tab->id);
+  openSavedPanes(tab->panes);
+}
+
+void WorkspaceState::openSavedPanes(const std::vector<TerminalPanePtr>& panes) {
+  for (const TerminalPanePtr& pane : panes) {
+    if (!pane->showsAgent()) continue;
+    const Agent* agent = host().agent(pane->machineId, *pane->agentId);
+    if (agent && agent->isStopped()) openSavedPane(pane->id).ignore();
+  }
+}
+
+Future<void> WorkspaceState::openSavedPane(int paneId) {
+  TerminalPanePtr pane;
+  for (const TerminalPanePtr& p : allPanes()) {
+    if (p->id == paneId) pane = p;
+  }
+  if (!pane || !pane->showsAgent()) co_return;
+  const std::string machineId = pane->machineId;
+  const std::string agentId = *pane->agentId;
+  const int64_t epoch = host().epoch();
+  auto resuming = lifetime_.guard(host().resumeAgent(machineId, agentId));
+  notify();
+  ResumeOutcome outcome = co_await resuming;
+  if (host().epoch() != epoch || !holdsPane(*pane) || pane->agentId != agentId) co_return;
+  if (outcome.message) {
+    workspaceBanner_ = outcome.message;
+    workspaceBannerRetry_ = outcome.retryable;
+    notify();
+    co_return;
+  }
+  pane->claimOnAttach = true;
+  if (!activeSwarm().holds(*pane)) co_return;
+  // An open session claims the terminal at its next attach.
+  if (pane->session && !paneNeedsAttach(*pane)) co_return;
+  if (!canAttachPane(*pane)) co_return;
+  pane->claimOnAttach = false;
+  auto attaching = lifetime_.guard(reattachPane(pane, AttachIntent::person));
+  co_await attaching;
 }
 
 }  // namespace corvane

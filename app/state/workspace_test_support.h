@@ -40,6 +40,10 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   }
   bool viewerDevice() const override { return viewer; }
   void noteNavigation() override { ++navigations; }
+  Future<ResumeOutcome> resumeAgent(const std::string& machineId, const std::string& agentId) override {
+    resumes.emplace_back(machineId, agentId);
+    return resumeAnswers.emplace_back(std::make_shared<Completer<ResumeOutcome>>())->future();
+  }
   std::vector<RailMachine> railMachines() const override { return rail; }
   bool autobalanceSplits() const override { return autobalance; }
   bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
@@ -123,6 +127,8 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   std::map<std::string, std::string> windowNames;  // machine id to the name it gives
   std::vector<WindowNameRequest> windowAsks;
   int navigations = 0;
+  std::vector<std::pair<std::string, std::string>> resumes;
+  std::vector<std::shared_ptr<Completer<ResumeOutcome>>> resumeAnswers;
   std::vector<RailMachine> rail;
 };
 
