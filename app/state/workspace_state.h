@@ -300,12 +300,18 @@ class WorkspaceState final : public WorkspaceFamily {
   // the panes it held when asked.
   Future<void> requestCloseSwarm(std::string id);
   void setSessionCloseReview(SessionCloseReview review) { sessionCloseReview_ = std::move(review); }
+  // Why the agent may not be stopped because it leads a project of a Swarm
+  // (installed by whoever holds the Swarm client); none: it may.
+  using LeadProtection =
+      std::function<std::optional<std::string>(const std::string& machineId, const std::string& agentId)>;
+  void setLeadProtection(LeadProtection protection) { leadProtection_ = std::move(protection); }
   // The agent's session close, for the review; without the host's seam
   // every mode answers "UNSUPPORTED".
   SessionCloseFn prepareSessionClose(const std::string& machineId, const Agent& agent,
                                      std::optional<std::string> changeId = std::nullopt);
-  // Whether closing `closing` in tab `swarmId` may stop the agent: some
-  // closing pane shows it and no other pane does (in this tab or another).
+  // Whether closing `closing` in tab `swarmId` may stop the agent: it leads
+  // no Swarm project, some closing pane shows it and no other pane does (in
+  // this tab or another).
   bool canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,
                const std::vector<TerminalPanePtr>& closing, bool wholeTab) const;
   // A close request covering a view of the agent runs.
@@ -460,6 +466,7 @@ class WorkspaceState final : public WorkspaceFamily {
 
   // Close requests.
   SessionCloseReview sessionCloseReview_;
+  LeadProtection leadProtection_;
   bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;
   std::map<std::pair<std::string, std::string>, int> closingViews_;
