@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/machine.h"
 #include "app/terminal/terminal_binary.h"
 #include "ui/foundation/future.h"
 
@@ -37,6 +38,7 @@ struct PaneMachineFacts {
   bool localEndpointKnown = false;
   bool sharedWithUser = false;    // another account's machine
   std::optional<std::string> ownerName;
+  std::vector<SharedCorvane> shares;  // its shared agents, for another account's machine
 };
 
 // The outcome of resuming a stopped agent: none on success, else the text
@@ -92,6 +94,18 @@ class WorkspaceHost {
   // Resumes a stopped agent on its machine (by default nothing to do).
   virtual Future<ResumeOutcome> resumeAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {
     return Future<ResumeOutcome>::ready(ResumeOutcome{});
+  }
+  // Waits until the machine lists the agent (reloading its list and looking
+  // again for a while); false when it never does.
+  virtual Future<bool> awaitAgent(const std::string& machineId, const std::string& agentId) {
+    return Future<bool>::ready(agent(machineId, agentId) != nullptr);
+  }
+  // A terminal of the agent was handed to this machine: the machine's link
+  // prompt may show again.
+  virtual void followHandedOverAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {}
+  // The agent is gone from its machine: its record and panes go.
+  virtual Future<void> removeAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {
+    return readyVoid();
   }
   // The account's machines for the machines rail.
   virtual std::vector<RailMachine> railMachines() const { return {}; }

@@ -76,6 +76,7 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
                    !s->needsLink;
     f.sharedWithUser = s->machine.shared;
     f.ownerName = s->machine.ownerName;
+    f.shares = s->machine.shares;
     return f;
   }
   std::optional<TerminalClientDescriptor> terminalClient() const override {
@@ -115,6 +116,20 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     auto resuming = agents.resumeAgent(std::move(machineId), std::move(agentId));
     RestartAgentResult result = co_await resuming;
     co_return ResumeOutcome{result.message, result.retryable};
+  }
+  Future<bool> awaitAgent(const std::string& machineId, const std::string& agentId) override {
+    MachinesState* machines = machinesState();
+    AgentsState* agents = machines ? machines->agents() : nullptr;
+    return agents ? agents->awaitAgent(machineId, agentId) : WorkspaceHost::awaitAgent(machineId, agentId);
+  }
+  void followHandedOverAgent(const std::string& machineId, const std::string&) override {
+    if (MachinesState* machines = machinesState()) machines->revisitLinkPrompt(machineId);
+  }
+  Future<void> removeAgent(const std::string& machineId, const std::string& agentId) override {
+    MachinesState* machines = machinesState();
+    AgentsState* agents = machines ? machines->agents() : nullptr;
+    std::shared_ptr<AgentMachineState> state = agents ? agents->stateOf(machineId) : nullptr;
+    return state ? agents->removeAgent(std::move(state), agentId) : readyVoid();
   }
   std::vector<RailMachine> railMachines() const override {
     MachinesState* machines = machinesState();

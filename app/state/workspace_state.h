@@ -351,6 +351,13 @@ class WorkspaceState final : public WorkspaceFamily {
   // A "terminal_" event of the machine, handed to every session of it.
   Future<void> handleTerminalEvent(std::string machineId, boost::json::object frame);
   Future<bool> sendTerminalBinary(const std::string& machineId, TerminalBinaryFrame frame);
+  // The daemon opened the agent's terminal on another machine: its first
+  // pane follows it there, then the old agent goes.
+  Future<void> handoffTerminalPane(std::string fromMachineId, std::string fromAgentId, std::string toMachineId,
+                                   std::string toAgentId);
+  // A deleted agent's successor takes over its panes and tab titles; desk
+  // tabs made only of them take a new desk id.
+  Future<void> handOverViews(std::string machineId, std::string oldAgentId, std::string newAgentId);
   // The focused pane's session on the active tab, or none.
   TerminalSession* activeTerminal() const;
   // A session of no pane (a background delivery); it sees its machine's
@@ -433,6 +440,8 @@ class WorkspaceState final : public WorkspaceFamily {
 
   bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
   void giveDeskIds();
+  // A fresh desk id; the active tab and drafts follow it.
+  void reidentify(Swarm& tab);
 
   std::unique_ptr<WorkspaceHost> ownedHost_;
   std::unique_ptr<DeskSync> desk_;

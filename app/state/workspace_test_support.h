@@ -45,6 +45,13 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     return resumeAnswers.emplace_back(std::make_shared<Completer<ResumeOutcome>>())->future();
   }
   std::vector<RailMachine> railMachines() const override { return rail; }
+  void followHandedOverAgent(const std::string& machineId, const std::string& agentId) override {
+    followed.emplace_back(machineId, agentId);
+  }
+  Future<void> removeAgent(const std::string& machineId, const std::string& agentId) override {
+    removed.emplace_back(machineId, agentId);
+    return readyVoid();
+  }
   bool autobalanceSplits() const override { return autobalance; }
   bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
     return pendingAgents.count(agentId) != 0;
@@ -127,6 +134,8 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   std::map<std::string, std::string> windowNames;  // machine id to the name it gives
   std::vector<WindowNameRequest> windowAsks;
   int navigations = 0;
+  std::vector<std::pair<std::string, std::string>> followed;
+  std::vector<std::pair<std::string, std::string>> removed;
   std::vector<std::pair<std::string, std::string>> resumes;
   std::vector<std::shared_ptr<Completer<ResumeOutcome>>> resumeAnswers;
   std::vector<RailMachine> rail;
