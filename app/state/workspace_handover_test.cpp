@@ -104,5 +104,26 @@ TEST_F(HandoverTest, ASuccessorTakesOverPanesTitlesAndDeskIdentity) {
   EXPECT_EQ(pane->agentId, std::optional<std::string>("a9"));
 }
 
+TEST(TerminalThemeColours, SixLowerCaseHexDigitsEach) {
+  EXPECT_EQ(terminalThemeColours({0xffffff, 0x0a0b0c}),
+            (boost::json::object{{"background", "#ffffff"}, {"foreground", "#0a0b0c"}}));
+  EXPECT_EQ(terminalThemeColours({0x0000ff, 0xABCDEF}),
+            (boost::json::object{{"background", "#0000ff"}, {"foreground", "#abcdef"}}));
+}
+
+TEST_F(HandoverTest, TheThemeGoesToEveryConnectedMachineAndAFailureStopsNoOther) {
+  w.announceTerminalThemeEverywhere();
+  EXPECT_TRUE(rig.host.daemonRequests.empty());  // no colours given yet
+  w.setTerminalThemeColours([] { return std::optional(TerminalColours{0x101010, 0xeeeeee}); });
+  rig.host.connected = {"m1", "m2", "m3"};
+  rig.host.failingMachines = {"m2"};
+  w.announceTerminalThemeEverywhere();
+  loop.runUntilIdle();
+  ASSERT_EQ(rig.host.daemonRequests.size(), 3u);
+  EXPECT_EQ(rig.host.daemonRequests[2].machineId, "m3");
+  EXPECT_EQ(rig.host.daemonRequests[2].type, "theme_set");
+  EXPECT_EQ(rig.host.daemonRequests[2].payload.at("background"), "#101010");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -10,12 +10,14 @@
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/core/machine.h"
 #include "app/terminal/terminal_binary.h"
+#include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -107,6 +109,14 @@ class WorkspaceHost {
   virtual Future<void> removeAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {
     return readyVoid();
   }
+  // A daemon request through the machine's connection, only while the
+  // connection pool exists (a signed-in workspace).
+  virtual Future<boost::json::object> daemonRequest(const std::string& /*machineId*/, std::string /*type*/,
+                                                    boost::json::object /*payload*/, Duration /*timeout*/) {
+    return Future<boost::json::object>::failedWith(std::make_exception_ptr(std::runtime_error("No connection.")));
+  }
+  // The machines whose connection status is connected.
+  virtual std::vector<std::string> connectedMachineIds() const { return {}; }
   // The account's machines for the machines rail.
   virtual std::vector<RailMachine> railMachines() const { return {}; }
 

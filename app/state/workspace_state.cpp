@@ -131,6 +131,29 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     std::shared_ptr<AgentMachineState> state = agents ? agents->stateOf(machineId) : nullptr;
     return state ? agents->removeAgent(std::move(state), agentId) : readyVoid();
   }
+  Future<json::object> daemonRequest(const std::string& machineId, std::string type, json::object payload,
+                                     Duration timeout) override {
+    MachinesState* machines = machinesState();
+    if (!machines || !machines->pool()) return WorkspaceHost::daemonRequest(machineId, type, payload, timeout);
+    return requestThrough(*machines, machineId, std::move(type), std::move(payload), timeout);
+  }
+  static Future<json::object> requestThrough(MachinesState& machines, std::string machineId, std::string type,
+                                             json::object payload, Duration timeout) {
+    auto opening = machines.openConn(machineId);
+    std::shared_ptr<MachineConn> conn = co_await opening;
+    auto asking = conn->request(type, std::move(payload), timeout);
+    co_return co_await asking;
+  }
+  std::vector<std::string> connectedMachineIds() const override {
+    MachinesState* machines = machinesState();
+    std::vector<std::string> out;
+    if (!machines) return out;
+    for (const Machine& m : app.machinesFamily().machines()) {
+      MachineStateRef s = machines->stateOf(m.machineId);
+      if (s && s->status == ConnectionStatus::connected) out.push_back(m.machineId);
+    }
+    return out;
+  }
   std::vector<RailMachine> railMachines() const override {
     MachinesState* machines = machinesState();
     std::vector<RailMachine> out;
@@ -220,6 +243,7 @@ void WorkspaceState::attach(AppNotifier& app) {
           return out;
         },
         std::vector<MachinePaneSession>{});
+    hooks.machineConnected = lifetime_.guard([this](const std::string& machineId) { announceTerminalTheme(machineId); });
     machines->attachWorkspace(hooks);
   }
 }

@@ -93,6 +93,15 @@ struct RailRow {
   bool operator==(const RailRow&) const = default;
 };
 
+// A terminal screen's ground and text colours, as 0xRRGGBB.
+struct TerminalColours {
+  uint32_t background = 0;
+  uint32_t foreground = 0;
+};
+// The `theme_set` payload: `background` and `foreground` as "#" and six
+// lower-case hex digits.
+boost::json::object terminalThemeColours(const TerminalColours& colours);
+
 // Taken when keyboard focus went to the tab strip.
 struct TabStripHold {
   std::optional<int> paneId;
@@ -358,6 +367,15 @@ class WorkspaceState final : public WorkspaceFamily {
   // A deleted agent's successor takes over its panes and tab titles; desk
   // tabs made only of them take a new desk id.
   Future<void> handOverViews(std::string machineId, std::string oldAgentId, std::string newAgentId);
+  // The terminal colours sent to machines (`theme_set`), as given by the
+  // screen's palette and terminal theme; none: nothing is sent.
+  void setTerminalThemeColours(std::function<std::optional<TerminalColours>()> colours) {
+    terminalThemeColours_ = std::move(colours);
+  }
+  // Sends the colours to one machine (5 s; a failure is only logged).
+  void announceTerminalTheme(const std::string& machineId);
+  // Sends them to every connected machine (the palette or theme changed).
+  void announceTerminalThemeEverywhere();
   // The focused pane's session on the active tab, or none.
   TerminalSession* activeTerminal() const;
   // A session of no pane (a background delivery); it sees its machine's
@@ -476,6 +494,7 @@ class WorkspaceState final : public WorkspaceFamily {
   // Close requests.
   SessionCloseReview sessionCloseReview_;
   LeadProtection leadProtection_;
+  std::function<std::optional<TerminalColours>()> terminalThemeColours_;
   bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;
   std::map<std::pair<std::string, std::string>, int> closingViews_;

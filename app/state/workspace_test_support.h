@@ -45,6 +45,14 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     return resumeAnswers.emplace_back(std::make_shared<Completer<ResumeOutcome>>())->future();
   }
   std::vector<RailMachine> railMachines() const override { return rail; }
+  Future<boost::json::object> daemonRequest(const std::string& machineId, std::string type,
+                                            boost::json::object payload, Duration) override {
+    daemonRequests.push_back({machineId, type, payload});
+    if (failingMachines.count(machineId))
+      return Future<boost::json::object>::failedWith(std::make_exception_ptr(std::runtime_error("offline")));
+    return Future<boost::json::object>::ready(boost::json::object{});
+  }
+  std::vector<std::string> connectedMachineIds() const override { return connected; }
   void followHandedOverAgent(const std::string& machineId, const std::string& agentId) override {
     followed.emplace_back(machineId, agentId);
   }
@@ -134,6 +142,14 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   std::map<std::string, std::string> windowNames;  // machine id to the name it gives
   std::vector<WindowNameRequest> windowAsks;
   int navigations = 0;
+  struct Request {
+    std::string machineId;
+    std::string type;
+    boost::json::object payload;
+  };
+  std::vector<Request> daemonRequests;
+  std::set<std::string> failingMachines;
+  std::vector<std::string> connected;
   std::vector<std::pair<std::string, std::string>> followed;
   std::vector<std::pair<std::string, std::string>> removed;
   std::vector<std::pair<std::string, std::string>> resumes;
