@@ -115,6 +115,11 @@ class WorkspaceHost {
                                                     boost::json::object /*payload*/, Duration /*timeout*/) {
     return Future<boost::json::object>::failedWith(std::make_exception_ptr(std::runtime_error("No connection.")));
   }
+  // Whether a viewer's surface may reach the machine now: known, the
+  // user's own, linked, not offline, connected and its connection ready.
+  virtual bool viewerSurfaceReachable(const std::string& /*machineId*/) const { return false; }
+  // A viewer pane opened (counted as ok, or failed when it shows an error).
+  virtual void viewerOpened(bool /*ok*/) {}
   // The machines whose connection status is connected.
   virtual std::vector<std::string> connectedMachineIds() const { return {}; }
   // The account's machines for the machines rail.

@@ -144,6 +144,18 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     auto asking = conn->request(type, std::move(payload), timeout);
     co_return co_await asking;
   }
+  bool viewerSurfaceReachable(const std::string& machineId) const override {
+    MachinesState* machines = machinesState();
+    MachineStateRef s = machines ? machines->stateOf(machineId) : nullptr;
+    if (!s || s->machine.shared || s->needsLink || s->isOffline() || s->status != ConnectionStatus::connected)
+      return false;
+    std::shared_ptr<MachineConn> c = machines->pool() ? machines->pool()->current(machineId) : nullptr;
+    return c && c->isReady();
+  }
+  void viewerOpened(bool ok) override {
+    ProductMeasurement::Finisher finish = app.productMeasurement().begin(ProductFlow::viewerOpen);
+    if (finish) finish(ok ? ProductOutcome::ok : ProductOutcome::failed);
+  }
   std::vector<std::string> connectedMachineIds() const override {
     MachinesState* machines = machinesState();
     std::vector<std::string> out;
@@ -586,6 +598,7 @@ Future<void> WorkspaceState::seedSwarm(std::string name, std::vector<SeedMember>
 }
 
 Future<void> WorkspaceState::closeAgentPanes(std::string machineId, std::string agentId) {
+  forgetDismissedViewer(machineId, agentId);
   std::vector<SwarmPtr> touched;
   std::vector<TerminalPanePtr> removed;
   for (const SwarmPtr& tab : swarms_) {

@@ -225,6 +225,27 @@ class WorkspaceState final : public WorkspaceFamily {
   // tab closes whole, else the agent is remembered for reopening.
   Future<void> closePane(int paneId, std::optional<std::string> swarmId = std::nullopt);
 
+  // ---- viewers (workspace_state_viewers.cpp) ----
+  // Brings the agent's viewer panes in every tab in line with its record
+  // (its viewerUrl, else viewerError); saves when anything changed, which
+  // it answers. The caller tells the observers.
+  bool syncViewerPane(const std::string& machineId, const std::string& agentId);
+  static std::string viewerKey(const std::string& machineId, const std::string& agentId) {
+    return machineId + "/" + agentId;
+  }
+  // Viewer key to the page (or error) showing when the user closed it.
+  const std::map<std::string, std::string>& dismissedViewers() const { return dismissedViewers_; }
+  void forgetDismissedViewer(const std::string& machineId, const std::string& agentId) {
+    dismissedViewers_.erase(viewerKey(machineId, agentId));
+  }
+  bool viewerPaneShown(const std::string& machineId, const std::string& agentId) const;
+  void showCorvaneViewer(const std::string& machineId, const std::string& agentId);
+  // Closes the agent's viewer in the active tab, or brings it back.
+  Future<void> toggleViewerPane(std::string machineId, std::string agentId);
+  // One request of a viewer's interactive surface to the agent's machine
+  // (`viewer_surface`, 25 s); the reply's payload.
+  Future<boost::json::object> viewerSurface(std::string machineId, std::string agentId, boost::json::object payload);
+
   // ---- desk ----
   // Synchronises the tabs through `service` (which must outlive the state).
   void useDesk(DeskService& service);
@@ -433,7 +454,8 @@ class WorkspaceState final : public WorkspaceFamily {
   // Starts openSavedPane for each pane whose agent its machine lists as stopped.
   void openSavedPanes(const std::vector<TerminalPanePtr>& panes);
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
-  void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
+  // Puts an accompanying pane in front of the agent's own pane at `index`.
+  void insertViewer(Swarm& tab, std::size_t index, TerminalPanePtr pane);
   bool pendingPane(const TerminalPane& pane) const;
 
   Future<void> afterCloseGuards(std::vector<TerminalPanePtr> panes, std::function<Future<void>()> action);
@@ -494,6 +516,7 @@ class WorkspaceState final : public WorkspaceFamily {
   // Close requests.
   SessionCloseReview sessionCloseReview_;
   LeadProtection leadProtection_;
+  std::map<std::string, std::string> dismissedViewers_;
   std::function<std::optional<TerminalColours>()> terminalThemeColours_;
   bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;

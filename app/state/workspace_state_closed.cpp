@@ -33,6 +33,10 @@ Future<void> WorkspaceState::closePane(int paneId, std::optional<std::string> sw
     co_await closing;
     co_return;
   }
+  if (pane->kind == PaneKind::web && pane->ownerAgentId && (pane->url || pane->viewerError)) {
+    // The viewer stays closed until its page changes.
+    dismissedViewers_[viewerKey(pane->machineId, *pane->ownerAgentId)] = pane->url ? *pane->url : *pane->viewerError;
+  }
   const bool onlyItsViews = std::all_of(tab->panes.begin(), tab->panes.end(), [&](const TerminalPanePtr& p) {
     return p == pane || (pane->agentId && p->viewsAgent(pane->machineId, pane->agentId));
   });

@@ -53,6 +53,8 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     return Future<boost::json::object>::ready(boost::json::object{});
   }
   std::vector<std::string> connectedMachineIds() const override { return connected; }
+  bool viewerSurfaceReachable(const std::string& machineId) const override { return reachable.count(machineId) != 0; }
+  void viewerOpened(bool ok) override { viewerOpens.push_back(ok); }
   void followHandedOverAgent(const std::string& machineId, const std::string& agentId) override {
     followed.emplace_back(machineId, agentId);
   }
@@ -150,6 +152,8 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   std::vector<Request> daemonRequests;
   std::set<std::string> failingMachines;
   std::vector<std::string> connected;
+  std::set<std::string> reachable;
+  std::vector<bool> viewerOpens;
   std::vector<std::pair<std::string, std::string>> followed;
   std::vector<std::pair<std::string, std::string>> removed;
   std::vector<std::pair<std::string, std::string>> resumes;
