@@ -68,6 +68,8 @@ struct AgentsNeighbours {
   std::function<Future<void>(const std::string& machineId, const std::string& agentId)> closeAgentPanes;
   std::function<void(const std::string& machineId, const std::string& agentId, const std::string& label)>
       syncAgentLabel;
+  // Brings the agent's viewer panes in line with its record (the caller tells).
+  std::function<void(const std::string& machineId, const std::string& agentId)> syncViewerPane;
   std::function<Future<void>(const std::string& machineId, const std::string& agentId)> placeAgentPane;
   // The agent's terminal opened on another machine (from the machine that
   // sent the event).

@@ -147,6 +147,11 @@ void AgentsState::attach(AppNotifier& app) {
       return w ? w->closeAgentPanes(machineId, agentId) : readyVoid();
     };
   }
+  if (!n_.syncViewerPane) {
+    n_.syncViewerPane = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      if (WorkspaceState* w = workspaceOf()) w->syncViewerPane(machineId, agentId);
+    };
+  }
   if (!n_.handOverViews) {
     n_.handOverViews = [workspaceOf](const std::string& machineId, const std::string& agentId,
                                      const std::string& successor) {
