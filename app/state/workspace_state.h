@@ -246,6 +246,16 @@ class WorkspaceState final : public WorkspaceFamily {
   // (`viewer_surface`, 25 s); the reply's payload.
   Future<boost::json::object> viewerSurface(std::string machineId, std::string agentId, boost::json::object payload);
 
+  // ---- companions (workspace_state_companions.cpp) ----
+  // Adds the companion pane (and an empty terminal pane) to the Companions
+  // tab, or empties the tab; tells the observers, does not save.
+  void syncCompanionViewer(bool show, const std::optional<std::string>& machineId);
+  // Binds the companion pane to its paired agent and shows that agent's
+  // terminal beside it (none: only the binding).
+  Future<void> showCompanionTerminal(std::optional<std::string> machineId, std::optional<std::string> agentId);
+  // Selects the Companions tab; an untouched new tab becomes it, else one is added.
+  void openCompanions();
+
   // ---- desk ----
   // Synchronises the tabs through `service` (which must outlive the state).
   void useDesk(DeskService& service);
@@ -454,6 +464,8 @@ class WorkspaceState final : public WorkspaceFamily {
   // Starts openSavedPane for each pane whose agent its machine lists as stopped.
   void openSavedPanes(const std::vector<TerminalPanePtr>& panes);
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
+  // Takes the pane out of the tab; one no tab holds loses its terminal.
+  void dropFromTab(Swarm& tab, const TerminalPanePtr& pane);
   // Puts an accompanying pane in front of the agent's own pane at `index`.
   void insertViewer(Swarm& tab, std::size_t index, TerminalPanePtr pane);
   bool pendingPane(const TerminalPane& pane) const;
