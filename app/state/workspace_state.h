@@ -24,6 +24,7 @@
 
 #include "app/core/agent.h"
 #include "app/state/desk_sync.h"
+#include "app/state/finder_roots.h"
 #include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
 #include "app/state/session_close.h"
@@ -245,6 +246,18 @@ class WorkspaceState final : public WorkspaceFamily {
   // One request of a viewer's interactive surface to the agent's machine
   // (`viewer_surface`, 25 s); the reply's payload.
   Future<boost::json::object> viewerSurface(std::string machineId, std::string agentId, boost::json::object payload);
+
+  // ---- finder panes ----
+  // The finder folders chosen per agent (made on first use over the layout
+  // store's document).
+  FinderRoots& finderRoots();
+  // Adds the agent's finder pane to each tab showing the agent that lacks
+  // one (its folder chosen); whether it added any. Neither saves nor tells.
+  bool syncFinderPane(const std::string& machineId, const std::string& agentId);
+  // Remembers the agent's finder folder and opens its finder pane; none on
+  // success, else the text to show.
+  std::optional<std::string> openFinderBeside(const std::string& machineId, const std::string& agentId,
+                                              const std::string& root);
 
   // ---- companions (workspace_state_companions.cpp) ----
   // Adds the companion pane (and an empty terminal pane) to the Companions
@@ -529,6 +542,7 @@ class WorkspaceState final : public WorkspaceFamily {
   SessionCloseReview sessionCloseReview_;
   LeadProtection leadProtection_;
   std::map<std::string, std::string> dismissedViewers_;
+  std::unique_ptr<FinderRoots> finderRoots_;
   std::function<std::optional<TerminalColours>()> terminalThemeColours_;
   bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;

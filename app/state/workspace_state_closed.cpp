@@ -33,6 +33,7 @@ Future<void> WorkspaceState::closePane(int paneId, std::optional<std::string> sw
     co_await closing;
     co_return;
   }
+  if (pane->kind == PaneKind::finder && pane->ownerAgentId) finderRoots().forget(pane->machineId, *pane->ownerAgentId);
   if (pane->kind == PaneKind::web && pane->ownerAgentId && (pane->url || pane->viewerError)) {
     // The viewer stays closed until its page changes.
     dismissedViewers_[viewerKey(pane->machineId, *pane->ownerAgentId)] = pane->url ? *pane->url : *pane->viewerError;

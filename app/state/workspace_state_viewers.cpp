@@ -8,6 +8,8 @@ namespace corvane {
 namespace json = boost::json;
 
 inline constexpr char kViewerReconnect[] = "Reconnect this machine to open its viewer.";
+inline constexpr char kFinderChatClosed[] = "The chat closed before its Finder could open.";
+inline constexpr char kFinderTabFull[] = "This tab is full, so the Finder could not open beside the chat.";
 
 namespace {
 
@@ -44,7 +46,7 @@ bool WorkspaceState::syncViewerPane(const std::string& machineId, const std::str
   std::optional<std::string> target = viewerUrl ? viewerUrl : viewerError;
   auto dismissedEntry = dismissedViewers_.find(viewerKey(machineId, agentId));
   const bool dismissed = target && dismissedEntry != dismissedViewers_.end() && dismissedEntry->second == *target;
-  bool changed = false;
+  bool changed = syncFinderPane(machineId, agentId);
   for (const SwarmPtr& tab : swarms_) {
     std::optional<std::size_t> own;
     std::vector<TerminalPanePtr> viewers;
@@ -79,6 +81,50 @@ bool WorkspaceState::syncViewerPane(const std::string& machineId, const std::str
   }
   if (changed) persistLayout();
   return changed;
+}
+
+FinderRoots& WorkspaceState::finderRoots() {
+  if (!finderRoots_) {
+    finderRoots_ = std::make_unique<FinderRoots>([this]() -> LocalKeyValueStore* {
+      return store_ ? &store_->document() : nullptr;
+    });
+  }
+  return *finderRoots_;
+}
+
+bool WorkspaceState::syncFinderPane(const std::string& machineId, const std::string& agentId) {
+  std::optional<std::string> root = finderRoots().rootOf(machineId, agentId);
+  if (!root) return false;
+  bool added = false;
+  for (const SwarmPtr& tab : swarms_) {
+    std::optional<std::size_t> own;
+    bool hasFinder = false;
+    for (std::size_t i = 0; i < tab->panes.size(); ++i) {
+      const TerminalPane& p = *tab->panes[i];
+      if (!own && !p.isViewer() && p.machineId == machineId && p.agentId == agentId) own = i;
+      if (p.kind == PaneKind::finder && p.machineId == machineId && p.ownerAgentId == agentId) hasFinder = true;
+    }
+    if (!own || hasFinder || tab->panes.size() >= kMaxTabPanes) continue;
+    auto pane = std::make_shared<TerminalPane>(nextPaneId_++, machineId, std::nullopt, PaneKind::finder);
+    pane->ownerAgentId = agentId;
+    pane->finderRoot = root;
+    insertViewer(*tab, *own, pane);
+    added = true;
+  }
+  return added;
+}
+
+std::optional<std::string> WorkspaceState::openFinderBeside(const std::string& machineId, const std::string& agentId,
+                                                            const std::string& root) {
+  finderRoots().set(machineId, agentId, root);
+  const std::vector<TerminalPanePtr> panes = allPanes();
+  const bool shown = std::any_of(panes.begin(), panes.end(), [&](const TerminalPanePtr& p) {
+    return !p->isViewer() && p->machineId == machineId && p->agentId == agentId;
+  });
+  if (!shown) return kFinderChatClosed;
+  if (!syncFinderPane(machineId, agentId)) return kFinderTabFull;
+  notify();
+  return std::nullopt;
 }
 
 bool WorkspaceState::viewerPaneShown(const std::string& machineId, const std::string& agentId) const {

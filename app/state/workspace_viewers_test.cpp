@@ -120,5 +120,51 @@ TEST_F(ViewersTest, ASurfaceRequestGoesOnlyToAReachableMachineForItsAgent) {
   EXPECT_EQ(rig.host.daemonRequests[0].payload, (json::object{{"op", "click"}, {"agentId", "a"}}));
 }
 
+TEST_F(ViewersTest, AFinderOpensBesideItsChatAndItsFolderIsRemembered) {
+  EXPECT_EQ(w.openFinderBeside("m", "a", "/src/app"),
+            std::optional<std::string>("The chat closed before its Finder could open."));
+  EXPECT_EQ(w.finderRoots().rootOf("m", "a"), std::optional<std::string>("/src/app"));
+  rig.place("m", "a");  // placing syncs its views: the remembered finder comes along
+  Swarm& tab = w.activeSwarm();
+  ASSERT_EQ(tab.panes.size(), 2u);
+  EXPECT_EQ(tab.panes[0]->kind, PaneKind::finder);
+  EXPECT_EQ(tab.panes[0]->finderRoot, std::optional<std::string>("/src/app"));
+  EXPECT_EQ(w.openFinderBeside("m", "a", "/src/app"),
+            std::optional<std::string>("This tab is full, so the Finder could not open beside the chat."));
+
+  // Closing the finder forgets the folder, which is saved.
+  w.closePane(tab.panes[0]->id).ignore();
+  loop.runUntilIdle();
+  EXPECT_FALSE(w.finderRoots().rootOf("m", "a"));
+  EXPECT_EQ(document.values.at("finder.roots"), "[]");
+}
+
+TEST(FinderRoots, KeepsTheNewest200AndReadsWhatItWrote) {
+  FakeLoop loop;
+  MemoryStore document;
+  {
+    FinderRoots roots([&] { return &document; });
+    roots.load().ignore();
+    loop.runUntilIdle();
+    for (int i = 0; i < 201; ++i) roots.set("m", "a" + std::to_string(i), "/r" + std::to_string(i));
+    roots.set("m", "a5", "/again");
+    loop.runUntilIdle();
+  }
+  document.values["other"] = "x";
+  FinderRoots again([&] { return &document; });
+  again.load().ignore();
+  loop.runUntilIdle();
+  EXPECT_FALSE(again.rootOf("m", "a0"));  // the oldest went
+  EXPECT_EQ(again.rootOf("m", "a1"), std::optional<std::string>("/r1"));
+  EXPECT_EQ(again.rootOf("m", "a5"), std::optional<std::string>("/again"));
+  EXPECT_EQ(again.rootOf("m", "a200"), std::optional<std::string>("/r200"));
+
+  document.values["finder.roots"] = "{not json";
+  FinderRoots broken([&] { return &document; });
+  broken.load().ignore();
+  loop.runUntilIdle();
+  EXPECT_FALSE(broken.rootOf("m", "a1"));
+}
+
 }  // namespace
 }  // namespace corvane
