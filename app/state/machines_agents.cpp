@@ -106,6 +106,8 @@ void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
     take(h->panesNeedAttach, hooks.panesNeedAttach);
     take(h->attachWaitingPanes, hooks.attachWaitingPanes);
     take(h->machineConnected, hooks.machineConnected);
+    take(h->paneMachineIds, hooks.paneMachineIds);
+    take(h->strandedGuestMachineId, hooks.strandedGuestMachineId);
   }
 }
 

@@ -256,6 +256,14 @@ void WorkspaceState::attach(AppNotifier& app) {
         },
         std::vector<MachinePaneSession>{});
     hooks.machineConnected = lifetime_.guard([this](const std::string& machineId) { announceTerminalTheme(machineId); });
+    hooks.paneMachineIds = lifetime_.guard([this] { return paneMachineIds(); }, std::vector<std::string>{});
+    hooks.strandedGuestMachineId = lifetime_.guard(
+        [this, machines]() -> std::optional<std::string> {
+          MachineStateRef local = machines->localMachineState();
+          if (!local) return std::nullopt;
+          return strandedGuestTiles(local->machine.machineId, local->machine.computerId);
+        },
+        std::optional<std::string>{});
     machines->attachWorkspace(hooks);
   }
 }

@@ -441,6 +441,17 @@ class WorkspaceState final : public WorkspaceFamily {
   bool storeTabActive() const override;
   void showStoreTab() override;
   void startNewTab() override;
+  // Moves the layout saved under `fromMachineId` to `toMachineId` (with
+  // `dropOthers`, the other machines' panes go) and rebuilds the tabs from
+  // it; re-seats run one after another. False (with a banner when the move
+  // failed) when not re-seated.
+  Future<bool> reseatDesk(std::optional<std::string> fromMachineId, std::string toMachineId) override;
+  Future<bool> reseatDesk(bool dropOthers, std::optional<std::string> fromMachineId, std::string toMachineId,
+                          bool persistCurrent);
+  // Panes left under this computer's own id (`computerId`) when the local
+  // machine has another id and no known machine has that one.
+  std::optional<std::string> strandedGuestTiles(const std::optional<std::string>& machineId,
+                                                const std::optional<std::string>& computerId) const;
   // Clears claimOnAttach on every pane (the launch claim expired).
   void expireLaunchClaim();
 
@@ -503,6 +514,8 @@ class WorkspaceState final : public WorkspaceFamily {
   // when it already has one.
   Future<void> attachPlaced(TerminalPanePtr pane, bool activeTab, AttachIntent intent);
 
+  Future<bool> reseatAfterCleanup(bool dropOthers, std::optional<std::string> fromMachineId, bool persistCurrent,
+                                  int64_t epoch, std::string toMachineId);
   bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
   void giveDeskIds();
   // A fresh desk id; the active tab and drafts follow it.
@@ -543,6 +556,7 @@ class WorkspaceState final : public WorkspaceFamily {
   LeadProtection leadProtection_;
   std::map<std::string, std::string> dismissedViewers_;
   std::unique_ptr<FinderRoots> finderRoots_;
+  SerialQueue reseats_;
   std::function<std::optional<TerminalColours>()> terminalThemeColours_;
   bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;
