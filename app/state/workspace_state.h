@@ -488,6 +488,9 @@ class WorkspaceState final : public WorkspaceFamily {
   // Starts openSavedPane for each pane whose agent its machine lists as stopped.
   void openSavedPanes(const std::vector<TerminalPanePtr>& panes);
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
+  // Selects the tab of a utility kind; an untouched new tab becomes it,
+  // else one is added at the end.
+  void showUtilityTab(const std::string& kind, const std::string& name, bool endNewTabPage);
   // Takes the pane out of the tab; one no tab holds loses its terminal.
   void dropFromTab(Swarm& tab, const TerminalPanePtr& pane);
   // Puts an accompanying pane in front of the agent's own pane at `index`.

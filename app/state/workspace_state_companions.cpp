@@ -100,27 +100,6 @@ Future<void> WorkspaceState::showCompanionTerminal(std::optional<std::string> ma
   co_await placing;
 }
 
-void WorkspaceState::openCompanions() {
-  for (const SwarmPtr& tab : swarms_) {
-    if (tab->kind == kCompanionsTabKind) {
-      selectSwarm(tab->id);
-      return;
-    }
-  }
-  Swarm& active = activeSwarm();
-  if (active.isEmptyStarter() && !active.isUtility()) {
-    active.kind = kCompanionsTabKind;
-    active.name = kCompanionsTabName;
-    active.nameIsCustom = false;
-    active.isNewTabPage = false;
-    swarmDrafts_.erase(active.id);
-    persistLayout();
-    notify();
-    return;
-  }
-  auto tab = std::make_shared<Swarm>(takeDefaultTabId(), kCompanionsTabKind, false, kCompanionsTabName);
-  swarms_.push_back(tab);
-  selectSwarm(tab->id);
-}
+void WorkspaceState::openCompanions() { showUtilityTab(kCompanionsTabKind, kCompanionsTabName, true); }
 
 }  // namespace corvane
