@@ -68,8 +68,13 @@ struct AgentsNeighbours {
   std::function<Future<void>(const std::string& machineId, const std::string& agentId)> closeAgentPanes;
   std::function<void(const std::string& machineId, const std::string& agentId, const std::string& label)>
       syncAgentLabel;
+  // Brings the agent's viewer panes in line with its record (the caller tells).
+  std::function<void(const std::string& machineId, const std::string& agentId)> syncViewerPane;
   std::function<Future<void>(const std::string& machineId, const std::string& agentId)> placeAgentPane;
-  std::function<void(const std::string& fromAgentId, const std::string& machineId, const std::string& agentId)>
+  // The agent's terminal opened on another machine (from the machine that
+  // sent the event).
+  std::function<void(const std::string& fromMachineId, const std::string& fromAgentId, const std::string& machineId,
+                     const std::string& agentId)>
       handOverTerminal;
   std::function<Future<bool>(const std::string& machineId, const std::string& agentId)> revealPreparedAgent;
   // After a prepared agent opened in a pane: its viewer is no longer

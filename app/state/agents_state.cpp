@@ -156,6 +156,24 @@ void AgentsState::attach(AppNotifier& app) {
       return w ? w->closeAgentPanes(machineId, agentId) : readyVoid();
     };
   }
+  if (!n_.syncViewerPane) {
+    n_.syncViewerPane = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      if (WorkspaceState* w = workspaceOf()) w->syncViewerPane(machineId, agentId);
+    };
+  }
+  if (!n_.handOverViews) {
+    n_.handOverViews = [workspaceOf](const std::string& machineId, const std::string& agentId,
+                                     const std::string& successor) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->handOverViews(machineId, agentId, successor) : readyVoid();
+    };
+  }
+  if (!n_.handOverTerminal) {
+    n_.handOverTerminal = [workspaceOf](const std::string& fromMachineId, const std::string& fromAgentId,
+                                        const std::string& machineId, const std::string& agentId) {
+      if (WorkspaceState* w = workspaceOf()) w->handoffTerminalPane(fromMachineId, fromAgentId, machineId, agentId).ignore();
+    };
+  }
   if (!n_.placeAgentPane) {
     n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId) {
       auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());

@@ -171,6 +171,7 @@ TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
   AgentsLoopback t;
   json::object monitor = listedAgent("mon", "Corvane Monitor");
   monitor["wyl"] = "ombrix/corvane-monitor";
+  monitor["viewerUrl"] = "http://127.0.0.1:8123/";
   t.host.setAgents({monitor, listedAgent("a1", "Worker")});
   t.f.make();
   t.f.app->bootstrap().ignore();
@@ -188,7 +189,10 @@ TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
     return acting.value();
   };
   EXPECT_EQ(act({{"action", "assistant"}}), "This monitor is no longer active.");  // not in the active tab
-  t.workspace().activeSwarm().panes.push_back(web);
+  // The monitor's page opened beside it.
+  ASSERT_TRUE(t.workspace().viewerPaneShown("m-local", "mon"));
+  web = t.workspace().activeSwarm().panes.front();
+  ASSERT_EQ(web->kind, PaneKind::web);
   TerminalPanePtr assistant = t.workspace().paneOfAgent("m-local", "mon");
   ASSERT_NE(assistant, nullptr);
   t.workspace().activeSwarm().zoomedPaneId = web->id;
