@@ -1,0 +1,19 @@
+// Worktrees prepared for an agent on this computer. A discard removes the
+// worktree, and the branch made for it, only while nothing was done there.
+//
+//   bool removed = co_await discardPreparedWorktree({}, folder, existingBranch);
+#pragma once
+
+#include <string>
+
+#include "app/core/git_runner.h"
+
+namespace corvane {
+
+// True when the linked worktree at `folder` was removed. Its branch goes
+// too when it was made for the worktree (marked `branch.<name>.corvane`,
+// not an opened existing branch) and has no commit of its own. A main
+// checkout, changed files or new commits keep everything (false).
+Future<bool> discardPreparedWorktree(GitSetup setup, std::string folder, bool existingBranch);
+
+}  // namespace corvane

@@ -1,0 +1,94 @@
+#include "app/core/git_worktree.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/foundation/fake_loop.h"
+
+namespace corvane {
+namespace {
+
+// A real repository with one commit, and worktrees made beside it.
+struct DiscardWorktreeTest : ::testing::Test {
+  FakeLoop loop;
+  TempDir dir;
+  LocalFileSystem& fs = LocalFileSystem::instance();
+  FakeEnvironment environment{{{"PATH", "/usr/bin:/bin"},
+                               {"HOME", dir.path()},
+                               {"GIT_CONFIG_NOSYSTEM", "1"},
+                               {"GIT_AUTHOR_NAME", "T"},
+                               {"GIT_AUTHOR_EMAIL", "t@example.com"},
+                               {"GIT_COMMITTER_NAME", "T"},
+                               {"GIT_COMMITTER_EMAIL", "t@example.com"}}};
+  GitSetup setup{&ProcessLauncher::system(), &environment};
+  std::string repo = dir / "repo";
+
+  template <class T>
+  T wait(Future<T> f) {
+    EXPECT_TRUE(loop.runUntil([&] { return f.isComplete(); }));
+    return f.value();
+  }
+  GitResult git(const std::string& in, std::vector<std::string> args) {
+    GitResult r = wait(runGit(setup, in, std::move(args), std::chrono::seconds(60)));
+    return r;
+  }
+  void SetUp() override {
+    fs.createDirectories(repo);
+    ASSERT_EQ(git(repo, {"init", "-q", "-b", "main"}).code, 0);
+    fs.writeFile(repo + "/README", "hello\n");
+    git(repo, {"add", "README"});
+    ASSERT_EQ(git(repo, {"commit", "-q", "-m", "first"}).code, 0);
+  }
+  std::string worktree(const std::string& name, bool marked) {
+    const std::string folder = dir / name;
+    EXPECT_EQ(git(repo, {"worktree", "add", "-q", "-b", name, "--", folder, "main"}).code, 0);
+    if (marked) git(repo, {"config", "branch." + name + ".corvane", "created"});
+    return folder;
+  }
+  bool branchExists(const std::string& name) {
+    return git(repo, {"show-ref", "--verify", "--quiet", "refs/heads/" + name}).code == 0;
+  }
+};
+
+TEST_F(DiscardWorktreeTest, AnUntouchedWorktreeGoesWithItsMarkedBranch) {
+  const std::string folder = worktree("fix", true);
+  EXPECT_TRUE(wait(discardPreparedWorktree(setup, folder, false)));
+  EXPECT_FALSE(fs.exists(folder));
+  EXPECT_FALSE(branchExists("fix"));
+  EXPECT_NE(git(repo, {"config", "--get", "branch.fix.corvane"}).code, 0);
+}
+
+TEST_F(DiscardWorktreeTest, AnOpenedOrUnmarkedBranchStays) {
+  const std::string opened = worktree("opened", true);
+  EXPECT_TRUE(wait(discardPreparedWorktree(setup, opened, true)));
+  EXPECT_FALSE(fs.exists(opened));
+  EXPECT_TRUE(branchExists("opened"));
+
+  const std::string unmarked = worktree("theirs", false);
+  EXPECT_TRUE(wait(discardPreparedWorktree(setup, unmarked, false)));
+  EXPECT_TRUE(branchExists("theirs"));
+}
+
+TEST_F(DiscardWorktreeTest, WorkDoneThereKeepsEverything) {
+  const std::string committed = worktree("busy", true);
+  fs.writeFile(committed + "/work.txt", "done\n");
+  git(committed, {"add", "work.txt"});
+  ASSERT_EQ(git(committed, {"commit", "-q", "-m", "work"}).code, 0);
+  EXPECT_FALSE(wait(discardPreparedWorktree(setup, committed, false)));
+  EXPECT_TRUE(fs.exists(committed + "/work.txt"));
+  EXPECT_TRUE(branchExists("busy"));
+
+  // Changed files make git refuse the removal.
+  const std::string changed = worktree("dirty", false);
+  fs.writeFile(changed + "/README", "changed\n");
+  EXPECT_FALSE(wait(discardPreparedWorktree(setup, changed, false)));
+  EXPECT_EQ(fs.readFile(changed + "/README"), "changed\n");
+}
+
+TEST_F(DiscardWorktreeTest, AMainCheckoutOrAMissingFolderIsNeverRemoved) {
+  EXPECT_FALSE(wait(discardPreparedWorktree(setup, repo, false)));
+  EXPECT_TRUE(fs.exists(repo + "/README"));
+  EXPECT_FALSE(wait(discardPreparedWorktree(setup, dir / "nowhere", false)));
+}
+
+}  // namespace
+}  // namespace corvane
