@@ -44,6 +44,11 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
+  if (!n_.paneActionHint) {
+    n_.paneActionHint = [&app](const std::string& text) {
+      if (app.screenHooks().paneActionHint) app.screenHooks().paneActionHint(text);
+    };
+  }
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
   if (!n_.appResumed) n_.appResumed = [&app] { return app.inForeground(); };
   if (!n_.workFinished) n_.workFinished = [&app] { app.offerPhoneAfterWork().ignore(); };
