@@ -157,6 +157,8 @@ AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
 
 void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
+  if (bringAgent_) bringAgent_->dispose();
+  for (auto& [id, essential] : essentials_) essential->dispose();
   messages_.dispose();
   attachments_.dispose();
   // The followers call into this object.
