@@ -1,5 +1,6 @@
 #include "app/core/git_runner.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,36 @@ Future<GitResult> runGit(GitSetup setup, std::string folder, std::vector<std::st
     result.output.pop_back();
   }
   co_return result;
+}
+
+bool validGitPath(std::string_view path) {
+  const bool absolute = path.starts_with('/') || path.starts_with("\\\\") ||
+                        (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                         (path[2] == '\\' || path[2] == '/'));
+  return absolute && utf16Length(path) <= 4096 && !hasControlChar(path);
+}
+
+bool validGitRef(std::string_view ref) {
+  if (utf16Length(ref) > 1024) return false;
+  std::string_view rest;
+  if (ref.starts_with("refs/heads/")) {
+    rest = ref.substr(11);
+  } else if (ref.starts_with("refs/remotes/")) {
+    rest = ref.substr(13);
+  } else {
+    return false;
+  }
+  return !rest.empty() && !hasWhiteSpace(rest) && !hasControlChar(rest);
+}
+
+bool plausibleBranchName(std::string_view name) {
+  const std::size_t n = utf16Length(name);
+  if (n < 1 || n > 255 || name.starts_with('-')) return false;
+  for (unsigned char c : name) {
+    if (c <= 0x20 || c == 0x7F) return false;
+    if (std::string_view("~^:?*[\\").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  }
+  return true;
 }
 
 FolderCommandResult reserveDirectory(FileSystem& fs, const std::string& path) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/environment.h"
@@ -44,6 +45,14 @@ inline constexpr std::size_t kGitErrorTail = 8192;
 // more than the output limit fails with RepositoryCloneException.
 Future<GitResult> runGit(GitSetup setup, std::string folder, std::vector<std::string> arguments,
                          Duration timeout = std::chrono::seconds(4));
+
+// An absolute path of at most 4096 characters without control characters.
+bool validGitPath(std::string_view path);
+// "refs/heads/…" or "refs/remotes/…" without white space or controls, at
+// most 1024 characters.
+bool validGitRef(std::string_view ref);
+// 1 to 255 characters, no leading "-", no space, control or ~^:?*[\.
+bool plausibleBranchName(std::string_view name);
 
 // The outcome of a folder command: exit code 0 or 1, the failure in
 // `stderrText`.

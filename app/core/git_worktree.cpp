@@ -1,6 +1,9 @@
 #include "app/core/git_worktree.h"
 
+#include <set>
 #include <vector>
+
+#include "app/core/secure_random.h"
 
 namespace corvane {
 
@@ -20,7 +23,40 @@ std::vector<std::string> worktreeLines(const std::string& text) {
   return lines;
 }
 
+constexpr const char* kAdjectives[] = {
+    "amber", "bold",   "brave",  "brisk", "calm",   "clever", "cosmic", "crisp", "dapper", "eager", "fancy", "gentle",
+    "glad",  "golden", "happy",  "hidden", "jolly", "keen",   "kind",   "lively", "lucky", "merry", "misty", "noble",
+    "polite", "proud", "quick",  "quiet", "rapid",  "rosy",   "royal",  "rustic", "shiny", "silent", "silver", "sleek",
+    "smart", "snowy",  "solar",  "spry",  "steady", "sunny",  "swift",  "tidy",  "vivid",  "warm",  "witty", "zesty"};
+constexpr const char* kNouns[] = {
+    "badger", "beacon", "birch",  "bison",  "canyon", "cedar",  "comet",  "coral",   "crane", "delta", "falcon", "fern",
+    "finch",  "fjord",  "fox",    "gecko",  "glacier", "harbor", "hawk",  "heron",   "ibis",  "island", "koala", "lagoon",
+    "lark",   "lynx",   "maple",  "meadow", "meteor", "moose",  "nebula", "otter",   "owl",   "panda", "pebble", "pine",
+    "puffin", "quartz", "raven",  "reef",   "river",  "robin",  "sparrow", "spruce", "tiger", "walrus", "willow", "zebra"};
+
+std::size_t secureBelow(std::size_t bound) {
+  uint64_t n = 0;
+  fillSecureRandom(std::span(reinterpret_cast<unsigned char*>(&n), sizeof n));
+  return static_cast<std::size_t>(n % bound);
+}
+
 }  // namespace
+
+std::string placeholderBranch(const std::vector<std::string>& refs, std::function<std::size_t(std::size_t)> random) {
+  if (!random) random = secureBelow;
+  std::set<std::string> taken;
+  for (const std::string& r : refs) taken.insert(r.starts_with("refs/heads/") ? r.substr(11) : r);
+  std::string name;
+  for (int draw = 0; draw < 17; ++draw) {
+    name = std::string(kAdjectives[random(std::size(kAdjectives))]) + "-" + kNouns[random(std::size(kNouns))];
+    if (draw < 16 && !taken.contains(name)) return name;
+  }
+  if (!taken.contains(name)) return name;
+  for (int n = 2;; ++n) {
+    std::string numbered = name + "-" + std::to_string(n);
+    if (!taken.contains(numbered)) return numbered;
+  }
+}
 
 Future<bool> discardPreparedWorktree(GitSetup setup, std::string folder, bool existingBranch) {
   auto places = runGit(setup, folder, {"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});

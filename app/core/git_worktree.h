@@ -4,7 +4,9 @@
 //   bool removed = co_await discardPreparedWorktree({}, folder, existingBranch);
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/core/git_runner.h"
 
@@ -15,5 +17,11 @@ namespace corvane {
 // not an opened existing branch) and has no commit of its own. A main
 // checkout, changed files or new commits keep everything (false).
 Future<bool> discardPreparedWorktree(GitSetup setup, std::string folder, bool existingBranch);
+
+// A free branch name of an adjective, "-" and a noun that none of the local
+// branches (`refs`, "refs/heads/" refs or bare names) uses; with a number
+// after it when 16 draws found none free. `random` answers 0 <= n < bound.
+std::string placeholderBranch(const std::vector<std::string>& refs,
+                              std::function<std::size_t(std::size_t bound)> random = nullptr);
 
 }  // namespace corvane

@@ -92,3 +92,32 @@ TEST_F(DiscardWorktreeTest, AMainCheckoutOrAMissingFolderIsNeverRemoved) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(PlaceholderBranch, FreeNamesAfterSixteenTakenDraws) {
+  // Every draw gives "amber-badger", which is taken: the 17th gets a number.
+  auto first = [](std::size_t) { return std::size_t{0}; };
+  EXPECT_EQ(placeholderBranch({}, first), "amber-badger");
+  EXPECT_EQ(placeholderBranch({"refs/heads/amber-badger", "amber-badger-2"}, first), "amber-badger-3");
+  const std::string drawn = placeholderBranch({});
+  EXPECT_NE(drawn.find('-'), std::string::npos);
+}
+
+TEST(GitNames, PathsRefsAndBranchNames) {
+  EXPECT_TRUE(validGitPath("/src/app"));
+  EXPECT_FALSE(validGitPath("src/app"));
+  EXPECT_FALSE(validGitPath("/src/a\tb"));
+  EXPECT_FALSE(validGitPath("/" + std::string(4096, 'a')));
+  EXPECT_TRUE(validGitRef("refs/remotes/origin/main"));
+  EXPECT_FALSE(validGitRef("refs/tags/release"));
+  EXPECT_FALSE(validGitRef("refs/heads/a b"));
+  EXPECT_TRUE(plausibleBranchName("feature/x"));
+  EXPECT_TRUE(plausibleBranchName(std::string(255, 'b')));
+  for (const char* bad : {"-x", "", "a b", "a~b", "what?"}) EXPECT_FALSE(plausibleBranchName(bad)) << bad;
+  EXPECT_FALSE(plausibleBranchName(std::string(256, 'b')));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -275,6 +275,15 @@ class AgentsState final : public Controller, public AgentsFamily {
   // computer ({"error": "PROJECT_UNAVAILABLE"} for a missing folder), else
   // asked of the machine; {"error": "UNAVAILABLE"} when it cannot be.
   Future<json::object> readGitProject(std::string machineId, std::string path, bool refresh = false);
+  // Where routed new work starts in a folder: for a git folder (its main
+  // checkout when it is a linked worktree) a request for a placeholder
+  // branch, in a worktree when the project has commits; none when the
+  // folder cannot be read.
+  struct WorkFolder {
+    std::string folder;
+    std::optional<ProjectFolderRequest> request;
+  };
+  Future<std::optional<WorkFolder>> newWorkFolder(std::string machineId, std::string folder);
   // The reply, or {"status": "unavailable"} when refused, failed, or no
   // longer about the agent's conversation (or, for a pull request, its
   // project).
