@@ -1,5 +1,6 @@
 #include "app/state/agents_state.h"
 
+#include "app/core/local_git_project.h"
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
@@ -44,6 +45,11 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
+  if (!n_.readLocalGitProject) {
+    n_.readLocalGitProject = [](const std::string& folder, bool refresh) {
+      return readLocalGitProject({}, folder, refresh);
+    };
+  }
   if (!n_.paneActionHint) {
     n_.paneActionHint = [&app](const std::string& text) {
       if (app.screenHooks().paneActionHint) app.screenHooks().paneActionHint(text);
