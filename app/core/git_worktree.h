@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,25 @@ namespace corvane {
 // not an opened existing branch) and has no commit of its own. A main
 // checkout, changed files or new commits keep everything (false).
 Future<bool> discardPreparedWorktree(GitSetup setup, std::string folder, bool existingBranch);
+
+// Puts a git folder of this computer into the state a new agent starts in:
+// the folder itself on its branch, another local branch or a new branch
+// made there; or a new worktree under <base>/worktrees/<repository> on a
+// new, remote or existing branch. Answers the folder the agent starts in;
+// fails with a RepositoryCloneException carrying the sentence to show.
+struct GitProjectChoice {
+  std::string gitFolder = {};
+  std::string baseFolder = {};
+  std::optional<std::string> branchName = std::nullopt;
+  std::optional<std::string> branchRef = std::nullopt;
+  bool existingBranch = false;
+  bool placeholder = false;
+  bool worktree = false;
+};
+Future<std::string> prepareGitProject(GitSetup setup, GitProjectChoice choice);
+
+// The last part of a branch name as a folder name (at most 64 characters).
+std::string worktreeFolderName(std::string_view branch);
 
 // A free branch name of an adjective, "-" and a noun that none of the local
 // branches (`refs`, "refs/heads/" refs or bare names) uses; with a number

@@ -121,3 +121,71 @@ TEST(GitNames, PathsRefsAndBranchNames) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+struct PrepareGitProjectTest : DiscardWorktreeTest {
+  std::string base = dir / "home/corvanes";
+  std::string prepared(GitProjectChoice c) {
+    c.gitFolder = c.gitFolder.empty() ? repo : c.gitFolder;
+    c.baseFolder = base;
+    return wait(prepareGitProject(setup, c));
+  }
+  std::string refusal(GitProjectChoice c) {
+    c.gitFolder = c.gitFolder.empty() ? repo : c.gitFolder;
+    c.baseFolder = base;
+    auto f = prepareGitProject(setup, c);
+    EXPECT_TRUE(loop.runUntil([&] { return f.isComplete(); }));
+    try {
+      f.value();
+    } catch (const RepositoryCloneException& e) {
+      return e.what();
+    }
+    return "prepared";
+  }
+};
+
+TEST_F(PrepareGitProjectTest, ADefaultWorktreeGetsAMarkedPlaceholderBranchAndGoesAgainOnDiscard) {
+  const std::string folder = prepared({.placeholder = true, .worktree = true});
+  EXPECT_TRUE(folder.starts_with(base + "/worktrees/repo/")) << folder;
+  EXPECT_TRUE(fs.exists(folder + "/README"));
+  const std::string branch = git(folder, {"symbolic-ref", "--short", "HEAD"}).output;
+  EXPECT_EQ(git(repo, {"config", "--get", "branch." + branch + ".corvane"}).output, "placeholder");
+  EXPECT_TRUE(wait(discardPreparedWorktree(setup, folder, false)));
+  EXPECT_FALSE(branchExists(branch));
+}
+
+TEST_F(PrepareGitProjectTest, NamedBranchesAndTheirFolders) {
+  const std::string login = prepared({.branchName = "feature/login", .worktree = true});
+  EXPECT_EQ(login, base + "/worktrees/repo/login");
+  EXPECT_EQ(git(repo, {"config", "--get", "branch.feature/login.corvane"}).output, "created");
+  fs.createDirectories(base + "/worktrees/repo/other");
+  EXPECT_EQ(prepared({.branchName = "x/other", .worktree = true}), base + "/worktrees/repo/other-2");
+  EXPECT_EQ(refusal({.branchName = "feature/login", .worktree = true}),
+            "A branch named feature/login already exists. Choose another name.");
+  EXPECT_EQ(refusal({.branchName = "feature/login", .existingBranch = true, .worktree = true}),
+            "feature/login is checked out in another worktree. Turn Worktree off to open it there.");
+  EXPECT_EQ(refusal({.branchName = "gone", .branchRef = "refs/heads/gone", .existingBranch = true, .worktree = true}),
+            "That branch is no longer available. Choose another branch.");
+  EXPECT_EQ(refusal({.branchName = "-bad", .worktree = true}), "Choose a Git project and branch.");
+  EXPECT_EQ(worktreeFolderName("a/" + std::string(70, 'z')), std::string(64, 'z'));
+  EXPECT_EQ(worktreeFolderName("x/..."), "worktree");
+}
+
+TEST_F(PrepareGitProjectTest, InPlaceBranchesAndTheirRefusals) {
+  EXPECT_EQ(prepared({.branchName = "here"}), repo);
+  EXPECT_EQ(git(repo, {"symbolic-ref", "--short", "HEAD"}).output, "here");
+  EXPECT_EQ(refusal({.branchName = "here"}), "A branch named here already exists. Choose it instead.");
+  // Already on it: kept even with changes.
+  fs.writeFile(repo + "/README", "changed\n");
+  EXPECT_EQ(prepared({.branchRef = "refs/heads/here"}), repo);
+  EXPECT_EQ(refusal({.branchRef = "refs/heads/main"}),
+            "This folder has uncommitted changes. Commit or stash them before switching branches, or turn Worktree on.");
+  EXPECT_EQ(refusal({.branchRef = "refs/remotes/origin/main"}),
+            "That branch is no longer available. Choose another branch.");
+  EXPECT_EQ(refusal({.gitFolder = dir.path()}), "Choose a Git working folder.");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/state/agents_state.h"
 
+#include "app/core/git_worktree.h"
 #include "app/core/local_git_project.h"
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
@@ -48,6 +49,17 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.readLocalGitProject) {
     n_.readLocalGitProject = [](const std::string& folder, bool refresh) {
       return readLocalGitProject({}, folder, refresh);
+    };
+  }
+  if (!localPreparation.prepareGitProject) {
+    localPreparation.prepareGitProject = [](const ProjectFolderRequest& request, std::string base) {
+      return prepareGitProject({}, {.gitFolder = request.gitSource.value_or(""),
+                                    .baseFolder = std::move(base),
+                                    .branchName = request.branchName,
+                                    .branchRef = request.branchRef,
+                                    .existingBranch = request.existingBranch,
+                                    .placeholder = request.placeholder,
+                                    .worktree = request.worktree});
     };
   }
   if (!n_.paneActionHint) {
