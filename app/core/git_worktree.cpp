@@ -4,24 +4,11 @@
 #include <vector>
 
 #include "app/core/secure_random.h"
+#include "app/core/text_units.h"
 
 namespace corvane {
 
 namespace {
-
-std::vector<std::string> worktreeLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
-}
 
 constexpr const char* kAdjectives[] = {
     "amber", "bold",   "brave",  "brisk", "calm",   "clever", "cosmic", "crisp", "dapper", "eager", "fancy", "gentle",
@@ -62,7 +49,7 @@ Future<bool> discardPreparedWorktree(GitSetup setup, std::string folder, bool ex
   auto places = runGit(setup, folder, {"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
   GitResult where = co_await places;
   if (where.code != 0) co_return false;
-  const auto lines = worktreeLines(where.output);
+  const auto lines = splitText(where.output, '\n');
   if (lines.size() != 3 || lines[0].empty() || lines[1].empty() || lines[2].empty()) co_return false;
   const std::string& top = lines[0];
   const std::string& common = lines[2];

@@ -55,16 +55,9 @@ bool diskFull(const std::string& text) {
 }
 
 std::vector<std::string> lineList(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty()) out.push_back(line);
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return out;
+  std::vector<std::string> lines = splitText(text, '\n');
+  std::erase_if(lines, [](const std::string& l) { return l.empty(); });
+  return lines;
 }
 
 std::string withPrefix(const std::string& folder, const std::string& prefix) {

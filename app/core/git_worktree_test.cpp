@@ -2,42 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/foundation/fake_loop.h"
+#include "app/core/git_test_support.h"
 
 namespace corvane {
 namespace {
 
 // A real repository with one commit, and worktrees made beside it.
-struct DiscardWorktreeTest : ::testing::Test {
-  FakeLoop loop;
-  TempDir dir;
-  LocalFileSystem& fs = LocalFileSystem::instance();
-  FakeEnvironment environment{{{"PATH", "/usr/bin:/bin"},
-                               {"HOME", dir.path()},
-                               {"GIT_CONFIG_NOSYSTEM", "1"},
-                               {"GIT_AUTHOR_NAME", "T"},
-                               {"GIT_AUTHOR_EMAIL", "t@example.com"},
-                               {"GIT_COMMITTER_NAME", "T"},
-                               {"GIT_COMMITTER_EMAIL", "t@example.com"}}};
-  GitSetup setup{&ProcessLauncher::system(), &environment};
-  std::string repo = dir / "repo";
-
-  template <class T>
-  T wait(Future<T> f) {
-    EXPECT_TRUE(loop.runUntil([&] { return f.isComplete(); }));
-    return f.value();
-  }
-  GitResult git(const std::string& in, std::vector<std::string> args) {
-    GitResult r = wait(runGit(setup, in, std::move(args), std::chrono::seconds(60)));
-    return r;
-  }
-  void SetUp() override {
-    fs.createDirectories(repo);
-    ASSERT_EQ(git(repo, {"init", "-q", "-b", "main"}).code, 0);
-    fs.writeFile(repo + "/README", "hello\n");
-    git(repo, {"add", "README"});
-    ASSERT_EQ(git(repo, {"commit", "-q", "-m", "first"}).code, 0);
-  }
+struct DiscardWorktreeTest : testing::GitFixture {
+  void SetUp() override { makeRepo(); }
   std::string worktree(const std::string& name, bool marked) {
     const std::string folder = dir / name;
     EXPECT_EQ(git(repo, {"worktree", "add", "-q", "-b", name, "--", folder, "main"}).code, 0);

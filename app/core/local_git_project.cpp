@@ -7,24 +7,14 @@
 #include <memory>
 #include <set>
 
+#include "app/core/text_units.h"
+
 namespace corvane {
 
 namespace {
 
 namespace gfs = std::filesystem;
 using RemoteLists = std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>>;
-
-std::vector<std::string> splitAt(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  return parts;
-}
 
 std::string realPathOf(const std::string& path) {
   std::error_code ec;
@@ -43,7 +33,7 @@ Future<RemoteLists> listRemotes(GitSetup setup, std::string folder) {
   if (names.code != 0) throw RepositoryCloneException("Git is unavailable.");
   std::vector<std::string> remotes;
   std::vector<Future<GitResult>> listings;
-  for (const std::string& line : splitAt(names.output, '\n')) {
+  for (const std::string& line : splitText(names.output, '\n')) {
     if (line.empty()) continue;
     remotes.push_back(line);
     listings.push_back(runGit(setup, folder, {"ls-remote", "--heads", "--", line}, std::chrono::seconds(8)));
@@ -56,8 +46,8 @@ Future<RemoteLists> listRemotes(GitSetup setup, std::string folder) {
       GitResult listed = co_await listings[i];
       if (listed.code == 0) {
         branches.emplace();
-        for (const std::string& line : splitAt(listed.output, '\n')) {
-          auto fields = splitAt(line, '\t');
+        for (const std::string& line : splitText(listed.output, '\n')) {
+          auto fields = splitText(line, '\t');
           if (fields.size() == 2 && fields[1].starts_with("refs/heads/")) branches->push_back(fields[1].substr(11));
         }
       }
@@ -129,7 +119,7 @@ Future<boost::json::object> readFacts(GitSetup setup, std::string folder, bool r
   GitResult defaultHead = co_await originHead;
   GitResult markList = co_await marks;
   std::set<std::string> marked;
-  for (const std::string& line : splitAt(markList.output, '\n')) {
+  for (const std::string& line : splitText(markList.output, '\n')) {
     const std::string word = line.substr(0, line.find(' '));
     if (word.size() > 15 && word.starts_with("branch.") && word.ends_with(".corvane")) {
       marked.insert(word.substr(7, word.size() - 15));
@@ -142,8 +132,8 @@ Future<boost::json::object> readFacts(GitSetup setup, std::string folder, bool r
     bool remote;
   };
   std::vector<Entry> entries;
-  for (const std::string& line : splitAt(refList.output, '\n')) {
-    auto fields = splitAt(line, '\t');
+  for (const std::string& line : splitText(refList.output, '\n')) {
+    auto fields = splitText(line, '\t');
     if (fields.size() != 3 || !fields[2].empty()) continue;
     entries.push_back({fields[0], fields[1], fields[0].starts_with("refs/remotes/")});
   }
@@ -215,7 +205,7 @@ std::vector<WorktreeEntry> parseWorktrees(const std::string& porcelain) {
   // Blocks end at a line end followed by optional white space and another.
   std::vector<std::string> blocks;
   std::string block;
-  for (const std::string& line : splitAt(porcelain, '\n')) {
+  for (const std::string& line : splitText(porcelain, '\n')) {
     std::string bare = line;
     if (!bare.empty() && bare.back() == '\r') bare.pop_back();
     if (bare.find_first_not_of(" \t") == std::string::npos) {
@@ -229,7 +219,7 @@ std::vector<WorktreeEntry> parseWorktrees(const std::string& porcelain) {
   for (const std::string& b : blocks) {
     WorktreeEntry e;
     bool named = false;
-    for (const std::string& line : splitAt(b, '\n')) {
+    for (const std::string& line : splitText(b, '\n')) {
       if (!named && line.starts_with("worktree ")) {
         e.path = line.substr(9);
         named = true;

@@ -4,7 +4,7 @@
 
 #include <boost/json/serialize.hpp>
 
-#include "ui/foundation/fake_loop.h"
+#include "app/core/git_test_support.h"
 
 namespace corvane {
 namespace {
@@ -25,41 +25,18 @@ TEST(ParseWorktrees, BlocksPathsRefsAndUsability) {
   EXPECT_FALSE(entries[3].usable);
 }
 
-struct LocalGitProjectTest : ::testing::Test {
-  FakeLoop loop;
-  TempDir dir;
-  LocalFileSystem& fs = LocalFileSystem::instance();
-  FakeEnvironment environment{{{"PATH", "/usr/bin:/bin"},
-                               {"HOME", dir.path()},
-                               {"GIT_CONFIG_NOSYSTEM", "1"},
-                               {"GIT_AUTHOR_NAME", "T"},
-                               {"GIT_AUTHOR_EMAIL", "t@example.com"},
-                               {"GIT_COMMITTER_NAME", "T"},
-                               {"GIT_COMMITTER_EMAIL", "t@example.com"}}};
-  GitSetup setup{&ProcessLauncher::system(), &environment};
-  std::string repo = dir / "shop";
-
-  template <class T>
-  T wait(Future<T> f) {
-    EXPECT_TRUE(loop.runUntil([&] { return f.isComplete(); }));
-    return f.value();
-  }
-  void git(const std::string& in, std::vector<std::string> args) {
-    ASSERT_EQ(wait(runGit(setup, in, std::move(args), std::chrono::seconds(60))).code, 0);
-  }
+struct LocalGitProjectTest : testing::GitFixture {
+  LocalGitProjectTest() { repo = dir / "shop"; }
+  void run(const std::string& in, std::vector<std::string> args) { ASSERT_EQ(git(in, std::move(args)).code, 0); }
   json::object facts(const std::string& folder, bool refresh = false) {
     return wait(readLocalGitProject(setup, folder, refresh));
   }
   void SetUp() override {
-    fs.createDirectories(repo + "/web");
-    git(repo, {"init", "-q", "-b", "main"});
-    fs.writeFile(repo + "/web/index.html", "hi\n");
-    git(repo, {"add", "."});
-    git(repo, {"commit", "-q", "-m", "first"});
-    git(repo, {"branch", "corvane/fix-login"});
-    git(repo, {"branch", "fix-login"});
-    git(repo, {"config", "branch.fix-login.corvane", "created"});
-    git(repo, {"branch", "plain"});
+    makeRepo("web/index.html");
+    run(repo, {"branch", "corvane/fix-login"});
+    run(repo, {"branch", "fix-login"});
+    run(repo, {"config", "branch.fix-login.corvane", "created"});
+    run(repo, {"branch", "plain"});
   }
   static std::vector<std::string> names(const json::object& f, const char* flag) {
     std::vector<std::string> out;
@@ -85,7 +62,7 @@ TEST_F(LocalGitProjectTest, TheFactsOfACheckout) {
 
 TEST_F(LocalGitProjectTest, ALinkedWorktreeNamesItsMainCheckout) {
   const std::string linked = dir / "wt-plain";
-  git(repo, {"worktree", "add", "-q", "--", linked, "plain"});
+  run(repo, {"worktree", "add", "-q", "--", linked, "plain"});
   json::object f = facts(linked + "/web");
   EXPECT_EQ(f.at("branch"), "plain");
   EXPECT_EQ(f.at("mainFolder").as_string(), repo + "/web");
@@ -95,7 +72,7 @@ TEST_F(LocalGitProjectTest, ALinkedWorktreeNamesItsMainCheckout) {
 }
 
 TEST_F(LocalGitProjectTest, DetachedRefreshedAndOtherAnswers) {
-  git(repo, {"checkout", "-q", "--detach"});
+  run(repo, {"checkout", "-q", "--detach"});
   EXPECT_TRUE(facts(repo).at("branch").is_null());
   // No remotes: a refresh lists every one of them (none).
   EXPECT_EQ(facts(repo, true).at("refreshed"), true);
