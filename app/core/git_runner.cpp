@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/core/secure_random.h"
@@ -164,6 +165,28 @@ FolderCommandResult reserveDirectory(FileSystem& fs, const std::string& path) {
     const std::string reason = e.code() ? std::string(std::strerror(e.code())) : std::string(e.what());
     return {1, "", reason + ": " + path};
   }
+}
+
+void copyTree(const std::string& source, const std::string& destination) {
+  namespace cfs = std::filesystem;
+  std::error_code ec;
+  const cfs::file_status from = cfs::symlink_status(source, ec);
+  if (ec) throw FileSystemError("Could not read " + source, source, ec.value());
+  if (cfs::is_regular_file(from)) {
+    if (cfs::symlink_status(destination, ec).type() != cfs::file_type::not_found) return;
+    if (!cfs::copy_file(source, destination, cfs::copy_options::none, ec) && ec) {
+      throw FileSystemError("Could not copy " + source, destination, ec.value());
+    }
+    return;
+  }
+  if (!cfs::is_directory(from)) return;
+  cfs::create_directories(destination, ec);
+  if (ec) throw FileSystemError("Could not create " + destination, destination, ec.value());
+  for (const cfs::directory_entry& entry : cfs::directory_iterator(source, ec)) {
+    const std::string name = entry.path().filename().string();
+    copyTree(joinPath(source, name), joinPath(destination, name));
+  }
+  if (ec) throw FileSystemError("Could not list " + source, source, ec.value());
 }
 
 }  // namespace corvane

@@ -62,4 +62,9 @@ using FolderCommandResult = ProcessResult;
 // and one rename; never reuses an entry that exists ("File exists: <path>").
 FolderCommandResult reserveDirectory(FileSystem& fs, const std::string& path);
 
+// Copies a file or a folder tree to `destination` without overwriting:
+// files only where nothing is, folders merged into; links and other
+// entries skipped, never followed. Fails with FileSystemError.
+void copyTree(const std::string& source, const std::string& destination);
+
 }  // namespace corvane

@@ -89,6 +89,44 @@ std::string reserveWorktreeFolder(const std::string& base, const std::string& re
   }
 }
 
+// The untracked files `.worktreeinclude` names (in git's ignore form) that
+// git's own rules hide, copied into a new worktree; failures stop quietly.
+Future<void> copyIncludedFiles(GitSetup setup, std::string top, std::string worktree) {
+  const std::string include = joinPath(top, ".worktreeinclude");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(include, ec)) co_return;
+  try {
+    auto listing = runGit(setup, top, {"ls-files", "-z", "--others", "--ignored", "--directory", "--exclude-from=" + include});
+    GitResult candidates = co_await listing;
+    auto hiding = runGit(setup, top, {"ls-files", "-z", "--others", "--ignored", "--directory", "--exclude-standard"});
+    GitResult hidden = co_await hiding;
+    auto entries = [](const GitResult& r) {
+      std::vector<std::string> list = r.code == 0 ? splitText(r.output, '\0') : std::vector<std::string>{};
+      std::erase_if(list, [](const std::string& e) { return e.empty(); });
+      return list;
+    };
+    const std::vector<std::string> hiddenEntries = entries(hidden);
+    std::vector<std::string> kept;
+    for (const std::string& c : entries(candidates)) {
+      const bool isHidden = std::any_of(hiddenEntries.begin(), hiddenEntries.end(), [&](const std::string& h) {
+        return c == h || (h.ends_with('/') && c.starts_with(h));
+      });
+      if (isHidden && kept.size() < 200) kept.push_back(c);
+    }
+    for (std::string rel : kept) {
+      if (rel.ends_with('/')) rel.pop_back();
+      const auto parts = splitText(rel, '/');
+      if (std::find(parts.begin(), parts.end(), "..") != parts.end()) continue;
+      const std::string target = joinPath(worktree, rel);
+      if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) continue;
+      std::filesystem::create_directories(parentPath(target), ec);
+      copyTree(joinPath(top, rel), target);
+    }
+  } catch (const FileSystemError&) {
+  } catch (const RepositoryCloneException&) {
+  }
+}
+
 }  // namespace
 
 std::string worktreeFolderName(std::string_view branch) {
@@ -258,6 +296,8 @@ Future<std::string> prepareGitProject(GitSetup setup, GitProjectChoice c) {
     auto step21 = git({"config", "branch." + name + ".corvane", placeholder ? "placeholder" : "created"});
     co_await step21;
   }
+  auto copying = copyIncludedFiles(setup, top.output, worktreeFolder);
+  co_await copying;
   co_return withPrefix(worktreeFolder, prefix);
 }
 

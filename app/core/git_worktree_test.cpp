@@ -145,6 +145,22 @@ TEST_F(PrepareGitProjectTest, NamedBranchesAndTheirFolders) {
   EXPECT_EQ(worktreeFolderName("x/..."), "worktree");
 }
 
+TEST_F(PrepareGitProjectTest, IncludedUntrackedFilesComeAlong) {
+  fs.writeFile(repo + "/.gitignore", ".env\nsecrets/\nbuild/\n");
+  fs.writeFile(repo + "/.worktreeinclude", ".env\nsecrets/\n");
+  git(repo, {"add", ".gitignore", ".worktreeinclude"});
+  git(repo, {"commit", "-q", "-m", "ignores"});
+  fs.writeFile(repo + "/.env", "KEY=1\n");
+  fs.createDirectories(repo + "/secrets");
+  fs.writeFile(repo + "/secrets/token", "t\n");
+  fs.createDirectories(repo + "/build");
+  fs.writeFile(repo + "/build/out", "o\n");
+  const std::string folder = prepared({.branchName = "copies", .worktree = true});
+  EXPECT_EQ(fs.readFile(folder + "/.env"), "KEY=1\n");
+  EXPECT_EQ(fs.readFile(folder + "/secrets/token"), "t\n");
+  EXPECT_FALSE(fs.exists(folder + "/build"));
+}
+
 TEST_F(PrepareGitProjectTest, InPlaceBranchesAndTheirRefusals) {
   EXPECT_EQ(prepared({.branchName = "here"}), repo);
   EXPECT_EQ(git(repo, {"symbolic-ref", "--short", "HEAD"}).output, "here");
