@@ -14,8 +14,19 @@ AgentMessagesAccess::AgentMessagesAccess(const AgentsMachines& machines, AgentMe
 AgentMessagesAccess::~AgentMessagesAccess() { AgentMessagesAccess::dispose(); }
 
 void AgentMessagesAccess::dispose() {
+  if (remote_) remote_->dispose();
   if (messages_) messages_->dispose();
   Controller::dispose();
+}
+
+AgentMessagesRemoteWatch& AgentMessagesAccess::agentMessagesRemote() {
+  if (!remote_) {
+    ValueNotifier<bool>* front = host_.foreground ? host_.foreground() : nullptr;
+    if (!front) front = &alwaysInFront_;
+    remote_ = std::make_unique<AgentMessagesRemoteWatch>(agentMessages(), *front,
+                                                         [this] { return agentMessagesRemoteTabs(); });
+  }
+  return *remote_;
 }
 
 AgentMessagesController& AgentMessagesAccess::agentMessages() {

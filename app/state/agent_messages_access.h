@@ -55,6 +55,8 @@ struct AgentMessagesHost {
   std::function<int64_t()> authWork;
   std::function<void(const std::string& text, bool isError)> showBanner;
   std::function<void()> notify;
+  // The application is in front (the remote watch polls only then).
+  std::function<ValueNotifier<bool>*()> foreground = nullptr;
 };
 
 enum class LeaderAction { make, remove };
@@ -66,6 +68,9 @@ class AgentMessagesAccess final : public Controller {
   void dispose() override;
 
   AgentMessagesController& agentMessages();
+  // Polls the remote tabs' messages every 15 s while the application is in
+  // front; made on first use, started by the main screen.
+  AgentMessagesRemoteWatch& agentMessagesRemote();
   bool agentMessagesOn() const { return host_.featureOn && host_.featureOn(); }
   bool agentMessagesOffered(const std::string& tabId) const;
   bool tabActivityOffered(const std::string& tabId) const { return agentMessagesOn() && agentMessagesOffered(tabId); }
@@ -97,6 +102,8 @@ class AgentMessagesAccess final : public Controller {
   const AgentsMachines& machines_;
   AgentMessagesHost host_;
   std::unique_ptr<AgentMessagesController> messages_;
+  ValueNotifier<bool> alwaysInFront_{true};
+  std::unique_ptr<AgentMessagesRemoteWatch> remote_;
 };
 
 }  // namespace corvane

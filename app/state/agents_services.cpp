@@ -212,6 +212,7 @@ AgentMessagesHost AgentsServices::messagesHost() {
   h.authWork = [this] { return app_.authWork(); };
   h.showBanner = [this](const std::string& text, bool isError) { app_.showFamilyBanner(text, isError); };
   h.notify = [this] { app_.familyChanged(); };
+  h.foreground = [this] { return &app_.foreground(); };
   return h;
 }
 

@@ -51,6 +51,11 @@ void AgentsState::attach(AppNotifier& app) {
       return readLocalGitProject({}, folder, refresh);
     };
   }
+  if (!n_.messagesChanged) {
+    n_.messagesChanged = [this](const json::object& payload) {
+      if (services_) services_->agentMessages().agentMessages().handleEvent(payload);
+    };
+  }
   if (!localPreparation.prepareGitProject) {
     localPreparation.prepareGitProject = [](const ProjectFolderRequest& request, std::string base) {
       return prepareGitProject({}, {.gitFolder = request.gitSource.value_or(""),
