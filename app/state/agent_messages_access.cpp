@@ -3,6 +3,7 @@
 #include "app/api/api_client.h"
 #include "app/core/state_error.h"
 #include "app/state/desk_doc.h"
+#include "app/ws/ws_frame.h"
 
 namespace corvane {
 
@@ -27,6 +28,20 @@ AgentMessagesRemoteWatch& AgentMessagesAccess::agentMessagesRemote() {
                                                          [this] { return agentMessagesRemoteTabs(); });
   }
   return *remote_;
+}
+
+const TabActivityReader& AgentMessagesAccess::tabActivity() {
+  if (!tabActivity_) {
+    auto request = [this](json::object payload) -> Future<json::object> {
+      std::optional<std::string> target = host_.sharedTabsMachine ? host_.sharedTabsMachine() : std::nullopt;
+      if (!target || !host_.request)
+        return Future<json::object>::failed(
+            WsRequestFailure("agent_messages_result", "MACHINE_AWAY", "No computer of yours is online.", {}));
+      return host_.request(*target, std::move(payload));
+    };
+    tabActivity_ = std::make_unique<TabActivityReader>(std::move(request), host_.viewerDevice && host_.viewerDevice());
+  }
+  return *tabActivity_;
 }
 
 AgentMessagesController& AgentMessagesAccess::agentMessages() {

@@ -24,6 +24,7 @@
 #include "app/state/agent_messages_controller.h"
 #include "app/state/agents_machines.h"
 #include "app/state/swarm.h"
+#include "app/state/tab_activity_reader.h"
 #include "ui/foundation/controller.h"
 
 namespace corvane {
@@ -57,6 +58,9 @@ struct AgentMessagesHost {
   std::function<void()> notify;
   // The application is in front (the remote watch polls only then).
   std::function<ValueNotifier<bool>*()> foreground = nullptr;
+  // The machine that serves shared tabs; none when there is none.
+  std::function<std::optional<std::string>()> sharedTabsMachine;
+  std::function<bool()> viewerDevice;
 };
 
 enum class LeaderAction { make, remove };
@@ -71,6 +75,9 @@ class AgentMessagesAccess final : public Controller {
   // Polls the remote tabs' messages every 15 s while the application is in
   // front; made on first use, started by the main screen.
   AgentMessagesRemoteWatch& agentMessagesRemote();
+  // What the corvanes of a shared tab are doing, read from the shared-tabs
+  // machine; made on first use.
+  const TabActivityReader& tabActivity();
   bool agentMessagesOn() const { return host_.featureOn && host_.featureOn(); }
   bool agentMessagesOffered(const std::string& tabId) const;
   bool tabActivityOffered(const std::string& tabId) const { return agentMessagesOn() && agentMessagesOffered(tabId); }
@@ -104,6 +111,7 @@ class AgentMessagesAccess final : public Controller {
   std::unique_ptr<AgentMessagesController> messages_;
   ValueNotifier<bool> alwaysInFront_{true};
   std::unique_ptr<AgentMessagesRemoteWatch> remote_;
+  std::unique_ptr<TabActivityReader> tabActivity_;
 };
 
 }  // namespace corvane

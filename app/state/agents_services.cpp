@@ -213,6 +213,16 @@ AgentMessagesHost AgentsServices::messagesHost() {
   h.showBanner = [this](const std::string& text, bool isError) { app_.showFamilyBanner(text, isError); };
   h.notify = [this] { app_.familyChanged(); };
   h.foreground = [this] { return &app_.foreground(); };
+  // Outside viewer mode this computer serves the shared tabs.
+  h.viewerDevice = [this] {
+    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+    return m && m->viewer();
+  };
+  h.sharedTabsMachine = [this]() -> std::optional<std::string> {
+    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+    if (!m || m->viewer()) return std::nullopt;
+    return m->localMachineId();
+  };
   return h;
 }
 
