@@ -19,6 +19,16 @@ class ProjectFolderCreationTest : public AgentsLoopbackFixture {
         {.machineId = "machine-1", .engine = "claude", .attempt = attempt, .projectFolder = std::move(request)});
   }
   ProjectFolderRequest generated() { return ProjectFolderRequest::generated(kAt, "Claude", {.task = "Fix the login page"}); }
+  // An attempt whose create request got no answer and was given up on.
+  std::shared_ptr<AgentCreationAttempt> unansweredAttempt() {
+    host.script("agent_create", fake::FakeAgentHost::Silence{});
+    auto attempt = std::make_shared<AgentCreationAttempt>();
+    auto first = start(attempt, generated());
+    settle();
+    loop.advance(std::chrono::seconds(21));
+    await(first);
+    return attempt;
+  }
   void makeLocal() {
     machines.table["machine-1"].thisComputer = true;
     machines.table["machine-1"].localEndpoint = true;
@@ -44,12 +54,7 @@ TEST_F(ProjectFolderCreationTest, AnExistingRemoteFolderIsRetriedUnderTheNextGen
 }
 
 TEST_F(ProjectFolderCreationTest, AFailedStateOfAnExistingFolderIsRetriedToo) {
-  host.script("agent_create", fake::FakeAgentHost::Silence{});
-  auto attempt = std::make_shared<AgentCreationAttempt>();
-  auto first = start(attempt, generated());
-  settle();
-  loop.advance(std::chrono::seconds(21));
-  await(first);
+  auto attempt = unansweredAttempt();
   ASSERT_TRUE(attempt->submitted);
   host.script("agent_create_status", json::object{{"creationId", attempt->creationId},
                                                   {"state", "failed"},
@@ -60,12 +65,7 @@ TEST_F(ProjectFolderCreationTest, AFailedStateOfAnExistingFolderIsRetriedToo) {
   EXPECT_EQ(creates[1].at("projectName"), "fix-the-login-page-2");
 
   // A folder the daemon already prepared is not renamed.
-  host.script("agent_create", fake::FakeAgentHost::Silence{});
-  auto prepared = std::make_shared<AgentCreationAttempt>();
-  auto again = start(prepared, generated());
-  settle();
-  loop.advance(std::chrono::seconds(21));
-  await(again);
+  auto prepared = unansweredAttempt();
   host.script("agent_create_status", json::object{{"creationId", prepared->creationId},
                                                   {"state", "failed"},
                                                   {"preparedFolder", "/srv/fix-the-login-page"},
@@ -118,12 +118,7 @@ TEST_F(ProjectFolderCreationTest, AnExistingTypedFolderHereIsReportedWithoutAReq
 }
 
 TEST_F(ProjectFolderCreationTest, AnotherKindOfRequestIsRefusedForTheSameAttempt) {
-  host.script("agent_create", fake::FakeAgentHost::Silence{});
-  auto attempt = std::make_shared<AgentCreationAttempt>();
-  auto first = start(attempt, generated());
-  settle();
-  loop.advance(std::chrono::seconds(21));
-  await(first);
+  auto attempt = unansweredAttempt();
   ProjectFolderRequest typed = generated();
   typed.generatedAt.reset();  // the same fields, a name of the user's
   EXPECT_EQ(await(start(attempt, typed)), "Check the original request before changing its choices.");
