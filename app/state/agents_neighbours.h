@@ -38,6 +38,7 @@ struct AgentsNeighbours {
   std::function<int64_t()> authWork;                       // the sign-in epoch
   std::function<void()> notify;                            // tell the state's observers
   std::function<void(const std::string& text, bool isError)> showBanner;
+  std::function<void(const std::string& text)> paneActionHint;  // the main screen's pane hint
   std::function<bool()> viewer;                            // runs as a viewer device
   std::function<bool()> appResumed;                        // lifecycle resumed
   std::function<bool()> appActive;                         // not hidden

@@ -1,5 +1,7 @@
 #include "app/state/agents_state.h"
 
+#include "app/core/git_worktree.h"
+#include "app/core/local_git_project.h"
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
@@ -45,6 +47,32 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
+  if (!n_.readLocalGitProject) {
+    n_.readLocalGitProject = [](const std::string& folder, bool refresh) {
+      return readLocalGitProject({}, folder, refresh);
+    };
+  }
+  if (!n_.messagesChanged) {
+    n_.messagesChanged = [this](const json::object& payload) {
+      if (services_) services_->agentMessages().agentMessages().handleEvent(payload);
+    };
+  }
+  if (!localPreparation.prepareGitProject) {
+    localPreparation.prepareGitProject = [](const ProjectFolderRequest& request, std::string base) {
+      return prepareGitProject({}, {.gitFolder = request.gitSource.value_or(""),
+                                    .baseFolder = std::move(base),
+                                    .branchName = request.branchName,
+                                    .branchRef = request.branchRef,
+                                    .existingBranch = request.existingBranch,
+                                    .placeholder = request.placeholder,
+                                    .worktree = request.worktree});
+    };
+  }
+  if (!n_.paneActionHint) {
+    n_.paneActionHint = [&app](const std::string& text) {
+      if (app.screenHooks().paneActionHint) app.screenHooks().paneActionHint(text);
+    };
+  }
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
   if (!n_.appResumed) n_.appResumed = [&app] { return app.inForeground(); };
   if (!n_.workFinished) n_.workFinished = [&app] { app.offerPhoneAfterWork().ignore(); };

@@ -55,6 +55,8 @@
 
 namespace corvane {
 
+class EssentialCorvaneController;
+
 // What the state object is built with besides its four arguments. Empty
 // members take the desktop's defaults where one exists.
 struct AppNotifierDeps {
@@ -314,6 +316,12 @@ class AppNotifier final : public Controller {
   std::shared_ptr<SwarmJoinAccountRequest> joinAccountRequest() const;
   // Adds a join request for the user and waits at most 900 s for its answer.
   Future<std::optional<bool>> askJoinAccount(std::string tabId, std::string name, std::string accountId);
+  // Offers to bring an agent into a Swarm the user joined as a
+  // collaborator, once per check (agents_bring_agent.cpp).
+  Future<void> offerBringAgent(std::string swarmId);
+  // The opener of a built-in entry ("ombrix/memories", the monitor); null
+  // for another id (agents_bring_agent.cpp).
+  EssentialCorvaneController* essential(const std::string& entryId);
 
   // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
   // Corvanes opened in this run, oldest first, at most 4096.
