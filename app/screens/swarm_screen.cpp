@@ -7,17 +7,30 @@
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
-#include "app/screens/status_line_fit.h"
+#include "app/screens/swarm_command_rules.h"
+#include "app/screens/swarm_commands.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/workspace_pane_context.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
+#include "app/shared/app_dialog.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/screens/pane_grid_geometry.h"
 #include "app/shared/workspace_bar_style.h"
+#include "app/shortcuts/keyboard_practice.h"
+#include "app/shortcuts/keymap_host.h"
+#include "app/shortcuts/keymap_scope.h"
+#include "app/shortcuts/open_keyboard_config.h"
+#include "app/shortcuts/shortcuts_browser.h"
+#include "app/state/agents_services.h"
+#include "app/state/agents_state.h"
+#include "app/state/machines_state.h"
+#include "app/terminal/pane/status_line.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/text.h"
 
@@ -109,7 +122,18 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     column.push_back(statusBar(c));
     ViewPtr page = coloredBox(AppPalette::swarmField(),
                               make<Column>({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = column}));
-    return make<SnackBarMessenger>({.child = page, .key = Key(messenger_)});
+    ViewPtr messenger = make<SnackBarMessenger>({.child = page, .key = Key(messenger_)});
+    AppKeymap* keymap = keymapInForce(c);
+    ViewPtr host = make<KeymapHost>({.keymap = keymap,
+                                     .commands = keymapCommands(),
+                                     .enabled = [this] { return shortcutsEnabled(); },
+                                     .canExecute = [this](const std::string& id) { return canExecuteCommand(id); },
+                                     .onPending = [this](const std::string& t) {
+                                       if (t != pendingKeys_) setState([&] { pendingKeys_ = t; });
+                                     },
+                                     .child = messenger});
+    if (keymap == ownKeymap_.get()) host = make<KeymapTheme>({.keymap = keymap, .revision = keymap->revision(), .child = host});
+    return host;
   }
 
  private:
@@ -147,6 +171,131 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   // Mounted and no dialog of the screen's own is up.
   bool shortcutsEnabled() const { return mounted() && !dialogOpen_; }
+
+  // ---- commands ----
+  // The keymap of the scope above, else one of the screen's own.
+  AppKeymap* keymapInForce(BuildContext& c) {
+    if (AppKeymap* k = KeymapTheme::of(c)) return k;
+    if (!ownKeymap_) ownKeymap_ = std::make_unique<AppKeymap>();
+    return ownKeymap_.get();
+  }
+  AppKeymap* keymapInForce() {
+    if (AppKeymap* k = KeymapTheme::of(context(), false)) return k;
+    return ownKeymap_.get();
+  }
+
+  const SwarmCommandMap& commands() {
+    if (!commands_) commands_ = ws_ ? swarmCommandMap(*ws_, commandBodies()) : SwarmCommandMap();
+    return *commands_;
+  }
+
+  // One callback per command id, each through runShortcut.
+  KeymapCommands keymapCommands() {
+    KeymapCommands out;
+    for (const std::string& id : commands().ids()) out[id] = [this, id] { runShortcut(id); };
+    return out;
+  }
+
+  PaneContextSource contextSource() const {
+    PaneContextSource s;
+    WorkspaceState* ws = ws_;
+    AppNotifier* app = app_;
+    s.focusedPane = [ws] { return ws ? ws->focusedPane() : nullptr; };
+    auto* machines = app ? dynamic_cast<MachinesState*>(&app->machinesFamily()) : nullptr;
+    s.stateOf = [machines](const std::string& id) { return machines ? machines->stateOf(id) : nullptr; };
+    s.agentOf = [ws, app](const std::string& machineId, const std::string& agentId) -> const Agent* {
+      if (const Agent* a = app ? app->agentsFamily().agent(machineId, agentId) : nullptr) return a;
+      return ws ? ws->agentOf(TerminalPane(0, machineId, agentId)) : nullptr;
+    };
+    return s;
+  }
+
+  AgentMessagesAccess* agentMessages() const {
+    auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr;
+    return agents && agents->services() ? &agents->services()->agentMessages() : nullptr;
+  }
+
+  SwarmCommandFacts commandFacts() {
+    SwarmCommandFacts f = ws_ ? swarmCommandFacts(*ws_, contextSource()) : SwarmCommandFacts{};
+    f.commands = &commands();
+    f.dialogOpen = dialogOpen_;
+    AppKeymap* keymap = keymapInForce();
+    f.keymapHasFileStore = keymap && keymap->store() != nullptr;
+    if (AgentMessagesAccess* m = agentMessages(); m && ws_) {
+      const std::string tab = ws_->activeSwarm().id;
+      f.tabActivityOffered = m->tabActivityOffered(tab);
+      f.agentMessagesOffered = m->agentMessagesOffered(tab);
+      if (f.focusedPane && f.focusedPane->agentId)
+        f.focusedLeaderAction = m->leaderActionFor(f.focusedPane->machineId, *f.focusedPane->agentId);
+    }
+    return f;
+  }
+
+  bool canExecuteCommand(const std::string& id) {
+    if (!mounted()) return false;
+    return canExecuteSwarmCommand(commandFacts(), id);
+  }
+
+  void runShortcut(const std::string& id) {
+    if (!canExecuteCommand(id)) return;
+    if (const std::function<void()>* run = commands().find(id)) (*run)();
+  }
+
+  SwarmCommandBodies commandBodies() {
+    SwarmCommandBodies b;
+    WorkspaceState* w = ws_;
+    // A Swarm draft tab waits for the Swarm state; both open the new-tab page.
+    b.newTab = [this](bool) { newTab(); };
+    b.splitAgent = [w](PaneResizeAxis axis) {
+      const Swarm& tab = w->activeSwarm();
+      if (tab.isUtility() || (tab.kind == kOrchestratorTabKind && tab.orchestratorId && tab.orchestratorMachineId))
+        return;
+      // The new pane's agent comes from the new-agent form; until it
+      // exists a split focuses the pane it would split.
+      if (std::optional<PaneSplitRequest> r = w->preparePaneSplit(axis)) w->focusPane(r->paneId);
+    };
+    b.paneContext = [this] { return WorkspacePaneContext::focused(contextSource()); };
+    auto* machines = app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr;
+    if (machines) b.retryMachines = [machines] { machines->retryMachines().ignore(); };
+    b.showShortcuts = [this] {
+      runDialog([](BuildContext& dc) {
+        BuildContext* at = &dc;
+        return make<ShortcutsBrowser>({.onClose = [at] { Navigator::of(*at).pop(); }, .autofocus = true});
+      });
+    };
+    b.practiceKeyboard = [this] {
+      if (dialogOpen_) return;
+      dialogOpen_ = true;
+      whenDialogEnds(showKeyboardPractice(context(), {.keymap = keymapInForce()}));
+    };
+    b.openKeyboardConfig = [this] { openKeyboardConfig(*this).ignore(); };
+    return b;
+  }
+
+  bool newTab() {
+    if (!ws_ || !shortcutsEnabled()) return false;
+    ws_->newSwarm({.newTabPage = true});
+    return true;
+  }
+
+  // The screen's modal runner: nothing while another dialog is up.
+  void runDialog(std::function<ViewPtr(BuildContext&)> builder) {
+    if (dialogOpen_ || !mounted()) return;
+    setState([&] { dialogOpen_ = true; });
+    Future<std::any> shown = showAppDialog(context(), std::move(builder));
+    whenDialogEnds(std::move(shown));
+  }
+
+  template <typename T>
+  Future<void> whenDialogEnds(Future<T> shown) {
+    std::shared_ptr<bool> alive = alive_;
+    try {
+      co_await shown;
+    } catch (const std::exception&) {
+      // A dialog that failed to show counts as closed.
+    }
+    if (*alive) setState([&] { dialogOpen_ = false; });
+  }
 
   // ---- session close review ----
   std::shared_ptr<SessionCloseReviewHost> closeReviewHost() {
@@ -204,6 +353,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.gateOpen = [this] { return shortcutsEnabled(); };
     h.pendingKeys = [this]() -> const std::string& { return pendingKeys_; };
     h.setPendingKeys = [this](std::string keys) { setState([&] { pendingKeys_ = std::move(keys); }); };
+    h.runShortcut = [this](const std::string& id) { runShortcut(id); };
     return h;
   }
 
@@ -308,10 +458,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (layout.overflows) row.push_back(arrow("tab-scroll-right", "›", 0.8 * layout.viewport, total, layout.viewport, cell.width * 3));
     row.push_back(make<SizedBox>(
         {.width = cell.width * 3,
-         .child = barButton("swarm-new-tab-button", "+", "New Tab", [this] {
-           if (!ws_ || !shortcutsEnabled()) return;
-           ws_->newSwarm();
-         })}));
+         .child = barButton("swarm-new-tab-button", "+", "New Tab", [this] { newTab(); })}));
     row.push_back(make<Spacer>({}));
     row.push_back(make<SizedBox>({.width = kAccountControlWidth, .child = accountControl()}));
     row.push_back(make<SizedBox>({.width = cell.width}));
@@ -440,10 +587,15 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
          .child = text("Corvanes " + std::to_string(live), workspaceBarTextStyle({.color = AppPalette::textSecondary()})),
          .key = Key("workspace-corvane-monitor")}));
     row.push_back(make<Spacer>({}));
-    if (TerminalPanePtr pane = ws_ ? ws_->focusedPane() : nullptr) {
-      std::vector<std::string> parts{pane->machineId};
-      if (pane->agentId) parts.push_back(*pane->agentId);
-      row.push_back(make<Flexible>({.child = statusLine(parts, cell), .key = Key("workspace-pane-context")}));
+    if (std::optional<WorkspacePaneContext> context = WorkspacePaneContext::focused(contextSource())) {
+      const PromptPrefs prompt = appearancePrefsStore().value().prompt;
+      // The fields open the palette on their resource once it exists;
+      // until then they carry their labels only.
+      PaneContextLinkRules rules{.shortcutsEnabled = shortcutsEnabled(),
+                                 .machineKnown = contextSource().stateOf(context->pane->machineId) != nullptr};
+      row.push_back(make<Flexible>({.child = paneStatusLine(context->format(prompt), paneContextLinks(*context, rules),
+                                                            prompt.color, c),
+                                    .key = Key("workspace-pane-context")}));
     }
     row.push_back(make<SizedBox>({.width = cell.width}));
     return make<SizedBox>({.height = height,
@@ -451,30 +603,28 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                            .key = Key("workspace-status-bar")});
   }
 
-  ViewPtr statusLine(const std::vector<std::string>& parts, Size cell) {
-    return make<LayoutBuilder>({.builder = [parts, cell](BuildContext& inner, const BoxConstraints& box) {
-      std::vector<double> widths;
-      for (const std::string& p : parts) widths.push_back(workspaceBarTextSizeOf(inner, p).width);
-      const double shapes = 3 * cell.width * static_cast<double>(parts.size());
-      std::vector<double> fitted = fitStatusLineWidths(widths, std::max(0.0, box.maxWidth - shapes));
-      std::vector<ViewPtr> segments;
-      for (std::size_t i = 0; i < parts.size(); ++i) {
-        BoxDecoration d;
-        d.color = i == 0 ? AppPalette::swarmAccent() : AppPalette::cardBg();
-        d.borderRadius = BorderRadius::circular(4);
-        const std::string shown = middleEllipsis(
-            parts[i], [&inner](std::string_view s) { return workspaceBarTextSizeOf(inner, std::string(s)).width; },
-            fitted[i]);
-        segments.push_back(make<Padding>(
-            {.padding = EdgeInsets::only(cell.width / 2, 0, 0, 0),
-             .child = make<DecoratedBox>(
-                 {.decoration = d,
-                  .child = make<Padding>(
-                      {.padding = EdgeInsets::symmetric(cell.width, 2),
-                       .child = text(shown, workspaceBarTextStyle({.color = i == 0 ? kWhite : AppPalette::textPrimary()}))})})}));
+  // The focused pane's status line: one run per field, each with its
+  // link's label as tooltip and its action on a tap.
+  ViewPtr paneStatusLine(const StatusLineParts& parts, const PaneContextLinks& links, bool color, BuildContext&) {
+    std::vector<ViewPtr> runs;
+    for (const StatusLineComponent& component : parts.components()) {
+      ViewPtr line = make<StatusLine>(
+          {.parts = component.parts, .color = color, .offset = static_cast<int>(component.offset), .bar = true});
+      auto link = component.field ? links.find(*component.field) : links.end();
+      if (link != links.end()) {
+        SemanticsProperties props;
+        props.label = link->second.label;
+        props.tooltip = link->second.label;
+        std::function<void()> action = link->second.action;
+        line = make<Semantics>(
+            {.properties = props,
+             .child = make<GestureDetector>(
+                 {.onTap = action,
+                  .child = make<MouseRegion>({.cursor = action ? MouseCursor::click : MouseCursor::defer, .child = line})})});
       }
-      return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = segments});
-    }});
+      runs.push_back(make<Flexible>({.child = line}));
+    }
+    return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = runs});
   }
 
   ViewPtr errorBand(const std::string& message) {
@@ -495,6 +645,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   SwarmMenuBus* bus_ = nullptr;
   HookTokens tokens_;
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
+  std::optional<SwarmCommandMap> commands_;
+  std::unique_ptr<AppKeymap> ownKeymap_;
   ListenerSubscription changed_;
   ListenerSubscription prefsChanged_;
   GlobalKey messenger_;
