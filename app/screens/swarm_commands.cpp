@@ -3,7 +3,6 @@
 #include <memory>
 #include <regex>
 
-#include "app/shared/appearance_prefs_store.h"
 #include "app/terminal/terminal_session.h"
 
 namespace corvane {
@@ -121,8 +120,8 @@ SwarmCommandMap swarmCommandMap(WorkspaceState& workspace, const SwarmCommandBod
   map.add("shared_tab.leave", [b, tab] { runIf(b->leaveTab, tab()); });
   map.add("shared_tab.move_here", [b, tab] { runIf(b->moveTabHere, tab()); });
   map.add("app.customize", [b] { runIf(b->customize); });
-  map.add("pane.toggle_shading", [] {
-    AppearancePrefsStore& prefs = appearancePrefsStore();
+  map.add("pane.toggle_shading", [b] {
+    AppearancePrefsStore& prefs = b->prefs ? *b->prefs : appearancePrefsStore();
     prefs.setShadeInactivePanes(prefs.value().panes.fade == PaneFade::off).ignore();
   });
   map.add("app.add_phone", [b] { runIf(b->addPhone); });

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/screens/workspace_pane_context.h"
+#include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/corvane_command.h"
 #include "app/state/workspace_state.h"
 
@@ -76,6 +77,8 @@ struct SwarmCommandBodies {
   std::function<void()> practiceKeyboard;
   std::function<void()> pauseGuide;
   std::function<void(PaneResizeAxis axis)> splitAgent;
+  // Where inactive-pane shading is kept; none: the process-wide store.
+  AppearancePrefsStore* prefs = nullptr;
   // The focused pane's context now (none without a focused pane).
   std::function<std::optional<WorkspacePaneContext>()> paneContext;
 };
