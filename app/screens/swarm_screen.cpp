@@ -29,6 +29,7 @@
 #include "app/state/machines_state.h"
 #include "app/terminal/pane/status_line.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/snack_bar.h"
@@ -131,7 +132,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                      .onPending = [this](const std::string& t) {
                                        if (t != pendingKeys_) setState([&] { pendingKeys_ = t; });
                                      },
-                                     .child = messenger});
+                                     .child = make<Focus>({.focusNode = &workspaceFocus_,
+                                                           .autofocus = true,
+                                                           .child = messenger,
+                                                           .key = Key("workspace-focus")})});
     if (keymap == ownKeymap_.get()) host = make<KeymapTheme>({.keymap = keymap, .revision = keymap->revision(), .child = host});
     return host;
   }
@@ -274,6 +278,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   bool newTab() {
     if (!ws_ || !shortcutsEnabled()) return false;
+    workspaceFocus_.requestFocus();
     ws_->newSwarm({.newTabPage = true});
     return true;
   }
@@ -647,6 +652,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
   std::optional<SwarmCommandMap> commands_;
   std::unique_ptr<AppKeymap> ownKeymap_;
+  // The workspace's own focus: keys reach the commands while it or a
+  // pane holds focus.
+  FocusNode workspaceFocus_;
   ListenerSubscription changed_;
   ListenerSubscription prefsChanged_;
   GlobalKey messenger_;

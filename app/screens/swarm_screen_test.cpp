@@ -4,6 +4,8 @@
 
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/shortcuts/app_keymap.h"
+#include "app/shortcuts/shortcuts_browser.h"
 #include "app/state/session_close_test_support.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/navigator.h"
@@ -212,6 +214,54 @@ TEST(SwarmScreen, ClosingABusySessionsPaneAsksBeforeStoppingIt) {
     EXPECT_EQ(s.workspace.activeSwarm().paneById(paneId) == nullptr, stop);
     s.unmount();
   }
+}
+
+// The keymap's binding of an id, pressed with its modifiers held.
+void pressBinding(ViewTester& t, const std::string& id) {
+  AppKeymap keymap;
+  const std::vector<KeyBinding> bindings = keymap.bindings(id, KeymapContext::workspace);
+  ASSERT_FALSE(bindings.empty()) << id;
+  const KeyStroke& s = bindings[0].strokes()[0];
+  std::vector<LogicalKey> mods;
+  if (s.control) mods.push_back(LogicalKey::controlLeft());
+  if (s.alt) mods.push_back(LogicalKey::altLeft());
+  if (s.shift) mods.push_back(LogicalKey::shiftLeft());
+  if (s.meta) mods.push_back(LogicalKey::metaLeft());
+  for (LogicalKey m : mods) t.sendKeyEvent({KeyEventKind::down, m, {m.id}});
+  ASSERT_EQ(s.key.size(), 1u) << s.toString();
+  LogicalKey k = LogicalKey::character(char32_t(s.key[0]));
+  t.sendKeyEvent({KeyEventKind::down, k, {k.id}});
+  t.sendKeyEvent({KeyEventKind::up, k, {k.id}});
+  for (LogicalKey m : mods) t.sendKeyEvent({KeyEventKind::up, m, {m.id}});
+  t.pump();
+}
+
+// A key binding and the menu's keymap command run through the command
+// map; while the screen's dialog is up neither runs.
+TEST(SwarmScreen, KeysAndMenuCommandsRunTheMapOnlyWhileNoDialogIsUp) {
+  ScreenScene s;
+  s.mount(true);
+  pressBinding(s.tester, "pane.zoom");
+  s.changed();
+  EXPECT_TRUE(s.workspace.activeSwarm().zoomedPaneId);
+  s.send("keymapCommand", {{"command", "pane.zoom"}}).ignore();
+  EXPECT_FALSE(s.workspace.activeSwarm().zoomedPaneId);
+
+  s.send("keymapCommand", {{"command", "keyboard.help"}}).ignore();
+  s.settle();
+  ASSERT_FALSE(s.tester.byType<ShortcutsBrowser>().empty());
+  s.send("keymapCommand", {{"command", "pane.zoom"}}).ignore();
+  pressBinding(s.tester, "pane.zoom");
+  s.changed();
+  EXPECT_FALSE(s.workspace.activeSwarm().zoomedPaneId);
+  s.send("keymapCommand", {{"command", "swarm.new"}}).ignore();
+  EXPECT_EQ(s.tabIds().size(), 3u);
+
+  s.tester.pressKey(LogicalKey::escape());
+  s.settle();
+  EXPECT_TRUE(s.tester.byType<ShortcutsBrowser>().empty());
+  s.send("keymapCommand", {{"command", "swarm.new"}}).ignore();
+  EXPECT_EQ(s.tabIds().size(), 4u);
 }
 
 }  // namespace
