@@ -10,6 +10,7 @@
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/workspace_footer.h"
 #include "app/screens/workspace_pane_context.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
@@ -33,6 +34,7 @@
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/navigator.h"
 #include "ui/widgets/snack_bar.h"
+#include "ui/widgets/view_binding.h"
 #include "ui/widgets/text.h"
 
 namespace corvane {
@@ -82,6 +84,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       setState();
       syncNative();
     });
+    if (auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr; agents && agents->services()) {
+      monitor_ = agents->services()->makeCorvaneMonitor();
+      monitorChanged_ = lifetime().listen(*monitor_, [this] { setState(); });
+      ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
+        if (monitor_) monitor_->start();
+      }));
+    }
     dispatcher_ = std::make_unique<NativeActionDispatcher>(dispatchHost());
     addActions(*dispatcher_);
     bus_->setHandler([this](const MenuCall& c) { return dispatcher_->onNative(c); });
@@ -93,6 +102,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
     bus_->setHandler(nullptr);
+    monitorChanged_.cancel();
+    if (monitor_) monitor_->dispose();
     boost::json::object last{{"tabs", boost::json::array()}, {"enabled", false}};
     bus_->send("update", last).ignore();
   }
@@ -583,29 +594,89 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   ViewPtr statusBar(BuildContext& c) {
     const Size cell = workspaceBarCellSizeOf(c);
     const double height = workspaceBarControlHeight(c);
-    int live = 0;
-    if (ws_)
-      for (const TerminalPanePtr& p : ws_->allPanes()) live += p->showsAgent() ? 1 : 0;
-    std::vector<ViewPtr> row;
-    row.push_back(make<Padding>(
-        {.padding = EdgeInsets::symmetric(cell.width, 0),
-         .child = text("Corvanes " + std::to_string(live), workspaceBarTextStyle({.color = AppPalette::textSecondary()})),
-         .key = Key("workspace-corvane-monitor")}));
-    row.push_back(make<Spacer>({}));
+    const std::string monitorLabel = corvaneMonitorLabel();
+    std::vector<MachineStateRef> machines;
+    if (auto* m = app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr) machines = footerMachines(m->table());
+    const std::string machineLabel = footerMachineLabel(machines);
+    const std::string modelLabel = footerModelLabel(std::nullopt);
+    AppKeymap* keymap = keymapInForce();
+    auto hint = [keymap](const std::string& id) {
+      return keymap ? keymap->hint(id, KeymapContext::workspace) : std::nullopt;
+    };
+    const std::string machineDetail = footerMachineDetail(machines, hint("machines.list"));
+    ViewPtr bar = make<LayoutBuilder>({.builder = [=, this](BuildContext& inner, const BoxConstraints& box) {
+      StatusBarWidths widths = statusBarWidths(
+          {.width = box.maxWidth,
+           .cell = cell.width,
+           .counters = {workspaceBarTextSizeOf(inner, monitorLabel, true).width,
+                        workspaceBarTextSizeOf(inner, machineLabel, true).width,
+                        workspaceBarTextSizeOf(inner, modelLabel, true).width}});
+      std::vector<ViewPtr> row;
+      row.push_back(footerCount("workspace-corvane-monitor", monitorLabel, corvaneMonitorDetail(), nullptr,
+                                widths.counters[0], cell.width));
+      row.push_back(footerCount("workspace-machines", machineLabel, machineDetail, nullptr, widths.counters[1],
+                                cell.width));
+      row.push_back(footerCount("workspace-models", modelLabel, footerModelDetail(std::nullopt), nullptr,
+                                widths.counters[2], cell.width));
+      row.push_back(make<SizedBox>({.width = 2 * cell.width}));
+      row.push_back(make<Expanded>({.child = paneContextArea(inner)}));
+      return make<Padding>({.padding = EdgeInsets::symmetric(cell.width, 0), .child = make<Row>({.children = row})});
+    }});
+    return make<SizedBox>({.height = height, .child = bar, .key = Key("workspace-status-bar")});
+  }
+
+  // The focused pane's status line at the bar's right end.
+  ViewPtr paneContextArea(BuildContext& c) {
+    std::vector<ViewPtr> area;
     if (std::optional<WorkspacePaneContext> context = WorkspacePaneContext::focused(contextSource())) {
       const PromptPrefs prompt = appearancePrefsStore().value().prompt;
       // The fields open the palette on their resource once it exists;
       // until then they carry their labels only.
       PaneContextLinkRules rules{.shortcutsEnabled = shortcutsEnabled(),
                                  .machineKnown = contextSource().stateOf(context->pane->machineId) != nullptr};
-      row.push_back(make<Flexible>({.child = paneStatusLine(context->format(prompt), paneContextLinks(*context, rules),
-                                                            prompt.color, c),
-                                    .key = Key("workspace-pane-context")}));
+      area.push_back(make<Flexible>({.child = paneStatusLine(context->format(prompt), paneContextLinks(*context, rules),
+                                                             prompt.color, c),
+                                     .key = Key("workspace-pane-context")}));
     }
-    row.push_back(make<SizedBox>({.width = cell.width}));
-    return make<SizedBox>({.height = height,
-                           .child = make<Row>({.children = row}),
-                           .key = Key("workspace-status-bar")});
+    return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = area});
+  }
+
+  // One counter: its label on the cell grid, its detail spoken and shown
+  // as the tooltip, its action only while shortcuts run.
+  ViewPtr footerCount(const char* key, const std::string& label, const std::string& detail,
+                      std::function<void()> action, double width, double cell) {
+    SemanticsProperties props;
+    props.label = detail;
+    props.tooltip = detail;
+    std::function<void()> onTap = action && shortcutsEnabled() ? std::move(action) : nullptr;
+    const TextStyle style = workspaceBarTextStyle({.color = AppPalette::textSecondary()});
+    ViewPtr content = make<Text>({.span = workspaceBarGroupTextSpan(label, cell, style),
+                                  .textAlign = TextAlign::center,
+                                  .softWrap = false,
+                                  .overflow = TextOverflow::ellipsis,
+                                  .maxLines = 1});
+    ViewPtr control = make<Semantics>(
+        {.properties = props,
+         .child = make<GestureDetector>(
+             {.onTap = onTap,
+              .child = make<Padding>({.padding = EdgeInsets::symmetric(cell, 0), .child = make<Center>({.child = content})})}),
+         .key = Key(key)});
+    return make<SizedBox>({.width = width, .child = control});
+  }
+
+  std::string corvaneMonitorLabel() {
+    if (monitor_) return monitor_->label();
+    return "Corvanes " + std::to_string(livePanes());
+  }
+  std::string corvaneMonitorDetail() {
+    if (monitor_) return monitor_->detail();
+    return std::to_string(livePanes()) + " open across connected machines. Click to open Corvane Monitor.";
+  }
+  int livePanes() const {
+    int live = 0;
+    if (ws_)
+      for (const TerminalPanePtr& p : ws_->allPanes()) live += p->showsAgent() ? 1 : 0;
+    return live;
   }
 
   // The focused pane's status line: one run per field, each with its
@@ -656,6 +727,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   // pane holds focus.
   FocusNode workspaceFocus_;
   ListenerSubscription changed_;
+  std::unique_ptr<CorvaneMonitor> monitor_;
+  ListenerSubscription monitorChanged_;
   ListenerSubscription prefsChanged_;
   GlobalKey messenger_;
   std::string pendingKeys_;
