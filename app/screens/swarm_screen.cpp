@@ -7,6 +7,7 @@
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
+#include "app/screens/shortcuts_sheet.h"
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
 #include "app/screens/swarm_menu_bus.h"
@@ -14,7 +15,6 @@
 #include "app/screens/workspace_pane_context.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
-#include "app/shared/app_dialog.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
 #include "app/shared/appearance_prefs_store.h"
@@ -24,7 +24,6 @@
 #include "app/shortcuts/keymap_host.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/open_keyboard_config.h"
-#include "app/shortcuts/shortcuts_browser.h"
 #include "app/state/agents_services.h"
 #include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
@@ -32,7 +31,6 @@
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
-#include "ui/widgets/navigator.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/view_binding.h"
 #include "ui/widgets/text.h"
@@ -272,16 +270,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     b.paneContext = [this] { return WorkspacePaneContext::focused(contextSource()); };
     auto* machines = app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr;
     if (machines) b.retryMachines = [machines] { machines->retryMachines().ignore(); };
-    b.showShortcuts = [this] {
-      runDialog([](BuildContext& dc) {
-        BuildContext* at = &dc;
-        return make<ShortcutsBrowser>({.onClose = [at] { Navigator::of(*at).pop(); }, .autofocus = true});
-      });
-    };
+    b.showShortcuts = [this] { runDialog([this] { return showShortcutsSheet(context()); }); };
     b.practiceKeyboard = [this] {
-      if (dialogOpen_) return;
-      dialogOpen_ = true;
-      whenDialogEnds(showKeyboardPractice(context(), {.keymap = keymapInForce()}));
+      runDialog([this] { return showKeyboardPractice(context(), {.keymap = keymapInForce()}); });
     };
     b.openKeyboardConfig = [this] { openKeyboardConfig(*this).ignore(); };
     return b;
@@ -295,15 +286,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   }
 
   // The screen's modal runner: nothing while another dialog is up.
-  void runDialog(std::function<ViewPtr(BuildContext&)> builder) {
+  void runDialog(const std::function<Future<void>()>& show) {
     if (dialogOpen_ || !mounted()) return;
     setState([&] { dialogOpen_ = true; });
-    Future<std::any> shown = showAppDialog(context(), std::move(builder));
-    whenDialogEnds(std::move(shown));
+    whenDialogEnds(show()).ignore();
   }
 
-  template <typename T>
-  Future<void> whenDialogEnds(Future<T> shown) {
+  Future<void> whenDialogEnds(Future<void> shown) {
     std::shared_ptr<bool> alive = alive_;
     try {
       co_await shown;
