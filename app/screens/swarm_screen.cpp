@@ -13,6 +13,7 @@
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/workspace_footer.h"
 #include "app/screens/workspace_pane_context.h"
+#include "app/screens/workspace_status_line.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
@@ -27,7 +28,6 @@
 #include "app/state/agents_services.h"
 #include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
-#include "app/terminal/pane/status_line.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
@@ -608,14 +608,14 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       row.push_back(footerCount("workspace-models", modelLabel, footerModelDetail(std::nullopt), nullptr,
                                 widths.counters[2], cell.width));
       row.push_back(make<SizedBox>({.width = 2 * cell.width}));
-      row.push_back(make<Expanded>({.child = paneContextArea(inner)}));
+      row.push_back(make<Expanded>({.child = paneContextArea()}));
       return make<Padding>({.padding = EdgeInsets::symmetric(cell.width, 0), .child = make<Row>({.children = row})});
     }});
     return make<SizedBox>({.height = height, .child = bar, .key = Key("workspace-status-bar")});
   }
 
   // The focused pane's status line at the bar's right end.
-  ViewPtr paneContextArea(BuildContext& c) {
+  ViewPtr paneContextArea() {
     std::vector<ViewPtr> area;
     if (std::optional<WorkspacePaneContext> context = WorkspacePaneContext::focused(contextSource())) {
       const PromptPrefs prompt = appearancePrefsStore().value().prompt;
@@ -623,8 +623,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       // until then they carry their labels only.
       PaneContextLinkRules rules{.shortcutsEnabled = shortcutsEnabled(),
                                  .machineKnown = contextSource().stateOf(context->pane->machineId) != nullptr};
-      area.push_back(make<Flexible>({.child = paneStatusLine(context->format(prompt), paneContextLinks(*context, rules),
-                                                             prompt.color, c),
+      area.push_back(make<Flexible>({.child = make<WorkspaceStatusLine>({.parts = context->format(prompt),
+                                                                         .links = paneContextLinks(*context, rules),
+                                                                         .color = prompt.color}),
                                      .key = Key("workspace-pane-context")}));
     }
     return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = area});
@@ -666,30 +667,6 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (ws_)
       for (const TerminalPanePtr& p : ws_->allPanes()) live += p->showsAgent() ? 1 : 0;
     return live;
-  }
-
-  // The focused pane's status line: one run per field, each with its
-  // link's label as tooltip and its action on a tap.
-  ViewPtr paneStatusLine(const StatusLineParts& parts, const PaneContextLinks& links, bool color, BuildContext&) {
-    std::vector<ViewPtr> runs;
-    for (const StatusLineComponent& component : parts.components()) {
-      ViewPtr line = make<StatusLine>(
-          {.parts = component.parts, .color = color, .offset = static_cast<int>(component.offset), .bar = true});
-      auto link = component.field ? links.find(*component.field) : links.end();
-      if (link != links.end()) {
-        SemanticsProperties props;
-        props.label = link->second.label;
-        props.tooltip = link->second.label;
-        std::function<void()> action = link->second.action;
-        line = make<Semantics>(
-            {.properties = props,
-             .child = make<GestureDetector>(
-                 {.onTap = action,
-                  .child = make<MouseRegion>({.cursor = action ? MouseCursor::click : MouseCursor::defer, .child = line})})});
-      }
-      runs.push_back(make<Flexible>({.child = line}));
-    }
-    return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = runs});
   }
 
   ViewPtr errorBand(const std::string& message) {
