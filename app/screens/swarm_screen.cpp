@@ -14,6 +14,7 @@
 #include "app/screens/workspace_footer.h"
 #include "app/screens/workspace_pane_context.h"
 #include "app/screens/workspace_status_line.h"
+#include "app/screens/workspace_tab_chip.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
@@ -89,6 +90,12 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         if (monitor_) monitor_->start();
       }));
     }
+    // Tab shortcuts show while Control alone is held.
+    keyWatch_ = FocusManager::instance().addEarlyKeyEventHandler([this](const KeyEvent&) {
+      const HardwareKeyboard& k = FocusManager::instance().keyboard();
+      tabHintsVisible_.setValue(k.isControlPressed() && !k.isShiftPressed() && !k.isAltPressed() && !k.isMetaPressed());
+      return KeyEventResult::ignored;
+    });
     dispatcher_ = std::make_unique<NativeActionDispatcher>(dispatchHost());
     addActions(*dispatcher_);
     bus_->setHandler([this](const MenuCall& c) { return dispatcher_->onNative(c); });
@@ -100,6 +107,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
     bus_->setHandler(nullptr);
+    FocusManager::instance().removeEarlyKeyEventHandler(keyWatch_);
     monitorChanged_.cancel();
     if (monitor_) monitor_->dispose();
     boost::json::object last{{"tabs", boost::json::array()}, {"enabled", false}};
@@ -445,7 +453,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       return tab.name;
     };
     for (std::size_t i = 0; i < tabs.size(); ++i)
-      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height));
+      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height, i));
     const double total = std::accumulate(layout.widths.begin(), layout.widths.end(), 0.0);
     ViewPtr list = make<Clip>({.child = make<Stack>(
                                    {.children = {make<Positioned>(
@@ -524,30 +532,28 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   static std::string_view cutGraphemesForInitial(const std::string& name);
 
-  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height) {
+  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height, std::size_t index) {
     const bool selected = tab.id == activeTabId();
     const std::string id = tab.id;
-    BoxDecoration d;
-    d.color = selected ? AppPalette::swarmField() : Color(0x00000000);
-    d.borderRadius = BorderRadius{Radius::circular(8), Radius::circular(8), Radius{}, Radius{}};
-    ViewPtr close = make<GestureDetector>(
-        {.onTap = [this, id] {
+    AppKeymap* keymap = keymapInForce();
+    std::optional<std::string> hint =
+        keymap ? keymap->hint("swarm.select_" + std::to_string(index + 1), KeymapContext::workspace) : std::nullopt;
+    const bool truncated = DesktopWorkspaceTab::naturalWidth(context(), name, false, std::nullopt, hint) > width;
+    std::function<void()> onSelect;
+    if (ws_ && shortcutsEnabled()) onSelect = [this, id] {
+      if (ws_ && shortcutsEnabled()) ws_->selectSwarm(id);
+    };
+    ViewPtr tappable = make<DesktopWorkspaceTab>(
+        {.tabId = id,
+         .label = name,
+         .selected = selected,
+         .hintsVisible = &tabHintsVisible_,
+         .onSelect = onSelect,
+         .onClose = [this, id] {
            if (ws_ && shortcutsEnabled()) ws_->requestCloseSwarm(id).ignore();
          },
-         .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
-                                 .child = text("×", {.color = AppPalette::textSecondary(), .fontSize = 14.0})}),
-         .key = Key("tab-close:" + id)});
-    ViewPtr label = make<Expanded>({.child = text(name, {.color = selected ? AppPalette::textPrimary()
-                                                                                : AppPalette::textSecondary(),
-                                                             .fontSize = 12.5})});
-    ViewPtr body = make<DecoratedBox>(
-        {.decoration = d,
-         .child = make<Padding>({.padding = EdgeInsets::only(12, 6, 4, 0),
-                                 .child = make<Row>({.children = {label, close}})})});
-    ViewPtr tappable = make<GestureDetector>({.onTap = [this, id] {
-                                                if (ws_ && shortcutsEnabled()) ws_->selectSwarm(id);
-                                              },
-                                              .child = body});
+         .shortcutHint = hint,
+         .tooltip = workspaceTabTooltip(name, tab.name, truncated)});
     // Middle-button close works even while the screen refuses shortcuts.
     ViewPtr middle = make<Listener>({.onPointerDown = [this, id](const PointerEvent& e) {
                                        middlePressTab_ = e.buttons == kMiddleButton ? std::optional(id) : std::nullopt;
@@ -692,6 +698,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   // The workspace's own focus: keys reach the commands while it or a
   // pane holds focus.
   FocusNode workspaceFocus_;
+  ValueNotifier<bool> tabHintsVisible_{false};
+  int keyWatch_ = 0;
   ListenerSubscription changed_;
   std::unique_ptr<CorvaneMonitor> monitor_;
   ListenerSubscription monitorChanged_;

@@ -264,5 +264,23 @@ TEST(SwarmScreen, KeysAndMenuCommandsRunTheMapOnlyWhileNoDialogIsUp) {
   EXPECT_EQ(s.tabIds().size(), 4u);
 }
 
+// Holding Control alone shows each tab's select key in its chip.
+TEST(SwarmScreen, ControlHeldAloneRevealsTheTabShortcuts) {
+  ScreenScene s;
+  s.mount();
+  EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
+  const LogicalKey ctrl = LogicalKey::controlLeft(), shift = LogicalKey::shiftLeft();
+  s.tester.sendKeyEvent({KeyEventKind::down, ctrl, {ctrl.id}});
+  s.tester.pump();
+  EXPECT_EQ(s.keysStartingWith("tab-shortcut:").size(), 3u);
+  s.tester.sendKeyEvent({KeyEventKind::down, shift, {shift.id}});
+  s.tester.pump();
+  EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
+  s.tester.sendKeyEvent({KeyEventKind::up, shift, {shift.id}});
+  s.tester.sendKeyEvent({KeyEventKind::up, ctrl, {ctrl.id}});
+  s.tester.pump();
+  EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
+}
+
 }  // namespace
 }  // namespace corvane
