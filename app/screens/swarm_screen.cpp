@@ -14,6 +14,7 @@
 #include "app/screens/workspace_footer.h"
 #include "app/screens/workspace_pane_context.h"
 #include "app/screens/workspace_status_line.h"
+#include "app/screens/window_caption_buttons.h"
 #include "app/screens/workspace_tab_chip.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
@@ -475,6 +476,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     row.push_back(make<Spacer>({}));
     row.push_back(make<SizedBox>({.width = kAccountControlWidth, .child = accountControl()}));
     row.push_back(make<SizedBox>({.width = cell.width}));
+    if (drawsWindowCaption()) row.push_back(make<WindowCaptionButtons>({.height = height, .window = view().args().window}));
     return coloredBox(AppPalette::swarmTabBar(),
                       make<SizedBox>({.height = height, .child = make<Row>({.children = row})}));
   }
