@@ -568,7 +568,28 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                        if (pressed == id && over && ws_) ws_->requestCloseSwarm(id).ignore();
                                      },
                                      .child = tappable});
-    return make<SizedBox>({.width = width, .height = height, .child = middle, .key = Key("tab:" + id)});
+    // Pressing on a tab and moving it drags it; the drop reorders.
+    ViewPtr dragged = make<GestureDetector>(
+        {.onHorizontalDragStart = [this, id](const DragStartDetails&) { setState([&] { tabDrag_ = {id, 0.0}; }); },
+         .onHorizontalDragUpdate = [this, id](const DragUpdateDetails& d) {
+           if (tabDrag_ && tabDrag_->first == id) setState([&] { tabDrag_->second += d.primaryDelta; });
+         },
+         .onHorizontalDragEnd = [this, id, index](const DragEndDetails&) { dropTab(id, index); },
+         .onHorizontalDragCancel = [this] { setState([&] { tabDrag_.reset(); }); },
+         .child = middle});
+    // Always there, so a drag keeps its gesture when the tab starts moving.
+    const double moved = tabDrag_ && tabDrag_->first == id ? tabDrag_->second : 0.0;
+    dragged = make<Transform>({.transform = Transform2D::translation(moved, 0), .child = dragged});
+    return make<SizedBox>({.width = width, .height = height, .child = dragged, .key = Key("tab:" + id)});
+  }
+
+  void dropTab(const std::string& id, std::size_t index) {
+    if (!tabDrag_ || tabDrag_->first != id) return;
+    const double dx = tabDrag_->second;
+    setState([&] { tabDrag_.reset(); });
+    if (!ws_ || !shortcutsEnabled()) return;
+    const std::size_t to = tabDropIndex(lastTabReveal_ ? lastTabReveal_->widths : std::vector<double>{}, index, dx);
+    if (to != index) ws_->reorderSwarm(id, static_cast<int>(to));
   }
 
   void revealSelectedTab(const std::vector<SwarmPtr>& tabs, const TabStripLayout& layout) {
@@ -710,6 +731,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   std::string pendingKeys_;
   std::string lastMenu_;
   std::optional<std::string> middlePressTab_;
+  // The tab being dragged and how far it moved.
+  std::optional<std::pair<std::string, double>> tabDrag_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool dialogOpen_ = false;
   double tabOffset_ = 0;

@@ -282,5 +282,20 @@ TEST(SwarmScreen, ControlHeldAloneRevealsTheTabShortcuts) {
   EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
 }
 
+// A tab dragged along the strip lands in the slot under its centre.
+TEST(SwarmScreen, DraggingATabReordersTheStrip) {
+  ScreenScene s;
+  s.mount();
+  const Rect first = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("tab:t1"))));
+  s.tester.drag(first.center(), {first.width() * 2, 0});
+  s.changed();
+  EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t2", "t3", "t1"}));
+  // A short move leaves the order as it is.
+  const Rect third = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("tab:t3"))));
+  s.tester.drag(third.center(), {third.width() * 0.3, 0});
+  s.changed();
+  EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t2", "t3", "t1"}));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -168,5 +168,15 @@ TEST(ShortcutsSheet, KeepsClearOfTheWindowEdgesUpTo800High) {
   EXPECT_DOUBLE_EQ(shortcutsSheetHeight(30), 0);
 }
 
+TEST(TabStripLayout, ADraggedTabLandsInTheSlotUnderItsCentre) {
+  const std::vector<double> widths{100, 100, 100};
+  EXPECT_EQ(tabDropIndex(widths, 0, 0), 0u);
+  EXPECT_EQ(tabDropIndex(widths, 0, 49), 0u);
+  EXPECT_EQ(tabDropIndex(widths, 0, 51), 1u);
+  EXPECT_EQ(tabDropIndex(widths, 0, 1000), 2u);
+  EXPECT_EQ(tabDropIndex(widths, 2, -1000), 0u);
+  EXPECT_EQ(tabDropIndex({}, 0, 10), 0u);
+}
+
 }  // namespace
 }  // namespace corvane
