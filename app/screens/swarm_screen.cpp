@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/screens/activity_mark.h"
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
@@ -30,6 +31,7 @@
 #include "app/state/agents_services.h"
 #include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
+#include "app/terminal/pane/terminal_theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
@@ -453,8 +455,21 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         if (id == tab.id) return name;
       return tab.name;
     };
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height, i));
+    AgentsServices* services = agentsServices();
+    std::optional<ActivitySource> activities;
+    if (services) activities = services->activitySource(services->sessionMachines());
+    double start = 0;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      TabMarks marks;
+      if (activities) {
+        marks.activity = tabActivity(*activities, *tabs[i]);
+        marks.waiting = tabWaiting(*activities, *tabs[i]);
+        marks.waitingLabel = tabWaitingLabel(*activities, *tabs[i]);
+      }
+      marks.inView = start < layout.viewport + tabOffset_ && start + layout.widths[i] > tabOffset_;
+      start += layout.widths[i];
+      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height, i, marks));
+    }
     const double total = std::accumulate(layout.widths.begin(), layout.widths.end(), 0.0);
     ViewPtr list = make<Clip>({.child = make<Stack>(
                                    {.children = {make<Positioned>(
@@ -517,8 +532,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   ViewPtr accountControl() {
     std::string initial = "?";
     if (app_ && app_->currentUser()) {
-      const std::string name = app_->currentUser()->name.value_or(app_->currentUser()->email);
-      if (!name.empty()) initial = std::string(cutGraphemesForInitial(name));
+      const std::string shown = accountInitial(app_->currentUser()->name.value_or(""), app_->currentUser()->email);
+      if (!shown.empty()) initial = shown;
     }
     BoxDecoration d;
     d.color = AppPalette::swarmAccent();
@@ -532,15 +547,44 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                          .key = Key("account-control")});
   }
 
-  static std::string_view cutGraphemesForInitial(const std::string& name);
+  // What waits in a tab and how its agents are doing.
+  struct TabMarks {
+    std::optional<CorvaneActivity> activity;
+    int waiting = 0;
+    std::optional<std::string> waitingLabel;
+    bool inView = true;
+  };
 
-  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height, std::size_t index) {
+  AgentsServices* agentsServices() const {
+    auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr;
+    return agents ? agents->services() : nullptr;
+  }
+
+  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height, std::size_t index,
+                  const TabMarks& marks) {
     const bool selected = tab.id == activeTabId();
     const std::string id = tab.id;
     AppKeymap* keymap = keymapInForce();
     std::optional<std::string> hint =
         keymap ? keymap->hint("swarm.select_" + std::to_string(index + 1), KeymapContext::workspace) : std::nullopt;
-    const bool truncated = DesktopWorkspaceTab::naturalWidth(context(), name, false, std::nullopt, hint) > width;
+    ViewPtr activity;
+    if (marks.activity && tab.kind != kSuperTabKind && !activityMark(*marks.activity).empty()) {
+      const TerminalTheme& theme = terminalThemeFor(AppTheme::surfacePalette(), terminalThemeStore().value());
+      AgentsServices* services = agentsServices();
+      activity = make<ActivityMark>(
+          {.activity = *marks.activity,
+           .color = activityColor(*marks.activity, theme, appearancePrefsStore().value().prompt.color),
+           .animate = marks.inView,
+           .emphasized = selected,
+           .clock = services ? &services->activityClock() : nullptr,
+           .key = Key("tab-activity:" + id)});
+    }
+    const bool truncated =
+        DesktopWorkspaceTab::naturalWidth(context(), name, activity != nullptr, std::nullopt, hint) > width;
+    std::optional<std::string> tooltip = workspaceTabTooltip(name, tab.name, truncated);
+    if (marks.activity) tooltip = (tooltip ? *tooltip + "\n" : std::string()) + activityLabel(*marks.activity);
+    std::optional<std::string> statusLabel = marks.waitingLabel;
+    if (!statusLabel && marks.activity) statusLabel = activityLabel(*marks.activity);
     std::function<void()> onSelect;
     if (ws_ && shortcutsEnabled()) onSelect = [this, id] {
       if (ws_ && shortcutsEnabled()) ws_->selectSwarm(id);
@@ -549,13 +593,16 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         {.tabId = id,
          .label = name,
          .selected = selected,
+         .emphasized = marks.waiting > 0,
          .hintsVisible = &tabHintsVisible_,
          .onSelect = onSelect,
          .onClose = [this, id] {
            if (ws_ && shortcutsEnabled()) ws_->requestCloseSwarm(id).ignore();
          },
          .shortcutHint = hint,
-         .tooltip = workspaceTabTooltip(name, tab.name, truncated)});
+         .tooltip = tooltip,
+         .statusLabel = statusLabel,
+         .activity = activity});
     // Middle-button close works even while the screen refuses shortcuts.
     ViewPtr middle = make<Listener>({.onPointerDown = [this, id](const PointerEvent& e) {
                                        middlePressTab_ = e.buttons == kMiddleButton ? std::optional(id) : std::nullopt;
@@ -738,8 +785,6 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
 };
-
-std::string_view SwarmScreenState::cutGraphemesForInitial(const std::string& name) { return cutGraphemes(name, 1); }
 
 }  // namespace
 
