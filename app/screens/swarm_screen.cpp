@@ -16,6 +16,7 @@
 #include "app/screens/workspace_pane_context.h"
 #include "app/screens/workspace_status_line.h"
 #include "app/screens/window_caption_buttons.h"
+#include "app/screens/workspace_bar_control.h"
 #include "app/screens/workspace_tab_chip.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/core/text_units.h"
@@ -478,6 +479,18 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                          .width = total,
                                          .height = height,
                                          .child = make<Row>({.children = chips})})}})});
+    // The wheel scrolls the tabs sideways while they overflow.
+    if (layout.overflows) {
+      const double maxOffset = std::max(0.0, total - layout.viewport);
+      list = make<Listener>({.onPointerSignal = [this, maxOffset](const PointerEvent& e) {
+                               if (e.kind != PointerEventKind::scroll) return;
+                               const Offset d = e.scrollDelta;
+                               const double delta = std::abs(d.dx) > std::abs(d.dy) ? d.dx : d.dy;
+                               if (delta == 0) return;
+                               setState([&] { tabOffset_ = std::clamp(tabOffset_ + delta, 0.0, maxOffset); });
+                             },
+                             .child = list});
+    }
     std::vector<ViewPtr> row;
     row.push_back(make<SizedBox>({.width = cell.width}));
     row.push_back(make<SizedBox>({.width = compactMenuSlotWidth(cell.width),
@@ -510,22 +523,25 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     return app_ ? app_->workspaceFamily().activeSwarmId() : std::string();
   }
 
+  // Pages the tabs by 0.8 of the viewport; disabled at its end.
   ViewPtr arrow(const char* key, const char* glyph, double by, double total, double viewport, double width) {
-    return make<SizedBox>({.width = width, .child = barButton(key, glyph, by < 0 ? "Scroll tabs left" : "Scroll tabs right", [=, this] {
-      setState([&] { tabOffset_ = std::clamp(tabOffset_ + by, 0.0, std::max(0.0, total - viewport)); });
-    })});
+    const double maxOffset = std::max(0.0, total - viewport);
+    const bool enabled = by < 0 ? tabOffset_ > 0 : tabOffset_ < maxOffset;
+    std::function<void()> page;
+    if (enabled) page = [=, this] { setState([&] { tabOffset_ = std::clamp(tabOffset_ + by, 0.0, maxOffset); }); };
+    return make<SizedBox>({.width = width, .child = barButton(key, glyph, by < 0 ? "Earlier tabs" : "Later tabs", page)});
   }
 
-  ViewPtr barButton(const char* key, const std::string& glyph, const std::string& label, std::function<void()> onTap) {
-    const Color ink = onTap ? AppPalette::textPrimary() : AppPalette::textFaint();
-    SemanticsProperties props;
-    props.label = label;
-    return make<Semantics>(
-        {.properties = props,
-         .child = make<GestureDetector>(
-             {.onTap = std::move(onTap),
-              .child = make<MouseRegion>({.cursor = MouseCursor::click,
-                                          .child = make<Center>({.child = text(glyph, {.color = ink, .fontSize = 15.0})})})}),
+  ViewPtr barButton(const char* key, const std::string& glyph, const std::string& label, std::function<void()> onTap,
+                    std::optional<std::string> tooltip = std::nullopt) {
+    return make<WorkspaceBarControl>(
+        {.label = label,
+         .tooltip = tooltip ? tooltip : std::optional(label),
+         .builder = [glyph, enabled = static_cast<bool>(onTap)](BuildContext&, bool active) -> ViewPtr {
+           const Color ink = AppPalette::textPrimary().withOpacity(!enabled ? 0.28 : active ? 1.0 : 0.75);
+           return make<Center>({.child = text(glyph, {.color = ink, .fontSize = 15.0})});
+         },
+         .onPressed = std::move(onTap),
          .key = Key(key)});
   }
 
@@ -711,21 +727,21 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   // as the tooltip, its action only while shortcuts run.
   ViewPtr footerCount(const char* key, const std::string& label, const std::string& detail,
                       std::function<void()> action, double width, double cell) {
-    SemanticsProperties props;
-    props.label = detail;
-    props.tooltip = detail;
     std::function<void()> onTap = action && shortcutsEnabled() ? std::move(action) : nullptr;
-    const TextStyle style = workspaceBarTextStyle({.color = AppPalette::textSecondary()});
-    ViewPtr content = make<Text>({.span = workspaceBarGroupTextSpan(label, cell, style),
-                                  .textAlign = TextAlign::center,
-                                  .softWrap = false,
-                                  .overflow = TextOverflow::ellipsis,
-                                  .maxLines = 1});
-    ViewPtr control = make<Semantics>(
-        {.properties = props,
-         .child = make<GestureDetector>(
-             {.onTap = onTap,
-              .child = make<Padding>({.padding = EdgeInsets::symmetric(cell, 0), .child = make<Center>({.child = content})})}),
+    ViewPtr control = make<WorkspaceBarControl>(
+        {.label = detail,
+         .tooltip = detail,
+         .selected = false,
+         .builder = [label, cell](BuildContext&, bool active) -> ViewPtr {
+           const TextStyle style = workspaceBarTextStyle({.color = AppPalette::textSecondary(), .emphasized = active});
+           return make<Padding>({.padding = EdgeInsets::symmetric(cell, 0),
+                                 .child = make<Center>({.child = make<Text>({.span = workspaceBarGroupTextSpan(label, cell, style),
+                                                                             .textAlign = TextAlign::center,
+                                                                             .softWrap = false,
+                                                                             .overflow = TextOverflow::ellipsis,
+                                                                             .maxLines = 1})})});
+         },
+         .onPressed = onTap,
          .key = Key(key)});
     return make<SizedBox>({.width = width, .child = control});
   }

@@ -297,5 +297,37 @@ TEST(SwarmScreen, DraggingATabReordersTheStrip) {
   EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t2", "t3", "t1"}));
 }
 
+// Twelve tabs overflow a narrow bar: the earlier arrow starts disabled,
+// the later one and the wheel scroll the strip.
+TEST(SwarmScreen, OverflowingTabsScrollByArrowAndWheel) {
+  WorkspaceScene scene({700, 500});
+  std::string tabs = "[";
+  for (int i = 1; i <= 12; ++i)
+    tabs += std::string(i > 1 ? "," : "") + R"({"id":"t)" + std::to_string(i) + R"(","name":"Tab )" +
+            std::to_string(i) + R"(","panes":[{"machineId":"m","agentId":"a)" + std::to_string(i) + R"("}]})";
+  scene.restore(tabs + "]", "t1");
+  state_test::StateFixture state{scene.tester.loop()};
+  AppNotifier& app = state.make();
+  ChangeNotifier changes;
+  SwarmMenuBus bus;
+  scene.tester.mount(make<SwarmScreen>({.app = &app, .workspace = &scene.workspace, .changes = &changes, .menuBus = &bus}));
+  scene.tester.pump();
+  auto left = [&] { return scene.tester.rectOf(scene.tester.one(scene.tester.byKey(Key("tab:t1")))).left; };
+  const double start = left();
+  EXPECT_TRUE(scene.tester.bySemanticsLabel("Earlier tabs").size() == 1u);
+  scene.tester.tap(scene.tester.one(scene.tester.byKey(Key("tab-scroll-left"))));
+  scene.tester.pump();
+  EXPECT_DOUBLE_EQ(left(), start);
+  scene.tester.tap(scene.tester.one(scene.tester.byKey(Key("tab-scroll-right"))));
+  scene.tester.pump();
+  const double paged = left();
+  EXPECT_LT(paged, start);
+  scene.tester.wheel(scene.tester.rectOf(scene.tester.one(scene.tester.byKey(Key("tab:t5")))).center(), {0, 40});
+  scene.tester.pump();
+  EXPECT_DOUBLE_EQ(left(), paged - 40);
+  scene.tester.mount(make<SizedBox>({}));
+  scene.tester.pump();
+}
+
 }  // namespace
 }  // namespace corvane
