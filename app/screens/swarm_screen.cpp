@@ -87,8 +87,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       setState();
       syncNative();
     });
-    if (auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr; agents && agents->services()) {
-      monitor_ = agents->services()->makeCorvaneMonitor();
+    if (AgentsServices* services = agentsServices()) {
+      monitor_ = services->makeCorvaneMonitor();
       monitorChanged_ = lifetime().listen(*monitor_, [this] { setState(); });
       ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
         if (monitor_) monitor_->start();
@@ -226,7 +226,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     WorkspaceState* ws = ws_;
     AppNotifier* app = app_;
     s.focusedPane = [ws] { return ws ? ws->focusedPane() : nullptr; };
-    auto* machines = app ? dynamic_cast<MachinesState*>(&app->machinesFamily()) : nullptr;
+    MachinesState* machines = machinesState();
     s.stateOf = [machines](const std::string& id) { return machines ? machines->stateOf(id) : nullptr; };
     s.agentOf = [ws, app](const std::string& machineId, const std::string& agentId) -> const Agent* {
       if (const Agent* a = app ? app->agentsFamily().agent(machineId, agentId) : nullptr) return a;
@@ -236,8 +236,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   }
 
   AgentMessagesAccess* agentMessages() const {
-    auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr;
-    return agents && agents->services() ? &agents->services()->agentMessages() : nullptr;
+    AgentsServices* services = agentsServices();
+    return services ? &services->agentMessages() : nullptr;
   }
 
   SwarmCommandFacts commandFacts() {
@@ -280,8 +280,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       if (std::optional<PaneSplitRequest> r = w->preparePaneSplit(axis)) w->focusPane(r->paneId);
     };
     b.paneContext = [this] { return WorkspacePaneContext::focused(contextSource()); };
-    auto* machines = app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr;
-    if (machines) b.retryMachines = [machines] { machines->retryMachines().ignore(); };
+    if (MachinesState* machines = machinesState()) b.retryMachines = [machines] { machines->retryMachines().ignore(); };
     b.showShortcuts = [this] { runDialog([this] { return showShortcutsSheet(context()); }); };
     b.practiceKeyboard = [this] {
       runDialog([this] { return showKeyboardPractice(context(), {.keymap = keymapInForce()}); });
@@ -571,6 +570,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     bool inView = true;
   };
 
+  MachinesState* machinesState() const {
+    return app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr;
+  }
+
   AgentsServices* agentsServices() const {
     auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr;
     return agents ? agents->services() : nullptr;
@@ -677,7 +680,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     const double height = workspaceBarControlHeight(c);
     const std::string monitorLabel = corvaneMonitorLabel();
     std::vector<MachineStateRef> machines;
-    if (auto* m = app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr) machines = footerMachines(m->table());
+    if (MachinesState* m = machinesState()) machines = footerMachines(m->table());
     const std::string machineLabel = footerMachineLabel(machines);
     const std::string modelLabel = footerModelLabel(std::nullopt);
     AppKeymap* keymap = keymapInForce();
