@@ -5,7 +5,7 @@
 
 #include "app/screens/phone_offer_card.h"
 #include "app/shared/app_theme.h"
-#include "app/screens/screens_picture_support.h"
+#include "app/screens/screens_picture_test_support.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_text_shaper.h"
 #include "ui/testing/view_tester.h"

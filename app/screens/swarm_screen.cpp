@@ -5,6 +5,7 @@
 
 #include "app/screens/activity_mark.h"
 #include "app/screens/native_action_dispatch.h"
+#include "app/screens/swarm_agent_commands.h"
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
@@ -286,6 +287,17 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       runDialog([this] { return showKeyboardPractice(context(), {.keymap = keymapInForce()}); });
     };
     b.openKeyboardConfig = [this] { openKeyboardConfig(*this).ignore(); };
+    if (ws_ && agentsState()) {
+      b.newTerminal = [this] { newTerminal(agentCommandHost()).ignore(); };
+      b.cloneAgent = [this] { cloneFocusedAgent(agentCommandHost()).ignore(); };
+    }
+    if (AgentMessagesAccess* messages = agentMessages()) {
+      WorkspaceState* w = ws_;
+      b.toggleFocusedLeader = [w, messages] {
+        TerminalPanePtr pane = w ? w->focusedPane() : nullptr;
+        if (pane && pane->agentId) messages->toggleLeaderOf(pane->machineId, *pane->agentId).ignore();
+      };
+    }
     return b;
   }
 
@@ -294,6 +306,24 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     workspaceFocus_.requestFocus();
     ws_->newSwarm({.newTabPage = true});
     return true;
+  }
+
+  AgentCommandHost agentCommandHost() {
+    AgentCommandHost h;
+    h.workspace = ws_;
+    h.stateOf = contextSource().stateOf;
+    MachinesState* machines = machinesState();
+    if (machines) h.machines = [machines] { return machines->table(); };
+    AgentsState* agents = agentsState();
+    h.createAgent = [agents](AgentsState::CreateAgentArgs args) { return agents->createAgent(std::move(args)); };
+    h.cloneAgent = [agents](std::string machineId, std::string agentId, std::string tabId) {
+      return agents->cloneAgent(machineId, agentId, std::move(tabId));
+    };
+    std::shared_ptr<bool> alive = alive_;
+    h.showMessage = [this, alive](const std::string& text) {
+      if (*alive) showHint(text);
+    };
+    return h;
   }
 
   // The screen's modal runner: nothing while another dialog is up.
@@ -574,8 +604,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     return app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr;
   }
 
+  AgentsState* agentsState() const { return app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr; }
+
   AgentsServices* agentsServices() const {
-    auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr;
+    AgentsState* agents = agentsState();
     return agents ? agents->services() : nullptr;
   }
 

@@ -5,7 +5,7 @@
 // swarm-resize.png (keyboard resizing).
 #include <gtest/gtest.h>
 
-#include "app/screens/screens_picture_support.h"
+#include "app/screens/screens_picture_test_support.h"
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_screen.h"
 #include "app/state/session_close_test_support.h"

@@ -6,7 +6,7 @@
 
 #include "app/screens/workspace_status_line.h"
 #include "app/shared/app_theme.h"
-#include "app/screens/screens_picture_support.h"
+#include "app/screens/screens_picture_test_support.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_text_shaper.h"
 #include "ui/testing/view_tester.h"
