@@ -534,8 +534,16 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     row.push_back(make<SizedBox>({.width = kAccountControlWidth, .child = accountControl()}));
     row.push_back(make<SizedBox>({.width = cell.width}));
     if (drawsWindowCaption()) row.push_back(make<WindowCaptionButtons>({.height = height, .window = view().args().window}));
+    // The bar is the window's caption: its empty places drag the window.
+    ViewPtr drag = make<WindowCaptionDragArea>({.window = view().args().window, .child = make<SizedBox>({})});
     return coloredBox(AppPalette::swarmTabBar(),
-                      make<SizedBox>({.height = height, .child = make<Row>({.children = row})}));
+                      make<SizedBox>({.height = height,
+                                      .child = make<Stack>({.children = {make<Positioned>({.left = 0.0,
+                                                                                           .top = 0.0,
+                                                                                           .right = 0.0,
+                                                                                           .bottom = 0.0,
+                                                                                           .child = drag}),
+                                                                         make<Row>({.children = row})}})}));
   }
 
   // Without the workspace state (a stand-in family) the tabs are its ids.

@@ -171,7 +171,31 @@ class WindowCaptionButtonsState final : public ViewState<WindowCaptionButtons> {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+class WindowCaptionDragAreaState final : public ViewState<WindowCaptionDragArea> {
+ public:
+  ViewPtr build(BuildContext&) override {
+    WindowControl* w = view().args().window ? view().args().window : desktopWindowControl();
+    if (!w) return view().args().child;
+    return make<GestureDetector>({.onDoubleTap = [w] { toggle(w).ignore(); },
+                                  .onPanStart = [w](const DragStartDetails&) { w->startDragging().ignore(); },
+                                  .behavior = HitTestBehavior::opaque,
+                                  .child = view().args().child});
+  }
+
+ private:
+  static Future<void> toggle(WindowControl* w) {
+    Future<bool> asked = w->isMaximized();
+    const bool maximized = co_await asked;
+    Future<void> done = maximized ? w->unmaximize() : w->maximize();
+    co_await done;
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<State> WindowCaptionDragArea::createState() const {
+  return std::make_unique<WindowCaptionDragAreaState>();
+}
 
 std::unique_ptr<State> WindowCaptionButtons::createState() const { return std::make_unique<WindowCaptionButtonsState>(); }
 

@@ -13,6 +13,23 @@ namespace corvane {
 // The application always draws its window caption.
 inline constexpr bool drawsWindowCaption() { return true; }
 
+// Behind the title bar: pressing and moving drags the window, a double
+// press maximises or restores it.
+class WindowCaptionDragArea final : public ui::StatefulView {
+ public:
+  struct Args {
+    ui::WindowControl* window = nullptr;  // none: the program's window
+    ui::ViewPtr child{};
+    ui::Key key{};
+  };
+  explicit WindowCaptionDragArea(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
 class WindowCaptionButtons final : public ui::StatefulView {
  public:
   struct Args {

@@ -29,6 +29,7 @@ struct FakeWindow final : WindowControl {
   Future<void> unmaximize() override { return note("unmaximize"); }
   Future<void> close() override { return note("close"); }
   Future<bool> isMaximized() override { return Future<bool>::ready(maximized); }
+  Future<void> startDragging() override { return note("drag"); }
   Listenable* stateChanges() override { return &changes; }
 };
 
@@ -52,6 +53,21 @@ TEST(WindowCaptionButtons, TheMiddleButtonFollowsTheWindowAndEachButtonActs) {
   t.tap(t.one(t.byKey(Key("windows-window-close"))));
   EXPECT_EQ(window.calls, (std::vector<std::string>{"maximize", "unmaximize", "minimize", "close"}));
   EXPECT_EQ(t.rectOf(t.one(t.byKey(Key("windows-window-close")))).width(), 46);
+  t.mount(make<SizedBox>({}));
+  t.pump();
+}
+
+TEST(WindowCaptionDragArea, PressAndMoveDragsTheWindowAndADoublePressMaximises) {
+  ViewTester t({400, 100});
+  FakeWindow window;
+  t.mount(make<WindowCaptionDragArea>({.window = &window, .child = make<SizedBox>({})}));
+  t.pump();
+  t.drag({200, 20}, {60, 0});
+  t.tapAt({100, 20});
+  t.tapAt({100, 20});
+  t.loop().runUntilIdle();
+  t.pump();
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"drag", "maximize"}));
   t.mount(make<SizedBox>({}));
   t.pump();
 }

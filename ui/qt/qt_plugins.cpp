@@ -93,6 +93,11 @@ Future<bool> QtWindowControl::isMaximized() {
   return Future<bool>::ready(window_.windowStates().testFlag(Qt::WindowMaximized));
 }
 
+Future<void> QtWindowControl::startDragging() {
+  window_.startSystemMove();
+  return done();
+}
+
 Future<bool> QtUrlLauncher::openUrl(std::string url) {
   if (!isOpenableWebAddress(url)) return Future<bool>::ready(false);
   return Future<bool>::ready(QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)));

@@ -29,6 +29,7 @@ class QtWindowControl final : public WindowControl {
   Future<void> unmaximize() override;
   Future<void> close() override;
   Future<bool> isMaximized() override;
+  Future<void> startDragging() override;
   Listenable* stateChanges() override { return &stateChanges_; }
 
  private:

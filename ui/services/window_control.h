@@ -38,6 +38,8 @@ class WindowControl {
   // As the system's close: the program may keep running in the tray.
   virtual Future<void> close() { return readyVoid(); }
   virtual Future<bool> isMaximized() { return Future<bool>::ready(false); }
+  // Lets the system move the window with the pressed pointer.
+  virtual Future<void> startDragging() { return readyVoid(); }
   // Tells its listeners when the window was maximised or restored; none:
   // never.
   virtual Listenable* stateChanges() { return nullptr; }
