@@ -33,12 +33,7 @@ TEST(PhoneOfferCardPicture, GeneralAwayAndLongNameWordings) {
                             make<Center>({.child = make<Column>({.mainAxisSize = MainAxisSize::min,
                                                                  .spacing = 16,
                                                                  .children = cards})})));
-    tester.pump();
-    EXPECT_FALSE(screens_test::paintPicture(tester, size, "phone-offer-card.png"));
-    EXPECT_TRUE(tester.diagnostics().empty());
-    EXPECT_TRUE(tester.buildFailures().empty());
-    tester.mount(make<SizedBox>({}));
-    tester.pump();
+    screens_test::expectCleanPicture(tester, size, "phone-offer-card.png");
   }
   setTextShaper(nullptr);
 }

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "tools/gallery/gallery.h"
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/basic.h"
 
 namespace corvane::screens_test {
 
@@ -20,6 +23,17 @@ inline std::string pictureDir() {
 // failed.
 inline bool paintPicture(ui::ViewTester& tester, ui::Size size, const std::string& name) {
   return gallery::paintScenePng(tester, size, pictureDir() + "/" + name);
+}
+
+// Pumps the mounted scene, paints it as `name`, expects no failure and no
+// diagnostics, then unmounts it.
+inline void expectCleanPicture(ui::ViewTester& tester, ui::Size size, const std::string& name) {
+  tester.pump();
+  EXPECT_FALSE(paintPicture(tester, size, name));
+  EXPECT_TRUE(tester.diagnostics().empty());
+  EXPECT_TRUE(tester.buildFailures().empty());
+  tester.mount(ui::make<ui::SizedBox>({}));
+  tester.pump();
 }
 
 }  // namespace corvane::screens_test

@@ -38,12 +38,7 @@ TEST(WorkspaceStatusLinePicture, PlainAndPowerlineStylesFullAndSqueezed) {
                                            .child = make<Column>({.crossAxisAlignment = CrossAxisAlignment::end,
                                                                   .spacing = 10,
                                                                   .children = rows})})));
-    tester.pump();
-    EXPECT_FALSE(screens_test::paintPicture(tester, size, "status-line.png"));
-    EXPECT_TRUE(tester.diagnostics().empty());
-    EXPECT_TRUE(tester.buildFailures().empty());
-    tester.mount(make<SizedBox>({}));
-    tester.pump();
+    screens_test::expectCleanPicture(tester, size, "status-line.png");
   }
   setTextShaper(nullptr);
 }
