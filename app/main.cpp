@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
                               [&](ui::QtProgram& p) {
                                 signals = watchStopSignals(p.loop().poster(), [&p] { exitWhenAgreed(p).ignore(); });
                                 ui::QtNativeRunner* runner = installNativeChannels(p, links);
+                                ui::desktopWindowControl() = &p.windowControl();
                                 p.onFirstFramePresented = [&p, runner, &firstFrameShown] {
                                   std::printf("corvane-desktop: first frame shown\n");
                                   std::fflush(stdout);

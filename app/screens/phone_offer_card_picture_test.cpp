@@ -3,12 +3,9 @@
 // CORVANE_SHOT_DIR set the picture is kept there as phone-offer-card.png.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "app/screens/phone_offer_card.h"
 #include "app/shared/app_theme.h"
-#include "tools/gallery/gallery.h"
+#include "app/screens/screens_picture_test_support.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_text_shaper.h"
 #include "ui/testing/view_tester.h"
@@ -36,14 +33,7 @@ TEST(PhoneOfferCardPicture, GeneralAwayAndLongNameWordings) {
                             make<Center>({.child = make<Column>({.mainAxisSize = MainAxisSize::min,
                                                                  .spacing = 16,
                                                                  .children = cards})})));
-    tester.pump();
-    const char* kept = std::getenv("CORVANE_SHOT_DIR");
-    const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
-    EXPECT_FALSE(gallery::paintScenePng(tester, size, dir + "/phone-offer-card.png"));
-    EXPECT_TRUE(tester.diagnostics().empty());
-    EXPECT_TRUE(tester.buildFailures().empty());
-    tester.mount(make<SizedBox>({}));
-    tester.pump();
+    screens_test::expectCleanPicture(tester, size, "phone-offer-card.png");
   }
   setTextShaper(nullptr);
 }

@@ -4,12 +4,22 @@
 #include <numeric>
 
 #include "app/screens/cloud_chat_binding.h"
+#include "app/screens/activity_mark.h"
 #include "app/screens/native_action_dispatch.h"
+#include "app/screens/swarm_agent_commands.h"
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
-#include "app/screens/status_line_fit.h"
+#include "app/screens/shortcuts_sheet.h"
+#include "app/screens/swarm_command_rules.h"
+#include "app/screens/swarm_commands.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/workspace_footer.h"
+#include "app/screens/workspace_pane_context.h"
+#include "app/screens/workspace_status_line.h"
+#include "app/screens/window_caption_buttons.h"
+#include "app/screens/workspace_bar_control.h"
+#include "app/screens/workspace_tab_chip.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
 #include "app/core/text_units.h"
@@ -18,9 +28,19 @@
 #include "app/shared/appearance_prefs_store.h"
 #include "app/screens/pane_grid_geometry.h"
 #include "app/shared/workspace_bar_style.h"
+#include "app/shortcuts/keyboard_practice.h"
+#include "app/shortcuts/keymap_host.h"
+#include "app/shortcuts/keymap_scope.h"
+#include "app/shortcuts/open_keyboard_config.h"
+#include "app/state/agents_services.h"
+#include "app/state/agents_state.h"
+#include "app/state/machines_state.h"
+#include "app/terminal/pane/terminal_theme.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/snack_bar.h"
+#include "ui/widgets/view_binding.h"
 #include "ui/widgets/text.h"
 
 namespace corvane {
@@ -73,6 +93,19 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       setState();
       syncNative();
     });
+    if (AgentsServices* services = agentsServices()) {
+      monitor_ = services->makeCorvaneMonitor();
+      monitorChanged_ = lifetime().listen(*monitor_, [this] { setState(); });
+      ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
+        if (monitor_) monitor_->start();
+      }));
+    }
+    // Tab shortcuts show while Control alone is held.
+    keyWatch_ = FocusManager::instance().addEarlyKeyEventHandler([this](const KeyEvent&) {
+      const HardwareKeyboard& k = FocusManager::instance().keyboard();
+      tabHintsVisible_.setValue(k.isControlPressed() && !k.isShiftPressed() && !k.isAltPressed() && !k.isMetaPressed());
+      return KeyEventResult::ignored;
+    });
     dispatcher_ = std::make_unique<NativeActionDispatcher>(dispatchHost());
     addActions(*dispatcher_);
     bus_->setHandler([this](const MenuCall& c) { return dispatcher_->onNative(c); });
@@ -84,6 +117,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
     bus_->setHandler(nullptr);
+    FocusManager::instance().removeEarlyKeyEventHandler(keyWatch_);
+    monitorChanged_.cancel();
+    if (monitor_) monitor_->dispose();
     boost::json::object last{{"tabs", boost::json::array()}, {"enabled", false}};
     bus_->send("update", last).ignore();
   }
@@ -115,7 +151,21 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     column.push_back(statusBar(c));
     ViewPtr page = coloredBox(AppPalette::swarmField(),
                               make<Column>({.crossAxisAlignment = CrossAxisAlignment::stretch, .children = column}));
-    return make<SnackBarMessenger>({.child = page, .key = Key(messenger_)});
+    ViewPtr messenger = make<SnackBarMessenger>({.child = page, .key = Key(messenger_)});
+    AppKeymap* keymap = keymapInForce(c);
+    ViewPtr host = make<KeymapHost>({.keymap = keymap,
+                                     .commands = keymapCommands(),
+                                     .enabled = [this] { return shortcutsEnabled(); },
+                                     .canExecute = [this](const std::string& id) { return canExecuteCommand(id); },
+                                     .onPending = [this](const std::string& t) {
+                                       if (t != pendingKeys_) setState([&] { pendingKeys_ = t; });
+                                     },
+                                     .child = make<Focus>({.focusNode = &workspaceFocus_,
+                                                           .autofocus = true,
+                                                           .child = messenger,
+                                                           .key = Key("workspace-focus")})});
+    if (keymap == ownKeymap_.get()) host = make<KeymapTheme>({.keymap = keymap, .revision = keymap->revision(), .child = host});
+    return host;
   }
 
  private:
@@ -153,6 +203,151 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   // Mounted and no dialog of the screen's own is up.
   bool shortcutsEnabled() const { return mounted() && !dialogOpen_; }
+
+  // ---- commands ----
+  // The keymap of the scope above, else one of the screen's own.
+  AppKeymap* keymapInForce(BuildContext& c) {
+    if (AppKeymap* k = KeymapTheme::of(c)) return k;
+    if (!ownKeymap_) ownKeymap_ = std::make_unique<AppKeymap>();
+    return ownKeymap_.get();
+  }
+  AppKeymap* keymapInForce() {
+    if (AppKeymap* k = KeymapTheme::of(context(), false)) return k;
+    return ownKeymap_.get();
+  }
+
+  const SwarmCommandMap& commands() {
+    if (!commands_) commands_ = ws_ ? swarmCommandMap(*ws_, commandBodies()) : SwarmCommandMap();
+    return *commands_;
+  }
+
+  // One callback per command id, each through runShortcut.
+  KeymapCommands keymapCommands() {
+    KeymapCommands out;
+    for (const std::string& id : commands().ids()) out[id] = [this, id] { runShortcut(id); };
+    return out;
+  }
+
+  PaneContextSource contextSource() const {
+    PaneContextSource s;
+    WorkspaceState* ws = ws_;
+    AppNotifier* app = app_;
+    s.focusedPane = [ws] { return ws ? ws->focusedPane() : nullptr; };
+    MachinesState* machines = machinesState();
+    s.stateOf = [machines](const std::string& id) { return machines ? machines->stateOf(id) : nullptr; };
+    s.agentOf = [ws, app](const std::string& machineId, const std::string& agentId) -> const Agent* {
+      if (const Agent* a = app ? app->agentsFamily().agent(machineId, agentId) : nullptr) return a;
+      return ws ? ws->agentOf(TerminalPane(0, machineId, agentId)) : nullptr;
+    };
+    return s;
+  }
+
+  AgentMessagesAccess* agentMessages() const {
+    AgentsServices* services = agentsServices();
+    return services ? &services->agentMessages() : nullptr;
+  }
+
+  SwarmCommandFacts commandFacts() {
+    SwarmCommandFacts f = ws_ ? swarmCommandFacts(*ws_, contextSource()) : SwarmCommandFacts{};
+    f.commands = &commands();
+    f.dialogOpen = dialogOpen_;
+    AppKeymap* keymap = keymapInForce();
+    f.keymapHasFileStore = keymap && keymap->store() != nullptr;
+    if (AgentMessagesAccess* m = agentMessages(); m && ws_) {
+      const std::string tab = ws_->activeSwarm().id;
+      f.tabActivityOffered = m->tabActivityOffered(tab);
+      f.agentMessagesOffered = m->agentMessagesOffered(tab);
+      if (f.focusedPane && f.focusedPane->agentId)
+        f.focusedLeaderAction = m->leaderActionFor(f.focusedPane->machineId, *f.focusedPane->agentId);
+    }
+    return f;
+  }
+
+  bool canExecuteCommand(const std::string& id) {
+    if (!mounted()) return false;
+    return canExecuteSwarmCommand(commandFacts(), id);
+  }
+
+  void runShortcut(const std::string& id) {
+    if (!canExecuteCommand(id)) return;
+    if (const std::function<void()>* run = commands().find(id)) (*run)();
+  }
+
+  SwarmCommandBodies commandBodies() {
+    SwarmCommandBodies b;
+    WorkspaceState* w = ws_;
+    // A Swarm draft tab waits for the Swarm state; both open the new-tab page.
+    b.newTab = [this](bool) { newTab(); };
+    b.splitAgent = [w](PaneResizeAxis axis) {
+      const Swarm& tab = w->activeSwarm();
+      if (tab.isUtility() || (tab.kind == kOrchestratorTabKind && tab.orchestratorId && tab.orchestratorMachineId))
+        return;
+      // The new pane's agent comes from the new-agent form; until it
+      // exists a split focuses the pane it would split.
+      if (std::optional<PaneSplitRequest> r = w->preparePaneSplit(axis)) w->focusPane(r->paneId);
+    };
+    b.paneContext = [this] { return WorkspacePaneContext::focused(contextSource()); };
+    if (MachinesState* machines = machinesState()) b.retryMachines = [machines] { machines->retryMachines().ignore(); };
+    b.showShortcuts = [this] { runDialog([this] { return showShortcutsSheet(context()); }); };
+    b.practiceKeyboard = [this] {
+      runDialog([this] { return showKeyboardPractice(context(), {.keymap = keymapInForce()}); });
+    };
+    b.openKeyboardConfig = [this] { openKeyboardConfig(*this).ignore(); };
+    if (ws_ && agentsState()) {
+      b.newTerminal = [this] { newTerminal(agentCommandHost()).ignore(); };
+      b.cloneAgent = [this] { cloneFocusedAgent(agentCommandHost()).ignore(); };
+    }
+    if (AgentMessagesAccess* messages = agentMessages()) {
+      WorkspaceState* w = ws_;
+      b.toggleFocusedLeader = [w, messages] {
+        TerminalPanePtr pane = w ? w->focusedPane() : nullptr;
+        if (pane && pane->agentId) messages->toggleLeaderOf(pane->machineId, *pane->agentId).ignore();
+      };
+    }
+    return b;
+  }
+
+  bool newTab() {
+    if (!ws_ || !shortcutsEnabled()) return false;
+    workspaceFocus_.requestFocus();
+    ws_->newSwarm({.newTabPage = true});
+    return true;
+  }
+
+  AgentCommandHost agentCommandHost() {
+    AgentCommandHost h;
+    h.workspace = ws_;
+    h.stateOf = contextSource().stateOf;
+    MachinesState* machines = machinesState();
+    if (machines) h.machines = [machines] { return machines->table(); };
+    AgentsState* agents = agentsState();
+    h.createAgent = [agents](AgentsState::CreateAgentArgs args) { return agents->createAgent(std::move(args)); };
+    h.cloneAgent = [agents](std::string machineId, std::string agentId, std::string tabId) {
+      return agents->cloneAgent(machineId, agentId, std::move(tabId));
+    };
+    std::shared_ptr<bool> alive = alive_;
+    h.showMessage = [this, alive](const std::string& text) {
+      if (*alive) showHint(text);
+    };
+    return h;
+  }
+
+  // The screen's modal runner: nothing while another dialog is up.
+  void runDialog(const std::function<Future<void>()>& show) {
+    if (dialogOpen_ || !mounted()) return;
+    setState([&] { dialogOpen_ = true; });
+    whenDialogEnds(show()).ignore();
+  }
+
+  Future<void> whenDialogEnds(Future<void> shown) {
+    std::shared_ptr<bool> alive = alive_;
+    try {
+      co_await shown;
+    } catch (const std::exception&) {
+      // A dialog that failed to show counts as closed.
+    }
+    if (*alive) setState([&] { dialogOpen_ = false; });
+  }
 
   // ---- session close review ----
   std::shared_ptr<SessionCloseReviewHost> closeReviewHost() {
@@ -210,6 +405,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.gateOpen = [this] { return shortcutsEnabled(); };
     h.pendingKeys = [this]() -> const std::string& { return pendingKeys_; };
     h.setPendingKeys = [this](std::string keys) { setState([&] { pendingKeys_ = std::move(keys); }); };
+    h.runShortcut = [this](const std::string& id) { runShortcut(id); };
     return h;
   }
 
@@ -295,8 +491,21 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         if (id == tab.id) return name;
       return tab.name;
     };
-    for (std::size_t i = 0; i < tabs.size(); ++i)
-      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height));
+    AgentsServices* services = agentsServices();
+    std::optional<ActivitySource> activities;
+    if (services) activities = services->activitySource(services->sessionMachines());
+    double start = 0;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      TabMarks marks;
+      if (activities) {
+        marks.activity = tabActivity(*activities, *tabs[i]);
+        marks.waiting = tabWaiting(*activities, *tabs[i]);
+        marks.waitingLabel = tabWaitingLabel(*activities, *tabs[i]);
+      }
+      marks.inView = start < layout.viewport + tabOffset_ && start + layout.widths[i] > tabOffset_;
+      start += layout.widths[i];
+      chips.push_back(tabChip(*tabs[i], nameOf(*tabs[i]), layout.widths[i], height, i, marks));
+    }
     const double total = std::accumulate(layout.widths.begin(), layout.widths.end(), 0.0);
     ViewPtr list = make<Clip>({.child = make<Stack>(
                                    {.children = {make<Positioned>(
@@ -305,6 +514,18 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                          .width = total,
                                          .height = height,
                                          .child = make<Row>({.children = chips})})}})});
+    // The wheel scrolls the tabs sideways while they overflow.
+    if (layout.overflows) {
+      const double maxOffset = std::max(0.0, total - layout.viewport);
+      list = make<Listener>({.onPointerSignal = [this, maxOffset](const PointerEvent& e) {
+                               if (e.kind != PointerEventKind::scroll) return;
+                               const Offset d = e.scrollDelta;
+                               const double delta = std::abs(d.dx) > std::abs(d.dy) ? d.dx : d.dy;
+                               if (delta == 0) return;
+                               setState([&] { tabOffset_ = std::clamp(tabOffset_ + delta, 0.0, maxOffset); });
+                             },
+                             .child = list});
+    }
     std::vector<ViewPtr> row;
     row.push_back(make<SizedBox>({.width = cell.width}));
     row.push_back(make<SizedBox>({.width = compactMenuSlotWidth(cell.width),
@@ -314,15 +535,21 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (layout.overflows) row.push_back(arrow("tab-scroll-right", "›", 0.8 * layout.viewport, total, layout.viewport, cell.width * 3));
     row.push_back(make<SizedBox>(
         {.width = cell.width * 3,
-         .child = barButton("swarm-new-tab-button", "+", "New Tab", [this] {
-           if (!ws_ || !shortcutsEnabled()) return;
-           ws_->newSwarm();
-         })}));
+         .child = barButton("swarm-new-tab-button", "+", "New Tab", [this] { newTab(); })}));
     row.push_back(make<Spacer>({}));
     row.push_back(make<SizedBox>({.width = kAccountControlWidth, .child = accountControl()}));
     row.push_back(make<SizedBox>({.width = cell.width}));
+    if (drawsWindowCaption()) row.push_back(make<WindowCaptionButtons>({.height = height, .window = view().args().window}));
+    // The bar is the window's caption: its empty places drag the window.
+    ViewPtr drag = make<WindowCaptionDragArea>({.window = view().args().window, .child = make<SizedBox>({})});
     return coloredBox(AppPalette::swarmTabBar(),
-                      make<SizedBox>({.height = height, .child = make<Row>({.children = row})}));
+                      make<SizedBox>({.height = height,
+                                      .child = make<Stack>({.children = {make<Positioned>({.left = 0.0,
+                                                                                           .top = 0.0,
+                                                                                           .right = 0.0,
+                                                                                           .bottom = 0.0,
+                                                                                           .child = drag}),
+                                                                         make<Row>({.children = row})}})}));
   }
 
   // Without the workspace state (a stand-in family) the tabs are its ids.
@@ -339,30 +566,33 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     return app_ ? app_->workspaceFamily().activeSwarmId() : std::string();
   }
 
+  // Pages the tabs by 0.8 of the viewport; disabled at its end.
   ViewPtr arrow(const char* key, const char* glyph, double by, double total, double viewport, double width) {
-    return make<SizedBox>({.width = width, .child = barButton(key, glyph, by < 0 ? "Scroll tabs left" : "Scroll tabs right", [=, this] {
-      setState([&] { tabOffset_ = std::clamp(tabOffset_ + by, 0.0, std::max(0.0, total - viewport)); });
-    })});
+    const double maxOffset = std::max(0.0, total - viewport);
+    const bool enabled = by < 0 ? tabOffset_ > 0 : tabOffset_ < maxOffset;
+    std::function<void()> page;
+    if (enabled) page = [=, this] { setState([&] { tabOffset_ = std::clamp(tabOffset_ + by, 0.0, maxOffset); }); };
+    return make<SizedBox>({.width = width, .child = barButton(key, glyph, by < 0 ? "Earlier tabs" : "Later tabs", page)});
   }
 
-  ViewPtr barButton(const char* key, const std::string& glyph, const std::string& label, std::function<void()> onTap) {
-    const Color ink = onTap ? AppPalette::textPrimary() : AppPalette::textFaint();
-    SemanticsProperties props;
-    props.label = label;
-    return make<Semantics>(
-        {.properties = props,
-         .child = make<GestureDetector>(
-             {.onTap = std::move(onTap),
-              .child = make<MouseRegion>({.cursor = MouseCursor::click,
-                                          .child = make<Center>({.child = text(glyph, {.color = ink, .fontSize = 15.0})})})}),
+  ViewPtr barButton(const char* key, const std::string& glyph, const std::string& label, std::function<void()> onTap,
+                    std::optional<std::string> tooltip = std::nullopt) {
+    return make<WorkspaceBarControl>(
+        {.label = label,
+         .tooltip = tooltip ? tooltip : std::optional(label),
+         .builder = [glyph, enabled = static_cast<bool>(onTap)](BuildContext&, bool active) -> ViewPtr {
+           const Color ink = AppPalette::textPrimary().withOpacity(!enabled ? 0.28 : active ? 1.0 : 0.75);
+           return make<Center>({.child = text(glyph, {.color = ink, .fontSize = 15.0})});
+         },
+         .onPressed = std::move(onTap),
          .key = Key(key)});
   }
 
   ViewPtr accountControl() {
     std::string initial = "?";
     if (app_ && app_->currentUser()) {
-      const std::string name = app_->currentUser()->name.value_or(app_->currentUser()->email);
-      if (!name.empty()) initial = std::string(cutGraphemesForInitial(name));
+      const std::string shown = accountInitial(app_->currentUser()->name.value_or(""), app_->currentUser()->email);
+      if (!shown.empty()) initial = shown;
     }
     BoxDecoration d;
     d.color = AppPalette::swarmAccent();
@@ -376,32 +606,68 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                          .key = Key("account-control")});
   }
 
-  static std::string_view cutGraphemesForInitial(const std::string& name);
+  // What waits in a tab and how its agents are doing.
+  struct TabMarks {
+    std::optional<CorvaneActivity> activity;
+    int waiting = 0;
+    std::optional<std::string> waitingLabel;
+    bool inView = true;
+  };
 
-  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height) {
+  MachinesState* machinesState() const {
+    return app_ ? dynamic_cast<MachinesState*>(&app_->machinesFamily()) : nullptr;
+  }
+
+  AgentsState* agentsState() const { return app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr; }
+
+  AgentsServices* agentsServices() const {
+    AgentsState* agents = agentsState();
+    return agents ? agents->services() : nullptr;
+  }
+
+  ViewPtr tabChip(const Swarm& tab, const std::string& name, double width, double height, std::size_t index,
+                  const TabMarks& marks) {
     const bool selected = tab.id == activeTabId();
     const std::string id = tab.id;
-    BoxDecoration d;
-    d.color = selected ? AppPalette::swarmField() : Color(0x00000000);
-    d.borderRadius = BorderRadius{Radius::circular(8), Radius::circular(8), Radius{}, Radius{}};
-    ViewPtr close = make<GestureDetector>(
-        {.onTap = [this, id] {
+    AppKeymap* keymap = keymapInForce();
+    std::optional<std::string> hint =
+        keymap ? keymap->hint("swarm.select_" + std::to_string(index + 1), KeymapContext::workspace) : std::nullopt;
+    ViewPtr activity;
+    if (marks.activity && tab.kind != kSuperTabKind && !activityMark(*marks.activity).empty()) {
+      const TerminalTheme& theme = terminalThemeFor(AppTheme::surfacePalette(), terminalThemeStore().value());
+      AgentsServices* services = agentsServices();
+      activity = make<ActivityMark>(
+          {.activity = *marks.activity,
+           .color = activityColor(*marks.activity, theme, appearancePrefsStore().value().prompt.color),
+           .animate = marks.inView,
+           .emphasized = selected,
+           .clock = services ? &services->activityClock() : nullptr,
+           .key = Key("tab-activity:" + id)});
+    }
+    const bool truncated =
+        DesktopWorkspaceTab::naturalWidth(context(), name, activity != nullptr, std::nullopt, hint) > width;
+    std::optional<std::string> tooltip = workspaceTabTooltip(name, tab.name, truncated);
+    if (marks.activity) tooltip = (tooltip ? *tooltip + "\n" : std::string()) + activityLabel(*marks.activity);
+    std::optional<std::string> statusLabel = marks.waitingLabel;
+    if (!statusLabel && marks.activity) statusLabel = activityLabel(*marks.activity);
+    std::function<void()> onSelect;
+    if (ws_ && shortcutsEnabled()) onSelect = [this, id] {
+      if (ws_ && shortcutsEnabled()) ws_->selectSwarm(id);
+    };
+    ViewPtr tappable = make<DesktopWorkspaceTab>(
+        {.tabId = id,
+         .label = name,
+         .selected = selected,
+         .emphasized = marks.waiting > 0,
+         .hintsVisible = &tabHintsVisible_,
+         .onSelect = onSelect,
+         .onClose = [this, id] {
            if (ws_ && shortcutsEnabled()) ws_->requestCloseSwarm(id).ignore();
          },
-         .child = make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
-                                 .child = text("×", {.color = AppPalette::textSecondary(), .fontSize = 14.0})}),
-         .key = Key("tab-close:" + id)});
-    ViewPtr label = make<Expanded>({.child = text(name, {.color = selected ? AppPalette::textPrimary()
-                                                                                : AppPalette::textSecondary(),
-                                                             .fontSize = 12.5})});
-    ViewPtr body = make<DecoratedBox>(
-        {.decoration = d,
-         .child = make<Padding>({.padding = EdgeInsets::only(12, 6, 4, 0),
-                                 .child = make<Row>({.children = {label, close}})})});
-    ViewPtr tappable = make<GestureDetector>({.onTap = [this, id] {
-                                                if (ws_ && shortcutsEnabled()) ws_->selectSwarm(id);
-                                              },
-                                              .child = body});
+         .shortcutHint = hint,
+         .tooltip = tooltip,
+         .statusLabel = statusLabel,
+         .activity = activity});
     // Middle-button close works even while the screen refuses shortcuts.
     ViewPtr middle = make<Listener>({.onPointerDown = [this, id](const PointerEvent& e) {
                                        middlePressTab_ = e.buttons == kMiddleButton ? std::optional(id) : std::nullopt;
@@ -414,7 +680,28 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                        if (pressed == id && over && ws_) ws_->requestCloseSwarm(id).ignore();
                                      },
                                      .child = tappable});
-    return make<SizedBox>({.width = width, .height = height, .child = middle, .key = Key("tab:" + id)});
+    // Pressing on a tab and moving it drags it; the drop reorders.
+    ViewPtr dragged = make<GestureDetector>(
+        {.onHorizontalDragStart = [this, id](const DragStartDetails&) { setState([&] { tabDrag_ = {id, 0.0}; }); },
+         .onHorizontalDragUpdate = [this, id](const DragUpdateDetails& d) {
+           if (tabDrag_ && tabDrag_->first == id) setState([&] { tabDrag_->second += d.primaryDelta; });
+         },
+         .onHorizontalDragEnd = [this, id, index](const DragEndDetails&) { dropTab(id, index); },
+         .onHorizontalDragCancel = [this] { setState([&] { tabDrag_.reset(); }); },
+         .child = middle});
+    // Always there, so a drag keeps its gesture when the tab starts moving.
+    const double moved = tabDrag_ && tabDrag_->first == id ? tabDrag_->second : 0.0;
+    dragged = make<Transform>({.transform = Transform2D::translation(moved, 0), .child = dragged});
+    return make<SizedBox>({.width = width, .height = height, .child = dragged, .key = Key("tab:" + id)});
+  }
+
+  void dropTab(const std::string& id, std::size_t index) {
+    if (!tabDrag_ || tabDrag_->first != id) return;
+    const double dx = tabDrag_->second;
+    setState([&] { tabDrag_.reset(); });
+    if (!ws_ || !shortcutsEnabled()) return;
+    const std::size_t to = tabDropIndex(lastTabReveal_ ? lastTabReveal_->widths : std::vector<double>{}, index, dx);
+    if (to != index) ws_->reorderSwarm(id, static_cast<int>(to));
   }
 
   void revealSelectedTab(const std::vector<SwarmPtr>& tabs, const TabStripLayout& layout) {
@@ -437,50 +724,90 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   ViewPtr statusBar(BuildContext& c) {
     const Size cell = workspaceBarCellSizeOf(c);
     const double height = workspaceBarControlHeight(c);
+    const std::string monitorLabel = corvaneMonitorLabel();
+    std::vector<MachineStateRef> machines;
+    if (MachinesState* m = machinesState()) machines = footerMachines(m->table());
+    const std::string machineLabel = footerMachineLabel(machines);
+    const std::string modelLabel = footerModelLabel(std::nullopt);
+    AppKeymap* keymap = keymapInForce();
+    auto hint = [keymap](const std::string& id) {
+      return keymap ? keymap->hint(id, KeymapContext::workspace) : std::nullopt;
+    };
+    const std::string machineDetail = footerMachineDetail(machines, hint("machines.list"));
+    ViewPtr bar = make<LayoutBuilder>({.builder = [=, this](BuildContext& inner, const BoxConstraints& box) {
+      StatusBarWidths widths = statusBarWidths(
+          {.width = box.maxWidth,
+           .cell = cell.width,
+           .counters = {workspaceBarTextSizeOf(inner, monitorLabel, true).width,
+                        workspaceBarTextSizeOf(inner, machineLabel, true).width,
+                        workspaceBarTextSizeOf(inner, modelLabel, true).width}});
+      std::vector<ViewPtr> row;
+      row.push_back(footerCount("workspace-corvane-monitor", monitorLabel, corvaneMonitorDetail(), nullptr,
+                                widths.counters[0], cell.width));
+      row.push_back(footerCount("workspace-machines", machineLabel, machineDetail, nullptr, widths.counters[1],
+                                cell.width));
+      row.push_back(footerCount("workspace-models", modelLabel, footerModelDetail(std::nullopt), nullptr,
+                                widths.counters[2], cell.width));
+      row.push_back(make<SizedBox>({.width = 2 * cell.width}));
+      row.push_back(make<Expanded>({.child = paneContextArea()}));
+      return make<Padding>({.padding = EdgeInsets::symmetric(cell.width, 0), .child = make<Row>({.children = row})});
+    }});
+    return make<SizedBox>({.height = height, .child = bar, .key = Key("workspace-status-bar")});
+  }
+
+  // The focused pane's status line at the bar's right end.
+  ViewPtr paneContextArea() {
+    std::vector<ViewPtr> area;
+    if (std::optional<WorkspacePaneContext> context = WorkspacePaneContext::focused(contextSource())) {
+      const PromptPrefs prompt = appearancePrefsStore().value().prompt;
+      // The fields open the palette on their resource once it exists;
+      // until then they carry their labels only.
+      PaneContextLinkRules rules{.shortcutsEnabled = shortcutsEnabled(),
+                                 .machineKnown = contextSource().stateOf(context->pane->machineId) != nullptr};
+      area.push_back(make<Flexible>({.child = make<WorkspaceStatusLine>({.parts = context->format(prompt),
+                                                                         .links = paneContextLinks(*context, rules),
+                                                                         .color = prompt.color}),
+                                     .key = Key("workspace-pane-context")}));
+    }
+    return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = area});
+  }
+
+  // One counter: its label on the cell grid, its detail spoken and shown
+  // as the tooltip, its action only while shortcuts run.
+  ViewPtr footerCount(const char* key, const std::string& label, const std::string& detail,
+                      std::function<void()> action, double width, double cell) {
+    std::function<void()> onTap = action && shortcutsEnabled() ? std::move(action) : nullptr;
+    ViewPtr control = make<WorkspaceBarControl>(
+        {.label = detail,
+         .tooltip = detail,
+         .selected = false,
+         .builder = [label, cell](BuildContext&, bool active) -> ViewPtr {
+           const TextStyle style = workspaceBarTextStyle({.color = AppPalette::textSecondary(), .emphasized = active});
+           return make<Padding>({.padding = EdgeInsets::symmetric(cell, 0),
+                                 .child = make<Center>({.child = make<Text>({.span = workspaceBarGroupTextSpan(label, cell, style),
+                                                                             .textAlign = TextAlign::center,
+                                                                             .softWrap = false,
+                                                                             .overflow = TextOverflow::ellipsis,
+                                                                             .maxLines = 1})})});
+         },
+         .onPressed = onTap,
+         .key = Key(key)});
+    return make<SizedBox>({.width = width, .child = control});
+  }
+
+  std::string corvaneMonitorLabel() {
+    if (monitor_) return monitor_->label();
+    return "Corvanes " + std::to_string(livePanes());
+  }
+  std::string corvaneMonitorDetail() {
+    if (monitor_) return monitor_->detail();
+    return std::to_string(livePanes()) + " open across connected machines. Click to open Corvane Monitor.";
+  }
+  int livePanes() const {
     int live = 0;
     if (ws_)
       for (const TerminalPanePtr& p : ws_->allPanes()) live += p->showsAgent() ? 1 : 0;
-    std::vector<ViewPtr> row;
-    row.push_back(make<Padding>(
-        {.padding = EdgeInsets::symmetric(cell.width, 0),
-         .child = text("Corvanes " + std::to_string(live), workspaceBarTextStyle({.color = AppPalette::textSecondary()})),
-         .key = Key("workspace-corvane-monitor")}));
-    row.push_back(make<Spacer>({}));
-    if (TerminalPanePtr pane = ws_ ? ws_->focusedPane() : nullptr) {
-      std::vector<std::string> parts{pane->machineId};
-      if (pane->agentId) parts.push_back(*pane->agentId);
-      row.push_back(make<Flexible>({.child = statusLine(parts, cell), .key = Key("workspace-pane-context")}));
-    }
-    row.push_back(make<SizedBox>({.width = cell.width}));
-    return make<SizedBox>({.height = height,
-                           .child = make<Row>({.children = row}),
-                           .key = Key("workspace-status-bar")});
-  }
-
-  ViewPtr statusLine(const std::vector<std::string>& parts, Size cell) {
-    return make<LayoutBuilder>({.builder = [parts, cell](BuildContext& inner, const BoxConstraints& box) {
-      std::vector<double> widths;
-      for (const std::string& p : parts) widths.push_back(workspaceBarTextSizeOf(inner, p).width);
-      const double shapes = 3 * cell.width * static_cast<double>(parts.size());
-      std::vector<double> fitted = fitStatusLineWidths(widths, std::max(0.0, box.maxWidth - shapes));
-      std::vector<ViewPtr> segments;
-      for (std::size_t i = 0; i < parts.size(); ++i) {
-        BoxDecoration d;
-        d.color = i == 0 ? AppPalette::swarmAccent() : AppPalette::cardBg();
-        d.borderRadius = BorderRadius::circular(4);
-        const std::string shown = middleEllipsis(
-            parts[i], [&inner](std::string_view s) { return workspaceBarTextSizeOf(inner, std::string(s)).width; },
-            fitted[i]);
-        segments.push_back(make<Padding>(
-            {.padding = EdgeInsets::only(cell.width / 2, 0, 0, 0),
-             .child = make<DecoratedBox>(
-                 {.decoration = d,
-                  .child = make<Padding>(
-                      {.padding = EdgeInsets::symmetric(cell.width, 2),
-                       .child = text(shown, workspaceBarTextStyle({.color = i == 0 ? kWhite : AppPalette::textPrimary()}))})})}));
-      }
-      return make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .children = segments});
-    }});
+    return live;
   }
 
   ViewPtr errorBand(const std::string& message) {
@@ -502,19 +829,28 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   SwarmMenuBus* bus_ = nullptr;
   HookTokens tokens_;
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
+  std::optional<SwarmCommandMap> commands_;
+  std::unique_ptr<AppKeymap> ownKeymap_;
+  // The workspace's own focus: keys reach the commands while it or a
+  // pane holds focus.
+  FocusNode workspaceFocus_;
+  ValueNotifier<bool> tabHintsVisible_{false};
+  int keyWatch_ = 0;
   ListenerSubscription changed_;
+  std::unique_ptr<CorvaneMonitor> monitor_;
+  ListenerSubscription monitorChanged_;
   ListenerSubscription prefsChanged_;
   GlobalKey messenger_;
   std::string pendingKeys_;
   std::string lastMenu_;
   std::optional<std::string> middlePressTab_;
+  // The tab being dragged and how far it moved.
+  std::optional<std::pair<std::string, double>> tabDrag_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool dialogOpen_ = false;
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
 };
-
-std::string_view SwarmScreenState::cutGraphemesForInitial(const std::string& name) { return cutGraphemes(name, 1); }
 
 }  // namespace
 

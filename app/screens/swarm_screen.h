@@ -9,6 +9,7 @@
 
 #include "app/state/app_notifier.h"
 #include "app/state/workspace_state.h"
+#include "ui/services/window_control.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane {
@@ -23,6 +24,8 @@ struct SwarmScreenArgs {
   Listenable* changes = nullptr;
   // None: the process-wide bus.
   SwarmMenuBus* menuBus = nullptr;
+  // None: the program's window.
+  ui::WindowControl* window = nullptr;
   ui::Key key{};
 };
 

@@ -5,14 +5,11 @@
 // swarm-resize.png (keyboard resizing).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
+#include "app/screens/screens_picture_test_support.h"
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_screen.h"
 #include "app/state/session_close_test_support.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
-#include "tools/gallery/gallery.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_text_shaper.h"
 #include "ui/widgets/navigator.h"
@@ -54,9 +51,7 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     scene.tester.hover({second.right - 20, second.center().dy});
     scene.tester.pump();
     EXPECT_EQ(scene.tester.byKey(Key("pane-split-right")).size(), 1u);
-    const char* kept = std::getenv("CORVANE_SHOT_DIR");
-    const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
-    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-screen.png"));
+    EXPECT_FALSE(screens_test::paintPicture(scene.tester, size, "swarm-screen.png"));
     // Keyboard resizing: the handle beside the focused pane and the help.
     scene.workspace.beginPaneResize();
     changes.notifyListeners();
@@ -64,7 +59,7 @@ TEST(SwarmScreenPicture, TwoLiveShellsAndAnEmptyPane) {
     scene.tester.loop().runUntilIdle();
     scene.tester.pump();
     EXPECT_EQ(scene.tester.byKey(Key("pane-resize-hint")).size(), 1u);
-    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-resize.png"));
+    EXPECT_FALSE(screens_test::paintPicture(scene.tester, size, "swarm-resize.png"));
     EXPECT_TRUE(scene.tester.diagnostics().empty());
     EXPECT_TRUE(scene.tester.buildFailures().empty());
     scene.tester.mount(make<SizedBox>({}));
@@ -109,9 +104,7 @@ TEST(SwarmScreenPicture, TheCloseReviewOfABusySession) {
     }
     scene.tester.pump(std::chrono::milliseconds(300));
     EXPECT_EQ(scene.tester.byKey(Key("session-close-prompt")).size(), 1u);
-    const char* kept = std::getenv("CORVANE_SHOT_DIR");
-    const std::string dir = kept ? kept : std::filesystem::temp_directory_path().string();
-    EXPECT_FALSE(gallery::paintScenePng(scene.tester, size, dir + "/swarm-close-review.png"));
+    EXPECT_FALSE(screens_test::paintPicture(scene.tester, size, "swarm-close-review.png"));
     EXPECT_TRUE(scene.tester.buildFailures().empty());
     scene.tester.mount(make<SizedBox>({}));
     scene.tester.pump();

@@ -4,6 +4,8 @@
 
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/shortcuts/app_keymap.h"
+#include "app/shortcuts/shortcuts_browser.h"
 #include "app/state/session_close_test_support.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/navigator.h"
@@ -212,6 +214,119 @@ TEST(SwarmScreen, ClosingABusySessionsPaneAsksBeforeStoppingIt) {
     EXPECT_EQ(s.workspace.activeSwarm().paneById(paneId) == nullptr, stop);
     s.unmount();
   }
+}
+
+// The keymap's binding of an id, pressed with its modifiers held.
+void pressBinding(ViewTester& t, const std::string& id) {
+  AppKeymap keymap;
+  const std::vector<KeyBinding> bindings = keymap.bindings(id, KeymapContext::workspace);
+  ASSERT_FALSE(bindings.empty()) << id;
+  const KeyStroke& s = bindings[0].strokes()[0];
+  std::vector<LogicalKey> mods;
+  if (s.control) mods.push_back(LogicalKey::controlLeft());
+  if (s.alt) mods.push_back(LogicalKey::altLeft());
+  if (s.shift) mods.push_back(LogicalKey::shiftLeft());
+  if (s.meta) mods.push_back(LogicalKey::metaLeft());
+  for (LogicalKey m : mods) t.sendKeyEvent({KeyEventKind::down, m, {m.id}});
+  ASSERT_EQ(s.key.size(), 1u) << s.toString();
+  LogicalKey k = LogicalKey::character(char32_t(s.key[0]));
+  t.sendKeyEvent({KeyEventKind::down, k, {k.id}});
+  t.sendKeyEvent({KeyEventKind::up, k, {k.id}});
+  for (LogicalKey m : mods) t.sendKeyEvent({KeyEventKind::up, m, {m.id}});
+  t.pump();
+}
+
+// A key binding and the menu's keymap command run through the command
+// map; while the screen's dialog is up neither runs.
+TEST(SwarmScreen, KeysAndMenuCommandsRunTheMapOnlyWhileNoDialogIsUp) {
+  ScreenScene s;
+  s.mount(true);
+  pressBinding(s.tester, "pane.zoom");
+  s.changed();
+  EXPECT_TRUE(s.workspace.activeSwarm().zoomedPaneId);
+  s.send("keymapCommand", {{"command", "pane.zoom"}}).ignore();
+  EXPECT_FALSE(s.workspace.activeSwarm().zoomedPaneId);
+
+  s.send("keymapCommand", {{"command", "keyboard.help"}}).ignore();
+  s.settle();
+  ASSERT_FALSE(s.tester.byType<ShortcutsBrowser>().empty());
+  s.send("keymapCommand", {{"command", "pane.zoom"}}).ignore();
+  pressBinding(s.tester, "pane.zoom");
+  s.changed();
+  EXPECT_FALSE(s.workspace.activeSwarm().zoomedPaneId);
+  s.send("keymapCommand", {{"command", "swarm.new"}}).ignore();
+  EXPECT_EQ(s.tabIds().size(), 3u);
+
+  s.tester.pressKey(LogicalKey::escape());
+  s.settle();
+  EXPECT_TRUE(s.tester.byType<ShortcutsBrowser>().empty());
+  s.send("keymapCommand", {{"command", "swarm.new"}}).ignore();
+  EXPECT_EQ(s.tabIds().size(), 4u);
+}
+
+// Holding Control alone shows each tab's select key in its chip.
+TEST(SwarmScreen, ControlHeldAloneRevealsTheTabShortcuts) {
+  ScreenScene s;
+  s.mount();
+  EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
+  const LogicalKey ctrl = LogicalKey::controlLeft(), shift = LogicalKey::shiftLeft();
+  s.tester.sendKeyEvent({KeyEventKind::down, ctrl, {ctrl.id}});
+  s.tester.pump();
+  EXPECT_EQ(s.keysStartingWith("tab-shortcut:").size(), 3u);
+  s.tester.sendKeyEvent({KeyEventKind::down, shift, {shift.id}});
+  s.tester.pump();
+  EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
+  s.tester.sendKeyEvent({KeyEventKind::up, shift, {shift.id}});
+  s.tester.sendKeyEvent({KeyEventKind::up, ctrl, {ctrl.id}});
+  s.tester.pump();
+  EXPECT_TRUE(s.keysStartingWith("tab-shortcut:").empty());
+}
+
+// A tab dragged along the strip lands in the slot under its centre.
+TEST(SwarmScreen, DraggingATabReordersTheStrip) {
+  ScreenScene s;
+  s.mount();
+  const Rect first = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("tab:t1"))));
+  s.tester.drag(first.center(), {first.width() * 2, 0});
+  s.changed();
+  EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t2", "t3", "t1"}));
+  // A short move leaves the order as it is.
+  const Rect third = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("tab:t3"))));
+  s.tester.drag(third.center(), {third.width() * 0.3, 0});
+  s.changed();
+  EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t2", "t3", "t1"}));
+}
+
+// Twelve tabs overflow a narrow bar: the earlier arrow starts disabled,
+// the later one and the wheel scroll the strip.
+TEST(SwarmScreen, OverflowingTabsScrollByArrowAndWheel) {
+  WorkspaceScene scene({700, 500});
+  std::string tabs = "[";
+  for (int i = 1; i <= 12; ++i)
+    tabs += std::string(i > 1 ? "," : "") + R"({"id":"t)" + std::to_string(i) + R"(","name":"Tab )" +
+            std::to_string(i) + R"(","panes":[{"machineId":"m","agentId":"a)" + std::to_string(i) + R"("}]})";
+  scene.restore(tabs + "]", "t1");
+  state_test::StateFixture state{scene.tester.loop()};
+  AppNotifier& app = state.make();
+  ChangeNotifier changes;
+  SwarmMenuBus bus;
+  scene.tester.mount(make<SwarmScreen>({.app = &app, .workspace = &scene.workspace, .changes = &changes, .menuBus = &bus}));
+  scene.tester.pump();
+  auto left = [&] { return scene.tester.rectOf(scene.tester.one(scene.tester.byKey(Key("tab:t1")))).left; };
+  const double start = left();
+  EXPECT_TRUE(scene.tester.bySemanticsLabel("Earlier tabs").size() == 1u);
+  scene.tester.tap(scene.tester.one(scene.tester.byKey(Key("tab-scroll-left"))));
+  scene.tester.pump();
+  EXPECT_DOUBLE_EQ(left(), start);
+  scene.tester.tap(scene.tester.one(scene.tester.byKey(Key("tab-scroll-right"))));
+  scene.tester.pump();
+  const double paged = left();
+  EXPECT_LT(paged, start);
+  scene.tester.wheel(scene.tester.rectOf(scene.tester.one(scene.tester.byKey(Key("tab:t5")))).center(), {0, 40});
+  scene.tester.pump();
+  EXPECT_DOUBLE_EQ(left(), paged - 40);
+  scene.tester.mount(make<SizedBox>({}));
+  scene.tester.pump();
 }
 
 }  // namespace

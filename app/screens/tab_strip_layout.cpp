@@ -59,6 +59,19 @@ bool shouldRevealTab(const std::optional<TabRevealRecord>& previous, const TabRe
   return onScreen;
 }
 
+std::size_t tabDropIndex(const std::vector<double>& widths, std::size_t from, double dx) {
+  if (widths.empty() || from >= widths.size()) return 0;
+  double start = 0;
+  for (std::size_t i = 0; i < from; ++i) start += widths[i];
+  const double centre = start + widths[from] / 2 + dx;
+  double edge = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    edge += widths[i];
+    if (centre < edge) return i;
+  }
+  return widths.size() - 1;
+}
+
 std::string commandTooltip(const std::string& label, const std::optional<std::string>& hint) {
   if (!hint || hint->empty()) return label;
   return label + " · " + *hint;

@@ -71,6 +71,10 @@ struct TabRevealRecord {
 // same tab stays selected after the user scrolled it out of view.
 bool shouldRevealTab(const std::optional<TabRevealRecord>& previous, const TabRevealRecord& current, double offset);
 
+// Where a tab dragged by `dx` from `from` lands: the slot under its
+// centre, clamped to the strip.
+std::size_t tabDropIndex(const std::vector<double>& widths, std::size_t from, double dx);
+
 // "New Tab · Ctrl+T", or the label alone without a hint.
 std::string commandTooltip(const std::string& label, const std::optional<std::string>& hint);
 

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "app/screens/pane_menu_position.h"
+#include "app/screens/shortcuts_sheet.h"
 #include "app/screens/status_line_fit.h"
 #include "app/screens/tab_strip_layout.h"
 
@@ -159,6 +160,22 @@ TEST(PaneMenuPosition, RightAlignedToTheAnchorAndKeptInside) {
   EXPECT_EQ(b.minWidth, 230);
   EXPECT_EQ(b.maxHeight, 84);
   EXPECT_EQ(paneMenuBounds(230, 360, {10, 10}).maxWidth, 0);
+}
+
+TEST(ShortcutsSheet, KeepsClearOfTheWindowEdgesUpTo800High) {
+  EXPECT_DOUBLE_EQ(shortcutsSheetHeight(700), 652);
+  EXPECT_DOUBLE_EQ(shortcutsSheetHeight(1000), 800);
+  EXPECT_DOUBLE_EQ(shortcutsSheetHeight(30), 0);
+}
+
+TEST(TabStripLayout, ADraggedTabLandsInTheSlotUnderItsCentre) {
+  const std::vector<double> widths{100, 100, 100};
+  EXPECT_EQ(tabDropIndex(widths, 0, 0), 0u);
+  EXPECT_EQ(tabDropIndex(widths, 0, 49), 0u);
+  EXPECT_EQ(tabDropIndex(widths, 0, 51), 1u);
+  EXPECT_EQ(tabDropIndex(widths, 0, 1000), 2u);
+  EXPECT_EQ(tabDropIndex(widths, 2, -1000), 0u);
+  EXPECT_EQ(tabDropIndex({}, 0, 10), 0u);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ QByteArray bytesOf(const std::vector<uint8_t>& v) {
 
 }  // namespace
 
+QtWindowControl::QtWindowControl(QWindow& window) : window_(window) {
+  QObject::connect(&window_, &QWindow::windowStateChanged, [this](Qt::WindowState) { stateChanges_.notifyListeners(); });
+}
+
 Future<void> QtWindowControl::ensureInitialized() {
   window_.create();
   return done();
@@ -67,6 +71,30 @@ Future<bool> QtWindowControl::isMinimized() {
 
 Future<void> QtWindowControl::restore() {
   window_.showNormal();
+  return done();
+}
+
+Future<void> QtWindowControl::minimize() {
+  window_.showMinimized();
+  return done();
+}
+
+Future<void> QtWindowControl::unmaximize() {
+  window_.showNormal();
+  return done();
+}
+
+Future<void> QtWindowControl::close() {
+  window_.close();
+  return done();
+}
+
+Future<bool> QtWindowControl::isMaximized() {
+  return Future<bool>::ready(window_.windowStates().testFlag(Qt::WindowMaximized));
+}
+
+Future<void> QtWindowControl::startDragging() {
+  window_.startSystemMove();
   return done();
 }
 

@@ -17,7 +17,7 @@ namespace corvane::ui {
 
 class QtWindowControl final : public WindowControl {
  public:
-  explicit QtWindowControl(QWindow& window) : window_(window) {}
+  explicit QtWindowControl(QWindow& window);
   Future<void> ensureInitialized() override;
   Future<void> waitUntilReadyToShow(WindowOptions options) override;
   Future<void> show() override;
@@ -25,9 +25,16 @@ class QtWindowControl final : public WindowControl {
   Future<void> focus() override;
   Future<bool> isMinimized() override;
   Future<void> restore() override;
+  Future<void> minimize() override;
+  Future<void> unmaximize() override;
+  Future<void> close() override;
+  Future<bool> isMaximized() override;
+  Future<void> startDragging() override;
+  Listenable* stateChanges() override { return &stateChanges_; }
 
  private:
   QWindow& window_;
+  ChangeNotifier stateChanges_;
 };
 
 class QtUrlLauncher final : public UrlLauncher {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ui/foundation/change_notifier.h"
 #include "ui/foundation/future.h"
 
 namespace corvane::ui {
@@ -31,6 +32,23 @@ class WindowControl {
   virtual Future<void> focus() = 0;
   virtual Future<bool> isMinimized() = 0;
   virtual Future<void> restore() = 0;
+  // The caption buttons' calls; a platform without them does nothing.
+  virtual Future<void> minimize() { return readyVoid(); }
+  virtual Future<void> unmaximize() { return readyVoid(); }
+  // As the system's close: the program may keep running in the tray.
+  virtual Future<void> close() { return readyVoid(); }
+  virtual Future<bool> isMaximized() { return Future<bool>::ready(false); }
+  // Lets the system move the window with the pressed pointer.
+  virtual Future<void> startDragging() { return readyVoid(); }
+  // Tells its listeners when the window was maximised or restored; none:
+  // never.
+  virtual Listenable* stateChanges() { return nullptr; }
 };
+
+// The program's window once the program made it; none in tests.
+inline WindowControl*& desktopWindowControl() {
+  static WindowControl* window = nullptr;
+  return window;
+}
 
 }  // namespace corvane::ui
