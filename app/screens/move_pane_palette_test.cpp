@@ -113,6 +113,20 @@ TEST(MovePanePalette, ArrowsWrapAndDigitsTakeOnlyListedRows) {
   EXPECT_EQ(s.paneCount("t1"), 1);
 }
 
+TEST(MovePanePalette, NineTakesTheNinthOfTwelve) {
+  std::string tabs = R"([{"id":"t0","name":"Source","panes":[{"machineId":"m","agentId":"a"}]})";
+  for (int i = 1; i <= 11; ++i)
+    tabs += R"(,{"id":"t)" + std::to_string(i) + R"(","name":"Tab )" + std::to_string(i) + R"(","panes":[]})";
+  MoveScene s(tabs + "]", "t0");
+  s.workspace.focusPane(s.workspace.activeSwarm().panes[0]->id);
+  ASSERT_EQ(movePaneDestinations(s.workspace, "t0").size(), 12u);
+  s.open();
+  s.press(LogicalKey::character(U'9'));
+  EXPECT_FALSE(s.isOpen());
+  EXPECT_EQ(s.paneCount("t9"), 1);
+  EXPECT_EQ(s.paneCount("t0"), 0);
+}
+
 TEST(MovePanePalette, EscapeCancelsAndAClosedPaneOnlyCloses) {
   MoveScene s(kTabs, "t1");
   s.workspace.focusPane(s.workspace.activeSwarm().panes[0]->id);
