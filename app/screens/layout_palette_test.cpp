@@ -175,6 +175,19 @@ TEST(LayoutPalette, AskingAgainAdvancesWithoutApplying) {
   EXPECT_FALSE(advanceLayoutPalette());
 }
 
+TEST(LayoutPalette, MovingDownALowWindowScrollsTheTileIntoView) {
+  PaletteScene s(3, {600, 300});
+  s.open();
+  auto bottomOf = [&](int number) {
+    return s.tester.rectOf(s.tester.one(s.tester.byKey(Key("layout-choice:" + std::to_string(number))))).bottom;
+  };
+  ASSERT_GT(bottomOf(4), 300 - 24);
+  s.press(LogicalKey::arrowDown());
+  s.tester.pump();
+  EXPECT_EQ(s.highlighted(), 4);
+  EXPECT_LE(bottomOf(4), 300 - 24 + 0.5);
+}
+
 TEST(LayoutPalette, ATileClickApplies) {
   PaletteScene s(2);
   s.open();
