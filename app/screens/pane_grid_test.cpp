@@ -181,7 +181,7 @@ TEST(PaneGrid, EachTabKeepsItsScrollOffset) {
 TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
   GridScene s;
   s.restore(kTwoTabs, "t1");
-  testing::PaneSessionHost host(s.tester.loop());
+  corvane::testing::PaneSessionHost host(s.tester.loop());
   host.start("$ ");
   s.tester.loop().runUntilIdle();
   TerminalPanePtr pane = s.workspace.activeSwarm().panes[1];

@@ -1,0 +1,84 @@
+#include "app/screens/pane_share_badge.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "ui/testing/view_tester.h"
+#include "ui/widgets/basic.h"
+
+namespace corvane {
+namespace {
+
+using namespace ui;
+
+TEST(PaneShareBadge, LabelsAndDetails) {
+  using A = CorvaneShareAccess;
+  struct Case {
+    CorvaneShare share;
+    const char* label;
+    const char* detail;
+  };
+  const std::vector<Case> cases = {
+      {{A::publicLink, 0}, "Public", "Shared publicly: anyone with the link watches"},
+      {{A::privateShare, 1}, "Private · 1", "Shared privately with 1 person"},
+      {{A::privateShare, 3}, "Private · 3", "Shared privately with 3 people"},
+      {{A::privateShare, 0}, "Private", "Shared privately: only invited accounts"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(corvaneShareLabel(c.share), c.label);
+    EXPECT_EQ(corvaneShareDetail(c.share), c.detail);
+  }
+}
+
+struct BadgeScene {
+  ViewTester tester{{400, 100}};
+  CorvaneShareStatus shares{[](const std::string&, const std::string&) {
+    return Future<boost::json::object>::ready(boost::json::object{});
+  }};
+  int pressed = 0;
+  void mount(bool compact = false) {
+    tester.mount(make<Align>(
+        {.alignment = Alignment::topLeft(),
+         .child = make<Row>({.mainAxisSize = MainAxisSize::min,
+                             .children = {make<PaneShareBadge>({.shares = &shares,
+                                                                .machineId = "m",
+                                                                .agentId = "a",
+                                                                .compact = compact,
+                                                                .onPressed = [this] { ++pressed; },
+                                                                .key = Key("badge")}),
+                                          make<SizedBox>({.width = 10, .height = 10, .key = Key("after")})}})}));
+    tester.pump();
+  }
+  void record(const char* reply) {
+    shares.record("m", "a", boost::json::parse(reply).as_object());
+    tester.pump();
+  }
+};
+
+TEST(PaneShareBadge, NothingUntilSharedThenFollowsTheStatus) {
+  BadgeScene s;
+  s.mount();
+  EXPECT_TRUE(s.tester.byKey(Key("pane-share:m:a")).empty());
+  EXPECT_EQ(s.tester.rectOf(s.tester.one(s.tester.byKey(Key("after")))).left, 0);
+  s.record(R"({"shares":[{},{},{}]})");
+  EXPECT_EQ(s.tester.byText("Private · 3").size(), 1u);
+  EXPECT_EQ(s.tester.byTooltip("Shared privately with 3 people").size(), 1u);
+  EXPECT_GT(s.tester.rectOf(s.tester.one(s.tester.byKey(Key("after")))).left, 0);
+  s.tester.tap(s.tester.one(s.tester.byKey(Key("pane-share:m:a"))));
+  EXPECT_EQ(s.pressed, 1);
+  s.record(R"({"link":{"visibility":"private"}})");
+  EXPECT_EQ(s.tester.byText("Private").size(), 1u);
+  EXPECT_EQ(s.tester.byTooltip("Shared privately: only invited accounts").size(), 1u);
+}
+
+TEST(PaneShareBadge, CompactShowsOnlyTheIconAndKeepsTheTooltip) {
+  BadgeScene s;
+  s.record(R"({"link":{"visibility":"public"}})");
+  s.mount(true);
+  EXPECT_TRUE(s.tester.byText("Public").empty());
+  EXPECT_EQ(s.tester.byTooltip("Shared publicly: anyone with the link watches").size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
