@@ -1,10 +1,13 @@
 #include "app/screens/swarm_screen.h"
 
 #include <algorithm>
+#include <any>
 #include <numeric>
 
 #include "app/screens/cloud_chat_binding.h"
 #include "app/screens/activity_mark.h"
+#include "app/screens/layout_palette.h"
+#include "app/screens/move_pane_palette.h"
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/swarm_agent_commands.h"
 #include "app/screens/pane_grid.h"
@@ -48,6 +51,9 @@ namespace corvane {
 using namespace ui;
 
 namespace {
+
+// The screen only waits for a palette to close; the palette acts itself.
+Future<void> paletteClosed(Future<std::any> shown) { co_await shown; }
 
 constexpr double kAccountControlWidth = 36;
 
@@ -289,6 +295,14 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     b.paneContext = [this] { return WorkspacePaneContext::focused(contextSource()); };
     if (MachinesState* machines = machinesState()) b.retryMachines = [machines] { machines->retryMachines().ignore(); };
     b.showShortcuts = [this] { runDialog([this] { return showShortcutsSheet(context()); }); };
+    if (w) {
+      b.showLayout = [this, w] {
+        if (!advanceLayoutPalette()) runDialog([this, w] { return paletteClosed(showLayoutPalette(context(), *w)); });
+      };
+      b.showMovePane = [this, w] {
+        runDialog([this, w] { return paletteClosed(showMovePanePalette(context(), *w)); });
+      };
+    }
     b.practiceKeyboard = [this] {
       runDialog([this] { return showKeyboardPractice(context(), {.keymap = keymapInForce()}); });
     };

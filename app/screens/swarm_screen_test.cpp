@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/screens/layout_palette.h"
+#include "app/screens/move_pane_palette.h"
 #include "app/screens/screens_test_support.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/shortcuts/app_keymap.h"
@@ -262,6 +264,28 @@ TEST(SwarmScreen, KeysAndMenuCommandsRunTheMapOnlyWhileNoDialogIsUp) {
   EXPECT_TRUE(s.tester.byType<ShortcutsBrowser>().empty());
   s.send("keymapCommand", {{"command", "swarm.new"}}).ignore();
   EXPECT_EQ(s.tabIds().size(), 4u);
+}
+
+// The layout and move-pane commands open their palettes, one at a time.
+TEST(SwarmScreen, LayoutAndMovePaneCommandsOpenTheirPalettes) {
+  ScreenScene s;
+  s.mount(true);
+  s.send("keymapCommand", {{"command", "pane.layout"}}).ignore();
+  s.settle();
+  ASSERT_EQ(s.tester.byType<LayoutPalette>().size(), 1u);
+  s.send("keymapCommand", {{"command", "pane.move_to_tab"}}).ignore();
+  s.settle();
+  EXPECT_TRUE(s.tester.byType<MovePanePalette>().empty());
+  s.tester.pressKey(LogicalKey::escape());
+  s.settle();
+  EXPECT_TRUE(s.tester.byType<LayoutPalette>().empty());
+
+  s.send("keymapCommand", {{"command", "pane.move_to_tab"}}).ignore();
+  s.settle();
+  EXPECT_EQ(s.tester.byType<MovePanePalette>().size(), 1u);
+  s.tester.pressKey(LogicalKey::escape());
+  s.settle();
+  EXPECT_TRUE(s.tester.byType<MovePanePalette>().empty());
 }
 
 // Holding Control alone shows each tab's select key in its chip.
