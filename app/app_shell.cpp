@@ -181,6 +181,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   void didChangeAppLifecycleState(AppLifecycleState s) override {
     if (s != AppLifecycleState::resumed) flushAppLog();
     app_->appLifecycleChanged(s);
+    const bool windowStep =
+        s == AppLifecycleState::resumed || s == AppLifecycleState::inactive || s == AppLifecycleState::hidden;
+    if (workspaceShown_ && windowStep) app_->announceWindowForeground();
   }
 
   Future<AppExitResponse> didRequestAppExit() override {

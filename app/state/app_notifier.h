@@ -276,6 +276,22 @@ class AppNotifier final : public Controller {
   const std::optional<Landing>& landing() const { return landing_.value(); }
   ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
 
+  // ---- focus announcements (app_notifier_focus.cpp) ----
+  // The focused pane's agent goes to its machine ("app_focus"), a machine
+  // that lost the focus is told it has none, then the visible agents go out.
+  // The workspace calls it whenever focus or panes change; never throws.
+  void announceAppFocus();
+  // One "app_focus" to the machine, only over its local connection.
+  void sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId);
+  // The machine's agents on screen now; empty while the window is hidden.
+  std::vector<std::string> visibleAgentIds(const std::string& machineId) const;
+  // Each machine of the pool whose visible agents changed since the last send.
+  void announceVisibleAgents();
+  // The window came forward, went inactive or hid.
+  void announceWindowForeground();
+  const std::optional<std::string>& focusMachineId() const { return focusMachineId_; }
+  const std::optional<std::string>& focusAgentId() const { return focusAgentId_; }
+
   // ---- measurement (app_notifier_measurement.cpp) ----
   ProductMeasurement& productMeasurement() { return *productMeasurement_; }
   ProductConnections& productConnections() { return *productConnections_; }
@@ -604,6 +620,12 @@ class AppNotifier final : public Controller {
   std::optional<MonoTime> backgroundSince_;
   ValueNotifier<std::optional<Landing>> landing_;
   int64_t landingSeq_ = 0;
+
+  // Focus announcements.
+  std::optional<std::string> focusMachineId_;
+  std::optional<std::string> focusAgentId_;
+  // The visible agents last sent, comma-joined, by machine id.
+  std::map<std::string, std::string> sentVisibleAgents_;
 
   // Measurement (the health record and connections refer to the measurement).
   MonoTime madeAt_{};
