@@ -112,6 +112,21 @@ boost::json::value jsonOfChannelValue(const EncodableValue& v) {
       v.variant());
 }
 
+// Frame timings as the runtime health reads them (microseconds): the wait
+// is the time before the build and between build and raster.
+std::vector<FrameTiming> healthTimingsOf(const std::vector<ui::FrameTimings>& batch) {
+  auto us = [](Duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+  std::vector<FrameTiming> out;
+  for (const ui::FrameTimings& t : batch) {
+    out.push_back({.vsyncStartUs = us(t.vsyncStart.time_since_epoch()),
+                   .rasterFinishUs = us(t.rasterFinish.time_since_epoch()),
+                   .vsyncOverheadUs = us((t.buildStart - t.vsyncStart) + (t.rasterStart - t.buildFinish)),
+                   .buildUs = us(t.buildFinish - t.buildStart),
+                   .rasterUs = us(t.rasterFinish - t.rasterStart)});
+  }
+  return out;
+}
+
 // The application's menu dialogs; at most one shows at a time.
 enum class MenuDialog { none, settings, updateCheck, logExport, layoutPalette, shortcuts, keyboardPractice,
                         welcomeTour, about };
@@ -141,6 +156,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     appChanged_ = lifetime().listen(*app_, [this] { setState(); });
     ViewBinding::instance().addObserver(this);
     app_->appLifecycleChanged(ViewBinding::instance().lifecycleState());
+    timings_ = ViewBinding::instance().addTimingsCallback([this](const std::vector<ui::FrameTimings>& batch) {
+      if (ProductRuntimeHealth* health = app_->runtimeHealth()) health->frames(healthTimingsOf(batch));
+    });
     menuChannel_.setMethodCallHandler([this](const MethodCall& call) { return answerMenuCall(call.method); });
     appMenuHook() = [this](const std::string& action) { return runAppMenuAction(action); };
   }
@@ -148,6 +166,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   void dispose() override {
     flushAppLog();
     ViewBinding::instance().removeObserver(this);
+    ViewBinding::instance().removeTimingsCallback(timings_);
     menuChannel_.setMethodCallHandler(nullptr);
     appMenuHook() = nullptr;
   }
@@ -322,6 +341,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   MenuDialog menuDialog_ = MenuDialog::none;
   ValueNotifier<int> layoutChoice_{0};
   bool workspaceShown_ = false;
+  int timings_ = 0;
 };
 
 class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
