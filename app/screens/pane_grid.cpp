@@ -216,6 +216,11 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                                    .focused = focused && live,
                                                    .live = live,
                                                    .onFocusPane = [this, paneId] { focus(paneId); },
+                                                   .showComposer = pane->composerVisible,
+                                                   .pendingInput = pane->composerText,
+                                                   .onComposerSent = [weak = std::weak_ptr<TerminalPane>(pane)] {
+                                                     if (auto p = weak.lock()) p->composerText.reset();
+                                                   },
                                                    .key = Key(keyFor(pane->viewKey))});
     } else {
       body = make<Center>({.child = text(pane->session ? "Shown in another tab" : "Connecting…",

@@ -41,6 +41,7 @@
 #include "app/state/current_user_profile.h"
 #include "app/state/desktop_updater.h"
 #include "app/state/environment_readiness.h"
+#include "app/state/first_arrival.h"
 #include "app/state/machines_family.h"
 #include "app/state/pane_layout_store.h"
 #include "app/state/phone_offers.h"
@@ -100,6 +101,10 @@ struct AppNotifierDeps {
   SystemNotifications* notifications = nullptr;
   OnOffPreference* notificationsOn = nullptr;      // the notification switch
   OnOffPreference* notificationOffered = nullptr;  // the offer was made
+  // Makes the first arrival's new project folder on this computer (label,
+  // time, task) and answers its path; none: a folder under ~/corvanes.
+  std::function<Future<std::string>(const std::string& label, WallTime at, const std::string& task)>
+      prepareProjectFolder;
 };
 
 // A pending request, for the signed-in user, to bring an agent account
@@ -142,6 +147,8 @@ class AppNotifier final : public Controller {
   AppNotifier(AuthSession& authSession, ConfigStore& configStore, PaneLayoutStore& paneLayout,
               std::function<bool()> layoutHook, AppNotifierDeps deps);
   ~AppNotifier() override;
+  // Also ends the first arrival's run.
+  void dispose() override;
 
   // ---- core (app_notifier.cpp) ----
   AppStatus status() const { return status_; }
@@ -276,6 +283,15 @@ class AppNotifier final : public Controller {
   const std::optional<Landing>& landing() const { return landing_.value(); }
   ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
 
+  // ---- first arrival (app_notifier_first_arrival.cpp) ----
+  FirstArrival& firstArrival() { return *firstArrival_; }
+  // Runs the first arrival with this state object; the main screen passes
+  // its own check.
+  Future<bool> runFirstArrival(std::function<bool()> stillCurrent = nullptr);
+  Future<bool> retryFirstArrival(std::function<bool()> stillCurrent = nullptr);
+  // Off: the state object does not start the first arrival by itself.
+  void setFirstArrivalEnabled(bool on) { firstArrivalEnabled_ = on; }
+
   // ---- focus announcements (app_notifier_focus.cpp) ----
   // The focused pane's agent goes to its machine ("app_focus"), a machine
   // that lost the focus is told it has none, then the visible agents go out.
@@ -386,6 +402,7 @@ class AppNotifier final : public Controller {
 
  private:
   friend class AppNotifierTestAccess;
+  friend class AppArrivalHost;
 
   // core
   void setStatus(AppStatus s);
@@ -620,6 +637,14 @@ class AppNotifier final : public Controller {
   std::optional<MonoTime> backgroundSince_;
   ValueNotifier<std::optional<Landing>> landing_;
   int64_t landingSeq_ = 0;
+
+  // First arrival.
+  void makeFirstArrival();
+  void firstArrivalBehindTour();
+  std::unique_ptr<FirstArrival> firstArrival_;
+  std::unique_ptr<FirstArrivalHost> arrivalHost_;
+  bool firstArrivalEnabled_ = true;
+  ListenerSubscription arrivalListener_;
 
   // Focus announcements.
   std::optional<std::string> focusMachineId_;

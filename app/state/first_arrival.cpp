@@ -301,7 +301,8 @@ Future<std::optional<std::string>> FirstArrival::localMachine(Run& r) {
   const MonoTime start = clock.now();
   while (true) {
     if (std::optional<std::string> id = r.host.searchableLocalMachineId()) co_return id;
-    if (clock.now() - start >= std::chrono::seconds(30)) co_return std::nullopt;
+    // A run that no longer counts stops waiting at the next poll.
+    if (clock.now() - start >= std::chrono::seconds(30) || !current(r)) co_return std::nullopt;
     co_await lifetime_.guard(delay(std::chrono::milliseconds(250)));
   }
 }

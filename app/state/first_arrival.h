@@ -154,6 +154,8 @@ class FirstArrival {
   const std::optional<std::string>& chosenEngine() const { return chosenEngine_; }
   // Ends the flow for good.
   void dismiss();
+  // Nothing of a run resumes afterwards.
+  void dispose() { lifetime_.end(); }
 
   // Opens one corvane when pending; the run in progress when there is one.
   // True only when a pane opened. `stillCurrent` may stop it at any wait.
