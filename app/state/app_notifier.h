@@ -365,6 +365,12 @@ class AppNotifier final : public Controller {
   // opened it.
   std::string takePendingStoreCorvane() { return std::exchange(pendingStoreCorvane_, std::string()); }
   bool takeStoreOpened() { return std::exchange(storeOpened_, false); }
+  // A Swarm opened or placed as a tab in this run: unless a tab shows it or
+  // the user hid it, the Swarm list does not add it as a new tab again.
+  void noteOpenedInRun(const std::string& swarmId);
+  bool openedInRun(const std::string& swarmId) const { return openedInRun_.count(swarmId) != 0; }
+  // The Swarm client's hidden Swarm ids; none: nothing is hidden.
+  void useHiddenSwarmIds(std::function<std::set<std::string>()> ids) { hiddenSwarmIds_ = std::move(ids); }
   // The robots screen found the local network blocked; nothing to do here.
   Future<void> localNetworkBlocked() { return readyVoid(); }
 
@@ -621,6 +627,8 @@ class AppNotifier final : public Controller {
   std::list<std::pair<std::string, std::string>> openedCorvanes_;
   std::map<std::pair<std::string, std::string>, std::list<std::pair<std::string, std::string>>::iterator>
       openedCorvaneIndex_;
+  std::set<std::string> openedInRun_;
+  std::function<std::set<std::string>()> hiddenSwarmIds_;
   std::string newCorvaneRequest_;
   std::string pendingStoreCorvane_;
   bool storeOpened_ = false;

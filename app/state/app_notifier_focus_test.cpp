@@ -110,3 +110,27 @@ TEST(AppFocus, AZoomedPaneIsTheOnlyVisibleAgentOfItsTab) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(OpenedInRun, ASwarmIsNotedUnlessATabShowsItOrItIsHiddenAndAnotherAccountForgetsIt) {
+  machines_test::MachinesFixture f;
+  f.started();
+  AppNotifier& app = *f.app;
+  auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());
+  ASSERT_NE(workspace, nullptr);
+  workspace->activeSwarm().superTabId = "st-shown";
+  app.useHiddenSwarmIds([] { return std::set<std::string>{"st-hidden"}; });
+  for (const char* id : {"st-shown", "st-hidden", "st-new"}) app.noteOpenedInRun(id);
+  EXPECT_FALSE(app.openedInRun("st-shown"));
+  EXPECT_FALSE(app.openedInRun("st-hidden"));
+  EXPECT_TRUE(app.openedInRun("st-new"));
+  CurrentUserProfile other;
+  other.id = "someone-else";
+  app.setCurrentUser(other);
+  EXPECT_FALSE(app.openedInRun("st-new"));
+}
+
+}  // namespace
+}  // namespace corvane
