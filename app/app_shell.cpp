@@ -19,6 +19,7 @@
 #include "app/stats/corvane_stats.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/update_check_dialog.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/keymap_snapshot.h"
 #include "app/state/app_state_provider.h"
@@ -69,16 +70,6 @@ class CorvaneAppState final : public ViewState<CorvaneApp> {
  private:
   ListenerSubscription prefsChanged_;
 };
-
-std::string updateCheckWord(DesktopUpdateCheckStatus s) {
-  switch (s) {
-    case DesktopUpdateCheckStatus::available: return "available";
-    case DesktopUpdateCheckStatus::upToDate: return "up to date";
-    case DesktopUpdateCheckStatus::disabled: return "disabled";
-    case DesktopUpdateCheckStatus::failed: return "failed";
-  }
-  return "";
-}
 
 // A channel value as JSON: maps with text keys become objects, lists and
 // number lists arrays; bytes and maps with other keys become null.
@@ -283,10 +274,10 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     auto checking = app_->checkForUpdates();
     const ManualUpdateCheck result = co_await lifetime().guard(std::move(checking));
-    std::vector<std::string> lines{"result: " + updateCheckWord(result.check.status)};
-    if (result.check.update) lines.push_back("version: " + result.check.update->version);
-    if (result.skipped) lines.push_back("skipped before");
-    auto opening = openMenuDialog(MenuDialog::updateCheck, "UpdateCheckDialog", std::move(lines));
+    AppNotifier* app = app_;
+    auto opening = openMenuDialog(MenuDialog::updateCheck, "", {}, nullptr, [app, result](BuildContext&) -> ViewPtr {
+      return make<UpdateCheckDialog>({.app = app, .check = result});
+    });
     co_await opening;
   }
 
@@ -313,13 +304,15 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   // Opens one menu dialog unless one shows or another route covers the
   // shell; the flag clears when it closes, also on failure.
   Future<void> openMenuDialog(MenuDialog which, std::string title, std::vector<std::string> lines,
-                              ValueNotifier<int>* choice = nullptr) {
+                              ValueNotifier<int>* choice = nullptr,
+                              std::function<ViewPtr(BuildContext&)> content = nullptr) {
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     menuDialog_ = which;
     closeOpenMenus();
     std::exception_ptr failure;
     try {
-      auto showing = showAppDialog(context(), [title, lines, choice](BuildContext&) -> ViewPtr {
+      auto showing = showAppDialog(context(), [title, lines, choice, content](BuildContext& c) -> ViewPtr {
+        if (content) return content(c);
         if (!choice) return menuDialogPlaceholder(title, lines);
         return make<ListenableBuilder>({.listenable = choice, .builder = [title, lines, choice](BuildContext&, const ViewPtr&) {
                                           std::vector<std::string> shown = lines;

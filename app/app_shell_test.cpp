@@ -243,8 +243,8 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     const char* action;
     const char* dialog;  // empty: none opens
   } cases[] = {
-      {"settings", "SettingsScreen"},       {"checkForUpdates", "UpdateCheckDialog"},
-      {"exportLogs", "LogExportDialog"},    {"showLayout", "LayoutPalette"},
+      {"settings", "SettingsScreen"},       {"exportLogs", "LogExportDialog"},
+      {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
       {"welcomeTour", "WelcomeTour"},       {"showAbout", "Corvane"},
       {"noSuchAction", ""},
@@ -264,6 +264,20 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     EXPECT_TRUE(reply.isComplete());
     EXPECT_EQ(f.shown(c.dialog), 0u);
   }
+}
+
+TEST(RootShell, TheUpdateCheckShowsItsResultAndClosesWithItsOwnButton) {
+  MenuFixture f;
+  auto reply = f.fromMenu("checkForUpdates");
+  // This build has no updater: the check answers that updates are off.
+  EXPECT_EQ(f.shown("Updates are off for this build"), 1u);
+  EXPECT_EQ(f.shown("This build does not check for or install desktop updates."), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("close-update-dialog-button"))));
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_EQ(f.shown("Updates are off for this build"), 0u);
 }
 
 TEST(RootShell, OneMenuDialogShowsAtATime) {
