@@ -18,6 +18,7 @@
 #include "app/shared/app_theme.h"
 #include "app/stats/corvane_stats.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/screens/export_logs_dialog.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/update_check_dialog.h"
 #include "app/shortcuts/keymap_scope.h"
@@ -233,13 +234,16 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
       auto reading = runningAppVersion();
       const std::string version = co_await lifetime().guard(std::move(reading));
       std::vector<std::string> lines{"Version " + version};
-      auto opening = openMenuDialog(MenuDialog::about, "Corvane", std::move(lines));
+      auto opening = openMenuDialog(MenuDialog::about, placeholderOf("Corvane", std::move(lines), nullptr));
+      co_await opening;
+    } else if (action == "exportLogs") {
+      auto opening = openMenuDialog(MenuDialog::logExport, [](BuildContext& c) { return showExportLogsDialog(c); });
       co_await opening;
     } else if (std::optional<MenuDialogPlan> plan = planFor(action)) {
       if (plan->which == MenuDialog::settings && !workspaceShown_) handSignedOutKeymap();
       if (plan->which == MenuDialog::layoutPalette) layoutChoice_.setValue(0);
       ValueNotifier<int>* choice = plan->which == MenuDialog::layoutPalette ? &layoutChoice_ : nullptr;
-      auto opening = openMenuDialog(plan->which, std::move(plan->title), std::move(plan->lines), choice);
+      auto opening = openMenuDialog(plan->which, placeholderOf(std::move(plan->title), std::move(plan->lines), choice));
       co_await opening;
     }
   }
@@ -255,7 +259,6 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   // The menu dialogs that open straight away.
   static std::optional<MenuDialogPlan> planFor(const std::string& action) {
     if (action == "settings") return MenuDialogPlan{MenuDialog::settings, "SettingsScreen", {"section: Experimental"}};
-    if (action == "exportLogs") return MenuDialogPlan{MenuDialog::logExport, "LogExportDialog", {}};
     if (action == "showLayout") return MenuDialogPlan{MenuDialog::layoutPalette, "LayoutPalette", {}};
     if (action == "showShortcuts") return MenuDialogPlan{MenuDialog::shortcuts, "ShortcutsSheet", {}};
     if (action == "keyboardPractice") return MenuDialogPlan{MenuDialog::keyboardPractice, "KeyboardPractice", {}};
@@ -275,9 +278,8 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     auto checking = app_->checkForUpdates();
     const ManualUpdateCheck result = co_await lifetime().guard(std::move(checking));
     AppNotifier* app = app_;
-    auto opening = openMenuDialog(MenuDialog::updateCheck, "", {}, nullptr, [app, result](BuildContext&) -> ViewPtr {
-      return make<UpdateCheckDialog>({.app = app, .check = result});
-    });
+    auto opening = openMenuDialog(MenuDialog::updateCheck,
+                                  [app, result](BuildContext& c) { return showUpdateCheckDialog(c, *app, result); });
     co_await opening;
   }
 
@@ -301,25 +303,36 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     return !route || route->isCurrent();
   }
 
+  // Shows a dialog whose content `content` builds.
+  static std::function<Future<void>(BuildContext&)> dialogOf(std::function<ViewPtr(BuildContext&)> content) {
+    return [content](BuildContext& c) -> Future<void> {
+      auto showing = showAppDialog(c, content);
+      co_await showing;
+    };
+  }
+  // The stand-in of a dialog not built yet: its name and state lines; the
+  // choice, when given, is shown live.
+  static std::function<Future<void>(BuildContext&)> placeholderOf(std::string title, std::vector<std::string> lines,
+                                                                   ValueNotifier<int>* choice) {
+    return dialogOf([title, lines, choice](BuildContext&) -> ViewPtr {
+      if (!choice) return menuDialogPlaceholder(title, lines);
+      return make<ListenableBuilder>({.listenable = choice, .builder = [title, lines, choice](BuildContext&, const ViewPtr&) {
+                                        std::vector<std::string> shown = lines;
+                                        shown.push_back("choice: " + std::to_string(choice->value()));
+                                        return menuDialogPlaceholder(title, shown);
+                                      }});
+    });
+  }
+
   // Opens one menu dialog unless one shows or another route covers the
   // shell; the flag clears when it closes, also on failure.
-  Future<void> openMenuDialog(MenuDialog which, std::string title, std::vector<std::string> lines,
-                              ValueNotifier<int>* choice = nullptr,
-                              std::function<ViewPtr(BuildContext&)> content = nullptr) {
+  Future<void> openMenuDialog(MenuDialog which, std::function<Future<void>(BuildContext&)> show) {
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     menuDialog_ = which;
     closeOpenMenus();
     std::exception_ptr failure;
     try {
-      auto showing = showAppDialog(context(), [title, lines, choice, content](BuildContext& c) -> ViewPtr {
-        if (content) return content(c);
-        if (!choice) return menuDialogPlaceholder(title, lines);
-        return make<ListenableBuilder>({.listenable = choice, .builder = [title, lines, choice](BuildContext&, const ViewPtr&) {
-                                          std::vector<std::string> shown = lines;
-                                          shown.push_back("choice: " + std::to_string(choice->value()));
-                                          return menuDialogPlaceholder(title, shown);
-                                        }});
-      });
+      auto showing = show(context());
       co_await lifetime().guard(std::move(showing));
     } catch (...) {
       failure = std::current_exception();

@@ -243,8 +243,7 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     const char* action;
     const char* dialog;  // empty: none opens
   } cases[] = {
-      {"settings", "SettingsScreen"},       {"exportLogs", "LogExportDialog"},
-      {"showLayout", "LayoutPalette"},
+      {"settings", "SettingsScreen"},       {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
       {"welcomeTour", "WelcomeTour"},       {"showAbout", "Corvane"},
       {"noSuchAction", ""},
@@ -278,6 +277,21 @@ TEST(RootShell, TheUpdateCheckShowsItsResultAndClosesWithItsOwnButton) {
   f.tester.pump();
   EXPECT_TRUE(reply.isComplete());
   EXPECT_EQ(f.shown("Updates are off for this build"), 0u);
+}
+
+TEST(RootShell, TheLogExportDialogOpensFromTheMenuAndClosesWithItsOwnButton) {
+  MenuFixture f;
+  auto reply = f.fromMenu("exportLogs");
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("export-logs-dialog")).size(), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  // The tool is not run under the test runner: the export fails at once.
+  ASSERT_EQ(f.shown("Could not export logs"), 1u);
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("export-logs-close"))));
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
 }
 
 TEST(RootShell, OneMenuDialogShowsAtATime) {
