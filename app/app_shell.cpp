@@ -18,6 +18,7 @@
 #include "app/shared/app_theme.h"
 #include "app/stats/corvane_stats.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/screens/about_dialog.h"
 #include "app/screens/export_logs_dialog.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/update_check_dialog.h"
@@ -233,8 +234,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     } else if (action == "showAbout") {
       auto reading = runningAppVersion();
       const std::string version = co_await lifetime().guard(std::move(reading));
-      std::vector<std::string> lines{"Version " + version};
-      auto opening = openMenuDialog(MenuDialog::about, placeholderOf("Corvane", std::move(lines), nullptr));
+      auto opening = openMenuDialog(MenuDialog::about, dialogOf([version](BuildContext&) -> ViewPtr {
+                                      return make<AboutDialog>({.version = version});
+                                    }));
       co_await opening;
     } else if (action == "exportLogs") {
       auto opening = openMenuDialog(MenuDialog::logExport, [](BuildContext& c) { return showExportLogsDialog(c); });

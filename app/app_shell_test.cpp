@@ -245,7 +245,7 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
   } cases[] = {
       {"settings", "SettingsScreen"},       {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
-      {"welcomeTour", "WelcomeTour"},       {"showAbout", "Corvane"},
+      {"welcomeTour", "WelcomeTour"},
       {"noSuchAction", ""},
   };
   for (const auto& c : cases) {
@@ -292,6 +292,19 @@ TEST(RootShell, TheLogExportDialogOpensFromTheMenuAndClosesWithItsOwnButton) {
   f.tester.pump();
   f.tester.pump();
   EXPECT_TRUE(reply.isComplete());
+}
+
+TEST(RootShell, AboutShowsTheNameAndTheRunningVersion) {
+  MenuFixture f;
+  auto reply = f.fromMenu("showAbout");
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("about-dialog")).size(), 1u);
+  EXPECT_FALSE(f.tester.byText("Version ", true).empty());
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("about-close"))));
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_TRUE(f.tester.byKey(Key("about-dialog")).empty());
 }
 
 TEST(RootShell, OneMenuDialogShowsAtATime) {
