@@ -1,5 +1,6 @@
 #include "app/screens/about_dialog.h"
 
+#include "app/screens/dialog_card.h"
 #include "app/shared/app_button.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
@@ -15,24 +16,15 @@ ViewPtr AboutDialog::build(BuildContext& context) const {
   AppTheme::watch(context);
   BuildContext* ctx = &context;
   const std::string version = a_.version.empty() ? "Version unknown" : "Version " + a_.version;
-  std::vector<ViewPtr> column{
-      make<Text>({.data = "Corvane", .style = AppType::title({.color = AppPalette::textPrimary()})}),
-      make<Text>({.data = version, .style = AppType::body({.color = AppPalette::textSecondary()}),
-                  .key = Key("about-version")}),
-      make<Row>({.mainAxisAlignment = MainAxisAlignment::end,
-                 .children = {make<AppButton>({.label = "Close",
-                                               .kind = AppButtonKind::filled,
-                                               .onPressed = [ctx] { Navigator::of(*ctx).pop(); },
-                                               .key = Key("about-close")})}})};
-  return make<Center>(
-      {.child = make<SizedBox>(
-           {.width = 320.0,
-            .child = coloredBox(AppPalette::cardBg(),
-                                make<Padding>({.padding = EdgeInsets::all(24),
-                                               .child = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                                                      .crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                                      .spacing = 12,
-                                                                      .children = column})}))})});
+  return dialogCard(
+      320,
+      {make<Text>({.data = "Corvane", .style = AppType::title({.color = AppPalette::textPrimary()})}),
+       make<Text>({.data = version, .style = AppType::body({.color = AppPalette::textSecondary()}),
+                   .key = Key("about-version")})},
+      {make<AppButton>({.label = "Close",
+                        .kind = AppButtonKind::filled,
+                        .onPressed = [ctx] { Navigator::of(*ctx).pop(); },
+                        .key = Key("about-close")})});
 }
 
 }  // namespace corvane

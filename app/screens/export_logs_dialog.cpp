@@ -3,6 +3,7 @@
 #include "app/core/cli_log_bridge.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/system_services.h"
+#include "app/screens/dialog_card.h"
 #include "app/shared/app_button.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_theme.h"
@@ -54,18 +55,7 @@ class ExportLogsDialogState final : public ViewState<ExportLogsDialog> {
         make<Text>({.data = title, .style = AppType::title({.color = tone}), .key = Key("export-logs-title")}),
         make<Text>({.data = body, .style = AppType::body({.color = AppPalette::textSecondary()}),
                     .key = Key("export-logs-text")})};
-    if (!actions.empty()) {
-      column.push_back(make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .spacing = 8, .children = actions}));
-    }
-    return make<Center>(
-        {.child = make<SizedBox>(
-             {.width = 460.0,
-              .child = coloredBox(AppPalette::cardBg(),
-                                  make<Padding>({.padding = EdgeInsets::all(24),
-                                                 .child = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                                                        .crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                                        .spacing = 12,
-                                                                        .children = column})}))})});
+    return dialogCard(460, std::move(column), std::move(actions));
   }
 
  private:

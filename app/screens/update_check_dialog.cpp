@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/core/process_facts.h"
+#include "app/screens/dialog_card.h"
 #include "app/shared/app_button.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_theme.h"
@@ -49,19 +50,7 @@ class UpdateCheckDialogState final : public ViewState<UpdateCheckDialog> {
         make<Text>({.data = shown.message,
                     .style = AppType::body({.color = AppPalette::textSecondary()}),
                     .key = Key("update-message")})};
-    if (!actions.empty()) {
-      column.push_back(make<Row>({.mainAxisAlignment = MainAxisAlignment::end, .spacing = 8, .children = actions}));
-    }
-    return make<Center>({.child = make<PopScope>(
-                             {.canPop = !installing_,
-                              .child = make<SizedBox>(
-                                  {.width = 420.0,
-                                   .child = coloredBox(AppPalette::cardBg(),
-                                                       make<Padding>({.padding = EdgeInsets::all(24),
-                                                                      .child = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                                                                             .crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                                                             .spacing = 12,
-                                                                                             .children = column})}))})})});
+    return make<PopScope>({.canPop = !installing_, .child = dialogCard(420, std::move(column), std::move(actions))});
   }
 
  private:

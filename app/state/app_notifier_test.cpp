@@ -587,13 +587,19 @@ namespace {
 
 using namespace state_test;
 
-TEST(AppNotifierFirstArrival, AFirstRunBeginsItAndTheSignedInTourRunsItUntilThisComputerIsMissedFor30s) {
-  StateFixture f;
+// The command-line tool was never installed here and the check plans it;
+// the unattended install makes the environment ready.
+void firstRunNeedingTheTool(StateFixture& f) {
   f.cliInstalledBefore = false;
   EnvironmentReadiness review;
   review.phase = EnvironmentSetupPhase::review;
   review.plan = {EnvironmentStep::corvane};
-  f.environment = {review};  // then ready after the install
+  f.environment = {review};
+}
+
+TEST(AppNotifierFirstArrival, AFirstRunBeginsItAndTheSignedInTourRunsItUntilThisComputerIsMissedFor30s) {
+  StateFixture f;
+  firstRunNeedingTheTool(f);
   AppNotifier& app = f.started();
   EXPECT_EQ(app.status(), AppStatus::authenticated);
   EXPECT_TRUE(app.setupTourShowing());
@@ -612,11 +618,7 @@ TEST(AppNotifierFirstArrival, AFirstRunBeginsItAndTheSignedInTourRunsItUntilThis
 
 TEST(AppNotifierFirstArrival, ARunLaterThanItsSignOutEndsTheFlow) {
   StateFixture f;
-  f.cliInstalledBefore = false;
-  EnvironmentReadiness review;
-  review.phase = EnvironmentSetupPhase::review;
-  review.plan = {EnvironmentStep::corvane};
-  f.environment = {review};
+  firstRunNeedingTheTool(f);
   AppNotifier& app = f.started();
   ASSERT_TRUE(app.firstArrival().opening());
   app.logout().ignore();
