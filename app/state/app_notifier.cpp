@@ -43,6 +43,7 @@ AppNotifier::AppNotifier(AuthSession& authSession, ConfigStore& configStore, Pan
   machines_->attach(*this);
   agents_->attach(*this);
   workspace_->attach(*this);
+  announceFocusOnConnect();
 }
 
 AppNotifier::~AppNotifier() {

@@ -655,6 +655,7 @@ class AppNotifier final : public Controller {
   ListenerSubscription arrivalListener_;
 
   // Focus announcements.
+  void announceFocusOnConnect();
   std::optional<std::string> focusMachineId_;
   std::optional<std::string> focusAgentId_;
   // The visible agents last sent, comma-joined, by machine id.

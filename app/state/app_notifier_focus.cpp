@@ -22,12 +22,13 @@ std::string joinedAgentIds(const std::vector<std::string>& ids) {
 }
 
 // The pool's connection to the machine when it runs through this
-// computer's daemon; null for relay connections and without a pool.
+// computer's daemon; null for relay connections, without a pool, and when
+// the daemon's trusted pipe is missing (no other route is taken).
 std::shared_ptr<MachineConn> deskConnection(MachinesFamily& family, const std::string& machineId) {
   auto* machines = dynamic_cast<MachinesState*>(&family);
   MachinePool* pool = machines ? machines->pool() : nullptr;
   std::shared_ptr<MachineConn> conn = pool ? pool->current(machineId) : nullptr;
-  if (!conn || conn->kind() != WsTransportKind::localPlaintext) return nullptr;
+  if (!conn || conn->kind() != WsTransportKind::localPlaintext || conn->trustedPipeMissing()) return nullptr;
   return conn;
 }
 
@@ -92,6 +93,20 @@ void AppNotifier::announceVisibleAgents() {
     if (sent != sentVisibleAgents_.end() && sent->second == joinedAgentIds(visibleAgentIds(id))) continue;
     sendAppFocus(id, focusMachineId_ == id ? focusAgentId_ : std::nullopt);
   }
+}
+
+void AppNotifier::announceFocusOnConnect() {
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (!machines) return;
+  MachinesHooks hooks;
+  // A machine that (re)connected knows nothing of the focus yet; one with
+  // nothing on screen and without the focus has nothing to learn.
+  hooks.machineConnected = guard([this](const std::string& machineId) {
+    if (focusMachineId_ != machineId && visibleAgentIds(machineId).empty()) return;
+    sentVisibleAgents_.erase(machineId);
+    announceVisibleAgents();
+  });
+  machines->attachWorkspace(hooks);
 }
 
 // The desk device's half (the open panes) comes with the desk devices.

@@ -99,6 +99,20 @@ TEST(AppFocus, HidingTheWindowEmptiesTheVisibleAgentsAndShowingItSendsThemAgain)
   EXPECT_TRUE(r.takeFrames("relay").empty());
 }
 
+TEST(AppFocus, AMachineThatConnectsAgainIsToldTheFocusAgain) {
+  FocusRig r;
+  r.workspace->focusPane(1);
+  r.clearFrames();
+  r.f.pool->status("m1", ConnectionStatus::reconnecting);
+  r.f.loop.runUntilIdle();
+  r.f.pool->connect("m1");
+  r.f.loop.runUntilIdle();
+  std::vector<SentRequest> m1 = r.takeFrames("m1");
+  ASSERT_EQ(m1.size(), 1u);
+  EXPECT_EQ(m1[0].payload, focusPayload("a1", {"a1"}));
+  EXPECT_TRUE(r.takeFrames("m-local").empty()) << "the others keep what they were told";
+}
+
 TEST(AppFocus, AZoomedPaneIsTheOnlyVisibleAgentOfItsTab) {
   FocusRig r;
   r.workspace->activeSwarm().panes.push_back(std::make_shared<TerminalPane>(4, "m1", "a2"));
