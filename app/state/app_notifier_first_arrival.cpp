@@ -3,6 +3,8 @@
 // workspace and run behind the set-up tour; the adapter below gives it the
 // machines, agents and workspace.
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 
 #include "app/core/home_dir.h"
 #include "app/core/process_facts.h"
@@ -36,11 +38,10 @@ std::string folderSlug(const std::string& label) {
 Future<std::string> newCorvaneFolder(const std::string& label, WallTime at) {
   std::optional<std::string> home = maybeHomeDir();
   if (!home) throw std::runtime_error("The home folder is not known.");
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(at)};
   char date[16];
-  std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+  std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
   FileSystem& fs = LocalFileSystem::instance();
   const std::string base = *home + "/corvanes/" + folderSlug(label) + "-" + date;
   std::string path = base;

@@ -220,7 +220,8 @@ Future<bool> FirstArrival::steps(Run& r) {
   auto current = [this, &r] { return this->current(r); };
   auto otherAgentsShown = [&r, &host] {
     for (const ArrivalPane& pane : host.allPanes()) {
-      if (!pane.agentId) continue;
+      // Without a known agent, panes without an agent do not count.
+      if (!pane.agentId && !r.knownAgent) continue;
       if (pane.agentId != r.knownAgent) return true;
     }
     return false;

@@ -79,6 +79,8 @@ class ScriptedArrivalHost final : public FirstArrivalHost {
   // lost (the request went out), it fails with a text, or it waits.
   enum class Start { opens, unconfirmed, fails, waits };
   Start next = Start::opens;
+  // False: the started corvane's pane has not shown up yet.
+  bool paneOpens = true;
   std::string startFailure = "Codex is not signed in on this computer.";
   Completer<std::optional<std::string>> held;
 
@@ -100,7 +102,7 @@ class ScriptedArrivalHost final : public FirstArrivalHost {
       case Start::opens:
         attempt->agentId = "agent-1";
         attempt->complete(std::nullopt);
-        tabs[activeTab].push_back({7, "m-here", "agent-1"});
+        if (paneOpens) tabs[activeTab].push_back({7, "m-here", "agent-1"});
         return Future<std::optional<std::string>>::ready(std::nullopt);
       case Start::unconfirmed:
         attempt->submitted = true;
@@ -235,6 +237,19 @@ TEST(FirstArrivalRun, AnUnconfirmedStartIsRetriedAsAStatusCheckOfTheSameCreation
                        "folder Claude Code: Make a small web page that shows today's date."),
             1)
       << "the folder is reused";
+}
+
+TEST(FirstArrivalRun, ARetryAfterTheCorvaneStartedOnlyLooksForItsPane) {
+  ArrivalRig r;
+  r.host.paneOpens = false;
+  EXPECT_EQ(r.runNow(), false);
+  EXPECT_EQ(r.arrival.error(), "The corvane has not opened yet. Try again to check it.");
+  r.host.tabs["swarm-1"] = {{7, "m-here", "agent-1"}};
+  r.host.log.clear();
+  EXPECT_EQ(r.finish(r.arrival.retry(r.host)), true);
+  EXPECT_EQ(r.host.log, (std::vector<std::string>{"started", "task 7: Make a small web page that shows today's date.",
+                                                  "focus 7", "ready m-here agent-1"}))
+      << "no second creation";
 }
 
 TEST(FirstArrivalRun, ATabOfTwoPanesWithoutAKnownAgentIsNotOpened) {
