@@ -18,7 +18,10 @@
 #include "app/shared/app_theme.h"
 #include "app/stats/corvane_stats.h"
 #include "app/terminal/pane/terminal_font_store.h"
+#include "app/screens/about_dialog.h"
+#include "app/screens/export_logs_dialog.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/update_check_dialog.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/keymap_snapshot.h"
 #include "app/state/app_state_provider.h"
@@ -70,16 +73,6 @@ class CorvaneAppState final : public ViewState<CorvaneApp> {
   ListenerSubscription prefsChanged_;
 };
 
-std::string updateCheckWord(DesktopUpdateCheckStatus s) {
-  switch (s) {
-    case DesktopUpdateCheckStatus::available: return "available";
-    case DesktopUpdateCheckStatus::upToDate: return "up to date";
-    case DesktopUpdateCheckStatus::disabled: return "disabled";
-    case DesktopUpdateCheckStatus::failed: return "failed";
-  }
-  return "";
-}
-
 // A channel value as JSON: maps with text keys become objects, lists and
 // number lists arrays; bytes and maps with other keys become null.
 boost::json::value jsonOfChannelValue(const EncodableValue& v) {
@@ -112,6 +105,21 @@ boost::json::value jsonOfChannelValue(const EncodableValue& v) {
       v.variant());
 }
 
+// Frame timings as the runtime health reads them (microseconds): the wait
+// is the time before the build and between build and raster.
+std::vector<FrameTiming> healthTimingsOf(const std::vector<ui::FrameTimings>& batch) {
+  auto us = [](Duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+  std::vector<FrameTiming> out;
+  for (const ui::FrameTimings& t : batch) {
+    out.push_back({.vsyncStartUs = us(t.vsyncStart.time_since_epoch()),
+                   .rasterFinishUs = us(t.rasterFinish.time_since_epoch()),
+                   .vsyncOverheadUs = us((t.buildStart - t.vsyncStart) + (t.rasterStart - t.buildFinish)),
+                   .buildUs = us(t.buildFinish - t.buildStart),
+                   .rasterUs = us(t.rasterFinish - t.rasterStart)});
+  }
+  return out;
+}
+
 // The application's menu dialogs; at most one shows at a time.
 enum class MenuDialog { none, settings, updateCheck, logExport, layoutPalette, shortcuts, keyboardPractice,
                         welcomeTour, about };
@@ -141,6 +149,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     appChanged_ = lifetime().listen(*app_, [this] { setState(); });
     ViewBinding::instance().addObserver(this);
     app_->appLifecycleChanged(ViewBinding::instance().lifecycleState());
+    timings_ = ViewBinding::instance().addTimingsCallback([this](const std::vector<ui::FrameTimings>& batch) {
+      if (ProductRuntimeHealth* health = app_->runtimeHealth()) health->frames(healthTimingsOf(batch));
+    });
     menuChannel_.setMethodCallHandler([this](const MethodCall& call) { return answerMenuCall(call.method); });
     appMenuHook() = [this](const std::string& action) { return runAppMenuAction(action); };
   }
@@ -148,6 +159,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   void dispose() override {
     flushAppLog();
     ViewBinding::instance().removeObserver(this);
+    ViewBinding::instance().removeTimingsCallback(timings_);
     menuChannel_.setMethodCallHandler(nullptr);
     appMenuHook() = nullptr;
   }
@@ -181,6 +193,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   void didChangeAppLifecycleState(AppLifecycleState s) override {
     if (s != AppLifecycleState::resumed) flushAppLog();
     app_->appLifecycleChanged(s);
+    const bool windowStep =
+        s == AppLifecycleState::resumed || s == AppLifecycleState::inactive || s == AppLifecycleState::hidden;
+    if (workspaceShown_ && windowStep) app_->announceWindowForeground();
   }
 
   Future<AppExitResponse> didRequestAppExit() override {
@@ -219,14 +234,18 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     } else if (action == "showAbout") {
       auto reading = runningAppVersion();
       const std::string version = co_await lifetime().guard(std::move(reading));
-      std::vector<std::string> lines{"Version " + version};
-      auto opening = openMenuDialog(MenuDialog::about, "Corvane", std::move(lines));
+      auto opening = openMenuDialog(MenuDialog::about, dialogOf([version](BuildContext&) -> ViewPtr {
+                                      return make<AboutDialog>({.version = version});
+                                    }));
+      co_await opening;
+    } else if (action == "exportLogs") {
+      auto opening = openMenuDialog(MenuDialog::logExport, [](BuildContext& c) { return showExportLogsDialog(c); });
       co_await opening;
     } else if (std::optional<MenuDialogPlan> plan = planFor(action)) {
       if (plan->which == MenuDialog::settings && !workspaceShown_) handSignedOutKeymap();
       if (plan->which == MenuDialog::layoutPalette) layoutChoice_.setValue(0);
       ValueNotifier<int>* choice = plan->which == MenuDialog::layoutPalette ? &layoutChoice_ : nullptr;
-      auto opening = openMenuDialog(plan->which, std::move(plan->title), std::move(plan->lines), choice);
+      auto opening = openMenuDialog(plan->which, placeholderOf(std::move(plan->title), std::move(plan->lines), choice));
       co_await opening;
     }
   }
@@ -242,7 +261,6 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   // The menu dialogs that open straight away.
   static std::optional<MenuDialogPlan> planFor(const std::string& action) {
     if (action == "settings") return MenuDialogPlan{MenuDialog::settings, "SettingsScreen", {"section: Experimental"}};
-    if (action == "exportLogs") return MenuDialogPlan{MenuDialog::logExport, "LogExportDialog", {}};
     if (action == "showLayout") return MenuDialogPlan{MenuDialog::layoutPalette, "LayoutPalette", {}};
     if (action == "showShortcuts") return MenuDialogPlan{MenuDialog::shortcuts, "ShortcutsSheet", {}};
     if (action == "keyboardPractice") return MenuDialogPlan{MenuDialog::keyboardPractice, "KeyboardPractice", {}};
@@ -261,10 +279,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     auto checking = app_->checkForUpdates();
     const ManualUpdateCheck result = co_await lifetime().guard(std::move(checking));
-    std::vector<std::string> lines{"result: " + updateCheckWord(result.check.status)};
-    if (result.check.update) lines.push_back("version: " + result.check.update->version);
-    if (result.skipped) lines.push_back("skipped before");
-    auto opening = openMenuDialog(MenuDialog::updateCheck, "UpdateCheckDialog", std::move(lines));
+    AppNotifier* app = app_;
+    auto opening = openMenuDialog(MenuDialog::updateCheck,
+                                  [app, result](BuildContext& c) { return showUpdateCheckDialog(c, *app, result); });
     co_await opening;
   }
 
@@ -288,23 +305,36 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     return !route || route->isCurrent();
   }
 
+  // Shows a dialog whose content `content` builds.
+  static std::function<Future<void>(BuildContext&)> dialogOf(std::function<ViewPtr(BuildContext&)> content) {
+    return [content](BuildContext& c) -> Future<void> {
+      auto showing = showAppDialog(c, content);
+      co_await showing;
+    };
+  }
+  // The stand-in of a dialog not built yet: its name and state lines; the
+  // choice, when given, is shown live.
+  static std::function<Future<void>(BuildContext&)> placeholderOf(std::string title, std::vector<std::string> lines,
+                                                                   ValueNotifier<int>* choice) {
+    return dialogOf([title, lines, choice](BuildContext&) -> ViewPtr {
+      if (!choice) return menuDialogPlaceholder(title, lines);
+      return make<ListenableBuilder>({.listenable = choice, .builder = [title, lines, choice](BuildContext&, const ViewPtr&) {
+                                        std::vector<std::string> shown = lines;
+                                        shown.push_back("choice: " + std::to_string(choice->value()));
+                                        return menuDialogPlaceholder(title, shown);
+                                      }});
+    });
+  }
+
   // Opens one menu dialog unless one shows or another route covers the
   // shell; the flag clears when it closes, also on failure.
-  Future<void> openMenuDialog(MenuDialog which, std::string title, std::vector<std::string> lines,
-                              ValueNotifier<int>* choice = nullptr) {
+  Future<void> openMenuDialog(MenuDialog which, std::function<Future<void>(BuildContext&)> show) {
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     menuDialog_ = which;
     closeOpenMenus();
     std::exception_ptr failure;
     try {
-      auto showing = showAppDialog(context(), [title, lines, choice](BuildContext&) -> ViewPtr {
-        if (!choice) return menuDialogPlaceholder(title, lines);
-        return make<ListenableBuilder>({.listenable = choice, .builder = [title, lines, choice](BuildContext&, const ViewPtr&) {
-                                          std::vector<std::string> shown = lines;
-                                          shown.push_back("choice: " + std::to_string(choice->value()));
-                                          return menuDialogPlaceholder(title, shown);
-                                        }});
-      });
+      auto showing = show(context());
       co_await lifetime().guard(std::move(showing));
     } catch (...) {
       failure = std::current_exception();
@@ -319,6 +349,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   MenuDialog menuDialog_ = MenuDialog::none;
   ValueNotifier<int> layoutChoice_{0};
   bool workspaceShown_ = false;
+  int timings_ = 0;
 };
 
 class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {

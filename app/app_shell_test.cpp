@@ -243,10 +243,9 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     const char* action;
     const char* dialog;  // empty: none opens
   } cases[] = {
-      {"settings", "SettingsScreen"},       {"checkForUpdates", "UpdateCheckDialog"},
-      {"exportLogs", "LogExportDialog"},    {"showLayout", "LayoutPalette"},
+      {"settings", "SettingsScreen"},       {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
-      {"welcomeTour", "WelcomeTour"},       {"showAbout", "Corvane"},
+      {"welcomeTour", "WelcomeTour"},
       {"noSuchAction", ""},
   };
   for (const auto& c : cases) {
@@ -264,6 +263,48 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     EXPECT_TRUE(reply.isComplete());
     EXPECT_EQ(f.shown(c.dialog), 0u);
   }
+}
+
+TEST(RootShell, TheUpdateCheckShowsItsResultAndClosesWithItsOwnButton) {
+  MenuFixture f;
+  auto reply = f.fromMenu("checkForUpdates");
+  // This build has no updater: the check answers that updates are off.
+  EXPECT_EQ(f.shown("Updates are off for this build"), 1u);
+  EXPECT_EQ(f.shown("This build does not check for or install desktop updates."), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("close-update-dialog-button"))));
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_EQ(f.shown("Updates are off for this build"), 0u);
+}
+
+TEST(RootShell, TheLogExportDialogOpensFromTheMenuAndClosesWithItsOwnButton) {
+  MenuFixture f;
+  auto reply = f.fromMenu("exportLogs");
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("export-logs-dialog")).size(), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  // The tool is not run under the test runner: the export fails at once.
+  ASSERT_EQ(f.shown("Could not export logs"), 1u);
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("export-logs-close"))));
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+}
+
+TEST(RootShell, AboutShowsTheNameAndTheRunningVersion) {
+  MenuFixture f;
+  auto reply = f.fromMenu("showAbout");
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("about-dialog")).size(), 1u);
+  EXPECT_FALSE(f.tester.byText("Version ", true).empty());
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("about-close"))));
+  f.tester.pump();
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_TRUE(f.tester.byKey(Key("about-dialog")).empty());
 }
 
 TEST(RootShell, OneMenuDialogShowsAtATime) {

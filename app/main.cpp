@@ -76,6 +76,7 @@ ui::QtNativeRunner* installNativeChannels(ui::QtProgram& p, std::vector<std::str
                                          .deferTray = true});
   runner->openLinks(links);
   browserOpener() = [&p](std::string url) { return p.urlLauncher().openUrl(std::move(url)); };
+  fileRevealer() = [&p](std::string path) { return p.urlLauncher().revealFile(std::move(path)); };
   WindowsStatusTray& tray = windowsStatusTray();
   tray.setRevealWindow([&p] { return revealWindow(p.windowControl()); });
   if (!kUnderTest()) tray.install();

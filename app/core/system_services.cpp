@@ -112,6 +112,13 @@ Future<bool> openInBrowser(std::string url) {
   return browserOpener()(std::move(url));
 }
 
+std::function<Future<bool>(std::string path)>& fileRevealer() {
+  static std::function<Future<bool>(std::string)> revealer = [](std::string) { return Future<bool>::ready(false); };
+  return revealer;
+}
+
+Future<bool> revealFile(std::string path) { return fileRevealer()(std::move(path)); }
+
 std::optional<std::string> localHostnameOrNull() {
   char buf[256] = {};
   if (gethostname(buf, sizeof buf - 1) != 0) return std::nullopt;

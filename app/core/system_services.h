@@ -59,6 +59,11 @@ std::function<Future<bool>(std::string url)>& browserOpener();
 // False at once unless the address is http or https with a host.
 Future<bool> openInBrowser(std::string url);
 
+// Shows a file in the file manager; replaceable (the program sets it).
+// Until set it shows nothing and answers false.
+std::function<Future<bool>(std::string path)>& fileRevealer();
+Future<bool> revealFile(std::string path);
+
 // The trimmed host name, or none.
 std::optional<std::string> localHostnameOrNull();
 

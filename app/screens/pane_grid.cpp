@@ -231,6 +231,12 @@ class PaneGridState final : public ViewState<PaneGrid> {
           .onFocusPane = [this, paneId] { focus(paneId); },
           .agentLocal = machine && (machine->thisComputer || machine->localEndpointKnown),
           .readMediaChunk = workspace().mediaChunkReader(),
+          .showComposer = pane->composerVisible,
+          .pendingInput = pane->composerText,
+          .onComposerSent =
+              [weak = std::weak_ptr<TerminalPane>(pane)] {
+                if (auto p = weak.lock()) p->composerText.reset();
+              },
           .keymapRegion =
               [](ViewPtr child, const FocusNode* terminalFocus) {
                 return make<KeymapRegion>(

@@ -11,6 +11,7 @@
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/swarm_agent_commands.h"
 #include "app/screens/pane_grid.h"
+#include "app/screens/first_arrival_band.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
 #include "app/screens/shortcuts_sheet.h"
@@ -140,6 +141,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                          {.color = AppPalette::textSecondary(), .fontFamily = "monospace", .fontSize = 11.0})}));
     }
     if (app_ && !app_->banner().empty() && app_->bannerIsError()) column.push_back(errorBand(app_->banner()));
+    if (app_) column.push_back(make<FirstArrivalBand>({.app = app_}));
     const double inset = ws_ && !ws_->activeSwarm().panes.empty()
                              ? paneGapFor(appearancePrefsStore().value().panes.style)
                              : 0.0;

@@ -39,9 +39,11 @@ AppNotifier::AppNotifier(AuthSession& authSession, ConfigStore& configStore, Pan
   api_ = deps_.makeApi(apiConfig);
   apiMachines_ = std::make_unique<ApiMachines>(*api_);
   makeMeasurement();
+  makeFirstArrival();
   machines_->attach(*this);
   agents_->attach(*this);
   workspace_->attach(*this);
+  announceFocusOnConnect();
 }
 
 AppNotifier::~AppNotifier() {

@@ -41,6 +41,7 @@
 #include "app/state/current_user_profile.h"
 #include "app/state/desktop_updater.h"
 #include "app/state/environment_readiness.h"
+#include "app/state/first_arrival.h"
 #include "app/state/machines_family.h"
 #include "app/state/pane_layout_store.h"
 #include "app/state/phone_offers.h"
@@ -102,6 +103,10 @@ struct AppNotifierDeps {
   SystemNotifications* notifications = nullptr;
   OnOffPreference* notificationsOn = nullptr;      // the notification switch
   OnOffPreference* notificationOffered = nullptr;  // the offer was made
+  // Makes the first arrival's new project folder on this computer (label,
+  // time, task) and answers its path; none: a folder under ~/corvanes.
+  std::function<Future<std::string>(const std::string& label, WallTime at, const std::string& task)>
+      prepareProjectFolder;
 };
 
 // A pending request, for the signed-in user, to bring an agent account
@@ -144,6 +149,8 @@ class AppNotifier final : public Controller {
   AppNotifier(AuthSession& authSession, ConfigStore& configStore, PaneLayoutStore& paneLayout,
               std::function<bool()> layoutHook, AppNotifierDeps deps);
   ~AppNotifier() override;
+  // Also ends the first arrival's run.
+  void dispose() override;
 
   // ---- core (app_notifier.cpp) ----
   AppStatus status() const { return status_; }
@@ -278,6 +285,31 @@ class AppNotifier final : public Controller {
   const std::optional<Landing>& landing() const { return landing_.value(); }
   ValueNotifier<std::optional<Landing>>& landingValue() { return landing_; }
 
+  // ---- first arrival (app_notifier_first_arrival.cpp) ----
+  FirstArrival& firstArrival() { return *firstArrival_; }
+  // Runs the first arrival with this state object; the main screen passes
+  // its own check.
+  Future<bool> runFirstArrival(std::function<bool()> stillCurrent = nullptr);
+  Future<bool> retryFirstArrival(std::function<bool()> stillCurrent = nullptr);
+  // Off: the state object does not start the first arrival by itself.
+  void setFirstArrivalEnabled(bool on) { firstArrivalEnabled_ = on; }
+
+  // ---- focus announcements (app_notifier_focus.cpp) ----
+  // The focused pane's agent goes to its machine ("app_focus"), a machine
+  // that lost the focus is told it has none, then the visible agents go out.
+  // The workspace calls it whenever focus or panes change; never throws.
+  void announceAppFocus();
+  // One "app_focus" to the machine, only over its local connection.
+  void sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId);
+  // The machine's agents on screen now; empty while the window is hidden.
+  std::vector<std::string> visibleAgentIds(const std::string& machineId) const;
+  // Each machine of the pool whose visible agents changed since the last send.
+  void announceVisibleAgents();
+  // The window came forward, went inactive or hid.
+  void announceWindowForeground();
+  const std::optional<std::string>& focusMachineId() const { return focusMachineId_; }
+  const std::optional<std::string>& focusAgentId() const { return focusAgentId_; }
+
   // ---- measurement (app_notifier_measurement.cpp) ----
   ProductMeasurement& productMeasurement() { return *productMeasurement_; }
   ProductConnections& productConnections() { return *productConnections_; }
@@ -341,6 +373,12 @@ class AppNotifier final : public Controller {
   // opened it.
   std::string takePendingStoreCorvane() { return std::exchange(pendingStoreCorvane_, std::string()); }
   bool takeStoreOpened() { return std::exchange(storeOpened_, false); }
+  // A Swarm opened or placed as a tab in this run: unless a tab shows it or
+  // the user hid it, the Swarm list does not add it as a new tab again.
+  void noteOpenedInRun(const std::string& swarmId);
+  bool openedInRun(const std::string& swarmId) const { return openedInRun_.count(swarmId) != 0; }
+  // The Swarm client's hidden Swarm ids; none: nothing is hidden.
+  void useHiddenSwarmIds(std::function<std::set<std::string>()> ids) { hiddenSwarmIds_ = std::move(ids); }
   // The robots screen found the local network blocked; nothing to do here.
   Future<void> localNetworkBlocked() { return readyVoid(); }
 
@@ -378,6 +416,7 @@ class AppNotifier final : public Controller {
 
  private:
   friend class AppNotifierTestAccess;
+  friend class AppArrivalHost;
 
   // core
   void setStatus(AppStatus s);
@@ -596,6 +635,8 @@ class AppNotifier final : public Controller {
   std::list<std::pair<std::string, std::string>> openedCorvanes_;
   std::map<std::pair<std::string, std::string>, std::list<std::pair<std::string, std::string>>::iterator>
       openedCorvaneIndex_;
+  std::set<std::string> openedInRun_;
+  std::function<std::set<std::string>()> hiddenSwarmIds_;
   std::string newCorvaneRequest_;
   std::string pendingStoreCorvane_;
   bool storeOpened_ = false;
@@ -612,6 +653,21 @@ class AppNotifier final : public Controller {
   std::optional<MonoTime> backgroundSince_;
   ValueNotifier<std::optional<Landing>> landing_;
   int64_t landingSeq_ = 0;
+
+  // First arrival.
+  void makeFirstArrival();
+  void firstArrivalBehindTour();
+  std::unique_ptr<FirstArrival> firstArrival_;
+  std::unique_ptr<FirstArrivalHost> arrivalHost_;
+  bool firstArrivalEnabled_ = true;
+  ListenerSubscription arrivalListener_;
+
+  // Focus announcements.
+  void announceFocusOnConnect();
+  std::optional<std::string> focusMachineId_;
+  std::optional<std::string> focusAgentId_;
+  // The visible agents last sent, comma-joined, by machine id.
+  std::map<std::string, std::string> sentVisibleAgents_;
 
   // Measurement (the health record and connections refer to the measurement).
   MonoTime madeAt_{};

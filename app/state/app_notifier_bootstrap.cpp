@@ -256,7 +256,9 @@ Future<void> AppNotifier::finishBootstrapSignedIn() {
     co_return;
   }
   auto savedTabs = workspace_->restoreSavedTabs();
+  auto arrival = firstArrival_->restore();
   co_await guard(std::move(savedTabs));
+  co_await guard(std::move(arrival));
   markStartup("saved tabs");
   if (!current(epoch)) {
     bootstrapProgress_.clear();

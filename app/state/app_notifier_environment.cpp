@@ -49,6 +49,10 @@ Future<bool> AppNotifier::prepareEnvironment() {
       auto installing = installUnattended(r);
       r = co_await guard(std::move(installing));
     }
+    if (firstRun) {
+      firstArrival_->begin(false).ignore();
+      if (runtimeHealth_) runtimeHealth_->markFreshInstall();
+    }
     if (r.isReady()) {
       cancelEnvironmentRecheckTimer();
       environmentBusy_ = false;

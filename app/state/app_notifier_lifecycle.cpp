@@ -30,6 +30,7 @@ void AppNotifier::appLifecycleChanged(std::optional<ui::AppLifecycleState> state
   if (wasVisible && !visible_.value()) machines_->pauseBackgroundRereads();
   if (!wasVisible && visible_.value()) machines_->resumeBackgroundRereads();
   if (runtimeHealth_) runtimeHealth_->lifecycleChanged(visibilityOf(state));
+  announceVisibleAgents();
   if (wasForeground && !foreground_.value()) {
     backgroundSince_ = clock().now();
     phoneOffersLeftForeground();

@@ -2,6 +2,10 @@
 // screen leaves for another.
 #include "app/state/app_notifier.h"
 
+#include <algorithm>
+
+#include "app/state/workspace_state.h"
+
 namespace corvane {
 
 namespace {
@@ -31,6 +35,15 @@ bool AppNotifier::hasOpenedCorvane(const std::string& machineId, const std::stri
 void AppNotifier::forgetOpenedCorvanes() {
   openedCorvanes_.clear();
   openedCorvaneIndex_.clear();
+}
+
+void AppNotifier::noteOpenedInRun(const std::string& swarmId) {
+  if (auto* w = dynamic_cast<WorkspaceState*>(workspace_.get())) {
+    const auto& tabs = w->swarms();
+    if (std::any_of(tabs.begin(), tabs.end(), [&](const SwarmPtr& t) { return t->superTabId == swarmId; })) return;
+  }
+  if (hiddenSwarmIds_ && hiddenSwarmIds_().count(swarmId)) return;
+  openedInRun_.insert(swarmId);
 }
 
 std::string AppNotifier::takeNewCorvaneRequest() { return std::exchange(newCorvaneRequest_, std::string()); }

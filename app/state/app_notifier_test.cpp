@@ -581,3 +581,52 @@ TEST(AppNotifierEnvironment, QuietRechecksKeepTheShownPhaseUntilReady) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+using namespace state_test;
+
+// The command-line tool was never installed here and the check plans it;
+// the unattended install makes the environment ready.
+void firstRunNeedingTheTool(StateFixture& f) {
+  f.cliInstalledBefore = false;
+  EnvironmentReadiness review;
+  review.phase = EnvironmentSetupPhase::review;
+  review.plan = {EnvironmentStep::corvane};
+  f.environment = {review};
+}
+
+TEST(AppNotifierFirstArrival, AFirstRunBeginsItAndTheSignedInTourRunsItUntilThisComputerIsMissedFor30s) {
+  StateFixture f;
+  firstRunNeedingTheTool(f);
+  AppNotifier& app = f.started();
+  EXPECT_EQ(app.status(), AppStatus::authenticated);
+  EXPECT_TRUE(app.setupTourShowing());
+  // Begun without downloads, and run at once behind the tour.
+  EXPECT_EQ(f.document.values[kFirstArrivalKey], "agents");
+  EXPECT_TRUE(app.firstArrival().opening());
+  f.loop.advance(30s);
+  EXPECT_FALSE(app.firstArrival().opening());
+  EXPECT_EQ(app.firstArrival().state(), "retry:agents");
+  EXPECT_EQ(f.document.values[kFirstArrivalKey], "retry:agents");
+  EXPECT_EQ(app.firstArrival().error(), "This computer has not connected yet. Try again when it is connected.");
+  // A failed run does not start again by itself.
+  app.notifyChanged();
+  EXPECT_FALSE(app.firstArrival().opening());
+}
+
+TEST(AppNotifierFirstArrival, ARunLaterThanItsSignOutEndsTheFlow) {
+  StateFixture f;
+  firstRunNeedingTheTool(f);
+  AppNotifier& app = f.started();
+  ASSERT_TRUE(app.firstArrival().opening());
+  app.logout().ignore();
+  f.loop.runUntilIdle();
+  f.loop.advance(1s);
+  EXPECT_FALSE(app.firstArrival().opening());
+  EXPECT_EQ(app.firstArrival().state(), "done");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -331,6 +331,8 @@ struct StateFixture {
   std::vector<int> exits;
   std::vector<std::string> browserOpened;
   bool keptFile = true;
+  // False: the command-line tool was never installed here (a first run).
+  bool cliInstalledBefore = true;
   bool withUpdater = false;
   // Given: the take-over answers this.
   std::optional<SelfInstallOutcome> selfInstall;
@@ -379,7 +381,7 @@ struct StateFixture {
       return Future<bool>::ready(true);
     };
     deps.keptSignInFileExists = [this] { return keptFile; };
-    deps.cliInstalledBefore = [] { return true; };
+    deps.cliInstalledBefore = [this] { return cliInstalledBefore; };
     app = std::make_shared<AppNotifier>(authSession, configStore, paneLayout, [] { return true; }, std::move(deps));
     return *app;
   }

@@ -38,6 +38,8 @@ struct TerminalPane {
   std::optional<std::string> ownerAgentId;
   std::optional<std::string> finderRoot;
   bool composerVisible = false;
+  // Text waiting in the composer (the first arrival's starter task).
+  std::optional<std::string> composerText;
   // Take control of the terminal at the next attach.
   bool claimOnAttach = false;
   std::optional<std::string> inputContext;

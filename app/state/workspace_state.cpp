@@ -59,6 +59,7 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     return std::nullopt;
   }
   bool viewerDevice() const override { return kViewerMode; }
+  void announceAppFocus() override { app.announceAppFocus(); }
 
   MachinesState* machinesState() const { return dynamic_cast<MachinesState*>(&app.machinesFamily()); }
   std::optional<PaneMachineFacts> paneMachine(const std::string& machineId) const override {

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QPainter>
@@ -101,6 +102,12 @@ Future<void> QtWindowControl::startDragging() {
 Future<bool> QtUrlLauncher::openUrl(std::string url) {
   if (!isOpenableWebAddress(url)) return Future<bool>::ready(false);
   return Future<bool>::ready(QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)));
+}
+
+Future<bool> QtUrlLauncher::revealFile(std::string path) {
+  const QFileInfo file(QString::fromStdString(path));
+  if (path.empty() || !file.isFile()) return Future<bool>::ready(false);
+  return Future<bool>::ready(QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath())));
 }
 
 Future<std::vector<std::string>> QtFilePicker::pickFiles(FilePickOptions o) {

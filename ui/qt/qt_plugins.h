@@ -40,6 +40,7 @@ class QtWindowControl final : public WindowControl {
 class QtUrlLauncher final : public UrlLauncher {
  public:
   Future<bool> openUrl(std::string url) override;
+  Future<bool> revealFile(std::string path) override;
 };
 
 // Needs a QApplication (the dialogs are widgets); the picker is modal to the

@@ -163,7 +163,12 @@ void QtWindowHost::present(bool whole) {
     }
   }
   wholeNext_ = false;
-  if (region.isEmpty()) return;
+  const MonoTime rasterStart = loop_.loop().now();
+  if (region.isEmpty()) {
+    // A frame that changed nothing on screen needed no raster.
+    binding_.frameRasterized(rasterStart, rasterStart);
+    return;
+  }
   store_.beginPaint(region);
   QPaintDevice* device = store_.paintDevice();
   {
@@ -181,6 +186,7 @@ void QtWindowHost::present(bool whole) {
   if (keepPictures_ && device->devType() == QInternal::Image) picture_ = static_cast<QImage*>(device)->copy();
   store_.endPaint();
   store_.flush(region);
+  binding_.frameRasterized(rasterStart, loop_.loop().now());
   ++presented_;
   if (onFramePresented) onFramePresented();
 }

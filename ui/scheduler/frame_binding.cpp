@@ -72,13 +72,35 @@ void FrameBinding::handleFrame() {
   auto transient = std::move(transient_);
   transient_.clear();
   for (auto& [id, cb] : transient) cb(stamp);
+  const MonoTime buildStart = Loop::current().now();
   for (auto& cb : persistent_) cb(stamp);
+  unrasterized_ = FrameTimings{now, buildStart, Loop::current().now(), {}, {}};
   phase_ = SchedulerPhase::postFrameCallbacks;
   auto post = std::move(postFrame_);
   postFrame_.clear();
   for (auto& cb : post) cb();
   phase_ = SchedulerPhase::idle;
 }
+
+void FrameBinding::frameRasterized(MonoTime start, MonoTime finish) {
+  if (!unrasterized_) return;
+  FrameTimings t = *unrasterized_;
+  unrasterized_.reset();
+  t.rasterStart = start;
+  t.rasterFinish = finish;
+  const std::vector<FrameTimings> batch{t};
+  std::vector<std::function<void(const std::vector<FrameTimings>&)>> listeners;
+  for (const auto& [id, cb] : timings_) listeners.push_back(cb);
+  for (const auto& cb : listeners) cb(batch);
+}
+
+int FrameBinding::addTimingsCallback(std::function<void(const std::vector<FrameTimings>&)> cb) {
+  int id = ++nextCallbackId_;
+  timings_[id] = std::move(cb);
+  return id;
+}
+
+void FrameBinding::removeTimingsCallback(int id) { timings_.erase(id); }
 
 void FrameBinding::handleAppLifecycleStateChanged(AppLifecycleState s) {
   if (lifecycle_ == s) return;

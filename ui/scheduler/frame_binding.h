@@ -23,6 +23,16 @@
 namespace corvane::ui {
 
 enum class SchedulerPhase { idle, transientCallbacks, build, layout, paint, postFrameCallbacks };
+
+// One frame's timings on the loop's clock: the frame began (the vsync),
+// its build (build, layout, paint) ran, and the host rasterised its picture.
+struct FrameTimings {
+  MonoTime vsyncStart{};
+  MonoTime buildStart{};
+  MonoTime buildFinish{};
+  MonoTime rasterStart{};
+  MonoTime rasterFinish{};
+};
 enum class AppExitResponse { exit, cancel };
 
 // Receives lifecycle changes, exit requests and platform setting changes.
@@ -71,6 +81,13 @@ class FrameBinding {
   Future<void> firstFrameRasterized() const { return firstFrame_.future(); }
   void markFirstFrameRasterized();
   int64_t frameCount() const { return frames_; }
+  // The host rasterised the last frame's picture between these times; the
+  // frame's timings then go to the timing listeners. A picture shown
+  // without a frame (an expose) reports nothing.
+  void frameRasterized(MonoTime start, MonoTime finish);
+  // Gets each finished frame's timings (in batches); the id removes it.
+  int addTimingsCallback(std::function<void(const std::vector<FrameTimings>&)> cb);
+  void removeTimingsCallback(int id);
   void setPhase(SchedulerPhase p) { phase_ = p; }
 
   // Lifecycle and exit.
@@ -98,6 +115,9 @@ class FrameBinding {
   std::optional<MonoTime> firstFrameTime_;
   int64_t frames_ = 0;
   int nextCallbackId_ = 0;
+  // The last frame's build, waiting for its raster.
+  std::optional<FrameTimings> unrasterized_;
+  std::map<int, std::function<void(const std::vector<FrameTimings>&)>> timings_;
   Timer vsyncTimer_;
   std::optional<AppLifecycleState> lifecycle_;
   std::vector<BindingObserver*> observers_;

@@ -154,5 +154,38 @@ TEST(PlatformSettings, ChangesReachObserversOnlyWhenTheyDiffer) {
   EXPECT_EQ(b.platform().metrics().size, (Size{1280, 800}));
 }
 
+TEST(Frames, TimingsGoOutOnceTheFrameWasRasterized) {
+  FakeLoop loop;
+  FrameBinding b;
+  std::vector<FrameTimings> got;
+  int id = b.addTimingsCallback([&](const std::vector<FrameTimings>& batch) {
+    got.insert(got.end(), batch.begin(), batch.end());
+  });
+  b.addPersistentFrameCallback([&](Duration) { loop.fakeClock().advance(7ms); });
+  // A picture shown without a frame reports nothing.
+  b.frameRasterized(loop.clock().now(), loop.clock().now());
+  EXPECT_TRUE(got.empty());
+
+  b.scheduleFrame();
+  loop.advance(16ms);
+  const MonoTime vsync = loop.clock().now() - 7ms;
+  EXPECT_TRUE(got.empty()) << "the raster has not happened yet";
+  loop.fakeClock().advance(2ms);
+  b.frameRasterized(loop.clock().now(), loop.clock().now() + 3ms);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].vsyncStart, vsync);
+  EXPECT_EQ(got[0].buildFinish - got[0].buildStart, 7ms);
+  EXPECT_EQ(got[0].rasterStart - got[0].buildFinish, 2ms);
+  EXPECT_EQ(got[0].rasterFinish - got[0].rasterStart, 3ms);
+  // One raster per frame; a removed listener hears no more.
+  b.frameRasterized(loop.clock().now(), loop.clock().now());
+  EXPECT_EQ(got.size(), 1u);
+  b.removeTimingsCallback(id);
+  b.scheduleFrame();
+  loop.advance(16ms);
+  b.frameRasterized(loop.clock().now(), loop.clock().now());
+  EXPECT_EQ(got.size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvane::ui

@@ -13,6 +13,9 @@ class UrlLauncher {
   virtual ~UrlLauncher() = default;
   // True when the desktop took the address.
   virtual Future<bool> openUrl(std::string url) = 0;
+  // Shows the file's folder in the file manager; false when the file is
+  // missing or nothing took it.
+  virtual Future<bool> revealFile(std::string /*path*/) { return Future<bool>::ready(false); }
 };
 
 // True for an absolute http or https address with a host.
