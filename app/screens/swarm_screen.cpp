@@ -7,6 +7,7 @@
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
+#include "app/state/app_notifier_swarm.h"
 #include "app/screens/status_line_fit.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/tab_strip_layout.h"
@@ -171,6 +172,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
           if (m.machineId == machineId) return m.displayName();
       }
       return machineId;
+    };
+    h->leadProtectionReason = [app](const std::string& machineId, const std::string& agentId) {
+      return app ? superTabLeadProtectionReason(*app, machineId, agentId) : std::nullopt;
     };
     return h;
   }

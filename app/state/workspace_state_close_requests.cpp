@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+namespace json = boost::json;
+
 namespace {
 
 // The agent a pane stands for: its own, else the one owning the viewer.
