@@ -9,8 +9,6 @@
 
 namespace corvane {
 
-namespace json = boost::json;
-
 namespace {
 
 // The agent a pane stands for: its own, else the one owning the viewer.
