@@ -13,7 +13,7 @@
 #include "app/measurement/product_runtime_health.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/app_keymap.h"
-#include "app/shortcuts/folder_watcher.h"
+#include "app/platform/folder_watcher.h"
 #include "app/state/app_state_provider.h"
 #include "app/stats/corvane_stats.h"
 #include "app/ws/ws_conn.h"

@@ -1,6 +1,7 @@
 // Sealed envelopes and strict base64 on hostile text: base64 decodes only
 // its canonical form; an opened envelope never comes from bytes we did not
-// seal; a JSON object read from bytes seals and opens to itself.
+// seal; a JSON object read from bytes seals and opens to itself, and its
+// sealed frame text is the sealed frame serialised.
 #include <cmath>
 #include <stdexcept>
 
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     json::error_code ec;
     json::value reread = json::parse(json::serialize(*object), ec);
     FUZZ_CHECK(!ec && json::serialize(*opened) == json::serialize(reread));
+    // Taken as a frame, its sealed text is the serialised sealed frame.
+    json::object frame = *object;
+    const json::value* payload = object->if_contains("payload");
+    frame["payload"] = wrapPayload(key, 6, "agents_list", std::string("s"), payload ? *payload : json::value());
+    FUZZ_CHECK(sealedFrameText(key, 6, "agents_list", std::string("s"), *object) == json::serialize(frame));
   } catch (const std::invalid_argument&) {
     // Only a number JSON cannot write is refused.
     FUZZ_CHECK(json::serialize(*object).find("Infinity") != std::string::npos ||

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -34,6 +35,9 @@ bool hasWhiteSpace(std::string_view text);
 
 // Without leading and trailing white space (Unicode White_Space and U+FEFF).
 std::string_view trimWhiteSpace(std::string_view text);
+
+// The pieces between separators, empty ones included ("a,,b" gives three).
+std::vector<std::string> splitText(std::string_view text, char separator);
 
 // Lower-cases A to Z only; other bytes are kept, so offsets do not move.
 std::string toLowerAscii(std::string_view text);

@@ -37,6 +37,43 @@ void BM_EnvelopeSealOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvelopeSealOpen)->Arg(1024)->Arg(64 * 1024);
 
+// A sealed frame's wire text made by `seal` each turn, and one envelope
+// opened: what a frame costs on the way out and in.
+template <class Seal>
+void sealTextAndOpen(benchmark::State& state, Seal seal) {
+  const Bytes key = secureRandomBytes(32);
+  const json::object frame = {{"type", "agents_list"}, {"payload", payloadOf(static_cast<size_t>(state.range(0)))}};
+  const json::object received = wrapPayload(key, 0, "agents_list", std::nullopt, frame.at("payload"));
+  const json::object& envelope = received.at("__e2e").as_object();
+  int64_t n = 1;
+  for (auto _ : state) {
+    std::string text = seal(key, n++, frame);
+    benchmark::DoNotOptimize(text);
+    auto opened = unwrapPayload(key, envelope, "agents_list", std::nullopt);
+    benchmark::DoNotOptimize(opened);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// The text written directly.
+void BM_EnvelopeSealTextOpen(benchmark::State& state) {
+  sealTextAndOpen(state, [](const Bytes& key, int64_t n, const json::object& frame) {
+    return sealedFrameText(key, n, "agents_list", std::nullopt, frame);
+  });
+}
+BENCHMARK(BM_EnvelopeSealTextOpen)->Arg(1024)->Arg(64 * 1024);
+
+// The same text built the earlier way: the sealed payload as an object, put
+// into a copy of the frame, and that serialised.
+void BM_EnvelopeSealCopySerialiseOpen(benchmark::State& state) {
+  sealTextAndOpen(state, [](const Bytes& key, int64_t n, const json::object& frame) {
+    json::object out = frame;
+    out["payload"] = wrapPayload(key, n, "agents_list", std::nullopt, frame.at("payload"));
+    return json::serialize(out);
+  });
+}
+BENCHMARK(BM_EnvelopeSealCopySerialiseOpen)->Arg(1024)->Arg(64 * 1024);
+
 void BM_RawAeadSealOpen(benchmark::State& state) {
   const Bytes key = secureRandomBytes(32);
   const std::string plain = json::serialize(payloadOf(static_cast<size_t>(state.range(0))));

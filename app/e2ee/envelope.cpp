@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/e2ee/base64.h"
@@ -101,6 +103,22 @@ struct Aad {
   Scratch buffer;
 };
 
+// A payload's JSON text, written once into a buffer of its final size and
+// sealed in place: the buffer ends up holding the ciphertext and tag.
+struct SealedPayload {
+  SealedPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
+                const json::value& payload)
+      : plainSize(jsonTextSize(payload)), buffer(plainSize + kAeadTagSize) {
+    Aad aad(1, type, session ? std::string_view(*session) : "", "p", "");
+    writeJsonText(payload, reinterpret_cast<char*>(buffer.data()));
+    aeadSealInto(key, counter, aad.view(), ByteView(buffer.data(), plainSize), buffer.data());
+  }
+  ByteView bytes() { return ByteView(buffer.data(), buffer.size()); }
+
+  size_t plainSize;
+  Scratch buffer;
+};
+
 }  // namespace
 
 std::optional<json::object> jsonObjectOf(ByteView bytes) {
@@ -126,22 +144,14 @@ Bytes envelopeAad(int64_t version, std::string_view type, std::string_view sessi
 
 json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, const std::optional<std::string>& session,
                          const json::value& payload) {
-  Aad aad(1, type, session ? std::string_view(*session) : "", "p", "");
-  // Written once into a buffer of its final size and sealed in place: the
-  // buffer ends up holding the ciphertext and tag.
-  const size_t plainSize = jsonTextSize(payload);
-  const size_t sealedSize = plainSize + kAeadTagSize;
-  Scratch scratch(sealedSize);
-  uint8_t* const buffer = scratch.data();
-  writeJsonText(payload, reinterpret_cast<char*>(buffer));
-  aeadSealInto(key, counter, aad.view(), ByteView(buffer, plainSize), buffer);
+  SealedPayload sealed(key, counter, type, session, payload);
   // Encoded straight into the JSON text (no zero fill first): payloads can
   // be large.
   json::string ct;
-  const size_t ctSize = base64EncodedSize(sealedSize);
+  const size_t ctSize = base64EncodedSize(sealed.bytes().size());
   ct.reserve(ctSize);
   ct.grow(ctSize);
-  base64EncodeInto(ByteView(buffer, sealedSize), ct.data());
+  base64EncodeInto(sealed.bytes(), ct.data());
   json::object e(4);
   e.emplace("v", 1);
   e.emplace("k", "p");
@@ -150,6 +160,66 @@ json::object wrapPayload(ByteView key, int64_t counter, std::string_view type, c
   json::object out(1);
   out.emplace("__e2e", std::move(e));
   return out;
+}
+
+std::string sealedFrameText(ByteView key, int64_t counter, std::string_view type,
+                            const std::optional<std::string>& session, const json::object& frame) {
+  static const json::value kNoPayload;
+  const json::value* found = frame.if_contains("payload");
+  SealedPayload sealed(key, counter, type, session, found ? *found : kNoPayload);
+
+  // {"__e2e":{"v":1,"k":"p","n":N,"ct":"..."}}, the members in the order
+  // wrapPayload gives them.
+  constexpr std::string_view kHead = R"({"__e2e":{"v":1,"k":"p","n":)";
+  constexpr std::string_view kCt = R"(,"ct":")";
+  constexpr std::string_view kTail = R"("}})";
+  constexpr std::string_view kPayloadKey = R"("payload":)";
+  char digits[24];
+  const std::string_view n(digits, static_cast<size_t>(std::to_chars(std::begin(digits), std::end(digits), counter).ptr - digits));
+  const size_t ctSize = base64EncodedSize(sealed.bytes().size());
+  const size_t envelopeSize = kHead.size() + n.size() + kCt.size() + ctSize + kTail.size();
+
+  size_t total = 2;
+  for (const auto& member : frame) {
+    total += jsonStringTextSize(member.key()) + 1 +
+             (member.key() == "payload" ? envelopeSize : jsonTextSize(member.value()));
+  }
+  if (frame.size() > 1) total += frame.size() - 1;
+  if (!found) total += (frame.empty() ? 0 : 1) + kPayloadKey.size() + envelopeSize;
+
+  std::string text(total, '\0');
+  char* out = text.data();
+  auto put = [&out](std::string_view part) {
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  };
+  auto putEnvelope = [&] {
+    put(kHead);
+    put(n);
+    put(kCt);
+    base64EncodeInto(sealed.bytes(), out);
+    out += ctSize;
+    put(kTail);
+  };
+  *out++ = '{';
+  bool first = true;
+  for (const auto& member : frame) {
+    if (!std::exchange(first, false)) *out++ = ',';
+    out = writeJsonString(member.key(), out);
+    *out++ = ':';
+    if (member.key() == "payload") {
+      putEnvelope();
+    } else {
+      out = writeJsonText(member.value(), out);
+    }
+  }
+  if (!found) {
+    if (!first) *out++ = ',';
+    put(kPayloadKey);
+    putEnvelope();
+  }
+  *out++ = '}';
+  return text;
 }
 
 std::optional<json::object> unwrapPayload(ByteView key, const json::object& envelope, std::string_view type,

@@ -28,6 +28,12 @@ Bytes envelopeAad(int64_t version, std::string_view type, std::string_view sessi
 // std::invalid_argument for a payload holding an infinite or NaN number.
 boost::json::object wrapPayload(ByteView key, int64_t counter, std::string_view type,
                                 const std::optional<std::string>& session, const boost::json::value& payload);
+// The JSON text of `frame` with its `payload` (null when absent, then added
+// last) replaced by wrapPayload(key, counter, type, session, payload): byte
+// for byte what serialising that frame writes, written directly. Throws as
+// wrapPayload does.
+std::string sealedFrameText(ByteView key, int64_t counter, std::string_view type,
+                            const std::optional<std::string>& session, const boost::json::object& frame);
 // Opens the `__e2e` member of a sealed payload; none unless `v` and `n` are
 // integers, `k`, `ct` and `epoch` (if present) text, and it opens to an object.
 std::optional<boost::json::object> unwrapPayload(ByteView key, const boost::json::object& envelope,

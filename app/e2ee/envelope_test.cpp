@@ -202,6 +202,62 @@ TEST_F(EnvelopeTest, RefusesNumbersJsonCannotWrite) {
   EXPECT_EQ(unwrapPayload(key, ok.at("__e2e").as_object(), "agents_list", std::nullopt), finite.as_object());
 }
 
+// The sealed frame's text is written directly; it must be exactly what
+// serialising the frame with wrapPayload's envelope gives, and open the way
+// a peer opens it.
+TEST(Envelope, SealedFrameTextIsTheSerialisedSealedFrame) {
+  const Bytes key(32, 0x2a);
+  struct Case {
+    const char* name;
+    json::object frame;
+    std::optional<std::string> session;
+    int64_t n;
+  };
+  const std::vector<Case> cases = {
+      {"payload after type", {{"type", "agents_list"}, {"payload", {{"x", 1}}}}, std::nullopt, 0},
+      {"payload first, text to escape",
+       {{"payload", {{"text", "quote \" back \\ line \n tab \t \x01 é 😀"}}}, {"type", "agents_list"}, {"id", "r1"}},
+       std::nullopt, 9},
+      {"no payload", {{"type", "agents_list"}, {"id", 7}}, std::nullopt, 123456789012},
+      {"key to escape, session, array payload",
+       {{"type", "agents_list"}, {"k\"ey\u0001", true}, {"payload", json::array{1, 2.5, nullptr, -3}}},
+       std::string("s1"), 5},
+      {"empty payload", {{"type", "agents_list"}, {"payload", json::object{}}}, std::nullopt, 1},
+      {"64 KiB payload", {{"type", "agents_list"}, {"payload", {{"text", std::string(65536, 'a')}}}}, std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json::value* payload = c.frame.if_contains("payload");
+    json::object sealed = c.frame;
+    sealed["payload"] = wrapPayload(key, c.n, "agents_list", c.session, payload ? *payload : json::value());
+    const std::string text = sealedFrameText(key, c.n, "agents_list", c.session, c.frame);
+    EXPECT_EQ(text, json::serialize(sealed));
+    const json::value back = json::parse(text);
+    auto opened = unwrapPayload(key, back.at("payload").at("__e2e").as_object(), "agents_list", c.session);
+    if (payload && payload->is_object()) {
+      EXPECT_EQ(opened, payload->as_object());
+    } else {
+      EXPECT_FALSE(opened.has_value());
+    }
+  }
+  EXPECT_THROW(sealedFrameText(key, 1, "agents_list", std::nullopt,
+                               {{"type", "agents_list"}, {"payload", {{"x", std::numeric_limits<double>::infinity()}}}}),
+               std::invalid_argument);
+}
+
+// A frame sealed by the earlier way of writing it, as the daemon's peers
+// have it on the wire: the text is unchanged and still opens.
+TEST(Envelope, SealedFrameTextMatchesTheEarlierWireBytes) {
+  const Bytes key(32, 0x2a);
+  const json::object frame = {{"type", "agents_list"}, {"payload", {{"agents", json::array{1, "two"}}}}};
+  const std::string earlier =
+      R"({"type":"agents_list","payload":{"__e2e":{"v":1,"k":"p","n":41,"ct":"P5W2qSCDbk3TpVqz5SYahU1QzZfbOjFlWIO4bTG4CT4ZEeTP"}}})";
+  EXPECT_EQ(sealedFrameText(key, 41, "agents_list", std::nullopt, frame), earlier);
+  const json::value back = json::parse(earlier);
+  EXPECT_EQ(unwrapPayload(key, back.at("payload").at("__e2e").as_object(), "agents_list", std::nullopt),
+            frame.at("payload").as_object());
+}
+
 TEST(Envelope, SealedSets) {
   struct Case {
     const char* type;

@@ -203,4 +203,8 @@ char* writeJsonText(const json::value& value, char* out) {
   return out;
 }
 
+size_t jsonStringTextSize(std::string_view text) { return stringSize(text); }
+
+char* writeJsonString(std::string_view text, char* out) { return writeString(text, out); }
+
 }  // namespace corvane

@@ -9,6 +9,7 @@
 
 #include <boost/json/value.hpp>
 #include <cstddef>
+#include <string_view>
 
 namespace corvane {
 
@@ -17,5 +18,8 @@ namespace corvane {
 size_t jsonTextSize(const boost::json::value& value);
 // Writes the text jsonTextSize measured; returns the end.
 char* writeJsonText(const boost::json::value& value, char* out);
+// The same for one string (a key), quotes included.
+size_t jsonStringTextSize(std::string_view text);
+char* writeJsonString(std::string_view text, char* out);
 
 }  // namespace corvane

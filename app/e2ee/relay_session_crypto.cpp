@@ -187,6 +187,16 @@ json::object RelaySessionCrypto::wrapOutgoing(const json::object& frame) {
   return out;
 }
 
+std::string RelaySessionCrypto::wrapOutgoingText(const json::object& frame) {
+  const json::value* type = frame.if_contains("type");
+  if (!type || !type->is_string() || !toDaemonKey_ || !sealsDown(type->get_string(), strictDown_)) {
+    return json::serialize(frame);
+  }
+  std::string text = sealedFrameText(*toDaemonKey_, sendCounter_, type->get_string(), std::nullopt, frame);
+  ++sendCounter_;
+  return text;
+}
+
 std::optional<json::object> RelaySessionCrypto::unwrapIncoming(const json::object& frame) {
   const json::value* payload = frame.if_contains("payload");
   if (!payload || !isWrapped(*payload)) return frame;

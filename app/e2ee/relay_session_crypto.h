@@ -41,6 +41,9 @@ class RelaySessionCrypto {
 
   // The frame to send: unchanged, or a copy with its payload sealed.
   boost::json::object wrapOutgoing(const boost::json::object& frame);
+  // The JSON text of wrapOutgoing(frame), written without building the
+  // sealed copy.
+  std::string wrapOutgoingText(const boost::json::object& frame);
   // The frame to deliver: unchanged when not sealed, a copy with the opened
   // payload, or none when a sealed payload is refused. Throws
   // std::invalid_argument when `dbSessionId` is present but not text.

@@ -407,7 +407,7 @@ class SystemLauncher final : public ProcessLauncher {
     auto fail = [&](const std::string& why) { return ProcessFailure(command.executable, command.arguments, why); };
 
     std::map<std::string, std::string> env;
-    for (char** e = environ; e && *e; ++e) {
+    for (char** e = environ; command.inheritEnvironment && e && *e; ++e) {
       std::string_view kv(*e);
       size_t eq = kv.find('=');
       if (eq != std::string_view::npos) env[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));

@@ -48,9 +48,11 @@ struct ProcessCommand {
   // the child's PATH (never the current folder).
   std::string executable;
   std::vector<std::string> arguments;
-  // Laid over this process's environment.
+  // Laid over this process's environment, or the child's whole environment
+  // when `inheritEnvironment` is false.
   std::map<std::string, std::string> environment{};
   std::optional<std::string> workingDirectory{};
+  bool inheritEnvironment = true;
 };
 
 struct ProcessResult {

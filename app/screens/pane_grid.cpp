@@ -9,6 +9,7 @@
 #include "app/screens/pane_split_edges.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/appearance_prefs_store.h"
+#include "app/shortcuts/keymap_scope.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "ui/widgets/basic.h"
@@ -202,6 +203,14 @@ class PaneGridState final : public ViewState<PaneGrid> {
          .child = make<Clip>({.child = make<Stack>({.fit = StackFit::expand, .children = cells})})});
   }
 
+  // Unfocused panes of a tab with three or more sessions and no zoomed pane
+  // repaint their output at most this often.
+  static constexpr Duration kCrowdedRepaint = std::chrono::milliseconds(80);
+  static bool crowded(const Swarm& tab) {
+    if (tab.zoomedPaneId) return false;
+    return std::count_if(tab.panes.begin(), tab.panes.end(), [](const TerminalPanePtr& p) { return p->session != nullptr; }) >= 3;
+  }
+
   ViewPtr buildCell(Swarm& tab, const TerminalPanePtr& pane, bool live) {
     const bool focused = tab.focusedPaneId == pane->id;
     const int paneId = pane->id;
@@ -212,11 +221,30 @@ class PaneGridState final : public ViewState<PaneGrid> {
     const bool firstPlace = placed_.insert(pane->viewKey).second;
     if (pane->session && firstPlace) {
       shown_.push_back(pane->session);
-      body = make<TerminalPanel>(TerminalPanelArgs{.session = pane->session.get(),
-                                                   .focused = focused && live,
-                                                   .live = live,
-                                                   .onFocusPane = [this, paneId] { focus(paneId); },
-                                                   .key = Key(keyFor(pane->viewKey))});
+      const std::optional<PaneMachineFacts> machine = workspace().paneMachine(pane->machineId);
+      body = make<TerminalPanel>(TerminalPanelArgs{
+          .session = pane->session.get(),
+          .focused = focused && live,
+          .live = live,
+          .outputRepaintInterval = live && !focused && crowded(tab) ? std::optional<Duration>(kCrowdedRepaint)
+                                                                    : std::nullopt,
+          .onFocusPane = [this, paneId] { focus(paneId); },
+          .agentLocal = machine && (machine->thisComputer || machine->localEndpointKnown),
+          .readMediaChunk = workspace().mediaChunkReader(),
+          .keymapRegion =
+              [](ViewPtr child, const FocusNode* terminalFocus) {
+                return make<KeymapRegion>(
+                    {.context = KeymapContext::terminal, .focus = terminalFocus, .child = std::move(child)});
+              },
+          .key = Key(keyFor(pane->viewKey))});
+    } else if (const Agent* agent = workspace().agentOf(*pane);
+               !pane->session && !pane->isViewer() && agent && agent->cloud && view().args().cloudChat) {
+      body = make<CloudChatPane>({.host = view().args().cloudChat,
+                                  .machineId = pane->machineId,
+                                  .agent = *agent,
+                                  .onClose = [this, paneId] { (void)workspace().closePane(paneId); },
+                                  .visible = live,
+                                  .key = Key("cloud-pane-" + std::to_string(paneId))});
     } else {
       body = make<Center>({.child = text(pane->session ? "Shown in another tab" : "Connecting…",
                                          {.color = AppPalette::textSecondary(), .fontSize = 12.0})});

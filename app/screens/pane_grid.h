@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/state/workspace_state.h"
+#include "app/terminal/pane/cloud_chat_pane.h"
 #include "ui/gestures/file_drop.h"
 #include "ui/widgets/framework.h"
 
@@ -28,6 +29,8 @@ struct PaneGridArgs {
   ui::ViewPtr emptyTab{};
   // A short message about a pane action (a refused drop).
   std::function<void(const std::string& text)> onHint{};
+  // The requests of cloud agents' chats; none: their panes show a status.
+  CloudChatHost* cloudChat = nullptr;
   ui::Key key{};
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/screens/screens_test_support.h"
+#include "app/shortcuts/keymap_scope.h"
+#include "app/terminal/pane/terminal_panel.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "ui/widgets/basic.h"
 
@@ -204,6 +206,73 @@ TEST(PaneGrid, DroppedFilesAreTypedQuotedIntoTheTerminal) {
   s.tester.mount(make<SizedBox>({}));
   s.tester.pump();
   pane->session.reset();  // the host owns it and ends first
+}
+
+TEST(PaneGrid, CrowdedTabsSlowTheOutputOfUnfocusedPanesAndEachPaneIsATerminalRegion) {
+  constexpr char kThree[] =
+      R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"},{"machineId":"m","agentId":"b"},)"
+      R"({"machineId":"m","agentId":"c"}]}])";
+  for (int sessions : {2, 3}) {
+    GridScene s;
+    s.restore(kThree, "t1");
+    std::vector<std::unique_ptr<testing::PaneSessionHost>> hosts;
+    const std::vector<TerminalPanePtr>& panes = s.workspace.activeSwarm().panes;
+    for (int i = 0; i < sessions; ++i) {
+      hosts.push_back(std::make_unique<testing::PaneSessionHost>(
+          s.tester.loop(), TerminalSessionOptions{.agentId = *panes[static_cast<size_t>(i)]->agentId, .machineId = "m"}));
+      hosts.back()->start("$ ");
+      panes[static_cast<size_t>(i)]->session =
+          std::shared_ptr<TerminalSession>(hosts.back()->session.get(), [](TerminalSession*) {});
+    }
+    s.tester.loop().runUntilIdle();
+    s.mount();
+    const int focused = *s.workspace.activeSwarm().focusedPaneId;
+    int slowed = 0;
+    for (Element* e : s.tester.byType<TerminalPanel>()) {
+      const TerminalPanelArgs& a = static_cast<const TerminalPanel&>(e->view()).args();
+      const bool isFocused = a.session == panes[0]->session.get() ? focused == panes[0]->id
+                             : a.session == panes[1]->session.get() ? focused == panes[1]->id
+                                                                    : focused == panes[2]->id;
+      if (a.outputRepaintInterval) {
+        ++slowed;
+        EXPECT_EQ(*a.outputRepaintInterval, std::chrono::milliseconds(80));
+        EXPECT_FALSE(isFocused);
+      }
+    }
+    EXPECT_EQ(slowed, sessions == 3 ? 2 : 0) << sessions << " sessions";
+    size_t regions = 0;
+    for (Element* e : s.tester.byType<KeymapRegion>()) {
+      const KeymapRegion& r = static_cast<const KeymapRegion&>(e->view());
+      if (r.args().context == KeymapContext::terminal && r.args().focus) ++regions;
+    }
+    EXPECT_EQ(regions, static_cast<size_t>(sessions));
+    s.tester.mount(make<SizedBox>({}));
+    s.tester.pump();
+    for (const TerminalPanePtr& p : panes) p->session.reset();
+  }
+}
+
+TEST(PaneGrid, ACloudAgentsPaneIsItsChat) {
+  GridScene s;
+  s.rig.host.addAgent("m", "b", "researcher");
+  s.rig.host.agents[{"m", "b"}].cloud = AgentCloud{};
+  s.rig.host.agents[{"m", "b"}].cloud->messages = 1;
+  s.restore(kTwoTabs, "t1");
+  int reads = 0;
+  CloudChatHost host{.readTranscript = [&](std::string machineId, std::string agentId, int64_t) {
+    EXPECT_EQ(machineId + "/" + agentId, "m/b");
+    ++reads;
+    return Future<std::optional<boost::json::object>>::ready(boost::json::object{{"messages", boost::json::array()}});
+  }};
+  s.tester.mount(make<PaneGrid>({.workspace = &s.workspace, .cloudChat = &host}));
+  s.tester.pump();
+  const int cloudPane = s.workspace.activeSwarm().panes[1]->id;
+  EXPECT_EQ(s.tester.byKey(Key("cloud-pane-" + std::to_string(cloudPane))).size(), 1u);
+  const int terminalPane = s.workspace.activeSwarm().panes[0]->id;
+  EXPECT_TRUE(s.tester.byKey(Key("cloud-pane-" + std::to_string(terminalPane))).empty()) << "no cloud agent";
+  EXPECT_EQ(reads, 1);
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
 }
 
 TEST(PaneGrid, DroppedPathsText) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/screens/cloud_chat_binding.h"
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/pane_grid.h"
 #include "app/screens/phone_offer_card.h"
@@ -11,6 +12,7 @@
 #include "app/screens/status_line_fit.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/tab_strip_layout.h"
+#include "app/state/agents_state.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
@@ -48,6 +50,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     app_ = view().args().app;
     ws_ = view().args().workspace;
     if (!ws_ && app_) ws_ = dynamic_cast<WorkspaceState*>(&app_->workspaceFamily());
+    if (auto* agents = app_ ? dynamic_cast<AgentsState*>(&app_->agentsFamily()) : nullptr) {
+      cloudChat_ = cloudChatHostOf(*agents);
+    }
     bus_ = view().args().menuBus ? view().args().menuBus : &swarmMenuBus();
     if (app_) installHooks(app_->screenHooks());
     if (ws_) {
@@ -100,6 +105,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     ViewPtr canvas = ws_ ? make<PaneGrid>({.workspace = ws_,
                                            .emptyTab = emptyTab(),
                                            .onHint = [this](const std::string& t) { showHint(t); },
+                                           .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
     canvas = make<PhoneOfferCorner>({.app = app_, .child = canvas});
@@ -496,6 +502,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   AppNotifier* app_ = nullptr;
   WorkspaceState* ws_ = nullptr;
+  CloudChatHost cloudChat_;
   SwarmMenuBus* bus_ = nullptr;
   HookTokens tokens_;
   std::unique_ptr<NativeActionDispatcher> dispatcher_;

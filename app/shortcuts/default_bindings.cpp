@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "app/core/text_units.h"
+
 namespace corvane {
 namespace {
 
@@ -135,17 +137,6 @@ const std::map<A, std::vector<std::string>>& workspaceKeys() {
   return keys;
 }
 
-std::vector<std::string> splitAt(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
-
 std::vector<KeyBinding> readDefaultBindings() {
   const auto& commands = corvaneCommands();
   std::map<KeymapContext, std::set<std::string>> used;
@@ -161,7 +152,7 @@ std::vector<KeyBinding> readDefaultBindings() {
   std::vector<KeyBinding> out;
   auto strokesOf = [](const std::string& text) {
     std::vector<KeyStroke> strokes;
-    for (const std::string& part : splitAt(text, ' ')) strokes.push_back(KeyStroke::parse(part));
+    for (const std::string& part : splitText(text, ' ')) strokes.push_back(KeyStroke::parse(part));
     return strokes;
   };
   for (const CorvaneCommand& c : commands) {
@@ -201,7 +192,7 @@ std::vector<AppShortcut> appShortcuts() {
 }
 
 std::string platformWorkspaceBinding(const std::string& portable) {
-  std::vector<std::string> parts = splitAt(portable, '+');
+  std::vector<std::string> parts = splitText(portable, '+');
   if (std::find(parts.begin(), parts.end(), "cmd") == parts.end()) return portable;
   const std::string& last = parts.back();
   bool plain = (last.size() == 1 && last[0] >= '1' && last[0] <= '9') || last == "comma";

@@ -25,7 +25,7 @@
 
 #include "app/platform/environment.h"
 #include "app/platform/file_system.h"
-#include "app/shortcuts/folder_watcher.h"
+#include "app/platform/folder_watcher.h"
 #include "app/shortcuts/resolved_keymap.h"
 #include "ui/foundation/controller.h"
 #include "ui/foundation/future.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shortcuts/folder_watcher.h"
+#include "app/platform/folder_watcher.h"
 #include "app/shortcuts/key_stroke.h"
 #include "app/shortcuts/keymap_config.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/core/launch_setup.h"
+#include "app/state/project_folder_request.h"
 #include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 
@@ -66,6 +67,17 @@ struct AgentCreationAttempt {
   std::optional<std::string> preparedFolder;
   std::optional<std::string> errorCode;
   std::optional<std::string> existingFolder;
+  std::optional<std::string> clonedVia;  // SSH host alias the prepared folder was cloned through
+  std::optional<ProjectFolderRequest> projectFolder;
+  // A worktree made here for this creation, discarded when it is cancelled.
+  struct PreparedWorktree {
+    std::string folder;
+    bool existingBranch = false;
+  };
+  std::optional<PreparedWorktree> preparedWorktree;
+  // The project name of the last retry under a new generated name.
+  std::optional<std::string> generatedName;
+  int64_t generatedRetries = 0;
 
   std::optional<std::string> complete(std::optional<std::string> r) {
     completed = true;

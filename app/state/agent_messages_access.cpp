@@ -3,6 +3,7 @@
 #include "app/api/api_client.h"
 #include "app/core/state_error.h"
 #include "app/state/desk_doc.h"
+#include "app/ws/ws_frame.h"
 
 namespace corvane {
 
@@ -14,8 +15,33 @@ AgentMessagesAccess::AgentMessagesAccess(const AgentsMachines& machines, AgentMe
 AgentMessagesAccess::~AgentMessagesAccess() { AgentMessagesAccess::dispose(); }
 
 void AgentMessagesAccess::dispose() {
+  if (remote_) remote_->dispose();
   if (messages_) messages_->dispose();
   Controller::dispose();
+}
+
+AgentMessagesRemoteWatch& AgentMessagesAccess::agentMessagesRemote() {
+  if (!remote_) {
+    ValueNotifier<bool>* front = host_.foreground ? host_.foreground() : nullptr;
+    if (!front) front = &alwaysInFront_;
+    remote_ = std::make_unique<AgentMessagesRemoteWatch>(agentMessages(), *front,
+                                                         [this] { return agentMessagesRemoteTabs(); });
+  }
+  return *remote_;
+}
+
+const TabActivityReader& AgentMessagesAccess::tabActivity() {
+  if (!tabActivity_) {
+    auto request = [this](json::object payload) -> Future<json::object> {
+      std::optional<std::string> target = host_.sharedTabsMachine ? host_.sharedTabsMachine() : std::nullopt;
+      if (!target || !host_.request)
+        return Future<json::object>::failed(
+            WsRequestFailure("agent_messages_result", "MACHINE_AWAY", "No computer of yours is online.", {}));
+      return host_.request(*target, std::move(payload));
+    };
+    tabActivity_ = std::make_unique<TabActivityReader>(std::move(request), host_.viewerDevice && host_.viewerDevice());
+  }
+  return *tabActivity_;
 }
 
 AgentMessagesController& AgentMessagesAccess::agentMessages() {

@@ -24,6 +24,7 @@
 #include "app/state/agent_messages_controller.h"
 #include "app/state/agents_machines.h"
 #include "app/state/swarm.h"
+#include "app/state/tab_activity_reader.h"
 #include "ui/foundation/controller.h"
 
 namespace corvane {
@@ -55,6 +56,11 @@ struct AgentMessagesHost {
   std::function<int64_t()> authWork;
   std::function<void(const std::string& text, bool isError)> showBanner;
   std::function<void()> notify;
+  // The application is in front (the remote watch polls only then).
+  std::function<ValueNotifier<bool>*()> foreground = nullptr;
+  // The machine that serves shared tabs; none when there is none.
+  std::function<std::optional<std::string>()> sharedTabsMachine;
+  std::function<bool()> viewerDevice;
 };
 
 enum class LeaderAction { make, remove };
@@ -66,6 +72,12 @@ class AgentMessagesAccess final : public Controller {
   void dispose() override;
 
   AgentMessagesController& agentMessages();
+  // Polls the remote tabs' messages every 15 s while the application is in
+  // front; made on first use, started by the main screen.
+  AgentMessagesRemoteWatch& agentMessagesRemote();
+  // What the corvanes of a shared tab are doing, read from the shared-tabs
+  // machine; made on first use.
+  const TabActivityReader& tabActivity();
   bool agentMessagesOn() const { return host_.featureOn && host_.featureOn(); }
   bool agentMessagesOffered(const std::string& tabId) const;
   bool tabActivityOffered(const std::string& tabId) const { return agentMessagesOn() && agentMessagesOffered(tabId); }
@@ -97,6 +109,9 @@ class AgentMessagesAccess final : public Controller {
   const AgentsMachines& machines_;
   AgentMessagesHost host_;
   std::unique_ptr<AgentMessagesController> messages_;
+  ValueNotifier<bool> alwaysInFront_{true};
+  std::unique_ptr<AgentMessagesRemoteWatch> remote_;
+  std::unique_ptr<TabActivityReader> tabActivity_;
 };
 
 }  // namespace corvane

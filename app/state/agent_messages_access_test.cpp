@@ -209,6 +209,7 @@ class AgentMessagesAccessTest : public testing::AgentsFixture {
     h.authWork = [this] { return epoch; };
     h.showBanner = [this](const std::string& text, bool isError) { banners.emplace_back(text, isError); };
     h.notify = [this] { ++notified; };
+    h.sharedTabsMachine = [this] { return sharedTabsMachine; };
     access_ = std::make_unique<AgentMessagesAccess>(machines, std::move(h));
     return *access_;
   }
@@ -226,6 +227,7 @@ class AgentMessagesAccessTest : public testing::AgentsFixture {
   Completer<json::object> pendingWrite;
   std::map<std::string, json::object> logs;  // machine/tab id to the history reply
   std::vector<std::string> asked;
+  std::optional<std::string> sharedTabsMachine;
 
  private:
   std::unique_ptr<AgentMessagesAccess> access_;
@@ -372,6 +374,27 @@ TEST_F(AgentMessagesAccessTest, FailuresShowABannerUnlessSignedOut) {
   pendingWrite.complete(json::object{{"leader", json::object{{"machineId", "own"}, {"agentId", "o1"}}}});
   loop.runUntilIdle();
   EXPECT_EQ(access().tabLeader(kDeskA), std::nullopt);
+}
+
+TEST_F(AgentMessagesAccessTest, TabActivityAsksTheSharedTabsMachine) {
+  auto failureOf = [this](Future<std::vector<TabCorvaneActivity>> reading) -> std::string {
+    loop.runUntilIdle();
+    try {
+      reading.value();
+    } catch (const SharedTabsFailure& f) {
+      return f.error() + ": " + f.message();
+    }
+    return "none";
+  };
+  EXPECT_EQ(failureOf(access().tabActivity().read("desk-1")), "MACHINE_AWAY: No computer of yours is online.");
+  EXPECT_TRUE(asked.empty());
+
+  sharedTabsMachine = "own";
+  logs["own/desk-1"] = json::object{{"corvanes", json::array{json::object{{"machineId", "own"}, {"agentId", "o1"}}}}};
+  auto reading = access().tabActivity().read("desk-1");
+  loop.runUntilIdle();
+  ASSERT_EQ(reading.value().size(), 1u);
+  EXPECT_EQ(asked, (std::vector<std::string>{R"(own {"action":"tab_activity","tabId":"desk-1"})"}));
 }
 
 }  // namespace

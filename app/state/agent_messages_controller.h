@@ -14,7 +14,9 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <optional>
 #include <string>
@@ -23,8 +25,11 @@
 
 #include "app/core/agent_message.h"
 #include "app/core/agent_message_leader.h"
+#include "app/state/agent_message_tabs.h"
 #include "ui/foundation/controller.h"
 #include "ui/foundation/future.h"
+#include "ui/foundation/loop.h"
+#include "ui/foundation/change_notifier.h"
 
 namespace corvane {
 
@@ -50,6 +55,14 @@ struct AgentMessageHistory {
   bool reached = false;   // at least one machine answered
 };
 
+// What a pane shows for 5 s after a message passed its agent.
+struct PaneMessageMark {
+  std::string label;
+  std::string tooltip;
+  bool warning = false;  // the rate-limit mark
+  bool operator==(const PaneMessageMark&) const = default;
+};
+
 struct AgentMessagesBindings {
   // The tab ids whose logs hold a desk tab's messages (the desk tab id first).
   std::function<std::vector<std::string>(const std::string& deskTabId)> tabIdsFor;
@@ -59,6 +72,9 @@ struct AgentMessagesBindings {
   std::function<Future<std::optional<boost::json::object>>()> readSettings;
   // "agent_messages" on the machine's connection (8 s).
   std::function<Future<boost::json::object>(const std::string& machineId, boost::json::object payload)> request;
+  // The desk tab a log's tab id belongs to (a shared tab's member tab); the
+  // id itself when not given.
+  std::function<std::string(const std::string& tabId)> deskTabIdForMessages = nullptr;
 };
 
 class AgentMessagesController final : public Controller {
@@ -85,9 +101,27 @@ class AgentMessagesController final : public Controller {
   // The list's name, else the daemon's, else the first 8 characters of the id.
   std::string nameOfParty(const AgentMessageParty& party) const;
 
+  // A "messages_changed" event: a rate-limited agent, or a message between
+  // agents (its tab's traffic, and marks on the panes of its sender and
+  // recipients). Notifies.
+  void handleEvent(const boost::json::object& payload);
+  // Reads the last 20 messages of each remote tab's machines (one poll per
+  // machine at a time) and marks those under 60 s old not seen before.
+  Future<void> pollRemote(std::vector<RemoteMessageTab> tabs);
+  int64_t trafficFor(const std::string& deskTabId) const;
+  std::optional<PaneMessageMark> markFor(const std::string& machineId, const std::string& agentId) const;
+  // The user saw the agent's pane: its mark goes.
+  void seen(const std::string& machineId, const std::string& agentId);
+
  private:
-  Future<std::optional<std::vector<AgentMessage>>> historyFrom(std::string machineId, std::string deskTabId);
-  Future<std::optional<std::vector<AgentMessage>>> logFrom(std::string machineId, std::string tabId);
+  Future<std::optional<std::vector<AgentMessage>>> historyFrom(std::string machineId, std::string deskTabId,
+                                                               std::optional<int> limit = std::nullopt);
+  Future<std::optional<std::vector<AgentMessage>>> logFrom(std::string machineId, std::string tabId,
+                                                           std::optional<int> limit);
+  Future<void> pollMachine(std::string machineId, std::vector<std::string> tabIds);
+  bool remember(const std::string& messageId);
+  void mark(const std::string& key, PaneMessageMark mark);
+  void markPanes(const AgentMessageParty& from, const std::vector<AgentMessageParty>& to);
 
   AgentMessagesBindings bindings_;
   bool available_ = false;
@@ -95,6 +129,35 @@ class AgentMessagesController final : public Controller {
   int64_t settingsRevision_ = 0;
   int64_t epoch_ = 0;
   int refreshing_ = 0;
+  std::map<std::string, int64_t> traffic_;
+  std::set<std::string> seenIds_;
+  std::deque<std::string> seenOrder_;
+  std::map<std::string, std::pair<PaneMessageMark, Timer>> marks_;
+  std::set<std::string> polling_;
+};
+
+// While the application is in front, polls the remote tabs' messages every
+// 15 s; going to the back cancels the pending poll, coming back polls at
+// once. Starts once (the main screen, after its first frame); never stops.
+class AgentMessagesRemoteWatch final : public Controller {
+ public:
+  AgentMessagesRemoteWatch(AgentMessagesController& controller, ValueNotifier<bool>& foreground,
+                           std::function<std::vector<RemoteMessageTab>()> remoteTabs,
+                           Duration period = std::chrono::seconds(15))
+      : controller_(controller), foreground_(foreground), remoteTabs_(std::move(remoteTabs)), period_(period) {}
+  void dispose() override;
+  void start();
+  Future<void> poll();
+  bool started() const { return started_; }
+
+ private:
+  AgentMessagesController& controller_;
+  ValueNotifier<bool>& foreground_;
+  std::function<std::vector<RemoteMessageTab>()> remoteTabs_;
+  Duration period_;
+  Timer timer_;
+  bool started_ = false;
+  ListenerSubscription listening_;
 };
 
 }  // namespace corvane

@@ -18,7 +18,10 @@ Future<std::optional<std::string>> AgentsState::createAgent(CreateAgentArgs a) {
   auto attempt = a.attempt ? a.attempt : std::make_shared<AgentCreationAttempt>();
   json::object payload;
   payload["engine"] = a.engine;
-  if (a.cwd) payload["cwd"] = *a.cwd;
+  if (a.cwd && !a.projectFolder) payload["cwd"] = *a.cwd;
+  if (a.projectFolder) {
+    for (const auto& field : a.projectFolder->payload()) payload[field.key()] = field.value();
+  }
   payload["bypassPermission"] = a.bypassPermission;
   if (a.permissionMode) payload["permissionMode"] = *a.permissionMode;
   if (a.codexHome) payload["codexHome"] = *a.codexHome;
@@ -37,8 +40,9 @@ Future<std::optional<std::string>> AgentsState::createAgent(CreateAgentArgs a) {
   if (a.name) payload["name"] = *a.name;
   if (a.agent) payload["agent"] = *a.agent;
   std::string machineId = a.machineId;
-  auto ask = [this, machineId, attempt](json::object p) {
-    return [this, machineId, attempt, p]() { return create(machineId, p, attempt); };
+  std::optional<ProjectFolderRequest> projectFolder = a.projectFolder;
+  auto ask = [this, machineId, attempt, projectFolder](json::object p) {
+    return [this, machineId, attempt, p, projectFolder]() { return create(machineId, p, attempt, projectFolder); };
   };
   auto first = createFollowingHold(attempt, ask(payload));
   std::optional<std::string> result = co_await first;
@@ -79,9 +83,16 @@ Future<std::optional<std::string>> AgentsState::createFollowingHold(
 }
 
 Future<std::optional<std::string>> AgentsState::create(std::string machineId, json::object payload,
-                                                       std::shared_ptr<AgentCreationAttempt> attempt) {
+                                                       std::shared_ptr<AgentCreationAttempt> attempt,
+                                                       std::optional<ProjectFolderRequest> projectFolder) {
   using Answer = std::optional<std::string>;
-  if (attempt->request && (attempt->machineId != machineId || *attempt->request != payload)) {
+  // None, a suggested name or a name of the user's.
+  auto kindOf = [](const std::optional<ProjectFolderRequest>& r) {
+    if (!r) return 0;
+    return r->isGenerated() && r->folderName() ? 1 : 2;
+  };
+  if (attempt->request && (attempt->machineId != machineId || *attempt->request != payload ||
+                           kindOf(attempt->projectFolder) != kindOf(projectFolder))) {
     return Future<Answer>::ready("Check the original request before changing its choices.");
   }
   if (attempt->completed) return Future<Answer>::ready(attempt->result);
@@ -89,6 +100,7 @@ Future<std::optional<std::string>> AgentsState::create(std::string machineId, js
   if (!attempt->request) {
     attempt->request = payload;
     attempt->machineId = machineId;
+    attempt->projectFolder = std::move(projectFolder);
   }
   openCreations_.insert(attempt);
   auto run = [](AgentsState* self, std::shared_ptr<AgentCreationAttempt> a) -> Future<Answer> {
@@ -110,7 +122,7 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
   attempt->stillStarting = false;
   attempt->existingFolder.reset();
   const std::string machineId = *attempt->machineId;
-  const json::object payload = *attempt->request;
+  json::object payload = *attempt->request;
   auto f = facts(machineId);
   if (!f) co_return "Machine not found";
   const std::string machine = f->displayName;
@@ -133,8 +145,15 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
     // The connection layer refused: nothing was sent, the attempt stays as it was.
     co_return "Could not reach " + machine + ". Check its connection in Machines, then try again.";
   }
+  if (!attempt->submitted && payload.contains("projectSource") && f->local()) {
+    auto preparing = prepareCreationFolder(attempt, state, payload, machine);
+    if (std::optional<std::string> text = co_await preparing) co_return attempt->complete(std::move(text));
+  } else if (!f->local() && attempt->generatedName) {
+    payload["projectName"] = *attempt->generatedName;
+  }
   const std::string pending = machine + " has not confirmed the new corvane yet. Check status before starting another.";
   const bool status = attempt->submitted;
+  bool retryGenerated = false;
   json::object reply;
   try {
     if (!status) {
@@ -160,32 +179,47 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
     }
   } catch (const WsRequestFailure& refused) {
     const std::string& code = refused.error();
-    if (status) {
+    retryGenerated = !status && code == "PROJECT_EXISTS" && generatedRetryAllowed(*attempt);
+    if (retryGenerated) {
+      // retried below: a coroutine cannot wait inside a handler
+    } else if (status) {
       if (code == "UNSUPPORTED" || code == "UNSUPPORTED_ON_REMOTE" || code == "E2EE_REQUIRED") {
         co_return machine + " cannot check this creation. Use Open Corvane to look for it before starting another.";
       }
       co_return pending;
-    }
-    if (knownCreationCode(code)) {
+    } else if (knownCreationCode(code)) {
       attempt->errorCode = code;
       if (code == "INVALID_CWD" && payload.contains("projectSource")) {
         co_return attempt->complete("Update Corvane CLI on " + machine +
                                     " to create or clone project folders. Local can open an existing folder.");
       }
       co_return attempt->complete(creationFailureMessage(code, refused.detail(), machine));
+    } else {
+      co_return pending;  // still submitted: the next run asks for its status
     }
-    co_return pending;  // still submitted: the next run asks for its status
   } catch (...) {
     co_return pending;
   }
   bool created = false;
-  std::optional<std::string> answer = readCreationAnswer(*attempt, reply, machine, created);
+  std::optional<std::string> answer;
+  if (!retryGenerated) answer = readCreationAnswer(*attempt, reply, machine, created, retryGenerated);
+  if (retryGenerated) {
+    auto again = retryGeneratedProject(attempt);
+    co_return co_await again;
+  }
   if (!created) co_return answer;
   // Success.
   Agent agent = Agent::fromJson(reply.at("agent").as_object());
   attempt->complete(std::nullopt);
   if (machines_.agentState(machineId) != state) co_return std::nullopt;
   attempt->agentId = agent.id;
+  std::optional<std::string> alias = std::exchange(attempt->clonedVia, std::nullopt);
+  if (!alias) {
+    if (const auto* via = reply.if_contains("clonedVia"); via && via->is_object()) {
+      if (auto a2 = jsonText(via->get_object(), "alias"); a2 && isSafeSshAlias(*a2)) alias = *a2;
+    }
+  }
+  if (alias && n_.paneActionHint) n_.paneActionHint("Cloned via " + *alias);
   if (auto prompt = jsonText(payload, "prompt"); prompt && !trimWhiteSpace(*prompt).empty()) {
     firstMessages_[{machineId, agent.id}] = *prompt;
   }
@@ -206,7 +240,8 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
 }
 
 std::optional<std::string> AgentsState::readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
-                                                           const std::string& machine, bool& created) {
+                                                           const std::string& machine, bool& created,
+                                                           bool& retryGenerated) {
   const std::string pending = machine + " has not confirmed the new corvane yet. Check status before starting another.";
   if (reply.contains("creationId") || reply.contains("state")) {
     if (jsonText(reply, "creationId") != attempt.creationId) return pending;
@@ -234,7 +269,7 @@ std::optional<std::string> AgentsState::readCreationAnswer(AgentCreationAttempt&
   if (state == "unavailable") {
     return attempt.complete("This corvane started but is no longer available. You can start a new one.");
   }
-  if (state == "failed") return creationFailed(attempt, reply, machine);
+  if (state == "failed") return creationFailed(attempt, reply, machine, retryGenerated);
   if (state && state != "created") return pending;
   const auto* agent = reply.if_contains("agent");
   if (!agent || !agent->is_object()) return pending;
@@ -250,7 +285,7 @@ std::optional<std::string> AgentsState::readCreationAnswer(AgentCreationAttempt&
 }
 
 std::optional<std::string> AgentsState::creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
-                                                       const std::string& machine) {
+                                                       const std::string& machine, bool& retryGenerated) {
   const auto* failure = reply.if_contains("failure");
   if (!failure || !failure->is_object()) {
     return machine + " has not confirmed the new corvane yet. Check status before starting another.";
@@ -258,9 +293,13 @@ std::optional<std::string> AgentsState::creationFailed(AgentCreationAttempt& att
   const auto& fo = failure->get_object();
   auto code = jsonText(fo, "code");
   if (!code) return machine + " has not confirmed the new corvane yet. Check status before starting another.";
-  if (auto prepared = jsonText(reply, "preparedFolder"); prepared && !prepared->empty()) {
-    attempt.preparedFolder = *prepared;
+  auto prepared = jsonText(reply, "preparedFolder");
+  const bool preparedThere = prepared && !prepared->empty();
+  if (*code == "PROJECT_EXISTS" && !preparedThere && generatedRetryAllowed(attempt)) {
+    retryGenerated = true;
+    return std::nullopt;
   }
+  if (preparedThere) attempt.preparedFolder = *prepared;
   attempt.errorCode = *code;
   if (auto existing = jsonText(fo, "existingFolder"); existing && *code == "PROJECT_EXISTS" && absoluteFolder(*existing)) {
     attempt.existingFolder = *existing;

@@ -5,7 +5,10 @@
 #include <system_error>
 
 #include "app/state/agent_git_conversation.h"
+#include "app/core/git_worktree.h"
 #include "app/state/agents_state.h"
+#include "app/state/git_project_info.h"
+#include "app/state/task_route_path.h"
 #include "app/ws/ws_frame.h"
 
 namespace corvane {
@@ -107,5 +110,28 @@ std::optional<std::string> AgentsState::instructionsGate(const std::string& mach
 }
 
 std::string AgentsState::shortId(const std::string& id) { return id.size() >= 9 ? id.substr(0, 8) : id; }
+
+Future<std::optional<AgentsState::WorkFolder>> AgentsState::newWorkFolder(std::string machineId, std::string folder) {
+  auto reading = guard(readGitProject(machineId, folder));
+  GitProjectInfo info = GitProjectInfo::fromJson(co_await reading);
+  auto normal = [](const std::string& path) {
+    return isWindowsAbsolutePath(path) ? normalizeWindowsPath(path) : normalizePosixPath(path);
+  };
+  if (info.mainFolder && !info.error && normal(*info.mainFolder) != normal(folder)) {
+    folder = *info.mainFolder;
+    auto again = guard(readGitProject(machineId, folder));
+    info = GitProjectInfo::fromJson(co_await again);
+  }
+  if (info.error) co_return std::nullopt;
+  if (!info.isGit) co_return WorkFolder{folder, std::nullopt};
+  std::vector<std::string> taken;
+  for (const GitBranch& b : info.branches) {
+    taken.push_back(b.ref);
+    taken.push_back(b.name);
+  }
+  const std::string placeholder = placeholderBranch(taken);
+  co_return WorkFolder{folder, gitFolderRequest(folder, info, std::nullopt, std::nullopt, placeholder,
+                                                worktreeByDefault(info))};
+}
 
 }  // namespace corvane

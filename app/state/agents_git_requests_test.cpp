@@ -265,3 +265,38 @@ TEST_F(CloudScrollTest, TheFocusedCloudViewTakesTheDialsScroll) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+using testing::AgentsLoopbackFixture;
+using fake::ScriptedReply;
+
+class NewWorkFolderTest : public AgentsLoopbackFixture {};
+
+TEST_F(NewWorkFolderTest, AGitFolderGetsAPlaceholderWorktreeAndOthersNoRequest) {
+  daemon.reply("git_project_info",
+               ScriptedReply::with({{"isGit", true},
+                                    {"branch", "main"},
+                                    {"branches", json::array{json::object{{"ref", "refs/heads/main"}, {"name", "main"}}}}}));
+  auto git = await(agents().newWorkFolder("machine-1", "/src/shop"));
+  ASSERT_TRUE(git);
+  EXPECT_EQ(git->folder, "/src/shop");
+  ASSERT_TRUE(git->request);
+  EXPECT_TRUE(git->request->worktree);
+  EXPECT_TRUE(git->request->placeholder);
+  EXPECT_EQ(git->request->branchRef, "refs/heads/main");
+  ASSERT_TRUE(git->request->branchName);
+  EXPECT_NE(*git->request->branchName, "main");
+
+  daemon.reply("git_project_info", ScriptedReply::with({{"isGit", false}}));
+  auto plain = await(agents().newWorkFolder("machine-1", "/src/notes"));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->request);
+
+  daemon.reply("git_project_info", ScriptedReply::with({{"error", "INVALID_PATH"}}));
+  EXPECT_FALSE(await(agents().newWorkFolder("machine-1", "/nowhere")));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -48,6 +48,10 @@ Future<std::optional<std::string>> AgentsState::cancelAgentCreation(std::shared_
   }
   attempt->complete("Creation cancelled.");
   openCreations_.erase(attempt);
+  attempt->cancelling = true;
+  auto discarding = guard(discardCancelledWorktree(attempt));
+  co_await discarding;
+  attempt->cancelling = false;
   co_return std::nullopt;
 }
 

@@ -140,6 +140,7 @@ void AgentsState::replaceAgents(AgentMachineState& state, std::vector<Agent> lis
     reconcileAgentActivity(state, a, before);
     if (!before || before->name != a.name) recordAgentName(state, a);
     syncAgentName(state, a);
+    if (n_.syncViewerPane) n_.syncViewerPane(machineId, a.id);
   }
   if (state.pendingAgentId && !ids.contains(*state.pendingAgentId)) {
     state.pendingAgentId.reset();
@@ -197,6 +198,7 @@ bool AgentsState::upsertAgent(AgentMachineState& state, Agent agent) {
   reconcileAgentActivity(state, agent, before);
   if (!before || before->name != agent.name) recordAgentName(state, agent);
   syncAgentName(state, agent);
+  if (n_.syncViewerPane) n_.syncViewerPane(machineId, agent.id);
   previews_.retainAgent(machineId, agent.id, agent.sessionId);
   previews_.warm({{agent.id, machineId, agent.sessionId}});
   std::erase_if(state.sessionAgents, [&](const auto& e) { return e.second == agent.id; });

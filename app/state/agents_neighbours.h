@@ -38,6 +38,7 @@ struct AgentsNeighbours {
   std::function<int64_t()> authWork;                       // the sign-in epoch
   std::function<void()> notify;                            // tell the state's observers
   std::function<void(const std::string& text, bool isError)> showBanner;
+  std::function<void(const std::string& text)> paneActionHint;  // the main screen's pane hint
   std::function<bool()> viewer;                            // runs as a viewer device
   std::function<bool()> appResumed;                        // lifecycle resumed
   std::function<bool()> appActive;                         // not hidden
@@ -68,8 +69,13 @@ struct AgentsNeighbours {
   std::function<Future<void>(const std::string& machineId, const std::string& agentId)> closeAgentPanes;
   std::function<void(const std::string& machineId, const std::string& agentId, const std::string& label)>
       syncAgentLabel;
+  // Brings the agent's viewer panes in line with its record (the caller tells).
+  std::function<void(const std::string& machineId, const std::string& agentId)> syncViewerPane;
   std::function<Future<void>(const std::string& machineId, const std::string& agentId)> placeAgentPane;
-  std::function<void(const std::string& fromAgentId, const std::string& machineId, const std::string& agentId)>
+  // The agent's terminal opened on another machine (from the machine that
+  // sent the event).
+  std::function<void(const std::string& fromMachineId, const std::string& fromAgentId, const std::string& machineId,
+                     const std::string& agentId)>
       handOverTerminal;
   std::function<Future<bool>(const std::string& machineId, const std::string& agentId)> revealPreparedAgent;
   // After a prepared agent opened in a pane: its viewer is no longer

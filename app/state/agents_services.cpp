@@ -157,6 +157,8 @@ AgentsServices::~AgentsServices() { AgentsServices::dispose(); }
 
 void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
+  if (bringAgent_) bringAgent_->dispose();
+  for (auto& [id, essential] : essentials_) essential->dispose();
   messages_.dispose();
   attachments_.dispose();
   // The followers call into this object.
@@ -210,6 +212,17 @@ AgentMessagesHost AgentsServices::messagesHost() {
   h.authWork = [this] { return app_.authWork(); };
   h.showBanner = [this](const std::string& text, bool isError) { app_.showFamilyBanner(text, isError); };
   h.notify = [this] { app_.familyChanged(); };
+  h.foreground = [this] { return &app_.foreground(); };
+  // Outside viewer mode this computer serves the shared tabs.
+  h.viewerDevice = [this] {
+    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+    return m && m->viewer();
+  };
+  h.sharedTabsMachine = [this]() -> std::optional<std::string> {
+    auto* m = dynamic_cast<MachinesState*>(&app_.machinesFamily());
+    if (!m || m->viewer()) return std::nullopt;
+    return m->localMachineId();
+  };
   return h;
 }
 

@@ -24,12 +24,14 @@
 #include "app/state/agent_messages_access.h"
 #include "app/state/agent_profiles.h"
 #include "app/state/attachment_sessions.h"
+#include "app/state/bring_agent_offer.h"
 #include "app/state/corvane_monitor.h"
 #include "app/state/delivery_terminal_session.h"
 #include "app/state/task_delivery.h"
 #include "app/state/agents_state.h"
 #include "app/state/engine_change.h"
 #include "app/state/engine_probes.h"
+#include "app/state/essential_corvane_controller.h"
 #include "app/state/grid_model_pictures.h"
 #include "app/state/session_activity.h"
 #include "app/state/session_list.h"
@@ -102,12 +104,24 @@ class AgentsServices final : public Controller {
   // The essential's agent shows in a workspace tab, or the action machine
   // lists an agent of the entry.
   bool essentialExists(const std::string& entryId) const;
+  // The opener of a built-in entry, made on first use and kept; none for an
+  // id that is not one (agents_services_monitor.cpp).
+  EssentialCorvaneController* essential(const std::string& entryId);
+  EssentialCorvaneController& corvaneMonitor() { return *essential(kCorvaneMonitorId); }
 
   // Share requests ("list", …) on the machine's connection; every reply is
   // recorded in the share status. Fails at once for a machine shared with
   // the user.
   Future<boost::json::object> manageCorvaneShares(std::string machineId, std::string agentId, std::string action,
                                                   boost::json::object extra = {});
+
+  // Offers to bring an agent into a Swarm the user joined as a collaborator
+  // (agents_bring_agent.cpp). Nothing is offered until the Swarm client's
+  // side is bound.
+  Future<void> offerBringAgent(std::string swarmId);
+  void bindBringAgentSwarms(BringAgentSwarms* swarms);
+  // Null until bound.
+  BringAgentOffers* bringAgentOffers() { return bringAgent_.get(); }
 
   // The main screen opens the models window.
   void runLocalModel() { modelsRequests_.add(ModelsWindowRequest{}); }
@@ -155,6 +169,8 @@ class AgentsServices final : public Controller {
   AgentMessagesAccess messages_;
   AttachmentSessions attachments_;
   bool deskWasJoined_ = false;
+  std::unique_ptr<BringAgentOffers> bringAgent_;
+  std::map<std::string, std::unique_ptr<EssentialCorvaneController>> essentials_;
 };
 
 // The services of the state object's agents family; null before it is

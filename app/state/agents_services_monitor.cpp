@@ -40,6 +40,16 @@ bool AgentsServices::essentialExists(const std::string& entryId) const {
   return false;
 }
 
+EssentialCorvaneController* AgentsServices::essential(const std::string& entryId) {
+  if (auto kept = essentials_.find(entryId); kept != essentials_.end()) return kept->second.get();
+  const EssentialCorvane* entry = essentialFor(entryId);
+  if (!entry) return nullptr;
+  auto made = std::make_unique<EssentialCorvaneController>(app_, agents_, *entry);
+  EssentialCorvaneController* opener = made.get();
+  essentials_[entryId] = std::move(made);
+  return opener;
+}
+
 Future<std::optional<std::string>> AgentsServices::handleCorvaneMonitorAction(TerminalPanePtr pane,
                                                                               json::object message) {
   WorkspaceState* w = workspace();

@@ -1,8 +1,11 @@
 #include "app/state/agents_state.h"
 
+#include "app/core/git_worktree.h"
+#include "app/core/local_git_project.h"
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
+#include "app/state/device_passages.h"
 #include "app/state/terminal_pane.h"
 #include "app/state/workspace_state.h"
 
@@ -44,6 +47,32 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.authWork) n_.authWork = [&app] { return app.authWork(); };
   if (!n_.notify) n_.notify = [&app] { app.familyChanged(); };
   if (!n_.showBanner) n_.showBanner = [&app](const std::string& text, bool isError) { app.showFamilyBanner(text, isError); };
+  if (!n_.readLocalGitProject) {
+    n_.readLocalGitProject = [](const std::string& folder, bool refresh) {
+      return readLocalGitProject({}, folder, refresh);
+    };
+  }
+  if (!n_.messagesChanged) {
+    n_.messagesChanged = [this](const json::object& payload) {
+      if (services_) services_->agentMessages().agentMessages().handleEvent(payload);
+    };
+  }
+  if (!localPreparation.prepareGitProject) {
+    localPreparation.prepareGitProject = [](const ProjectFolderRequest& request, std::string base) {
+      return prepareGitProject({}, {.gitFolder = request.gitSource.value_or(""),
+                                    .baseFolder = std::move(base),
+                                    .branchName = request.branchName,
+                                    .branchRef = request.branchRef,
+                                    .existingBranch = request.existingBranch,
+                                    .placeholder = request.placeholder,
+                                    .worktree = request.worktree});
+    };
+  }
+  if (!n_.paneActionHint) {
+    n_.paneActionHint = [&app](const std::string& text) {
+      if (app.screenHooks().paneActionHint) app.screenHooks().paneActionHint(text);
+    };
+  }
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
   if (!n_.appResumed) n_.appResumed = [&app] { return app.inForeground(); };
   if (!n_.workFinished) n_.workFinished = [&app] { app.offerPhoneAfterWork().ignore(); };
@@ -124,6 +153,14 @@ void AgentsState::attach(AppNotifier& app) {
       return std::pair(pane->machineId, *pane->agentId);
     };
   }
+  if (!n_.deviceAnswer) {
+    n_.deviceAnswer = [&app, workspaceOf](const std::string& machineId, const std::string& type,
+                                          const json::object& payload) -> Future<std::optional<json::object>> {
+      WorkspaceState* w = workspaceOf();
+      if (type != "dial_selection" || !w) return Future<std::optional<json::object>>::ready(std::nullopt);
+      return answerDevicePassage(*w, [&app] { return app.inForeground(); }, machineId, payload);
+    };
+  }
   if (!n_.selectedMachineId) {
     n_.selectedMachineId = [workspaceOf]() -> std::optional<std::string> {
       WorkspaceState* w = workspaceOf();
@@ -145,6 +182,24 @@ void AgentsState::attach(AppNotifier& app) {
     n_.closeAgentPanes = [workspaceOf](const std::string& machineId, const std::string& agentId) {
       WorkspaceState* w = workspaceOf();
       return w ? w->closeAgentPanes(machineId, agentId) : readyVoid();
+    };
+  }
+  if (!n_.syncViewerPane) {
+    n_.syncViewerPane = [workspaceOf](const std::string& machineId, const std::string& agentId) {
+      if (WorkspaceState* w = workspaceOf()) w->syncViewerPane(machineId, agentId);
+    };
+  }
+  if (!n_.handOverViews) {
+    n_.handOverViews = [workspaceOf](const std::string& machineId, const std::string& agentId,
+                                     const std::string& successor) {
+      WorkspaceState* w = workspaceOf();
+      return w ? w->handOverViews(machineId, agentId, successor) : readyVoid();
+    };
+  }
+  if (!n_.handOverTerminal) {
+    n_.handOverTerminal = [workspaceOf](const std::string& fromMachineId, const std::string& fromAgentId,
+                                        const std::string& machineId, const std::string& agentId) {
+      if (WorkspaceState* w = workspaceOf()) w->handoffTerminalPane(fromMachineId, fromAgentId, machineId, agentId).ignore();
     };
   }
   if (!n_.placeAgentPane) {

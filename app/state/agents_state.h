@@ -154,11 +154,21 @@ class AgentsState final : public Controller, public AgentsFamily {
     std::optional<std::string> swarmId = std::nullopt;
     std::optional<std::string> swarmRole = std::nullopt;
     std::optional<std::string> swarmSkillMode = std::nullopt;
+    // How the project folder is made; its fields join the payload.
+    std::optional<ProjectFolderRequest> projectFolder = std::nullopt;
   };
   Future<std::optional<std::string>> createAgent(CreateAgentArgs args);
   // Runs or joins the attempt with this payload.
   Future<std::optional<std::string>> create(std::string machineId, json::object payload,
-                                            std::shared_ptr<AgentCreationAttempt> attempt);
+                                            std::shared_ptr<AgentCreationAttempt> attempt,
+                                            std::optional<ProjectFolderRequest> projectFolder = std::nullopt);
+  // Prepares the request's folder on this computer (agents_project_folders.cpp).
+  Future<std::string> prepareLocalProjectFolder(const ProjectFolderRequest& request, std::string label);
+  std::string rememberClonedVia(const std::string& folder, const std::string& alias);
+  // What local preparations reach; tests give their own.
+  LocalProjectPreparation localPreparation;
+  // Removes a worktree prepared for a cancelled creation; true when removed.
+  std::function<Future<bool>(std::string folder, bool existingBranch)> discardWorktree;
   const std::set<std::shared_ptr<AgentCreationAttempt>>& openCreations() const { return openCreations_; }
   std::optional<std::string> firstMessage(const std::string& machineId, const std::string& agentId) const;
   // What the creation asks of the engine table; none known when empty.
@@ -265,6 +275,15 @@ class AgentsState final : public Controller, public AgentsFamily {
   // computer ({"error": "PROJECT_UNAVAILABLE"} for a missing folder), else
   // asked of the machine; {"error": "UNAVAILABLE"} when it cannot be.
   Future<json::object> readGitProject(std::string machineId, std::string path, bool refresh = false);
+  // Where routed new work starts in a folder: for a git folder (its main
+  // checkout when it is a linked worktree) a request for a placeholder
+  // branch, in a worktree when the project has commits; none when the
+  // folder cannot be read.
+  struct WorkFolder {
+    std::string folder;
+    std::optional<ProjectFolderRequest> request;
+  };
+  Future<std::optional<WorkFolder>> newWorkFolder(std::string machineId, std::string folder);
   // The reply, or {"status": "unavailable"} when refused, failed, or no
   // longer about the agent's conversation (or, for a pull request, its
   // project).
@@ -348,9 +367,18 @@ class AgentsState final : public Controller, public AgentsFamily {
                                                          std::function<Future<std::optional<std::string>>()> ask);
   Future<std::optional<std::string>> createAgentWithReceipt(std::shared_ptr<AgentCreationAttempt> attempt);
   std::optional<std::string> readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
-                                                const std::string& machine, bool& created);
+                                                const std::string& machine, bool& created, bool& retryGenerated);
   std::optional<std::string> creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
-                                            const std::string& machine);
+                                            const std::string& machine, bool& retryGenerated);
+  // The folder on this computer before the first request; a text completes
+  // the attempt, none goes on with `payload` changed to the prepared folder.
+  Future<std::optional<std::string>> prepareCreationFolder(std::shared_ptr<AgentCreationAttempt> attempt,
+                                                           std::shared_ptr<AgentMachineState> state,
+                                                           json::object& payload, const std::string& machine);
+  bool generatedRetryAllowed(const AgentCreationAttempt& attempt) const;
+  Future<std::optional<std::string>> retryGeneratedProject(std::shared_ptr<AgentCreationAttempt> attempt);
+  Future<void> discardCancelledWorktree(std::shared_ptr<AgentCreationAttempt> attempt);
+  std::map<std::string, std::string> clonedViaByFolder_;
 
   // restart
   Future<RestartAgentResult> runAgentRestart(std::string machineId, std::string agentId,

@@ -142,8 +142,9 @@ class AgentsFixture : public ::testing::Test {
       record("answer " + type + " " + m);
       return Future<std::optional<json::object>>::ready(std::nullopt);
     };
-    n.handOverTerminal = [record](const std::string& from, const std::string& m, const std::string& a) {
-      record("hand over " + from + " to " + m + "/" + a);
+    n.handOverTerminal = [record](const std::string& fromMachine, const std::string& from, const std::string& m,
+                                  const std::string& a) {
+      record("hand over " + fromMachine + "/" + from + " to " + m + "/" + a);
     };
     n.attachPendingPanes = [record](const std::string& m) { record("attach " + m); };
     n.detachAgentSessions = [this, record](const std::string& m, const std::string& a) {

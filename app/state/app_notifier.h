@@ -56,6 +56,7 @@
 namespace corvane {
 
 class BringAgentOffers;
+class EssentialCorvaneController;
 class SuperTabClient;
 struct SuperTabClientHooks;
 class SwarmJoinSeen;
@@ -319,6 +320,12 @@ class AppNotifier final : public Controller {
   std::shared_ptr<SwarmJoinAccountRequest> joinAccountRequest() const;
   // Adds a join request for the user and waits at most 900 s for its answer.
   Future<std::optional<bool>> askJoinAccount(std::string tabId, std::string name, std::string accountId);
+  // Offers to bring an agent into a Swarm the user joined as a
+  // collaborator, once per check (agents_bring_agent.cpp).
+  Future<void> offerBringAgent(std::string swarmId);
+  // The opener of a built-in entry ("ombrix/memories", the monitor); null
+  // for another id (agents_bring_agent.cpp).
+  EssentialCorvaneController* essential(const std::string& entryId);
 
   // ---- the Swarm client's side (app_notifier_swarm.cpp) ----
   // Sets the saved-view store (files under `viewsFolder`) and the chat

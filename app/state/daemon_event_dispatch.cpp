@@ -296,7 +296,7 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
     auto from = jsonNonEmpty(payload, "fromAgentId");
     auto machine = jsonNonEmpty(payload, "machineId");
     auto agentId = jsonNonEmpty(payload, "agentId");
-    if (own && from && machine && agentId && n_.handOverTerminal) n_.handOverTerminal(*from, *machine, *agentId);
+    if (own && from && machine && agentId && n_.handOverTerminal) n_.handOverTerminal(machineId, *from, *machine, *agentId);
     co_return true;
   }
   if (type == "node_status") {

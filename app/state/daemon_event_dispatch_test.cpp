@@ -46,7 +46,7 @@ TEST_F(DaemonEventDispatchTest, RoutesEachTypeByOrigin) {
       {"dial_swarm", {{"swarmId", "swarm-2"}}, "own", {"device dial_swarm own"}, true},
       {"dial_swarm", {{"swarmId", "swarm-2"}}, "remote", {}, true},
       {"remote_terminal_handoff", {{"fromAgentId", "a1"}, {"machineId", "own"}, {"agentId", "a2"}}, "own",
-       {"hand over a1 to own/a2"}, true},
+       {"hand over own/a1 to own/a2"}, true},
       {"remote_terminal_handoff", {{"fromAgentId", "a1"}, {"machineId", "own"}, {"agentId", "a2"}}, "remote", {}, true},
       {"device_key_added", {{"pub", "k"}, {"kind", "viewer"}}, "own", {"device device_key_added own"}, true},
       {"device_key_added", {{"pub", "k"}, {"kind", "viewer"}}, "remote", {}, true},

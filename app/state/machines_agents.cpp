@@ -110,6 +110,8 @@ void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
     take(h->swarmServerAvailable, hooks.swarmServerAvailable);
     take(h->sharedTabsChanged, hooks.sharedTabsChanged);
     take(h->syncTrustGroup, hooks.syncTrustGroup);
+    take(h->paneMachineIds, hooks.paneMachineIds);
+    take(h->strandedGuestMachineId, hooks.strandedGuestMachineId);
   }
 }
 

@@ -171,6 +171,7 @@ TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
   AgentsLoopback t;
   json::object monitor = listedAgent("mon", "Corvane Monitor");
   monitor["wyl"] = "ombrix/corvane-monitor";
+  monitor["viewerUrl"] = "http://127.0.0.1:8123/";
   t.host.setAgents({monitor, listedAgent("a1", "Worker")});
   t.f.make();
   t.f.app->bootstrap().ignore();
@@ -188,7 +189,10 @@ TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
     return acting.value();
   };
   EXPECT_EQ(act({{"action", "assistant"}}), "This monitor is no longer active.");  // not in the active tab
-  t.workspace().activeSwarm().panes.push_back(web);
+  // The monitor's page opened beside it.
+  ASSERT_TRUE(t.workspace().viewerPaneShown("m-local", "mon"));
+  web = t.workspace().activeSwarm().panes.front();
+  ASSERT_EQ(web->kind, PaneKind::web);
   TerminalPanePtr assistant = t.workspace().paneOfAgent("m-local", "mon");
   ASSERT_NE(assistant, nullptr);
   t.workspace().activeSwarm().zoomedPaneId = web->id;
@@ -216,6 +220,60 @@ TEST(MachinesAgentsLoopback, MonitorActionsFocusTheAssistantAndOpenSessions) {
   }
   EXPECT_NE(t.workspace().paneOfAgent("m-local", "a1"), nullptr);  // opened in a tab of its own
   EXPECT_NE(t.workspace().activeSwarm().id, t.workspace().swarms().front()->id);
+
+  std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_TRUE(t.waitFor([&] { return closing->isComplete(); }));
+}
+
+TEST(MachinesAgentsLoopback, EssentialsOpenTheirAgentInATabOfTheirOwn) {
+  AgentsLoopback t;
+  json::object monitor = listedAgent("mon", "Corvane Monitor");
+  monitor["wyl"] = "ombrix/corvane-monitor";
+  t.host.setAgents({monitor, listedAgent("a1", "Worker")});
+  t.requests->setReply("wyl_list", json::object{{"wyl", json::array{json::object{{"id", "ombrix/memories"},
+                                                                               {"name", "Memories"},
+                                                                               {"engine", "codex"},
+                                                                               {"installed", true}}}}});
+  t.f.make();
+  t.f.app->bootstrap().ignore();
+  ASSERT_TRUE(t.waitFor([&] { return t.f.agents->agent("m-local", "mon") != nullptr; }));
+  TempDir home;
+  FakeEnvironment environment{{{"HOME", home.path()}}};
+  t.f.agents->localPreparation.environment = &environment;
+  AppNotifier& app = *t.f.app;
+  EXPECT_EQ(app.essential("ombrix/unknown"), nullptr);
+  EssentialCorvaneController* opener = app.essential(kCorvaneMonitorId);
+  ASSERT_NE(opener, nullptr);
+  EXPECT_EQ(opener, &t.f.agents->services()->corvaneMonitor());
+  auto open = [&](EssentialCorvaneController* o) {
+    auto opening = o->open();
+    EXPECT_TRUE(t.waitFor([&] { return opening.isComplete(); }));
+    return opening.value();
+  };
+
+  EXPECT_EQ(open(opener), std::nullopt);
+  ASSERT_NE(t.workspace().paneOfAgent("m-local", "mon"), nullptr);
+  EXPECT_EQ(t.workspace().activeSwarm().name, "Corvane Monitor");
+  // Shown already: its tab is selected, nothing new is made.
+  const std::size_t tabs = t.workspace().swarms().size();
+  t.workspace().selectSwarm(t.workspace().swarms().front()->id);
+  EXPECT_EQ(open(opener), std::nullopt);
+  EXPECT_EQ(t.workspace().swarms().size(), tabs);
+  EXPECT_EQ(t.workspace().activeSwarm().name, "Corvane Monitor");
+
+  // Memories has no agent yet: it is created with the entry's engine, in a
+  // generated folder prepared here, without its first message (not opencode).
+  EXPECT_EQ(open(app.essential("ombrix/memories")), std::nullopt);
+  auto creates = t.host.requests("agent_create");
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].at("engine"), "codex");
+  EXPECT_EQ(creates[0].at("wyl"), "ombrix/memories");
+  EXPECT_EQ(creates[0].at("name"), "Memories");
+  EXPECT_FALSE(creates[0].contains("prompt"));
+  const std::string cwd(creates[0].at("cwd").as_string());
+  EXPECT_TRUE(cwd.starts_with(home / "corvanes/memories-")) << cwd;
+  EXPECT_EQ(t.workspace().activeSwarm().name, "Memories");
 
   std::optional<Future<void>> closing = t.f.machines->takePoolAndForgetMachines();
   ASSERT_TRUE(closing.has_value());

@@ -85,12 +85,7 @@ void MachinesState::startDaemonSupervision() {
   daemonSupervision_ = deps_.daemon->startSupervising(std::move(cb));
 }
 
-void MachinesState::onDaemonProjects(const LocalCliEndpoint& endpoint) {
-  followDaemonAccount(endpoint);
-  for (const MachineStateRef& s : table()) {
-    if (s->isThisComputer) healLocalMachine(s, "daemon ready", endpoint);
-  }
-}
+void MachinesState::onDaemonProjects(const LocalCliEndpoint& endpoint) { updateLocalProjectSnapshot(endpoint); }
 
 void MachinesState::applyLocalTransport(MachineState& state, const std::optional<LocalCliEndpoint>& endpoint,
                                         const std::optional<std::string>& computerId) {

@@ -47,6 +47,7 @@
 #include "app/auth/peer_link_client.h"
 #include "app/core/corvane_cli_runner.h"
 #include "app/core/guest_folders.h"
+#include "app/core/local_git_projects.h"
 #include "app/core/provider_usage.h"
 #include "app/core/sleep_aware.h"
 #include "app/device_log/dev_log_history.h"
@@ -578,6 +579,11 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   Future<void> followLocalMachineId(int64_t epoch);
   void followDaemonAccount(const LocalCliEndpoint& endpoint);
   void onDaemonProjects(const LocalCliEndpoint& endpoint);
+  // The local daemon's project folders and their git facts
+  // (machines_local_projects.cpp).
+  void updateLocalProjectSnapshot(const LocalCliEndpoint& endpoint);
+  void applyLocalGitProjects();
+  LocalGitProjects& localGitProjects();
   void logLocalMachine(const MachineState& state, const std::string& text);
   void noteLocalPollMiss(const MachineState& state, const std::string& reason);
 
@@ -704,6 +710,8 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
 
   // This computer's daemon.
   std::optional<LocalCliEndpoint> localEndpoint_;
+  std::unique_ptr<InotifyFolderWatcher> gitWatcher_;
+  std::unique_ptr<LocalGitProjects> localGitProjects_;
   bool daemonNotReady_ = false;
   Timer daemonSupervision_;
   bool supervising_ = false;

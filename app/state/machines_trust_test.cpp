@@ -434,3 +434,65 @@ TEST(MachineOffline, AWakingModelIsFollowedEveryFiveSecondsForAMinute) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(LocalProjectSnapshot, TheDaemonsFoldersGetTheirGitFactsHere) {
+  TempDir dir;
+  LocalFileSystem& fs = LocalFileSystem::instance();
+  const std::string repo = dir / "shop";
+  fs.createDirectories(repo + "/.git");
+  fs.writeFile(repo + "/.git/HEAD", "ref: refs/heads/main\n");
+  fs.writeFile(repo + "/.git/config", "[remote \"origin\"]\n\turl = git@github.com:ada/shop.git\n");
+  MachinesFixture f;
+  f.service->fail(500);  // this computer stands in, served by its daemon
+  AppNotifier& app = f.started();
+  int told = 0;
+  app.addListener([&] { ++told; });
+  LocalCliEndpoint report = f.daemon->endpoint;
+  report.projects["a1"].name = "shop";
+  report.projects["a1"].cwd = repo;
+  report.projects["a2"].name = "plain";
+  report.projects["a2"].cwd = dir.path();
+  f.daemon->callbacks.onProjects(report);
+  f.loop.runUntilIdle();
+  const MachineState& local = f.state("m-local");
+  ASSERT_TRUE(local.localProjects.contains("a1"));
+  EXPECT_EQ(local.localProjects.at("a1").branch, "main");
+  EXPECT_EQ(local.localProjects.at("a1").remote, "github.com/ada/shop");
+  EXPECT_FALSE(local.localProjects.contains("a2"));  // no git there
+  EXPECT_EQ(local.projectOf("a1")->root, repo);
+  EXPECT_GT(told, 0);
+  // The same report with the same git facts tells nobody.
+  told = 0;
+  f.daemon->callbacks.onProjects(report);
+  f.loop.runUntilIdle();
+  EXPECT_EQ(told, 0);
+}
+
+TEST(LocalProjectSnapshot, DiscoveryTurningReadyReloadsTheMachineOnce) {
+  MachinesFixture f;
+  f.service->fail(500);
+  f.started();
+  f.pool->conn("m-local")->becomeReady();
+  f.loop.runUntilIdle();
+  LocalCliEndpoint report = f.daemon->endpoint;
+  report.discovering = true;
+  f.daemon->callbacks.onProjects(report);
+  f.loop.runUntilIdle();
+  auto lists = [&] {
+    std::size_t n = 0;
+    for (const auto& r : f.pool->conn("m-local")->requests) n += r.type == "agents_list";
+    return n;
+  };
+  const std::size_t before = lists();
+  report.discovering = false;
+  f.daemon->callbacks.onProjects(report);
+  f.daemon->callbacks.onProjects(report);
+  f.loop.runUntilIdle();
+  EXPECT_EQ(lists(), before + 1);
+}
+
+}  // namespace
+}  // namespace corvane

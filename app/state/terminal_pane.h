@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/machine.h"
 #include "app/state/pane_arrangement.h"
 #include "ui/foundation/future.h"
 
@@ -42,6 +43,9 @@ struct TerminalPane {
   std::optional<std::string> inputContext;
   bool watchOnly = false;
   std::shared_ptr<TerminalSession> session;
+  // For an agent on a machine another account shares with the user: its
+  // shared record and the owner's name (no terminal is opened).
+  std::optional<SharedCorvane> sharedCorvane;
   std::optional<std::string> sharedOwnerName;
   std::optional<double> fixedWidth;
   // Asked before the pane or its tab closes; false keeps it open.

@@ -60,6 +60,15 @@ TEST(CloseRequestTest, APaneClosesAfterTheReviewOfTheSessionsItLeaves) {
       {"agent already stopped", [](CloseRig& r) { r.rig.host.agents[{"m1", "a2"}].status = "stopped"; }, 0, {"a1"}},
       {"agent cannot close", [](CloseRig& r) { r.rig.host.agents[{"m1", "a2"}].closeSupported = false; }, 0, {"a1"}},
       {"no terminal", [](CloseRig& r) { r.rig.host.agents[{"m1", "a2"}].terminalAvailable = false; }, 0, {"a1"}},
+      {"the built-in monitor", [](CloseRig& r) { r.rig.host.agents[{"m1", "a2"}].wyl = "ombrix/corvane-monitor"; }, 0,
+       {"a1"}},
+      {"leads a Swarm project",
+       [](CloseRig& r) {
+         r.w.setLeadProtection([](const std::string& machineId, const std::string& agentId) {
+           return machineId == "m1" && agentId == "a2" ? std::optional<std::string>("Leads Build") : std::nullopt;
+         });
+       },
+       0, {"a1"}},
       {"machine shared from another account",
        [](CloseRig& r) { r.rig.host.terminalMachines["m1"].sharedWithUser = true; }, 0, {"a1"}},
       {"also shown in another tab",

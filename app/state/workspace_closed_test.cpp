@@ -159,5 +159,54 @@ TEST_F(ClosedWorkTest, ADevicesTabStaysClosedOnAViewerDevice) {
   EXPECT_EQ(w.closedHistory().size(), 1u);
 }
 
+TEST_F(ClosedWorkTest, AReopenedStoppedAgentIsResumedAndClaimsItsTerminal) {
+  for (const char* a : {"a1", "a2"}) rig.place("m", a);  // no terminals yet
+  TerminalPanePtr pane = w.activeSwarm().panes[0];
+  close(pane->id);
+  rig.host.agents[{"m", "a1"}].status = "stopped";
+  rig.host.agents[{"m", "a2"}].status = "stopped";  // open elsewhere: not reopened, not resumed
+
+  ASSERT_TRUE(w.reopenClosed());
+  loop.runUntilIdle();
+  ASSERT_EQ(rig.host.resumes, (std::vector<std::pair<std::string, std::string>>{{"m", "a1"}}));
+  pane = w.activeSwarm().panes[0];
+  ASSERT_EQ(pane->agentId, std::optional<std::string>("a1"));
+  rig.host.giveTerminals("m", false);
+  EXPECT_FALSE(pane->session);  // waits for the resume
+  rig.host.resumeAnswers[0]->complete(ResumeOutcome{});
+  loop.runUntilIdle();
+  ASSERT_TRUE(pane->session);
+  EXPECT_FALSE(pane->claimOnAttach);
+
+  // A pane whose session is still open keeps the claim for its next attach.
+  w.openSavedPane(pane->id).ignore();
+  rig.host.resumeAnswers.at(1)->complete(ResumeOutcome{});
+  loop.runUntilIdle();
+  EXPECT_TRUE(pane->claimOnAttach);
+}
+
+TEST_F(ClosedWorkTest, AFailedResumeShowsItsTextAndALateOneIsDropped) {
+  for (const char* a : {"a1", "a2"}) rig.place("m", a);
+  close(w.activeSwarm().panes[0]->id);
+  rig.host.agents[{"m", "a1"}].status = "stopped";
+  ASSERT_TRUE(w.reopenClosed());
+  loop.runUntilIdle();
+  rig.host.resumeAnswers.at(0)->complete(ResumeOutcome{"The machine is offline.", false});
+  loop.runUntilIdle();
+  EXPECT_EQ(w.workspaceBanner(), std::optional<std::string>("The machine is offline."));
+  EXPECT_FALSE(w.workspaceBannerRetry());
+  EXPECT_EQ(agentsOf(w.activeSwarm()), (std::vector<std::string>{"a1", "a2"}));  // the pane stays
+
+  w.dismissBanner();
+  TerminalPanePtr pane = w.activeSwarm().panes[0];
+  w.openSavedPane(pane->id).ignore();
+  loop.runUntilIdle();
+  ++rig.host.epochValue;  // signed out meanwhile
+  rig.host.resumeAnswers.at(1)->complete(ResumeOutcome{"Too late.", true});
+  loop.runUntilIdle();
+  EXPECT_FALSE(w.workspaceBanner());
+  EXPECT_FALSE(pane->claimOnAttach);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -9,12 +9,16 @@
 
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/core/machine.h"
 #include "app/terminal/terminal_binary.h"
+#include "ui/foundation/clock.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -37,6 +41,22 @@ struct PaneMachineFacts {
   bool localEndpointKnown = false;
   bool sharedWithUser = false;    // another account's machine
   std::optional<std::string> ownerName;
+  std::vector<SharedCorvane> shares;  // its shared agents, for another account's machine
+};
+
+// The outcome of resuming a stopped agent: none on success, else the text
+// to show and whether retrying may help.
+struct ResumeOutcome {
+  std::optional<std::string> message;
+  bool retryable = true;
+};
+
+// One machine of the machines rail, in the account's list order.
+struct RailMachine {
+  std::string machineId;
+  bool thisComputer = false;      // this computer, or it carries the local daemon's endpoint
+  bool keptConnected = false;     // the application keeps it connected
+  std::vector<std::string> agentIds;  // in the machine's agent order; empty when its state is missing
 };
 
 class WorkspaceHost {
@@ -74,6 +94,37 @@ class WorkspaceHost {
   virtual void announceAppFocus() {}
   // The user navigated (marks the focused agent seen).
   virtual void noteNavigation() {}
+  // Resumes a stopped agent on its machine (by default nothing to do).
+  virtual Future<ResumeOutcome> resumeAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {
+    return Future<ResumeOutcome>::ready(ResumeOutcome{});
+  }
+  // Waits until the machine lists the agent (reloading its list and looking
+  // again for a while); false when it never does.
+  virtual Future<bool> awaitAgent(const std::string& machineId, const std::string& agentId) {
+    return Future<bool>::ready(agent(machineId, agentId) != nullptr);
+  }
+  // A terminal of the agent was handed to this machine: the machine's link
+  // prompt may show again.
+  virtual void followHandedOverAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {}
+  // The agent is gone from its machine: its record and panes go.
+  virtual Future<void> removeAgent(const std::string& /*machineId*/, const std::string& /*agentId*/) {
+    return readyVoid();
+  }
+  // A daemon request through the machine's connection, only while the
+  // connection pool exists (a signed-in workspace).
+  virtual Future<boost::json::object> daemonRequest(const std::string& /*machineId*/, std::string /*type*/,
+                                                    boost::json::object /*payload*/, Duration /*timeout*/) {
+    return Future<boost::json::object>::failedWith(std::make_exception_ptr(std::runtime_error("No connection.")));
+  }
+  // Whether a viewer's surface may reach the machine now: known, the
+  // user's own, linked, not offline, connected and its connection ready.
+  virtual bool viewerSurfaceReachable(const std::string& /*machineId*/) const { return false; }
+  // A viewer pane opened (counted as ok, or failed when it shows an error).
+  virtual void viewerOpened(bool /*ok*/) {}
+  // The machines whose connection status is connected.
+  virtual std::vector<std::string> connectedMachineIds() const { return {}; }
+  // The account's machines for the machines rail.
+  virtual std::vector<RailMachine> railMachines() const { return {}; }
 
   // ---- terminals ----
   // None: the machine is not known.
@@ -92,6 +143,12 @@ class WorkspaceHost {
   }
   // Forces the machine's connection to redial (at most once per 30 s).
   virtual Future<void> redialMachine(const std::string& /*machineId*/) { return readyVoid(); }
+  // Reads one chunk of a media file on an agent's machine (the daemon's
+  // `agent_read_file` reply; fails with RemoteMediaException); unset: media
+  // files of other machines cannot be read.
+  using MediaChunkReader = std::function<Future<boost::json::object>(
+      std::string machineId, std::string agentId, std::string path, int64_t offset, std::optional<std::string> revision)>;
+  virtual MediaChunkReader mediaChunkReader() { return {}; }
 
   // What stopping a session needs of the machines; none: sessions are not
   // stopped from here.

@@ -9,6 +9,7 @@
 #include "app/core/text_units.h"
 #include "app/state/app_notifier.h"
 #include "app/state/app_session_close_host.h"
+#include "app/state/agents_state.h"
 #include "app/state/machines_state.h"
 #include "app/terminal/terminal_session.h"
 #include "ui/foundation/async.h"
@@ -75,6 +76,7 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
                    !s->needsLink;
     f.sharedWithUser = s->machine.shared;
     f.ownerName = s->machine.ownerName;
+    f.shares = s->machine.shares;
     return f;
   }
   std::optional<TerminalClientDescriptor> terminalClient() const override {
@@ -103,7 +105,91 @@ struct WorkspaceState::AppHost final : WorkspaceHost {
     MachinesState* machines = machinesState();
     return machines ? machines->forceRedial(machineId) : readyVoid();
   }
+  MediaChunkReader mediaChunkReader() override {
+    MachinesState* machines = machinesState();
+    if (!machines) return {};
+    return [machines](std::string machineId, std::string agentId, std::string path, int64_t offset,
+                      std::optional<std::string> revision) {
+      return machines->readRemoteMediaChunk(std::move(machineId), std::move(agentId), std::move(path), offset,
+                                            std::move(revision));
+    };
+  }
   SessionCloseHost* sessionCloseHost() override { return &sessionClose; }
+  Future<ResumeOutcome> resumeAgent(const std::string& machineId, const std::string& agentId) override {
+    MachinesState* machines = machinesState();
+    AgentsState* agents = machines ? machines->agents() : nullptr;
+    if (!agents) return WorkspaceHost::resumeAgent(machineId, agentId);
+    return resumeThrough(*agents, machineId, agentId);
+  }
+  static Future<ResumeOutcome> resumeThrough(AgentsState& agents, std::string machineId, std::string agentId) {
+    auto resuming = agents.resumeAgent(std::move(machineId), std::move(agentId));
+    RestartAgentResult result = co_await resuming;
+    co_return ResumeOutcome{result.message, result.retryable};
+  }
+  Future<bool> awaitAgent(const std::string& machineId, const std::string& agentId) override {
+    MachinesState* machines = machinesState();
+    AgentsState* agents = machines ? machines->agents() : nullptr;
+    return agents ? agents->awaitAgent(machineId, agentId) : WorkspaceHost::awaitAgent(machineId, agentId);
+  }
+  void followHandedOverAgent(const std::string& machineId, const std::string&) override {
+    if (MachinesState* machines = machinesState()) machines->revisitLinkPrompt(machineId);
+  }
+  Future<void> removeAgent(const std::string& machineId, const std::string& agentId) override {
+    MachinesState* machines = machinesState();
+    AgentsState* agents = machines ? machines->agents() : nullptr;
+    std::shared_ptr<AgentMachineState> state = agents ? agents->stateOf(machineId) : nullptr;
+    return state ? agents->removeAgent(std::move(state), agentId) : readyVoid();
+  }
+  Future<json::object> daemonRequest(const std::string& machineId, std::string type, json::object payload,
+                                     Duration timeout) override {
+    MachinesState* machines = machinesState();
+    if (!machines || !machines->pool()) return WorkspaceHost::daemonRequest(machineId, type, payload, timeout);
+    return requestThrough(*machines, machineId, std::move(type), std::move(payload), timeout);
+  }
+  static Future<json::object> requestThrough(MachinesState& machines, std::string machineId, std::string type,
+                                             json::object payload, Duration timeout) {
+    auto opening = machines.openConn(machineId);
+    std::shared_ptr<MachineConn> conn = co_await opening;
+    auto asking = conn->request(type, std::move(payload), timeout);
+    co_return co_await asking;
+  }
+  bool viewerSurfaceReachable(const std::string& machineId) const override {
+    MachinesState* machines = machinesState();
+    MachineStateRef s = machines ? machines->stateOf(machineId) : nullptr;
+    if (!s || s->machine.shared || s->needsLink || s->isOffline() || s->status != ConnectionStatus::connected)
+      return false;
+    std::shared_ptr<MachineConn> c = machines->pool() ? machines->pool()->current(machineId) : nullptr;
+    return c && c->isReady();
+  }
+  void viewerOpened(bool ok) override {
+    ProductMeasurement::Finisher finish = app.productMeasurement().begin(ProductFlow::viewerOpen);
+    if (finish) finish(ok ? ProductOutcome::ok : ProductOutcome::failed);
+  }
+  std::vector<std::string> connectedMachineIds() const override {
+    MachinesState* machines = machinesState();
+    std::vector<std::string> out;
+    if (!machines) return out;
+    for (const Machine& m : app.machinesFamily().machines()) {
+      MachineStateRef s = machines->stateOf(m.machineId);
+      if (s && s->status == ConnectionStatus::connected) out.push_back(m.machineId);
+    }
+    return out;
+  }
+  std::vector<RailMachine> railMachines() const override {
+    MachinesState* machines = machinesState();
+    std::vector<RailMachine> out;
+    for (const Machine& m : app.machinesFamily().machines()) {
+      RailMachine& row = out.emplace_back();
+      row.machineId = m.machineId;
+      MachineStateRef s = machines ? machines->stateOf(m.machineId) : nullptr;
+      row.thisComputer = s && s->local();
+      row.keptConnected = machines && machines->pool() && machines->pool()->current(m.machineId);
+      if (s) {
+        for (const Agent& a : s->agents()) row.agentIds.push_back(a.id);
+      }
+    }
+    return out;
+  }
 
   std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override {
     MachinesState* machines = machinesState();
@@ -178,6 +264,15 @@ void WorkspaceState::attach(AppNotifier& app) {
           return out;
         },
         std::vector<MachinePaneSession>{});
+    hooks.machineConnected = lifetime_.guard([this](const std::string& machineId) { announceTerminalTheme(machineId); });
+    hooks.paneMachineIds = lifetime_.guard([this] { return paneMachineIds(); }, std::vector<std::string>{});
+    hooks.strandedGuestMachineId = lifetime_.guard(
+        [this, machines]() -> std::optional<std::string> {
+          MachineStateRef local = machines->localMachineState();
+          if (!local) return std::nullopt;
+          return strandedGuestTiles(local->machine.machineId, local->machine.computerId);
+        },
+        std::optional<std::string>{});
     machines->attachWorkspace(hooks);
   }
 }
@@ -403,7 +498,7 @@ void WorkspaceState::selectSwarm(const std::string& id, bool attachPending) {
   activeSwarmId_ = id;
   railFocused_ = false;
   tabStripHold_.reset();
-  host().noteNavigation();
+  noteNavigation();
   followFocusedMachine();
   persistLayout();
   host().announceAppFocus();
@@ -452,7 +547,7 @@ bool WorkspaceState::tabStripFocused() const {
 void WorkspaceState::focusFromTabStrip() {
   if (!tabStripFocused()) return;
   tabStripHold_.reset();
-  host().noteNavigation();
+  noteNavigation();
   ++focusRequest_;
   notify();
 }
@@ -520,6 +615,7 @@ Future<void> WorkspaceState::seedSwarm(std::string name, std::vector<SeedMember>
 }
 
 Future<void> WorkspaceState::closeAgentPanes(std::string machineId, std::string agentId) {
+  forgetDismissedViewer(machineId, agentId);
   std::vector<SwarmPtr> touched;
   std::vector<TerminalPanePtr> removed;
   for (const SwarmPtr& tab : swarms_) {

@@ -24,6 +24,7 @@
 
 #include "app/core/agent.h"
 #include "app/state/desk_sync.h"
+#include "app/state/finder_roots.h"
 #include "app/state/pane_attach.h"
 #include "app/state/pane_layout_store.h"
 #include "app/state/session_close.h"
@@ -84,6 +85,23 @@ using SessionCloseReview = std::function<Future<bool>(
     std::function<bool(const std::string& machineId, const std::string& agentId)> canStop)>;
 
 inline constexpr char kCloseUnsafeBanner[] = "Could not close this session safely. Check its state and try again.";
+
+// One row of the machines rail: a machine's own row (no agent) or one of
+// its agents.
+struct RailRow {
+  std::string machineId;
+  std::optional<std::string> agentId;
+  bool operator==(const RailRow&) const = default;
+};
+
+// A terminal screen's ground and text colours, as 0xRRGGBB.
+struct TerminalColours {
+  uint32_t background = 0;
+  uint32_t foreground = 0;
+};
+// The `theme_set` payload: `background` and `foreground` as "#" and six
+// lower-case hex digits.
+boost::json::object terminalThemeColours(const TerminalColours& colours);
 
 // Taken when keyboard focus went to the tab strip.
 struct TabStripHold {
@@ -208,6 +226,49 @@ class WorkspaceState final : public WorkspaceFamily {
   // tab closes whole, else the agent is remembered for reopening.
   Future<void> closePane(int paneId, std::optional<std::string> swarmId = std::nullopt);
 
+  // ---- viewers (workspace_state_viewers.cpp) ----
+  // Brings the agent's viewer panes in every tab in line with its record
+  // (its viewerUrl, else viewerError); saves when anything changed, which
+  // it answers. The caller tells the observers.
+  bool syncViewerPane(const std::string& machineId, const std::string& agentId);
+  static std::string viewerKey(const std::string& machineId, const std::string& agentId) {
+    return machineId + "/" + agentId;
+  }
+  // Viewer key to the page (or error) showing when the user closed it.
+  const std::map<std::string, std::string>& dismissedViewers() const { return dismissedViewers_; }
+  void forgetDismissedViewer(const std::string& machineId, const std::string& agentId) {
+    dismissedViewers_.erase(viewerKey(machineId, agentId));
+  }
+  bool viewerPaneShown(const std::string& machineId, const std::string& agentId) const;
+  void showCorvaneViewer(const std::string& machineId, const std::string& agentId);
+  // Closes the agent's viewer in the active tab, or brings it back.
+  Future<void> toggleViewerPane(std::string machineId, std::string agentId);
+  // One request of a viewer's interactive surface to the agent's machine
+  // (`viewer_surface`, 25 s); the reply's payload.
+  Future<boost::json::object> viewerSurface(std::string machineId, std::string agentId, boost::json::object payload);
+
+  // ---- finder panes ----
+  // The finder folders chosen per agent (made on first use over the layout
+  // store's document).
+  FinderRoots& finderRoots();
+  // Adds the agent's finder pane to each tab showing the agent that lacks
+  // one (its folder chosen); whether it added any. Neither saves nor tells.
+  bool syncFinderPane(const std::string& machineId, const std::string& agentId);
+  // Remembers the agent's finder folder and opens its finder pane; none on
+  // success, else the text to show.
+  std::optional<std::string> openFinderBeside(const std::string& machineId, const std::string& agentId,
+                                              const std::string& root);
+
+  // ---- companions (workspace_state_companions.cpp) ----
+  // Adds the companion pane (and an empty terminal pane) to the Companions
+  // tab, or empties the tab; tells the observers, does not save.
+  void syncCompanionViewer(bool show, const std::optional<std::string>& machineId);
+  // Binds the companion pane to its paired agent and shows that agent's
+  // terminal beside it (none: only the binding).
+  Future<void> showCompanionTerminal(std::optional<std::string> machineId, std::optional<std::string> agentId);
+  // Selects the Companions tab; an untouched new tab becomes it, else one is added.
+  void openCompanions();
+
   // ---- desk ----
   // Synchronises the tabs through `service` (which must outlive the state).
   void useDesk(DeskService& service);
@@ -237,6 +298,9 @@ class WorkspaceState final : public WorkspaceFamily {
   // The newest entry when `historyId` is none; false when nothing reopened.
   bool reopenClosed(std::optional<std::string> historyId = std::nullopt);
   void reopenClosedSwarm(const std::string& id);
+  // Resumes the pane's agent when it was stopped, then claims its terminal
+  // (a failure shows in the banner; the pane stays).
+  Future<void> openSavedPane(int paneId);
   void clearClosedWork() override { closedWork_.clear(); }
 
   // ---- splits, resizing, moves beside ----
@@ -273,8 +337,12 @@ class WorkspaceState final : public WorkspaceFamily {
   void leaveRailLayout();
   void focusRail();
   void unfocusRail();
-  // Whether the machines rail has rows to focus (the machines state's rows).
-  std::function<bool()> railHasRows;
+  // This computer's machines first, then the others; each machine's row,
+  // then, for a machine kept connected, one row per agent.
+  std::vector<RailRow> railRows() const;
+  // A pane's terminal view took input focus by itself: focus it as a
+  // device action (the agent is not marked seen, input is not claimed).
+  void focusPaneFromRenderer(int paneId);
 
   // ---- close requests (workspace_state_close_requests.cpp) ----
   // Closes a pane of the active tab as the user asked: its close guards,
@@ -285,12 +353,18 @@ class WorkspaceState final : public WorkspaceFamily {
   // the panes it held when asked.
   Future<void> requestCloseSwarm(std::string id);
   void setSessionCloseReview(SessionCloseReview review) { sessionCloseReview_ = std::move(review); }
+  // Why the agent may not be stopped because it leads a project of a Swarm
+  // (installed by whoever holds the Swarm client); none: it may.
+  using LeadProtection =
+      std::function<std::optional<std::string>(const std::string& machineId, const std::string& agentId)>;
+  void setLeadProtection(LeadProtection protection) { leadProtection_ = std::move(protection); }
   // The agent's session close, for the review; without the host's seam
   // every mode answers "UNSUPPORTED".
   SessionCloseFn prepareSessionClose(const std::string& machineId, const Agent& agent,
                                      std::optional<std::string> changeId = std::nullopt);
-  // Whether closing `closing` in tab `swarmId` may stop the agent: some
-  // closing pane shows it and no other pane does (in this tab or another).
+  // Whether closing `closing` in tab `swarmId` may stop the agent: it leads
+  // no Swarm project, some closing pane shows it and no other pane does (in
+  // this tab or another).
   bool canStop(const std::string& machineId, const std::string& agentId, const std::string& swarmId,
                const std::vector<TerminalPanePtr>& closing, bool wholeTab) const;
   // A close request covering a view of the agent runs.
@@ -330,6 +404,22 @@ class WorkspaceState final : public WorkspaceFamily {
   // A "terminal_" event of the machine, handed to every session of it.
   Future<void> handleTerminalEvent(std::string machineId, boost::json::object frame);
   Future<bool> sendTerminalBinary(const std::string& machineId, TerminalBinaryFrame frame);
+  // The daemon opened the agent's terminal on another machine: its first
+  // pane follows it there, then the old agent goes.
+  Future<void> handoffTerminalPane(std::string fromMachineId, std::string fromAgentId, std::string toMachineId,
+                                   std::string toAgentId);
+  // A deleted agent's successor takes over its panes and tab titles; desk
+  // tabs made only of them take a new desk id.
+  Future<void> handOverViews(std::string machineId, std::string oldAgentId, std::string newAgentId);
+  // The terminal colours sent to machines (`theme_set`), as given by the
+  // screen's palette and terminal theme; none: nothing is sent.
+  void setTerminalThemeColours(std::function<std::optional<TerminalColours>()> colours) {
+    terminalThemeColours_ = std::move(colours);
+  }
+  // Sends the colours to one machine (5 s; a failure is only logged).
+  void announceTerminalTheme(const std::string& machineId);
+  // Sends them to every connected machine (the palette or theme changed).
+  void announceTerminalThemeEverywhere();
   // The focused pane's session on the active tab, or none.
   TerminalSession* activeTerminal() const;
   // A session of no pane (a background delivery); it sees its machine's
@@ -338,6 +428,14 @@ class WorkspaceState final : public WorkspaceFamily {
   void removeBackgroundSession(const TerminalSession& session);
   // How this client names itself to the terminal streams it opens.
   std::optional<TerminalClientDescriptor> terminalClient() const { return host_ ? host().terminalClient() : std::nullopt; }
+  // What the terminal panes need of a machine: its facts (none: unknown)
+  // and the reader of its agents' media files.
+  std::optional<PaneMachineFacts> paneMachine(const std::string& machineId) const {
+    return host_ ? host().paneMachine(machineId) : std::nullopt;
+  }
+  WorkspaceHost::MediaChunkReader mediaChunkReader() const {
+    return host_ ? host().mediaChunkReader() : WorkspaceHost::MediaChunkReader();
+  }
 
   // ---- layout ----
   // The one save point: bookkeeping, then the write (held back by the host
@@ -351,6 +449,17 @@ class WorkspaceState final : public WorkspaceFamily {
   bool storeTabActive() const override;
   void showStoreTab() override;
   void startNewTab() override;
+  // Moves the layout saved under `fromMachineId` to `toMachineId` (with
+  // `dropOthers`, the other machines' panes go) and rebuilds the tabs from
+  // it; re-seats run one after another. False (with a banner when the move
+  // failed) when not re-seated.
+  Future<bool> reseatDesk(std::optional<std::string> fromMachineId, std::string toMachineId) override;
+  Future<bool> reseatDesk(bool dropOthers, std::optional<std::string> fromMachineId, std::string toMachineId,
+                          bool persistCurrent);
+  // Panes left under this computer's own id (`computerId`) when the local
+  // machine has another id and no known machine has that one.
+  std::optional<std::string> strandedGuestTiles(const std::optional<std::string>& machineId,
+                                                const std::optional<std::string>& computerId) const;
   // Clears claimOnAttach on every pane (the launch claim expired).
   void expireLaunchClaim();
 
@@ -364,6 +473,9 @@ class WorkspaceState final : public WorkspaceFamily {
   void appendDefaultTab();
   bool ensureProfileFocus();
   void followFocusedMachine();
+  // A navigation: marks the agent seen and lets the focus claim input,
+  // except during a device action.
+  void noteNavigation();
   void personArranged(Swarm& tab);
   void removeSwarmAt(std::size_t index);
   std::optional<std::size_t> indexOf(const std::string& id) const;
@@ -381,8 +493,16 @@ class WorkspaceState final : public WorkspaceFamily {
   // viewer pane of an agent.
   void rememberClosed(ClosedWork work);
   bool canReopenSwarm(const ClosedSwarm& entry) const;
+  // Starts openSavedPane for each pane whose agent its machine lists as stopped.
+  void openSavedPanes(const std::vector<TerminalPanePtr>& panes);
   std::string takeClosedId() { return "closed-" + std::to_string(closedCounter_++); }
-  void syncViewerPane(const std::string& machineId, const std::string& agentId) { (void)machineId, (void)agentId; }
+  // Selects the tab of a utility kind; an untouched new tab becomes it,
+  // else one is added at the end.
+  void showUtilityTab(const std::string& kind, const std::string& name, bool endNewTabPage);
+  // Takes the pane out of the tab; one no tab holds loses its terminal.
+  void dropFromTab(Swarm& tab, const TerminalPanePtr& pane);
+  // Puts an accompanying pane in front of the agent's own pane at `index`.
+  void insertViewer(Swarm& tab, std::size_t index, TerminalPanePtr pane);
   bool pendingPane(const TerminalPane& pane) const;
 
   Future<void> afterCloseGuards(std::vector<TerminalPanePtr> panes, std::function<Future<void>()> action);
@@ -405,8 +525,12 @@ class WorkspaceState final : public WorkspaceFamily {
   // when it already has one.
   Future<void> attachPlaced(TerminalPanePtr pane, bool activeTab, AttachIntent intent);
 
+  Future<bool> reseatAfterCleanup(bool dropOthers, std::optional<std::string> fromMachineId, bool persistCurrent,
+                                  int64_t epoch, std::string toMachineId);
   bool deskTracks(const Swarm& tab) const { return tab.kind == kCorvaneTabKind && !isDraftSwarm(tab.id); }
   void giveDeskIds();
+  // A fresh desk id; the active tab and drafts follow it.
+  void reidentify(Swarm& tab);
 
   std::unique_ptr<WorkspaceHost> ownedHost_;
   std::unique_ptr<DeskSync> desk_;
@@ -429,6 +553,7 @@ class WorkspaceState final : public WorkspaceFamily {
   bool railFocused_ = false;
   bool railLayout_ = true;
   bool focusClaimsInput_ = true;
+  bool deviceAction_ = false;
   int64_t layoutRevision_ = 0;
   int64_t paneResizeRequests_ = 0;
   int64_t layoutGeneration_ = 0;
@@ -439,6 +564,11 @@ class WorkspaceState final : public WorkspaceFamily {
 
   // Close requests.
   SessionCloseReview sessionCloseReview_;
+  LeadProtection leadProtection_;
+  std::map<std::string, std::string> dismissedViewers_;
+  std::unique_ptr<FinderRoots> finderRoots_;
+  SerialQueue reseats_;
+  std::function<std::optional<TerminalColours>()> terminalThemeColours_;
   bool autoRenameTabs_ = false;
   std::map<std::string, Future<void>> viewCloseRequests_;
   std::map<std::pair<std::string, std::string>, int> closingViews_;

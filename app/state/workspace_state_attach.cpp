@@ -66,6 +66,13 @@ Future<void> WorkspaceState::attachSession(TerminalPanePtr pane, AttachIntent in
   if (!machine) co_return;
   if (machine->sharedWithUser) {
     // The owner's session is shown by the shared-session pane, not a terminal.
+    pane->sharedCorvane.reset();
+    for (const SharedCorvane& share : machine->shares) {
+      if (share.agentId == *pane->agentId) {
+        pane->sharedCorvane = share;
+        break;
+      }
+    }
     pane->sharedOwnerName = machine->ownerName;
     notify();
     co_return;

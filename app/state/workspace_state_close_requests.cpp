@@ -3,11 +3,16 @@
 // and whether a close may stop an agent; and moving a pane to another tab.
 #include <algorithm>
 
+#include <boost/json.hpp>
+
 #include "app/logging/app_log.h"
+#include "app/state/corvane_monitor.h"
 #include "app/state/workspace_state.h"
 #include "app/terminal/terminal_session.h"
 
 namespace corvane {
+
+namespace json = boost::json;
 
 namespace {
 
@@ -112,6 +117,7 @@ bool WorkspaceState::canStop(const std::string& machineId, const std::string& ag
                              const std::vector<TerminalPanePtr>& closing, bool wholeTab) const {
   SwarmPtr tab = swarmById(swarmId);
   if (!tab || tab->kind == kSuperTabKind) return false;
+  if (leadProtection_ && leadProtection_(machineId, agentId)) return false;
   if (wholeTab) {
     if (closing.size() != tab->panes.size()) return false;
     for (const TerminalPanePtr& p : closing) {
@@ -152,6 +158,8 @@ Future<void> WorkspaceState::requestViewClose(std::string key, SwarmPtr tab, std
     std::optional<PaneMachineFacts> machine = host().paneMachine(p->machineId);
     const Agent* agent = host().agent(p->machineId, *p->agentId);
     if (!machine || machine->sharedWithUser || !agent) continue;
+    // The built-in monitor is never stopped this way.
+    if (agent->wyl == kCorvaneMonitorId) continue;
     if (agent->isStopped() || !agent->terminalAvailable || !agent->closeSupported) continue;
     candidates.push_back({p->machineId, *agent});
   }

@@ -33,6 +33,11 @@ Future<void> WorkspaceState::closePane(int paneId, std::optional<std::string> sw
     co_await closing;
     co_return;
   }
+  if (pane->kind == PaneKind::finder && pane->ownerAgentId) finderRoots().forget(pane->machineId, *pane->ownerAgentId);
+  if (pane->kind == PaneKind::web && pane->ownerAgentId && (pane->url || pane->viewerError)) {
+    // The viewer stays closed until its page changes.
+    dismissedViewers_[viewerKey(pane->machineId, *pane->ownerAgentId)] = pane->url ? *pane->url : *pane->viewerError;
+  }
   const bool onlyItsViews = std::all_of(tab->panes.begin(), tab->panes.end(), [&](const TerminalPanePtr& p) {
     return p == pane || (pane->agentId && p->viewsAgent(pane->machineId, pane->agentId));
   });
@@ -216,6 +221,7 @@ bool WorkspaceState::reopenClosed(std::optional<std::string> historyId) {
   settlePins(*tab);
   ++focusRequest_;
   selectSwarm(tab->id);
+  openSavedPanes({pane});
   return true;
 }
 
@@ -292,6 +298,44 @@ void WorkspaceState::reopenClosedSwarm(const std::string& id) {
     ++focusRequest_;
   }
   selectSwarm(tab->id);
+  openSavedPanes(tab->panes);
+}
+
+void WorkspaceState::openSavedPanes(const std::vector<TerminalPanePtr>& panes) {
+  for (const TerminalPanePtr& pane : panes) {
+    if (!pane->showsAgent()) continue;
+    const Agent* agent = host().agent(pane->machineId, *pane->agentId);
+    if (agent && agent->isStopped()) openSavedPane(pane->id).ignore();
+  }
+}
+
+Future<void> WorkspaceState::openSavedPane(int paneId) {
+  TerminalPanePtr pane;
+  for (const TerminalPanePtr& p : allPanes()) {
+    if (p->id == paneId) pane = p;
+  }
+  if (!pane || !pane->showsAgent()) co_return;
+  const std::string machineId = pane->machineId;
+  const std::string agentId = *pane->agentId;
+  const int64_t epoch = host().epoch();
+  auto resuming = lifetime_.guard(host().resumeAgent(machineId, agentId));
+  notify();
+  ResumeOutcome outcome = co_await resuming;
+  if (host().epoch() != epoch || !holdsPane(*pane) || pane->agentId != agentId) co_return;
+  if (outcome.message) {
+    workspaceBanner_ = outcome.message;
+    workspaceBannerRetry_ = outcome.retryable;
+    notify();
+    co_return;
+  }
+  pane->claimOnAttach = true;
+  if (!activeSwarm().holds(*pane)) co_return;
+  // An open session claims the terminal at its next attach.
+  if (pane->session && !paneNeedsAttach(*pane)) co_return;
+  if (!canAttachPane(*pane)) co_return;
+  pane->claimOnAttach = false;
+  auto attaching = lifetime_.guard(reattachPane(pane, AttachIntent::person));
+  co_await attaching;
 }
 
 }  // namespace corvane

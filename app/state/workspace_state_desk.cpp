@@ -100,12 +100,7 @@ void WorkspaceState::freezeDeskLayouts() {
 void WorkspaceState::giveDeskIds() {
   for (const SwarmPtr& tab : swarms_) {
     if (!deskTracks(*tab) || isDeskId(tab->id)) continue;
-    std::string fresh = newDeskId();
-    if (activeSwarmId_ == tab->id) activeSwarmId_ = fresh;
-    for (auto& [draft, origin] : swarmDrafts_) {
-      if (origin == tab->id) origin = fresh;
-    }
-    tab->id = std::move(fresh);
+    reidentify(*tab);
   }
 }
 

@@ -32,6 +32,8 @@ Future<void> WorkspaceState::readPaneLayout(bool claimOnAttach) {
   const int64_t generation = layoutGeneration_;
   const int64_t epoch = host().epoch();
 
+  auto loadingRoots = finderRoots().load();
+  co_await loadingRoots;
   auto loadingProfile = store().loadMachineProfile();
   std::optional<std::string> profile = co_await loadingProfile;
   auto loadingDoc = store().loadSwarms();

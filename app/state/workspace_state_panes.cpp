@@ -207,7 +207,7 @@ bool WorkspaceState::revealAgentView(const std::string& machineId, const std::st
   activeSwarmId_ = target->id;
   railFocused_ = false;
   selectedMachineId_ = machineId;
-  host().noteNavigation();
+  noteNavigation();
   ++focusRequest_;
   persistLayout();
   host().announceAppFocus();
@@ -246,7 +246,7 @@ void WorkspaceState::focusPane(int paneId, bool reveal) {
   if (changed) tab.previousPaneId = tab.focusedPaneId;
   tab.focusedPaneId = paneId;
   followFocusedMachine();
-  host().noteNavigation();
+  noteNavigation();
   if (reveal) ++focusRequest_;
   if (tab.zoomedPaneId) tab.zoomedPaneId = paneId;
   host().announceAppFocus();
@@ -431,9 +431,37 @@ void WorkspaceState::leaveRailLayout() {
 }
 
 void WorkspaceState::focusRail() {
-  if (!railHasRows || !railHasRows()) return;
+  if (railRows().empty()) return;
   railFocused_ = true;
   notify();
+}
+
+std::vector<RailRow> WorkspaceState::railRows() const {
+  std::vector<RailMachine> machines = host_ ? host().railMachines() : std::vector<RailMachine>{};
+  std::stable_partition(machines.begin(), machines.end(), [](const RailMachine& m) { return m.thisComputer; });
+  std::vector<RailRow> rows;
+  for (const RailMachine& m : machines) {
+    rows.push_back({m.machineId, std::nullopt});
+    if (!m.keptConnected) continue;
+    for (const std::string& agentId : m.agentIds) rows.push_back({m.machineId, agentId});
+  }
+  return rows;
+}
+
+void WorkspaceState::noteNavigation() {
+  if (deviceAction_) {
+    focusClaimsInput_ = false;
+    return;
+  }
+  focusClaimsInput_ = true;
+  host().noteNavigation();
+}
+
+void WorkspaceState::focusPaneFromRenderer(int paneId) {
+  if (activeSwarm().focusedPaneId == paneId && !tabStripFocused()) return;
+  deviceAction_ = true;
+  focusPane(paneId);
+  deviceAction_ = false;
 }
 
 void WorkspaceState::unfocusRail() {

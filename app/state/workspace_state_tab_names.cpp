@@ -148,10 +148,13 @@ std::vector<std::pair<std::string, std::string>> WorkspaceState::workspaceTabNam
   std::vector<std::pair<std::string, std::string>> names;
   for (std::size_t i = 0; i < swarms_.size(); ++i) {
     const Swarm& tab = *swarms_[i];
-    std::optional<std::string> windowName;
-    if (autoRenameTabs_ && host_) {
-      if (std::optional<WindowNameRequest> request = windowNameRequest(tab)) windowName = host_->windowNameFor(*request);
-    }
+    // Machines are asked only for tabs whose name can take a window name.
+    const auto windowName = [&]() -> std::optional<std::string> {
+      if (!autoRenameTabs_ || !host_) return std::nullopt;
+      std::optional<WindowNameRequest> request = windowNameRequest(tab);
+      return request ? host_->windowNameFor(*request) : std::nullopt;
+    };
+    std::optional<std::string> asked;
     std::string name;
     if (tab.nameIsCustom || (tab.kind == kSuperTabKind && tab.superTabId)) {
       name = tab.name;
@@ -163,8 +166,8 @@ std::vector<std::pair<std::string, std::string>> WorkspaceState::workspaceTabNam
       name = "Devices";
     } else if (tab.kind == kOrchestratorTabKind && tab.orchestratorId && tab.orchestratorMachineId) {
       name = "orchestrator";
-    } else if (windowName) {
-      name = *windowName;
+    } else if ((asked = windowName())) {
+      name = *asked;
     } else if (traits[i].empty()) {
       name = kNewTabName;
     } else {

@@ -423,7 +423,7 @@ TEST_F(WorkspaceStateTest, TheRailTakesFocusPastTheLeftEdge) {
   rig.place("m", "a1");
   rig.place("m", "a2");
   Swarm& tab = w.activeSwarm();
-  w.railHasRows = [] { return true; };
+  rig.host.rail = {{.machineId = "m", .agentIds = {}}};
   w.focusPane(tab.panes[0]->id);
   w.focusPaneHorizontally(-1);  // no neighbour on the left: the rail
   EXPECT_TRUE(w.railFocused());
@@ -476,6 +476,44 @@ TEST_F(WorkspaceStateTest, AHeldWriteIsOwedButTheBookkeepingRuns) {
   EXPECT_TRUE(rig.host.owedWrite);
   EXPECT_EQ(document.values.count(kSwarmLayoutKey), 0u);
   EXPECT_EQ(rig.host.opened, (std::vector<std::pair<std::string, std::string>>{{"m", "a1"}}));
+}
+
+TEST_F(WorkspaceStateTest, RailRowsPutThisComputerFirstAndListAgentsOfConnectedMachines) {
+  EXPECT_TRUE(w.railRows().empty());
+  w.focusRail();
+  EXPECT_FALSE(w.railFocused());  // no rows: nothing to focus
+  rig.host.rail = {{.machineId = "far", .keptConnected = true, .agentIds = {"f1"}},
+                   {.machineId = "idle", .keptConnected = false, .agentIds = {"i1"}},
+                   {.machineId = "here", .thisComputer = true, .keptConnected = true, .agentIds = {"h2", "h1"}}};
+  const std::vector<RailRow> expected{{"here", std::nullopt}, {"here", "h2"},        {"here", "h1"},
+                                      {"far", std::nullopt},  {"far", "f1"},         {"idle", std::nullopt}};
+  EXPECT_EQ(w.railRows(), expected);
+}
+
+TEST_F(WorkspaceStateTest, ARendererTakingFocusIsADeviceAction) {
+  rig.place("m", "a1");
+  rig.place("m", "a2");
+  Swarm& tab = w.activeSwarm();
+  const int first = tab.panes[0]->id;
+  const int second = tab.panes[1]->id;
+  w.focusPane(first);
+  ASSERT_TRUE(w.focusClaimsInput());
+  const int navigations = rig.host.navigations;
+  const int64_t requests = w.focusRequest();
+  w.focusPaneFromRenderer(second);
+  EXPECT_EQ(tab.focusedPaneId, second);
+  EXPECT_EQ(tab.previousPaneId, first);
+  EXPECT_FALSE(w.focusClaimsInput());
+  EXPECT_EQ(rig.host.navigations, navigations);  // the agent is not marked seen
+  EXPECT_EQ(w.focusRequest(), requests);         // no reveal
+
+  // The focused pane again changes nothing; a person's focus claims input again.
+  const int changes = rig.host.changes;
+  w.focusPaneFromRenderer(second);
+  EXPECT_EQ(rig.host.changes, changes);
+  w.focusPane(first);
+  EXPECT_TRUE(w.focusClaimsInput());
+  EXPECT_EQ(rig.host.navigations, navigations + 1);
 }
 
 }  // namespace

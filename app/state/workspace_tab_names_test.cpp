@@ -137,6 +137,15 @@ TEST_F(TabNamesTest, WindowNamesOnlyWhenTurnedOn) {
   w.renameSwarm(w.activeSwarm().id, "Mine");
   EXPECT_EQ(names(), std::vector<std::string>{"Mine"});
   EXPECT_EQ(rig.host.windowAsks.size(), 1u);
+
+  // Nor for a tab hosting a Swarm, which keeps the Swarm's name.
+  Swarm& hosting = w.activeSwarm();
+  hosting.nameIsCustom = false;
+  hosting.kind = kSuperTabKind;
+  hosting.superTabId = "0123456789abcdef01234567";
+  hosting.name = "Team";
+  EXPECT_EQ(names(), std::vector<std::string>{"Team"});
+  EXPECT_EQ(rig.host.windowAsks.size(), 1u);
 }
 
 TEST_F(TabNamesTest, RenamingAutomatically) {

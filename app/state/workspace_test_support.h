@@ -39,6 +39,29 @@ class FakeWorkspaceHost final : public WorkspaceHost {
     return it == agents.end() ? nullptr : &it->second;
   }
   bool viewerDevice() const override { return viewer; }
+  void noteNavigation() override { ++navigations; }
+  Future<ResumeOutcome> resumeAgent(const std::string& machineId, const std::string& agentId) override {
+    resumes.emplace_back(machineId, agentId);
+    return resumeAnswers.emplace_back(std::make_shared<Completer<ResumeOutcome>>())->future();
+  }
+  std::vector<RailMachine> railMachines() const override { return rail; }
+  Future<boost::json::object> daemonRequest(const std::string& machineId, std::string type,
+                                            boost::json::object payload, Duration) override {
+    daemonRequests.push_back({machineId, type, payload});
+    if (failingMachines.count(machineId))
+      return Future<boost::json::object>::failedWith(std::make_exception_ptr(std::runtime_error("offline")));
+    return Future<boost::json::object>::ready(boost::json::object{});
+  }
+  std::vector<std::string> connectedMachineIds() const override { return connected; }
+  bool viewerSurfaceReachable(const std::string& machineId) const override { return reachable.count(machineId) != 0; }
+  void viewerOpened(bool ok) override { viewerOpens.push_back(ok); }
+  void followHandedOverAgent(const std::string& machineId, const std::string& agentId) override {
+    followed.emplace_back(machineId, agentId);
+  }
+  Future<void> removeAgent(const std::string& machineId, const std::string& agentId) override {
+    removed.emplace_back(machineId, agentId);
+    return readyVoid();
+  }
   bool autobalanceSplits() const override { return autobalance; }
   bool keepsPendingAgent(const std::string&, const std::string& agentId) const override {
     return pendingAgents.count(agentId) != 0;
@@ -120,6 +143,22 @@ class FakeWorkspaceHost final : public WorkspaceHost {
   SessionCloseHost* sessionClose = nullptr;
   std::map<std::string, std::string> windowNames;  // machine id to the name it gives
   std::vector<WindowNameRequest> windowAsks;
+  int navigations = 0;
+  struct Request {
+    std::string machineId;
+    std::string type;
+    boost::json::object payload;
+  };
+  std::vector<Request> daemonRequests;
+  std::set<std::string> failingMachines;
+  std::vector<std::string> connected;
+  std::set<std::string> reachable;
+  std::vector<bool> viewerOpens;
+  std::vector<std::pair<std::string, std::string>> followed;
+  std::vector<std::pair<std::string, std::string>> removed;
+  std::vector<std::pair<std::string, std::string>> resumes;
+  std::vector<std::shared_ptr<Completer<ResumeOutcome>>> resumeAnswers;
+  std::vector<RailMachine> rail;
 };
 
 inline std::vector<std::string> tabIdsOf(const WorkspaceState& w) {

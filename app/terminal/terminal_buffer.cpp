@@ -58,21 +58,23 @@ TerminalRow TerminalBuffer::freshRow() {
   if (!spare_.empty()) {
     row.cells = std::move(spare_.back());
     spare_.pop_back();
-    // Recycled storage comes from the oldest scrollback row and is long out
-    // of the cache; the next output writes it cell by cell, so its lines are
-    // fetched now, all at once, instead of one miss after another.
-    const char* bytes = reinterpret_cast<const char*>(row.cells.data());
-    const size_t size = std::min<size_t>(row.cells.capacity(), static_cast<size_t>(cols_)) * sizeof(TerminalCell);
-    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at, 1, 3);
   }
   return row;
 }
 
 void TerminalBuffer::recycle(TerminalRow&& row) {
-  if (spare_.size() < 64) {
-    row.cells.clear();
-    spare_.push_back(std::move(row.cells));
-  }
+  if (spare_.size() >= 64) return;
+  const size_t used = row.cells.size();
+  row.cells.clear();
+  // The storage comes from the oldest scrollback row and is long out of the
+  // cache; the next new row takes it (the last one given back goes first)
+  // and output writes it cell by cell. So its lines are fetched now, while
+  // the current row fills: only as many as the dropped row used, as the
+  // next row is likely as long.
+  const char* bytes = reinterpret_cast<const char*>(row.cells.data());
+  const size_t size = std::min({row.cells.capacity(), static_cast<size_t>(cols_), used + 8}) * sizeof(TerminalCell);
+  for (size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at, 1, 3);
+  spare_.push_back(std::move(row.cells));
 }
 
 void TerminalBuffer::trimScrollback() {

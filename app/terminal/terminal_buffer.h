@@ -34,17 +34,20 @@ static_assert(sizeof(TerminalColor) == 4);
 
 // One cell. `codePoint` 0 is an empty cell; width 0 marks the second cell of
 // a wide character; `link` indexes the buffer's OSC 8 targets (0 = none).
+// Sixteen bytes: output writes cells one after another into storage the
+// scrollback let go long ago, so their size is the path's memory traffic.
 struct TerminalCell {
-  char32_t codePoint = 0;
-  uint8_t width = 1;
-  bool underline = false;
-  bool bold = false;
-  bool reverse = false;  // foreground and background swapped
+  char32_t codePoint : 21 = 0;  // up to U+10FFFF
+  uint8_t width : 2 = 1;
+  bool underline : 1 = false;
+  bool bold : 1 = false;
+  bool reverse : 1 = false;  // foreground and background swapped
   TerminalColor fg{};
   TerminalColor bg{};
   uint32_t link = 0;
   bool operator==(const TerminalCell&) const = default;
 };
+static_assert(sizeof(TerminalCell) == 16);
 
 // A row holds cells up to its last written column; the rest are empty.
 struct TerminalRow {
@@ -96,6 +99,30 @@ class TerminalBuffer {
 
   // Cell changes on the screen (row 0 is the screen's top).
   void putCell(int row, int col, const TerminalCell& cell);
+  // putCell for the common case, inline: a one-cell glyph `codePoint` in
+  // the attributes of `pen`, written on the row last written, over a cell
+  // or just after the last one, with no marks and no growth of the row's
+  // storage. False when that does not hold and putCell must do it.
+  bool putGlyphInPlace(int row, int col, const TerminalCell& pen, char32_t codePoint) {
+    if (row != cachedRow_ || !cachedRowPtr_ || col < 0 || col >= cols_) return false;
+    TerminalRow& r = *cachedRowPtr_;
+    const auto at = static_cast<size_t>(col);
+    if (!r.marks.empty()) return false;
+    // Made whole in registers and stored once: a narrow write read back
+    // wide stalls.
+    TerminalCell cell = pen;
+    cell.codePoint = codePoint;
+    cell.width = 1;
+    if (at < r.cells.size()) {
+      r.cells[at] = cell;
+    } else if (at == r.cells.size() && at < r.cells.capacity()) {
+      r.cells.push_back(cell);
+    } else {
+      return false;
+    }
+    ++r.writeCount;
+    return true;
+  }
   void addMark(int row, int col, std::u32string marks);
   void erase(int row, int colFrom, int colTo);
   void moveCells(int destRow, int destCol, int srcRow, int srcCol, int width);

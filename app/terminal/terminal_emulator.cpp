@@ -45,6 +45,7 @@ bool isCursorPositionReport(std::string_view s) {
 struct RepeatState {
   std::string held;          // an unfinished sequence or string, for the next write
   std::string last;          // the last graphic character, UTF-8
+  std::string in, out;       // storage kept from write to write
 };
 
 constexpr size_t kHeldMax = 256;
@@ -72,7 +73,7 @@ void noteGraphics(std::string_view plain, std::string& last) {
 
 // The one-character forms of CSI, OSC, DCS, APC, PM and SOS (U+009B and the
 // like), which the parser also takes, written as ESC and a byte.
-std::string sevenBitIntroducers(std::string in) {
+void sevenBitIntroducers(std::string& in) {
   for (size_t at = in.find('\xc2'); at != std::string::npos && at + 1 < in.size(); at = in.find('\xc2', at + 1)) {
     const auto b = static_cast<unsigned char>(in[at + 1]);
     if (b == 0x9b || b == 0x9d || b == 0x90 || b == 0x9f || b == 0x9e || b == 0x98) {
@@ -80,15 +81,22 @@ std::string sevenBitIntroducers(std::string in) {
       in[at + 1] = static_cast<char>(b - 0x40);
     }
   }
-  return in;
 }
 
-std::string expandRepeats(std::string_view text, RepeatState& st, size_t maxCount) {
-  std::string in = std::move(st.held);
+// The text the state layer may be given; it stays valid until the next call.
+std::string_view expandRepeats(std::string_view text, RepeatState& st, size_t maxCount) {
+  if (st.held.empty() && text.find('\x1b') == std::string_view::npos && text.find('\xc2') == std::string_view::npos) {
+    // Plain text, as most output is between its escapes: nothing to settle.
+    noteGraphics(text, st.last);
+    return text;
+  }
+  std::string& in = st.in;
+  in.assign(st.held);
   st.held.clear();
   in.append(text);
-  in = sevenBitIntroducers(std::move(in));
-  std::string out;
+  sevenBitIntroducers(in);
+  std::string& out = st.out;
+  out.clear();
   out.reserve(in.size());
   size_t i = 0;
   auto hold = [&](size_t from) {
@@ -238,13 +246,8 @@ struct TerminalEmulator::Impl {
   TerminalEmulator& owner;
   VTerm* vt = nullptr;
   VTermState* state = nullptr;
-  // The pen.
-  TerminalColor fg;
-  TerminalColor bg;
-  bool underline = false;
-  bool bold = false;
-  bool reverse = false;
-  uint32_t link = 0;
+  // The pen: every attribute a glyph takes, as the cell it writes.
+  TerminalCell pen{};
   // The row of the last glyph while nothing else has moved the cursor since,
   // with the column its glyph ended at. A glyph put at column 0 of the next
   // row that would not have fitted after it is an auto-wrap: that row
@@ -264,7 +267,8 @@ struct TerminalEmulator::Impl {
 
   static Impl& of(void* user) { return *static_cast<Impl*>(user); }
 
-  static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+  // Called for every character: what it calls is inlined.
+  [[gnu::flatten]] static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
     Impl& self = of(user);
     TerminalBuffer& b = self.buf();
     const int width = std::max(info->width, 1);
@@ -272,19 +276,24 @@ struct TerminalEmulator::Impl {
       b.setWrapped(pos.row, true);
     }
     self.marginRow.reset();
-    TerminalCell cell{.codePoint = info->chars[0], .width = static_cast<uint8_t>(width),
-                      .underline = self.underline, .bold = self.bold, .reverse = self.reverse,
-                      .fg = self.fg, .bg = self.bg, .link = self.link};
-    b.putCell(pos.row, pos.col, cell);
-    if (info->chars[0] != 0 && info->chars[1] != 0) {
+    const char32_t codePoint = info->chars[0] <= 0x10FFFF ? info->chars[0] : 0xFFFD;
+    const bool marked = info->chars[0] != 0 && info->chars[1] != 0;
+    const TerminalCell& cell = self.pen;
+    if (width != 1 || marked || !b.putGlyphInPlace(pos.row, pos.col, cell, codePoint)) {
+      TerminalCell glyph = cell;
+      glyph.codePoint = codePoint;
+      glyph.width = static_cast<uint8_t>(width);
+      b.putCell(pos.row, pos.col, glyph);
+    }
+    if (marked) {
       std::u32string marks;
       for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i]; ++i) marks.push_back(info->chars[i]);
       b.addMark(pos.row, pos.col, std::move(marks));
     }
     for (int i = 1; i < width; ++i) {
       b.putCell(pos.row, pos.col + i,
-                TerminalCell{.codePoint = 0, .width = 0, .bold = self.bold, .reverse = self.reverse, .fg = self.fg,
-                             .bg = self.bg, .link = self.link});
+                TerminalCell{.codePoint = 0, .width = 0, .bold = cell.bold, .reverse = cell.reverse, .fg = cell.fg,
+                             .bg = cell.bg, .link = cell.link});
     }
     self.marginRow = pos.row;
     self.marginEnd = pos.col + width;
@@ -353,21 +362,21 @@ struct TerminalEmulator::Impl {
 
   static int initpen(void* user) {
     Impl& self = of(user);
-    self.fg = {};
-    self.bg = {};
-    self.underline = false;
-    self.bold = false;
-    self.reverse = false;
+    self.pen.fg = {};
+    self.pen.bg = {};
+    self.pen.underline = false;
+    self.pen.bold = false;
+    self.pen.reverse = false;
     return 1;
   }
 
   static int setpenattr(VTermAttr attr, VTermValue* val, void* user) {
     Impl& self = of(user);
-    if (attr == VTERM_ATTR_FOREGROUND) self.fg = colorOf(val->color);
-    if (attr == VTERM_ATTR_BACKGROUND) self.bg = colorOf(val->color);
-    if (attr == VTERM_ATTR_UNDERLINE) self.underline = val->number != 0;
-    if (attr == VTERM_ATTR_BOLD) self.bold = val->boolean != 0;
-    if (attr == VTERM_ATTR_REVERSE) self.reverse = val->boolean != 0;
+    if (attr == VTERM_ATTR_FOREGROUND) self.pen.fg = colorOf(val->color);
+    if (attr == VTERM_ATTR_BACKGROUND) self.pen.bg = colorOf(val->color);
+    if (attr == VTERM_ATTR_UNDERLINE) self.pen.underline = val->number != 0;
+    if (attr == VTERM_ATTR_BOLD) self.pen.bold = val->boolean != 0;
+    if (attr == VTERM_ATTR_REVERSE) self.pen.reverse = val->boolean != 0;
     return 1;
   }
 
@@ -424,7 +433,7 @@ struct TerminalEmulator::Impl {
     if (s.size() >= 2 && s[0] == '8' && s[1] == ';') {
       const size_t uri = s.find(';', 2);
       const std::string target(uri == std::string_view::npos ? std::string_view() : s.substr(uri + 1));
-      self.link = self.buf().internLink(target);
+      self.pen.link = self.buf().internLink(target);
     }
     return 1;
   }
@@ -481,9 +490,8 @@ TerminalEmulator::~TerminalEmulator() { vterm_free(impl_->vt); }
 
 void TerminalEmulator::write(std::string_view output) {
   if (output.empty()) return;
-  const std::string capped =
+  const std::string_view text =
       expandRepeats(output, impl_->repeats, static_cast<size_t>(cols()) * static_cast<size_t>(rows()));
-  const std::string_view text(capped);
   impl_->feeding = true;
   impl_->changed = false;
   // The state layer decodes each piece into a buffer on the stack, so it is

@@ -139,6 +139,30 @@ TEST(TerminalEmulator, CellsCarryBackgroundBoldAndReverse) {
   EXPECT_EQ(row.cells[3].bg, TerminalColor{});
 }
 
+TEST(TerminalEmulator, OverwrittenCellsTakeThePenOfTheirOwnWrite) {
+  TerminalEmulator t(20, 2);
+  t.write("\x1b[4mab\x1b[0m\r\x1b[32mX\x1b[0m\x1b[2Cc");
+  const TerminalRow& row = t.buffer().screenRow(0);
+  EXPECT_EQ(row.cells[0].codePoint, U'X');
+  EXPECT_EQ(row.cells[0].fg, (TerminalColor{TerminalColorKind::palette, 2}));
+  EXPECT_FALSE(row.cells[0].underline);
+  EXPECT_EQ(row.cells[1].codePoint, U'b');
+  EXPECT_TRUE(row.cells[1].underline);
+  EXPECT_EQ(row.cells[3].codePoint, U'c');
+  EXPECT_EQ(row.cells[3].fg, TerminalColor{});
+  EXPECT_EQ(row.cells[2].codePoint, 0u) << "the gap a cursor move left stays empty";
+}
+
+TEST(TerminalEmulator, CodePointsBeyondUnicodeBecomeReplacementCharacters) {
+  TerminalEmulator t(20, 2);
+  t.write("\xf8\x88\x80\x80\x80z");  // a five-byte form, U+200000
+  const TerminalRow& row = t.buffer().screenRow(0);
+  ASSERT_FALSE(row.cells.empty());
+  EXPECT_NE(row.cells[0].codePoint, 0u);
+  for (const TerminalCell& c : row.cells) EXPECT_LE(static_cast<char32_t>(c.codePoint), char32_t{0x10FFFF});
+  EXPECT_EQ(t.buffer().lineText(t.buffer().screenTop()).back(), 'z');
+}
+
 TEST(TerminalEmulator, RepliesWhileFeeding) {
   TerminalEmulator t(20, 4);
   std::string out;

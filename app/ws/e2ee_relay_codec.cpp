@@ -22,12 +22,21 @@ Future<bool> E2eeRelayCodec::handleWelcome(json::object payload) { return sessio
 
 void E2eeRelayCodec::handleRekey(const json::object& payload) { session_->handleRekey(payload); }
 
-std::optional<json::object> E2eeRelayCodec::encodeFrame(const json::object& frame) {
+namespace {
+bool heldBack(const RelaySessionCrypto& session, const json::object& frame) {
   const json::value* type = frame.if_contains("type");
-  if (!session_->established() && type && type->is_string() && sealsDown(type->get_string(), session_->strictDown())) {
-    return std::nullopt;
-  }
+  return !session.established() && type && type->is_string() && sealsDown(type->get_string(), session.strictDown());
+}
+}  // namespace
+
+std::optional<json::object> E2eeRelayCodec::encodeFrame(const json::object& frame) {
+  if (heldBack(*session_, frame)) return std::nullopt;
   return session_->wrapOutgoing(frame);
+}
+
+std::optional<std::string> E2eeRelayCodec::encodeFrameText(const json::object& frame) {
+  if (heldBack(*session_, frame)) return std::nullopt;
+  return session_->wrapOutgoingText(frame);
 }
 
 std::optional<json::object> E2eeRelayCodec::decodeFrame(const json::object& frame) {

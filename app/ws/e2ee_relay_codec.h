@@ -33,6 +33,7 @@ class E2eeRelayCodec final : public RelayCodec {
   Future<bool> handleWelcome(json::object payload) override;
   void handleRekey(const json::object& payload) override;
   std::optional<json::object> encodeFrame(const json::object& frame) override;
+  std::optional<std::string> encodeFrameText(const json::object& frame) override;
   std::optional<json::object> decodeFrame(const json::object& frame) override;
   std::optional<std::string> encodeBinary(const std::string& bytes) override;
   std::optional<std::string> decodeBinary(const std::string& bytes) override;

@@ -217,6 +217,11 @@ class LoopSocketConnection final : public PipeConnection, public std::enable_sha
     flushLimit_.cancel();
     out_.clear();
     release();
+    if (connected_) {
+      auto connecting = std::move(*connected_);
+      connected_.reset();
+      connecting.fail(std::system_error(ECANCELED, std::generic_category()));
+    }
     if (closeResult_ && !closeResult_->isCompleted()) closeResult_->complete();
     std::weak_ptr<LoopSocketConnection> weak = weak_from_this();
     Loop::current().post([weak] {
@@ -275,13 +280,18 @@ std::optional<LoopSocketAddress> unixSocketAddress(const std::string& path) {
   return LoopSocketAddress{AF_UNIX, std::string(reinterpret_cast<const char*>(&un), sizeof un)};
 }
 
-Future<std::shared_ptr<PipeConnection>> openLoopSocket(LoopSocketAddress address) {
+LoopSocketOpening startLoopSocket(const LoopSocketAddress& address) {
   int fd = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::system_error(errno, std::generic_category());
   auto conn = std::make_shared<LoopSocketConnection>(fd);
-  auto connecting = conn->connect(address);
-  co_await connecting;
-  co_return std::shared_ptr<PipeConnection>(conn);
+  auto connected = conn->connect(address);
+  return {std::move(conn), std::move(connected)};
+}
+
+Future<std::shared_ptr<PipeConnection>> openLoopSocket(LoopSocketAddress address) {
+  LoopSocketOpening opening = startLoopSocket(address);
+  co_await opening.connected;
+  co_return opening.connection;
 }
 
 }  // namespace corvane

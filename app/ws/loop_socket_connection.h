@@ -9,6 +9,7 @@
 //   conn->add(bytes);
 //
 // Fails with std::system_error carrying the connect's errno. UI loop only.
+// A Unix-domain connect to a full backlog fails with EAGAIN.
 #pragma once
 
 #include <memory>
@@ -31,5 +32,14 @@ std::optional<LoopSocketAddress> loopbackTcpAddress(const std::string& numericHo
 std::optional<LoopSocketAddress> unixSocketAddress(const std::string& path);
 
 Future<std::shared_ptr<PipeConnection>> openLoopSocket(LoopSocketAddress address);
+
+// A connect under way: closing `connection` before `connected` completes
+// closes the socket at once and fails `connected` with ECANCELED.
+struct LoopSocketOpening {
+  std::shared_ptr<PipeConnection> connection;
+  Future<void> connected;
+};
+// Throws std::system_error when no socket can be made.
+LoopSocketOpening startLoopSocket(const LoopSocketAddress& address);
 
 }  // namespace corvane

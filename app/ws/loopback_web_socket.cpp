@@ -17,7 +17,13 @@ namespace corvane {
 
 namespace {
 
-using Holder = std::shared_ptr<std::shared_ptr<PipeConnection>>;
+// The socket an open is using, so that its time limit can close it even
+// while it is still connecting.
+struct OpenState {
+  std::shared_ptr<PipeConnection> conn;
+  bool abandoned = false;
+};
+using Holder = std::shared_ptr<OpenState>;
 
 bool hasToken(const std::optional<std::string>& value, std::string_view token) {
   if (!value) return false;
@@ -59,16 +65,19 @@ Future<std::shared_ptr<WsChannel>> openUpgraded(Url u, Holder holder) {
   std::shared_ptr<PipeConnection> conn;
   std::string problem = "no loopback address for " + u.host;
   for (const auto& address : addressesOf(u)) {
+    if (holder->abandoned) break;
     try {
-      auto opening = openLoopSocket(address);
-      conn = co_await opening;
+      LoopSocketOpening opening = startLoopSocket(address);
+      holder->conn = opening.connection;
+      co_await opening.connected;
+      conn = opening.connection;
       break;
     } catch (const std::system_error& e) {
+      holder->conn.reset();
       problem = e.code().message();
     }
   }
   if (!conn) throw WsConnectError("could not connect: " + problem);
-  *holder = conn;
   auto reader = std::make_shared<HttpReader>();
   attachHttpReader(conn, reader);
   const std::string key = webSocketBase64(secureRandomString(16));
@@ -102,15 +111,16 @@ Future<std::shared_ptr<WsChannel>> connectLoopbackWebSocket(const std::string& u
     throw WsConnectError(e.what());
   }
   if (u.scheme != "ws" || addressesOf(u).empty()) throw WsConnectError("not a loopback WebSocket address: " + url);
-  auto holder = std::make_shared<std::shared_ptr<PipeConnection>>();
+  auto holder = std::make_shared<OpenState>();
   auto opening = openUpgraded(u, holder);
   try {
     auto limited = withTimeout(std::move(opening), openTimeout);
     co_return co_await limited;
   } catch (const TimeoutError&) {
   }
-  // Ends a handshake the daemon does not answer.
-  if (*holder) (*holder)->close().ignore();
+  // Ends a connect or a handshake the daemon does not answer.
+  holder->abandoned = true;
+  if (holder->conn) holder->conn->close().ignore();
   throw WsConnectError("could not connect: timed out");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/http/ws_client.h"
@@ -19,13 +20,13 @@ namespace corvane {
 namespace {
 
 // A listening loopback socket on an ephemeral port.
-int listenOnLoopback(int& port) {
+int listenOnLoopback(int& port, int backlog = 1) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  EXPECT_EQ(::listen(fd, 1), 0);
+  EXPECT_EQ(::listen(fd, backlog), 0);
   socklen_t len = sizeof a;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   port = ntohs(a.sin_port);
@@ -69,7 +70,7 @@ struct CannedServer {
   ~CannedServer() {
     ::shutdown(listener, SHUT_RDWR);
     ::close(listener);
-    thread.join();
+    if (thread.joinable()) thread.join();
   }
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(port) + "/ws"; }
 };
@@ -99,7 +100,10 @@ TEST(LoopbackWebSocket, OpensAndCarriesFramesBothWays) {
   // This server never answers the close frame: the channel cuts it off.
   auto closing = channel->close();
   loop.advance(2s);
-  EXPECT_TRUE(loop.runUntil([&] { return closing.isComplete() && server.done; }));
+  EXPECT_TRUE(loop.runUntil([&] { return closing.isComplete(); }));
+  // The server's thread ends once it reads the connection's end.
+  server.thread.join();
+  EXPECT_TRUE(server.done);
   EXPECT_TRUE(ended);
 }
 
@@ -138,7 +142,9 @@ TEST(LoopbackWebSocket, UnansweredHandshakeTimesOutAndRefusedPortsFail) {
     ASSERT_TRUE(opening.isComplete());
     EXPECT_NE(testing::failureText(opening).find("timed out"), std::string::npos);
     // The abandoned socket is closed, which ends the server's wait.
-    EXPECT_TRUE(loop.runUntil([&] { return silent.done.load(); }, std::chrono::seconds(10)));
+    loop.runUntilIdle();
+    silent.thread.join();
+    EXPECT_TRUE(silent.done);
   }
   auto refused = connectLoopbackWebSocket("ws://127.0.0.1:" + std::to_string(testing::unusedLoopbackPort()) + "/ws");
   ASSERT_TRUE(loop.runUntil([&] { return refused.isComplete(); }));
@@ -146,6 +152,39 @@ TEST(LoopbackWebSocket, UnansweredHandshakeTimesOutAndRefusedPortsFail) {
   auto remote = connectLoopbackWebSocket("ws://192.0.2.1:80/ws");
   ASSERT_TRUE(remote.isComplete());
   EXPECT_THROW(remote.value(), WsConnectError);
+}
+
+size_t openDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(LoopbackWebSocket, AnOpenTimingOutWhileStillConnectingClosesItsSocketAtOnce) {
+  FakeLoop loop;
+  int port = 0;
+  int listener = listenOnLoopback(port, 0);
+  // One connection nobody takes fills the accept queue; the kernel then
+  // drops further connects' first packets, so they stay in progress.
+  int waiting = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const size_t before = openDescriptors();
+
+  auto opening = connectLoopbackWebSocket("ws://127.0.0.1:" + std::to_string(port) + "/ws", 3s);
+  loop.runUntilIdle();
+  ASSERT_FALSE(opening.isComplete());
+  EXPECT_EQ(openDescriptors(), before + 1);
+  loop.advance(3s);
+  ASSERT_TRUE(opening.isComplete());
+  EXPECT_NE(testing::failureText(opening).find("timed out"), std::string::npos);
+  loop.runUntilIdle();
+  EXPECT_EQ(openDescriptors(), before);
+  ::close(waiting);
+  ::close(listener);
 }
 
 TEST(LoopSocketConnection, WritesMoreThanTheSocketTakesInOrderAndCloseLetsThemLeave) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,12 @@ class RelayCodec {
   // The frame to send (sealed where its type requires), or none when it
   // must not be sent yet.
   virtual std::optional<json::object> encodeFrame(const json::object& frame) = 0;
+  // The text of encodeFrame(frame); a codec may write it without the copy.
+  virtual std::optional<std::string> encodeFrameText(const json::object& frame) {
+    std::optional<json::object> encoded = encodeFrame(frame);
+    if (!encoded) return std::nullopt;
+    return json::serialize(*encoded);
+  }
   // The opened frame, or none when it is rejected.
   virtual std::optional<json::object> decodeFrame(const json::object& frame) = 0;
   virtual std::optional<std::string> encodeBinary(const std::string& bytes) = 0;

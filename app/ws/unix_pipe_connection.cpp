@@ -1,13 +1,23 @@
 #include "app/ws/unix_pipe_connection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "app/platform/file_system.h"
 #include "app/ws/loop_socket_connection.h"
 #include "app/ws/pipe_failure.h"
+#include "ui/foundation/async.h"
+#include "ui/foundation/loop.h"
 
 namespace corvane {
+
+namespace {
+
+// How often a socket whose backlog is full is tried again.
+constexpr Duration kBusyRetry = 50ms;
+
+}  // namespace
 
 std::string unixSocketPathForPipe(const std::string& socketDir, const std::string& pipePath) {
   auto slash = pipePath.find_last_of("\\/");
@@ -15,16 +25,25 @@ std::string unixSocketPathForPipe(const std::string& socketDir, const std::strin
 }
 
 PipeOpener unixSocketPipeOpener(std::string socketDir) {
-  return [socketDir](const std::string& path, Duration) -> Future<std::shared_ptr<PipeConnection>> {
+  return [socketDir](const std::string& path, Duration busyWait) -> Future<std::shared_ptr<PipeConnection>> {
     auto address = unixSocketAddress(unixSocketPathForPipe(socketDir, path));
     if (!address) throw PipeOpenFailed(ENAMETOOLONG);
-    try {
-      auto opening = openLoopSocket(std::move(*address));
-      co_return co_await opening;
-    } catch (const std::system_error& e) {
-      const int code = e.code().value();
+    // A full backlog (EAGAIN) is a busy pipe: waited for up to `busyWait`.
+    const MonoTime giveUp = Loop::current().clock().now() + busyWait;
+    for (;;) {
+      int code = 0;
+      try {
+        auto opening = openLoopSocket(*address);
+        co_return co_await opening;
+      } catch (const std::system_error& e) {
+        code = e.code().value();
+      }
       if (code == ENOENT || code == ECONNREFUSED) throw PipeAbsent();
-      throw PipeOpenFailed(code);
+      if (code != EAGAIN) throw PipeOpenFailed(code);
+      const Duration left = giveUp - Loop::current().clock().now();
+      if (left <= Duration::zero()) throw PipeBusy();
+      auto waiting = delay(std::min<Duration>(kBusyRetry, left));
+      co_await waiting;
     }
   };
 }

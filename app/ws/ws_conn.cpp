@@ -152,9 +152,10 @@ void WsConn::sendFrameNow(const json::object& frame) {
   out["payload"] = normalisedPayload(frame);
   if (!channel_) throw WsStateError("WS is not connected");
   if (codec_) {
-    auto encoded = codec_->encodeFrame(out);
+    auto encoded = codec_->encodeFrameText(out);
     if (!encoded) throw WsStateError("E2EE session is not ready for " + std::string(type->get_string()));
-    out = std::move(*encoded);
+    channel_->send({false, std::move(*encoded)});
+    return;
   }
   channel_->send({false, json::serialize(out)});
 }

@@ -92,6 +92,7 @@ bool FakeAgentHost::handle(FakeSession& session, const json::object& frame) {
                              {"engine", payload.contains("engine") ? payload.at("engine") : json::value("claude")},
                              {"status", "active"},
                              {"terminal", json::object{{"available", true}}}};
+          if (payload.contains("wyl")) agent["wyl"] = payload.at("wyl");
           agents_.push_back(agent);
           known = created_.emplace(creationId, agent).first;
           events.emplace_back("agent_created", json::object{{"agent", agent}});

@@ -111,10 +111,23 @@ double PaintOp::inflation() const {
   return d + 1;  // anti-aliasing
 }
 
-Rect RecordingCanvas::bounds() const { return boundsOf(true); }
+Rect RecordingCanvas::bounds() const {
+  // The own ops' part is kept; nested pictures may have changed since.
+  if (!ownBounds_) ownBounds_ = ownBoundsOf();
+  bool any = hasOwnDrawing_;
+  Rect out = *ownBounds_;
+  for (size_t i : pictures_) {
+    const PaintOp& op = ops_[i];
+    if (!op.picture) continue;
+    const Rect r = op.transform.applyRect(op.picture->bounds());
+    out = any ? out.expandToInclude(r) : r;
+    any = true;
+  }
+  return out;
+}
 
 Rect RecordingCanvas::ownBounds() const {
-  if (!ownBounds_) ownBounds_ = boundsOf(false);
+  if (!ownBounds_) ownBounds_ = ownBoundsOf();
   return *ownBounds_;
 }
 
@@ -125,7 +138,7 @@ std::vector<const PaintOp*> RecordingCanvas::pictureOps() const {
   return out;
 }
 
-Rect RecordingCanvas::boundsOf(bool nested) const {
+Rect RecordingCanvas::ownBoundsOf() const {
   bool any = false;
   Rect out;
   for (const PaintOp& op : ops_) {
@@ -140,16 +153,13 @@ Rect RecordingCanvas::boundsOf(bool nested) const {
       case PaintOp::Kind::paragraph:
         r = op.transform.applyRect(op.rect.inflate(op.inflation()));
         break;
-      case PaintOp::Kind::picture:
-        if (!op.picture || !nested) continue;
-        r = op.transform.applyRect(op.picture->bounds());
-        break;
       default:
         continue;
     }
     out = any ? out.expandToInclude(r) : r;
     any = true;
   }
+  hasOwnDrawing_ = any;
   return out;
 }
 

@@ -94,11 +94,12 @@ class RecordingCanvas final : public Canvas {
   };
   PaintOp& push(PaintOp::Kind k);
   void flattenInto(std::vector<PaintOp>& out, const Transform2D& t, double opacity) const;
-  Rect boundsOf(bool nested) const;
+  Rect ownBoundsOf() const;
   std::vector<PaintOp> ops_;
   std::vector<size_t> pictures_;
   uint64_t version_ = nextVersion();
   mutable std::optional<Rect> ownBounds_;
+  mutable bool hasOwnDrawing_ = false;  // known with ownBounds_
   static uint64_t nextVersion();
   StackState state_;
   std::vector<StackState> stack_;

@@ -34,7 +34,18 @@ BoxConstraints BoxConstraints::tighten(std::optional<double> width, std::optiona
 
 namespace {
 int gIntrinsicLayouts = 0;
+
+// Children from which a box keeps runs, and how many one run holds.
+constexpr size_t kRunsFrom = 64;
+constexpr size_t kRunLength = 32;
 }  // namespace
+
+struct RenderBox::ChildRuns {
+  std::vector<std::shared_ptr<RecordingCanvas>> pictures;
+  std::vector<uint8_t> dirty;
+  // Children changed since their run was recorded, each once.
+  std::vector<RenderBox*> changed;
+};
 
 RenderBox::IntrinsicLayoutScope::IntrinsicLayoutScope() { ++gIntrinsicLayouts; }
 RenderBox::IntrinsicLayoutScope::~IntrinsicLayoutScope() { --gIntrinsicLayouts; }
@@ -61,6 +72,7 @@ void RenderBox::setChildren(std::vector<RenderBox*> children) {
     }
   }
   children_ = std::move(children);
+  dropRuns();
   for (RenderBox* c : children_) {
     if (c->parent_ && c->parent_ != this) c->parent_->removeChild(c);
     c->parent_ = this;
@@ -75,6 +87,7 @@ void RenderBox::removeChild(RenderBox* child) {
   auto it = std::find(children_.begin(), children_.end(), child);
   if (it == children_.end()) return;
   children_.erase(it);
+  dropRuns();
   child->parent_ = nullptr;
   if (child->owner_) child->detach();
   markNeedsLayout();
@@ -127,8 +140,18 @@ RenderBox* RenderBox::paintBoundary() {
 }
 
 void RenderBox::markLayerDirty() {
-  RenderBox* b = paintBoundary();
-  if (!b || b->needsRepaint_) return;
+  // Every box on the way to the layer paints again; a parent keeping runs
+  // hears which child's run changed.
+  RenderBox* b = this;
+  while (!b->repaintBoundary_) {
+    RenderBox* p = b->parent_;
+    const bool fresh = !b->paintDirty_;
+    b->paintDirty_ = true;
+    if (!p) return;
+    if (fresh && p->runs_) p->runs_->changed.push_back(b);
+    b = p;
+  }
+  if (b->needsRepaint_) return;
   b->needsRepaint_ = true;
   if (b->owner_) b->owner_->addDirtyLayer(b);
 }
@@ -143,6 +166,7 @@ void RenderBox::setRepaintBoundary(bool v) {
   // The layer above changes either way: it now holds this box's drawing, or
   // a reference to this box's layer.
   if (parent_) parent_->markNeedsPaint();
+  movedInParent();  // its run, if its parent keeps runs, draws it differently now
   repaintBoundary_ = v;
   needsRepaint_ = true;
   if (!v) layer_.reset();
@@ -157,7 +181,17 @@ void RenderBox::repaintLayer() {
   paint(*layer_, {});
 }
 
+// The run of its parent's that holds it (if the parent keeps runs) records again.
+void RenderBox::movedInParent() {
+  if (paintDirty_ || !parent_ || !parent_->runs_) return;
+  paintDirty_ = true;
+  parent_->runs_->changed.push_back(this);
+}
+
+void RenderBox::dropRuns() { runs_.reset(); }
+
 void RenderBox::paintChild(RenderBox& child, Canvas& canvas, Offset offset) {
+  child.paintDirty_ = false;
   RecordingCanvas* recording = canvas.asRecording();
   if (!child.repaintBoundary_ || !recording) {
     child.paint(canvas, offset);
@@ -190,7 +224,37 @@ double RenderBox::computeMaxIntrinsicHeight(double w) const { return child() ? c
 void RenderBox::paint(Canvas& canvas, Offset offset) { paintChildren(canvas, offset); }
 
 void RenderBox::paintChildren(Canvas& canvas, Offset offset) {
-  for (RenderBox* c : children_) paintChild(*c, canvas, offset + c->offset());
+  RecordingCanvas* recording = canvas.asRecording();
+  if (!recording || children_.size() < kRunsFrom) {
+    dropRuns();
+    for (RenderBox* c : children_) paintChild(*c, canvas, offset + c->offset());
+    return;
+  }
+  const size_t count = (children_.size() + kRunLength - 1) / kRunLength;
+  if (!runs_) runs_ = std::make_unique<ChildRuns>();
+  ChildRuns& runs = *runs_;
+  if (runs.pictures.size() != count) {
+    runs.pictures.resize(count);
+    runs.dirty.assign(count, 1);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->slot_ = i;
+  }
+  for (RenderBox* c : runs.changed) {
+    if (c->parent_ == this && c->slot_ < children_.size() && children_[c->slot_] == c) {
+      runs.dirty[c->slot_ / kRunLength] = 1;
+    }
+  }
+  runs.changed.clear();
+  for (size_t k = 0; k < count; ++k) {
+    std::shared_ptr<RecordingCanvas>& picture = runs.pictures[k];
+    if (!picture || runs.dirty[k]) {
+      if (!picture) picture = std::make_shared<RecordingCanvas>();
+      picture->clear();
+      const size_t end = std::min(children_.size(), (k + 1) * kRunLength);
+      for (size_t i = k * kRunLength; i < end; ++i) paintChild(*children_[i], *picture, children_[i]->offset());
+      runs.dirty[k] = 0;
+    }
+    recording->drawPicture(picture, offset);
+  }
 }
 
 void RenderBox::applyPaintTransform(const RenderBox& child, Transform2D& m) const {

@@ -18,7 +18,9 @@
 // change (markNeedsPaint) or a layout of a box dirties only the layer of
 // the nearest boundary above it, and a frame records again only dirty
 // layers; clean ones are composed as they are. Parents paint children with
-// paintChild() so that a boundary child is drawn from its layer.
+// paintChild() so that a boundary child is drawn from its layer. Within a
+// layer, a box with many children keeps them recorded in runs: a frame in
+// which one child changes records that child's run again and no other.
 #pragma once
 
 #include <cmath>
@@ -59,7 +61,6 @@ struct BoxConstraints {
 // Per-child data a parent keeps on its child (offset, flex, position).
 struct ParentData {
   virtual ~ParentData() = default;
-  Offset offset{};
 };
 
 // One layout problem found while laying out (an overflow, an unbounded flex).
@@ -139,18 +140,22 @@ class RenderBox {
   virtual bool excludesSemantics() const { return false; }
   int32_t semanticsId();
 
-  ParentData& parentData() { return *parentData_; }
+  // What a parent keeps on this box beyond its offset (none until set).
+  ParentData* parentData() const { return parentData_.get(); }
   template <class T>
   T& parentDataAs() {
     if (auto* p = dynamic_cast<T*>(parentData_.get())) return *p;
     auto fresh = std::make_unique<T>();
-    fresh->offset = parentData_->offset;
     T& ref = *fresh;
     parentData_ = std::move(fresh);
     return ref;
   }
-  Offset offset() const { return parentData_->offset; }
-  void setOffset(Offset o) { parentData_->offset = o; }
+  Offset offset() const { return offset_; }
+  void setOffset(Offset o) {
+    if (o == offset_) return;
+    offset_ = o;
+    movedInParent();
+  }
 
   virtual std::string debugName() const { return "RenderBox"; }
 
@@ -190,18 +195,31 @@ class RenderBox {
   }
 
  private:
+  // What a frame reads of every box first, kept together.
   RenderBox* parent_ = nullptr;
   PipelineOwner* owner_ = nullptr;
-  std::vector<RenderBox*> children_;
-  std::unique_ptr<ParentData> parentData_ = std::make_unique<ParentData>();
-  BoxConstraints constraints_;
-  Size size_;
   bool hasSize_ = false;
   bool needsLayout_ = true;
   bool relayoutBoundary_ = false;
   bool repaintBoundary_ = false;
   bool needsRepaint_ = true;
+  // Painted into the current layer since it or a box below it last changed.
+  bool paintDirty_ = true;
+  Offset offset_{};
+  std::vector<RenderBox*> children_;
+  std::unique_ptr<ParentData> parentData_;
+  BoxConstraints constraints_;
+  Size size_;
+  // Where this box stands among its parent's children (set when the parent
+  // starts keeping runs, which it drops when its children change).
+  size_t slot_ = 0;
   std::shared_ptr<RecordingCanvas> layer_;
+  // A box with many children records them in runs that it keeps while
+  // none of their children changes (a recording per run, drawn by reference).
+  struct ChildRuns;
+  std::unique_ptr<ChildRuns> runs_;
+  void movedInParent();
+  void dropRuns();
   int32_t semanticsId_ = -1;
 };
 

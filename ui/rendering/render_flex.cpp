@@ -7,11 +7,11 @@ namespace corvane::ui {
 namespace {
 
 int flexOf(RenderBox& c) {
-  auto* pd = dynamic_cast<FlexParentData*>(&c.parentData());
+  auto* pd = dynamic_cast<FlexParentData*>(c.parentData());
   return pd ? pd->flex : 0;
 }
 FlexFit fitOf(RenderBox& c) {
-  auto* pd = dynamic_cast<FlexParentData*>(&c.parentData());
+  auto* pd = dynamic_cast<FlexParentData*>(c.parentData());
   return pd ? pd->fit : FlexFit::tight;
 }
 

@@ -5,7 +5,7 @@
 namespace corvane::ui {
 namespace {
 
-StackParentData* stackData(RenderBox& c) { return dynamic_cast<StackParentData*>(&c.parentData()); }
+StackParentData* stackData(RenderBox& c) { return dynamic_cast<StackParentData*>(c.parentData()); }
 bool isPositioned(RenderBox& c) {
   StackParentData* d = stackData(c);
   return d && d->positioned();

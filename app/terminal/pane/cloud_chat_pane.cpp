@@ -1,6 +1,7 @@
 #include "app/terminal/pane/cloud_chat_pane.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/core/text_units.h"
 #include "app/shared/app_button.h"
@@ -9,12 +10,15 @@
 #include "app/shared/app_type.h"
 #include "app/shared/text_measure.h"
 #include "app/shared/workspace_bar_style.h"
+#include "app/terminal/pane/dial_list_scroll.h"
 #include "app/terminal/pane/super_pane.h"
 #include "app/terminal/pane/terminal_theme.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/focus_manager.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/selectable_text.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/text_field.h"
 #include "ui/widgets/view_binding.h"
@@ -45,6 +49,7 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
   void initState() override {
     if (ui::FocusManager* fm = ui::FocusManager::instanceOrNull())
       keyHandler_ = fm->addEarlyKeyEventHandler([this](const ui::KeyEvent& e) { return onKey(e); });
+    registerDial();
     load().ignore();
   }
 
@@ -52,6 +57,10 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
     const CloudChatPane::Args& was = old.args();
     const CloudChatPane::Args& now = view().args();
     const bool sameAgent = now.agent.id == was.agent.id && now.machineId == was.machineId;
+    if (!sameAgent || now.host != was.host) {
+      dial_.cancel();
+      registerDial();
+    }
     if (sameAgent && messageCount() == loadedCount_) return;
     if (!sameAgent) {
       loaded_ = false;
@@ -64,6 +73,8 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
     if (ui::FocusManager* fm = ui::FocusManager::instanceOrNull(); fm && keyHandler_)
       fm->removeEarlyKeyEventHandler(keyHandler_);
     composer_.dispose();
+    if (unregisterDial_) std::exchange(unregisterDial_, nullptr)();
+    dial_.cancel();
   }
 
   ViewPtr build(ui::BuildContext& context) override {
@@ -77,7 +88,9 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
     std::vector<ViewPtr> rows;
     for (const CloudChatMessage& m : messages_) {
       rows.push_back(chatRow(m.fromPerson ? "you" : speaker, senderWidth,
-                             ui::text(m.text, workspaceBarTextStyle({.color = m.fromPerson ? muted : ink})), muted,
+                             ui::make<ui::SelectableText>(
+                                 {.data = m.text, .style = workspaceBarTextStyle({.color = m.fromPerson ? muted : ink})}),
+                             muted,
                              ui::Key("cloud-message-" + m.id)));
     }
     const std::optional<std::vector<std::string>> question =
@@ -122,7 +135,7 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
       auto shared = std::make_shared<std::vector<ViewPtr>>(std::move(rows));
       body = ui::make<ui::ListView>({.itemCount = n,
                                      .itemBuilder = [shared, n](ui::BuildContext&, int i) { return (*shared)[size_t(n - 1 - i)]; },
-                                     .scroll = {.reverse = true},
+                                     .scroll = {.reverse = true, .controller = &scroll_},
                                      .key = ui::Key("cloud-conversation")});
     } else {
       body = ui::make<ui::Center>({.child = ui::text(CloudChatPane::kReading, workspaceBarTextStyle({.color = muted}))});
@@ -173,11 +186,13 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
                                            const CloudChatPane::Args& now = view().args();
                                            if (now.host && now.host->rename) now.host->rename(now.machineId, now.agent.id, name);
                                          },
-                                     .child = ui::make<ui::Text>({.data = name,
-                                                                  .style = workspaceBarTextStyle({.color = ink}),
-                                                                  .overflow = ui::TextOverflow::ellipsis,
-                                                                  .maxLines = 1,
-                                                                  .key = ui::Key("cloud-pane-title")})})}),
+                                     .child = ui::make<ui::Tooltip>(
+                                         {.message = name + "\n" + (a.agent.cloud ? a.agent.cloud->place : std::string()),
+                                          .child = ui::make<ui::Text>({.data = name,
+                                                                       .style = workspaceBarTextStyle({.color = ink}),
+                                                                       .overflow = ui::TextOverflow::ellipsis,
+                                                                       .maxLines = 1,
+                                                                       .key = ui::Key("cloud-pane-title")})})})}),
         ui::make<ui::Text>({.data = engine,
                             .style = workspaceBarTextStyle({.color = ink.withOpacity(0.75)}),
                             .semanticsLabel = "Agent: " + engine,
@@ -247,8 +262,21 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
     return ui::KeyEventResult::handled;
   }
 
+  // The desk dial scrolls the conversation (only one pane per agent takes it).
+  void registerDial() {
+    if (unregisterDial_) std::exchange(unregisterDial_, nullptr)();
+    const CloudChatPane::Args& a = view().args();
+    if (!a.host || !a.host->registerScroll) return;
+    unregisterDial_ = a.host->registerScroll(a.machineId, a.agent.id, [this](int64_t phase, int64_t dy, int64_t v) {
+      dial_.handle(static_cast<int>(phase), static_cast<int>(dy), static_cast<int>(v));
+    });
+  }
+
   ui::TextEditingController composer_;
   ui::FocusNode composerFocus_;
+  ui::ScrollController scroll_;
+  DialListScroll dial_{scroll_, /*reversed=*/true};
+  std::function<void()> unregisterDial_;
   std::vector<CloudChatMessage> messages_;
   bool loaded_ = false, busy_ = false;
   std::optional<std::string> error_;

@@ -32,6 +32,11 @@ struct CloudChatHost {
       question{};
   // Opens the rename prompt (a double click on the title).
   std::function<void(const std::string& machineId, const std::string& agentId, const std::string& name)> rename{};
+  // Registers the desk dial's scroll handler (phase, delta, velocity) for
+  // the agent, replacing an earlier one; answers the action that removes it.
+  std::function<std::function<void()>(const std::string& machineId, const std::string& agentId,
+                                      std::function<void(int64_t phase, int64_t delta, int64_t velocity)> handler)>
+      registerScroll{};
 };
 
 // One transcript entry.

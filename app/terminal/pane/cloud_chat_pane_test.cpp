@@ -5,6 +5,7 @@
 #include "app/shared/app_icon_button.h"
 #include "app/terminal/pane/super_pane.h"
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/selectable_text.h"
 #include "ui/widgets/text_field.h"
 #include "ui/widgets/text.h"
 
@@ -98,6 +99,7 @@ TEST(CloudChatPane, ReadsTheTranscriptOncePerMessageCount) {
   EXPECT_FALSE(p.t.byText(CloudChatPane::kReading).empty() && !p.has("cloud-conversation"));
   p.answer(0, R"([{"from": "person", "id": "1", "text": "find the bug"}])");
   EXPECT_TRUE(p.has("cloud-message-1"));
+  EXPECT_EQ(p.t.byType<ui::SelectableText>().size(), 1u) << "the message's text can be selected";
   EXPECT_TRUE(p.has("cloud-activity"));
   EXPECT_FALSE(p.t.byText("Devin").empty());  // the speaker of the activity row
   p.mount();                                   // the same count again
@@ -125,6 +127,50 @@ TEST(CloudChatPane, OnlyTheNewestReadShowsAndAnotherAgentStartsEmpty) {
   p.agent.id = "c2";
   p.mount();
   EXPECT_FALSE(p.has("cloud-message-3"));  // not the other agent's messages
+}
+
+TEST(CloudChatPane, TheDeskDialScrollsTheConversationUntilThePaneGoes) {
+  CloudPane p;
+  std::function<void(int64_t, int64_t, int64_t)> dial;
+  int removed = 0;
+  p.host.registerScroll = [&](const std::string& machineId, const std::string& agentId,
+                              std::function<void(int64_t, int64_t, int64_t)> handler) {
+    EXPECT_EQ(machineId + "/" + agentId, "m1/c1");
+    dial = std::move(handler);
+    return std::function<void()>([&] { ++removed; });
+  };
+  p.mount();
+  ASSERT_TRUE(dial);
+  std::string messages = "[";
+  for (int i = 1; i <= 60; ++i) messages += (i > 1 ? "," : "") + ("{\"id\": \"" + std::to_string(i) + "\", \"text\": \"line\"}");
+  p.answer(0, messages + "]");
+  auto newestTop = [&] { return p.t.rectOf(p.t.one(p.t.byKey(ui::Key("cloud-message-60")))).top; };
+  const double start = newestTop();
+  dial(1, 8, 0);  // eight steps back: older rows come down into view
+  p.t.pump();
+  EXPECT_NEAR(newestTop() - start, 8 * 2.5, 0.01);
+  dial(2, 0, 400);  // let go while turning: it glides on, then stops
+  p.t.pump(std::chrono::milliseconds(100));
+  const double gliding = newestTop();
+  EXPECT_GT(gliding - start, 20.5);
+  p.t.pump(std::chrono::seconds(3));
+  const double rest = newestTop();
+  p.t.pump(std::chrono::milliseconds(200));
+  EXPECT_EQ(newestTop(), rest);
+  dial(1, -1000, 0);  // past the newest row: it stops there
+  p.t.pump();
+  EXPECT_NEAR(newestTop(), start, 0.01);
+  EXPECT_EQ(removed, 0);
+  p.t.mount(ui::make<ui::SizedBox>({}));
+  p.t.pump();
+  EXPECT_EQ(removed, 1);
+}
+
+TEST(CloudChatPane, TheTitlesTooltipNamesTheAgentAndWhereItRuns) {
+  CloudPane p;
+  p.agent.cloud->place = "Devin's cloud";
+  p.mount();
+  EXPECT_EQ(p.t.byTooltip("researcher\nDevin's cloud").size(), 1u);
 }
 
 TEST(CloudChatPane, BeforeTheFirstTranscriptItSaysItIsReading) {

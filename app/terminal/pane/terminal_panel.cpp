@@ -5,6 +5,7 @@
 #include "app/core/corvane_file_store.h"
 #include "app/platform/environment.h"
 #include "app/shared/app_theme.h"
+#include "app/terminal/pane/dial_list_scroll.h"
 #include "app/terminal/pane/pane_opacity.h"
 #include "app/terminal/pane/terminal_composer.h"
 #include "app/terminal/pane/terminal_control_banner.h"
@@ -197,7 +198,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     *alive_ = false;
     for (auto& b : std::vector<std::shared_ptr<ReadingBookmark>>(bookmarks_)) b->release();
     pendingBookmark_.reset();
-    cancelDialInertia();
+    dialGlide_.dispose();
     blinkTimer_.cancel();
     nudgeTimer_.cancel();
     linkOutputSub_.cancel();
@@ -327,7 +328,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
 
   void scroll(int phase, int dy, int velocity) override {
     if (phase == 0) cancelDialInertia();
-    if (dy != 0) applyDialDelta(-dy * 2.5);
+    if (dy != 0) applyDialDelta(-dy * DialInertia::kPixelsPerStep);
     if (phase == 2) startDialInertia(velocity);
   }
 
@@ -510,6 +511,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
       stack = ui::make<ui::Column>({.crossAxisAlignment = ui::CrossAxisAlignment::stretch, .children = std::move(column)});
     }
     const ui::Color ground = opacity >= 1 ? AppPalette::windowBg() : ui::kTransparent;
+    if (a.keymapRegion) stack = a.keymapRegion(stack, &terminalFocus_);
     return ui::coloredBox(ground, a.live ? stack : ui::make<ui::TickerMode>({.enabled = false, .child = stack}));
   }
 
@@ -1345,30 +1347,9 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
     ui::ViewBinding::instance().ensureVisualUpdate();
   }
 
-  void cancelDialInertia() {
-    dialTimer_.cancel();
-    dialVelocity_ = 0;
-    dialLastTick_.reset();
-  }
+  void cancelDialInertia() { dialGlide_.cancel(); }
 
-  void startDialInertia(int velocity) {
-    cancelDialInertia();
-    if (velocity == 0 || std::abs(velocity) < 40) return;
-    dialVelocity_ = velocity;
-    dialLastTick_ = Loop::current().now();
-    dialTimer_ = lifetime().startPeriodic(16ms, [this](int64_t) { dialTick(); });
-  }
-
-  void dialTick() {
-    if (!mounted()) return cancelDialInertia();
-    const MonoTime now = Loop::current().now();
-    double dt = dialLastTick_ ? std::chrono::duration<double>(now - *dialLastTick_).count() : 0;
-    dt = std::min(dt, 0.05);
-    dialLastTick_ = now;
-    applyDialDelta(-dialVelocity_ * dt * 2.5);
-    dialVelocity_ *= std::pow(0.002, dt);
-    if (std::abs(dialVelocity_) < 40) cancelDialInertia();
-  }
+  void startDialInertia(int velocity) { dialGlide_.start(velocity); }
 
   void applyDialDelta(double pixels) {
     RenderTerminal* box = handle_->box;
@@ -1474,9 +1455,10 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::shared_ptr<ReadingBookmark>> bookmarks_;
   std::shared_ptr<ReadingBookmark> pendingBookmark_;
-  double dialVelocity_ = 0;
-  Timer dialTimer_;
-  std::optional<MonoTime> dialLastTick_;
+  // A positive step reveals older output: the view scrolls back.
+  DialInertia dialGlide_{[this](double pixels) {
+    if (mounted()) applyDialDelta(-pixels);
+  }};
   double dialResidual_ = 0;
   // The find.
   struct FindMemory {

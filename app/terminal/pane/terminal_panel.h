@@ -78,6 +78,10 @@ struct TerminalPanelArgs {
   std::optional<std::string> pendingInput{};
   std::function<void()> onComposerSent{};
   std::function<void()> onToggleComposer{};
+  // Marks the pane as the terminal's keymap region around `child`, bound to
+  // the terminal's focus node (the keymap lives above this library); unset:
+  // no region.
+  std::function<ui::ViewPtr(ui::ViewPtr child, const ui::FocusNode* terminalFocus)> keymapRegion{};
   ui::Key key{};
 };
 

@@ -139,6 +139,11 @@ TEST_F(TerminalPanelTest, ColouredRowsAndRunsMeetWithoutASeam) {
       bands.push_back(op.globalBounds());
   }
   ASSERT_EQ(bands.size(), 6u);
+  for (const ui::PaintOp& op : t.drawOps()) {
+    if (op.kind == ui::PaintOp::Kind::rect && (op.paint.color == dark.ansi[4] || op.paint.color == dark.ansi[1])) {
+      EXPECT_FALSE(op.paint.antiAlias) << "hard edges hold at a fractional place in the window too";
+    }
+  }
   for (const ui::Rect& r : bands) {
     EXPECT_EQ(r.top, std::round(r.top));
     EXPECT_EQ(r.left, std::round(r.left));

@@ -231,6 +231,15 @@ ui::Rect cellBand(double x0, double x1, double y0, double y1) {
   return ui::Rect{std::round(x0), std::round(y0), std::round(x1), std::round(y1)};
 }
 
+// A band's fill has hard edges: the pane may sit at a fractional place in
+// the window, where smoothed edges of two bands sharing one would each
+// half-cover its pixels and let the ground show through between them.
+ui::Paint bandFill(Color color) {
+  ui::Paint paint = ui::Paint::fill(color);
+  paint.antiAlias = false;
+  return paint;
+}
+
 }  // namespace
 
 const RenderTerminal::RowLayout& RenderTerminal::layoutRow(const TerminalRow& row) {
@@ -335,23 +344,23 @@ void RenderTerminal::paint(ui::Canvas& canvas, ui::Offset offset) {
     for (const Run& run : layout.runs) {
       if (run.background)
         canvas.drawRect(cellBand(left + run.col * cellW, left + (run.col + run.cells) * cellW, y, y + lineH),
-                        ui::Paint::fill(*run.background));
+                        bandFill(*run.background));
     }
     if (sel && line >= sel->first.line && line <= sel->second.line) {
       int from = line == sel->first.line ? sel->first.col : 0;
       int to = line == sel->second.line ? sel->second.col : buffer.cols();
       if (to > from)
-        canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH), ui::Paint::fill(theme.selection));
+        canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH), bandFill(theme.selection));
     }
     if (passage && line >= passage->first.line && line <= passage->second.line) {
-      canvas.drawRect(cellBand(left, left + buffer.cols() * cellW, y, y + lineH), ui::Paint::fill(theme.selection));
+      canvas.drawRect(cellBand(left, left + buffer.cols() * cellW, y, y + lineH), bandFill(theme.selection));
     }
     if (const auto& hit = a_.findHighlight; hit && line >= hit->first.line && line <= hit->second.line) {
       int from = line == hit->first.line ? hit->first.col : 0;
       int to = line == hit->second.line ? hit->second.col : buffer.cols();
       if (to > from)
         canvas.drawRect(cellBand(left + from * cellW, left + to * cellW, y, y + lineH),
-                        ui::Paint::fill(Color(kTerminalFindHighlight)));
+                        bandFill(Color(kTerminalFindHighlight)));
     }
     const bool cursorHere = line == cursorLine && a_.cursorVisible && a_.terminal->cursorVisible();
     if (cursorHere) {

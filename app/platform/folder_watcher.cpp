@@ -1,4 +1,4 @@
-#include "app/shortcuts/folder_watcher.h"
+#include "app/platform/folder_watcher.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
