@@ -3,6 +3,7 @@
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 #include "app/state/swarm_join_seen.h"
+#include "app/state/workspace_state.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_notices.h"
 #include "app/super_tabs/super_tab_saved_views.h"
@@ -61,6 +62,11 @@ void AppNotifier::attachSwarmClient(SuperTabClient* client) {
   swarm_->offers.reset();
   swarm_->swarms.reset();
   swarm_->client = client;
+  if (auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get())) {
+    workspace->setLeadProtection([this](const std::string& machineId, const std::string& agentId) {
+      return superTabLeadProtectionReason(*this, machineId, agentId);
+    });
+  }
   if (!client) return;
   swarm_->swarms = std::make_unique<SwarmClientBringAgent>(*client);
   auto userId = [this]() -> std::optional<std::string> { return currentUser_ ? currentUser_->id : std::nullopt; };
