@@ -17,6 +17,7 @@
 #include "app/screens/shortcuts_sheet.h"
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
+#include "app/state/app_notifier_swarm.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/workspace_footer.h"
 #include "app/screens/workspace_pane_context.h"
@@ -388,6 +389,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
           if (m.machineId == machineId) return m.displayName();
       }
       return machineId;
+    };
+    h->leadProtectionReason = [app](const std::string& machineId, const std::string& agentId) {
+      return app ? superTabLeadProtectionReason(*app, machineId, agentId) : std::nullopt;
     };
     return h;
   }

@@ -56,7 +56,11 @@
 
 namespace corvane {
 
+class BringAgentOffers;
 class EssentialCorvaneController;
+class SuperTabClient;
+struct SuperTabClientHooks;
+class SwarmJoinSeen;
 
 // What the state object is built with besides its four arguments. Empty
 // members take the desktop's defaults where one exists.
@@ -355,6 +359,18 @@ class AppNotifier final : public Controller {
   // for another id (agents_bring_agent.cpp).
   EssentialCorvaneController* essential(const std::string& entryId);
 
+  // ---- the Swarm client's side (app_notifier_swarm.cpp) ----
+  // Sets the saved-view store (files under `viewsFolder`) and the chat
+  // notices; the stores live as long as this object.
+  void fillSwarmHooks(SuperTabClientHooks& hooks, const std::string& viewsFolder, StoreSeams seams = StoreSeams());
+  // The client, once made (none before); also wires the join offers.
+  void attachSwarmClient(SuperTabClient* client);
+  SuperTabClient* swarmClient() const;
+  // The join record over the current per-user document.
+  std::shared_ptr<SwarmJoinSeen> joinRecord();
+  // None until a Swarm client is attached.
+  BringAgentOffers* bringAgentOffers() const;
+
   // ---- workspace marks and one-shot requests (app_notifier_marks.cpp) ----
   // Corvanes opened in this run, oldest first, at most 4096.
   void rememberOpenedCorvane(const std::string& machineId, const std::string& agentId);
@@ -645,6 +661,8 @@ class AppNotifier final : public Controller {
   // Accounts of agent tools.
   std::set<std::string> addingClaudeAccount_;
   std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
+  struct SwarmSide;
+  std::shared_ptr<SwarmSide> swarm_;
 
   // Phone offers.
   PhoneOfferState phone_;

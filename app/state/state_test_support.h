@@ -345,11 +345,13 @@ struct StateFixture {
   std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
   std::shared_ptr<AppNotifier> app;
   LocalKeyValueStore* userState = nullptr;
+  SystemNotifications* notifications = nullptr;
 
   AppNotifier& make() {
     AppNotifierDeps deps;
     deps.signIn = signIn;
     deps.userState = userState;
+    deps.notifications = notifications;
     auto m = std::make_unique<RecordingMachines>(log);
     machines = m.get();
     deps.machines = std::move(m);

@@ -105,6 +105,7 @@ class SuperTabClient {
   // The Swarm the workspace shows (none: no Swarm); every other one, and
   // every one while the page is hidden, is away.
   void show(std::optional<std::string> tabId);
+  const std::optional<std::string>& shownTab() const { return shownTab_; }
   bool awayFor(const std::string& tabId) const { return !pageVisible_ || shownTab_ != tabId; }
 
   // Reads the account's Swarm list page by page, then the waiting mentions

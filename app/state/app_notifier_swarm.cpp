@@ -1,0 +1,144 @@
+#include "app/state/app_notifier_swarm.h"
+
+#include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
+#include "app/state/swarm_join_seen.h"
+#include "app/state/workspace_state.h"
+#include "app/super_tabs/super_tab_client.h"
+#include "app/super_tabs/super_tab_notices.h"
+#include "app/super_tabs/super_tab_saved_views.h"
+#include "app/super_tabs/swarm_view_files.h"
+
+namespace corvane {
+
+struct AppNotifier::SwarmSide {
+  std::unique_ptr<SwarmViewFiles> viewFiles;
+  std::unique_ptr<SuperTabSavedViews> views;
+  std::shared_ptr<SwarmJoinSeen> joinSeen;
+  LocalKeyValueStore* joinSeenOver = nullptr;
+  SuperTabClient* client = nullptr;
+  std::unique_ptr<SwarmClientBringAgent> swarms;
+  std::unique_ptr<BringAgentOffers> offers;
+};
+
+namespace {
+
+Notice systemNoticeOf(const SuperTabNotice& n) {
+  Notice out{.id = n.id, .title = n.title, .body = n.body};
+  switch (n.target) {
+    case SuperTabNotice::Target::chat:
+      out.target.chat = NoticeTarget::TabItem{.itemId = n.conversationId, .tabId = n.swarmId};
+      break;
+    case SuperTabNotice::Target::mention:
+      out.target.mention = NoticeTarget::TabItem{.itemId = n.mentionId, .tabId = n.swarmId};
+      break;
+    case SuperTabNotice::Target::messageLink:
+      out.target.messageLink = n.link;
+      break;
+  }
+  return out;
+}
+
+}  // namespace
+
+void AppNotifier::fillSwarmHooks(SuperTabClientHooks& hooks, const std::string& viewsFolder, StoreSeams seams) {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  if (!swarm_->views) {
+    auto* mainStore = dynamic_cast<CorvaneFileStore*>(&paneLayout_.document());
+    swarm_->viewFiles = std::make_unique<SwarmViewFiles>(viewsFolder, seams, mainStore);
+    swarm_->views = std::make_unique<SuperTabSavedViews>(*swarm_->viewFiles, swarm_->viewFiles.get());
+  }
+  hooks.views = swarm_->views.get();
+  if (SystemNotifications* notifications = deps_.notifications) {
+    hooks.chatNotice = superTabChatNotice(
+        [notifications](const SuperTabNotice& n) { notifications->postNotice(systemNoticeOf(n)).ignore(); });
+  }
+}
+
+void AppNotifier::attachSwarmClient(SuperTabClient* client) {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (machines) machines->attachJoinOffers({});
+  swarm_->offers.reset();
+  swarm_->swarms.reset();
+  swarm_->client = client;
+  if (auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get())) {
+    workspace->setLeadProtection([this](const std::string& machineId, const std::string& agentId) {
+      return superTabLeadProtectionReason(*this, machineId, agentId);
+    });
+  }
+  if (!client) return;
+  swarm_->swarms = std::make_unique<SwarmClientBringAgent>(*client);
+  auto userId = [this]() -> std::optional<std::string> { return currentUser_ ? currentUser_->id : std::nullopt; };
+  BringAgentOffers::Hooks hooks;
+  hooks.userId = userId;
+  hooks.markJoinSeen = [this, userId](const std::string& swarmId) {
+    if (auto user = userId()) joinRecord()->mark(*user, swarmId).ignore();
+  };
+  hooks.ask = [this](std::string swarmId, std::string name, std::string user) {
+    return askJoinAccount(std::move(swarmId), std::move(name), std::move(user));
+  };
+  swarm_->offers = std::make_unique<BringAgentOffers>(*swarm_->swarms, std::move(hooks));
+  if (machines) {
+    machines->attachJoinOffers({.record = joinRecord(),
+                                .offers = swarm_->offers.get(),
+                                .userId = userId,
+                                .ownsSwarm = [client](const std::string& swarmId, const std::string& user) {
+                                  return client->ownerOf(swarmId) == user;
+                                }});
+  }
+}
+
+SuperTabClient* AppNotifier::swarmClient() const { return swarm_ ? swarm_->client : nullptr; }
+
+BringAgentOffers* AppNotifier::bringAgentOffers() const { return swarm_ ? swarm_->offers.get() : nullptr; }
+
+std::shared_ptr<SwarmJoinSeen> AppNotifier::joinRecord() {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  LocalKeyValueStore* document = &paneLayout_.document();
+  if (!swarm_->joinSeen || swarm_->joinSeenOver != document) {
+    swarm_->joinSeen = std::make_shared<SwarmJoinSeen>(*document);
+    swarm_->joinSeenOver = document;
+  }
+  return swarm_->joinSeen;
+}
+
+std::optional<std::string> superTabLeadProtectionReason(const AppNotifier& app, const std::string& machineId,
+                                                        const std::string& corvaneId) {
+  const SuperTabClient* client = app.swarmClient();
+  return client ? client->leadProtectionReasonForCorvane(machineId, corvaneId) : std::nullopt;
+}
+
+bool SwarmClientBringAgent::controllerOpen(const std::string& swarmId) const { return client_.peek(swarmId) != nullptr; }
+
+Future<void> SwarmClientBringAgent::openController(const std::string& swarmId) {
+  co_await client_.open(swarmId);
+}
+
+std::optional<BringAgentSwarmView> SwarmClientBringAgent::view(const std::string& swarmId,
+                                                               const std::string& userId) const {
+  auto controller = client_.peek(swarmId);
+  auto snapshot = controller ? controller->snapshot() : nullptr;
+  if (!snapshot) return std::nullopt;
+  BringAgentSwarmView out;
+  out.name = snapshot->name;
+  for (const SuperTabPerson& p : snapshot->people) {
+    if (p.id != userId) continue;
+    out.userRole = p.role;
+    out.userMayWrite = p.canWrite();
+  }
+  for (const auto& a : snapshot->agents)
+    if (a->isMainBuddy() && a->buddyPersonId == userId) out.userHasMainBuddy = true;
+  return out;
+}
+
+Future<void> SwarmClientBringAgent::refresh(const std::string& swarmId) {
+  auto controller = client_.peek(swarmId);
+  if (controller) co_await controller->refresh();
+}
+
+void SwarmClientBringAgent::release(const std::string& swarmId) { client_.release(swarmId); }
+
+std::optional<std::string> SwarmClientBringAgent::activeSwarmId() const { return client_.shownTab(); }
+
+}  // namespace corvane

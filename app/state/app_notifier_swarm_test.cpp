@@ -1,0 +1,167 @@
+#include "app/state/app_notifier_swarm.h"
+
+#include <gtest/gtest.h>
+
+#include "app/platform/file_system.h"
+#include "app/state/app_notifier.h"
+#include "app/state/state_test_support.h"
+#include "app/state/swarm_join_seen.h"
+#include "app/super_tabs/super_tab_client.h"
+#include "app/super_tabs/super_tab_saved_views.h"
+#include "app/super_tabs/super_tab_swarm_test_support.h"
+#include "ui/testing/fake_messenger.h"
+
+namespace corvane {
+namespace {
+
+namespace json = boost::json;
+using namespace state_test;
+using super_tab_testing::groupPart;
+using super_tab_testing::partsDocument;
+using super_tab_testing::ScriptedSwarm;
+
+// Swarm t1 ("Team"), owned by p1, whose agent a1 (machine m1, corvane k1)
+// leads project "App".
+json::object leadSwarm() {
+  json::object doc = partsDocument("t1", {}, "c0", 10, {{"p1", "owner"}});
+  doc["head"].as_object()["data"].as_object()["name"] = "Team";
+  doc["head"].as_object()["data"].as_object()["projects"] = json::array{
+      json::object{{"id", "pr"}, {"name", "App"}, {"ownerId", "p1"}, {"leadConversationId", "lc"}}};
+  doc["groups"] = json::array{groupPart("lc", 1, {{"projectId", "pr"}, {"leadId", "a1"}, {"agentIds", {"a1"}}})};
+  doc["agents"] = json::array{json::object{
+      {"key", "a1"},
+      {"version", 1},
+      {"data",
+       {{"id", "a1"}, {"name", "Lee"}, {"machineId", "m1"}, {"corvaneId", "k1"}, {"contributorId", "p1"},
+        {"configuration", json::object()}}}}};
+  return doc;
+}
+
+struct SwarmSideFixture {
+  SwarmSideFixture() {
+    swarm.answer("/api/super-tabs/t1/parts", leadSwarm());
+    swarm.answer("/api/super-tabs/t1/changes", json::object{{"cursor", "c1"}});
+  }
+  std::unique_ptr<SuperTabClient> openClient() {
+    SuperTabClientHooks hooks;
+    hooks.call = swarm.call();
+    hooks.store = &f.document;
+    hooks.discoveryEvery = Duration::zero();
+    hooks.localTimeZone = [] { return std::optional<std::string>(); };
+    auto client = std::make_unique<SuperTabClient>(std::move(hooks), f.loop);
+    client->bind("p1");
+    client->open("t1").ignore();
+    f.loop.runUntilIdle();
+    return client;
+  }
+  StateFixture f;
+  ScriptedSwarm swarm;
+};
+
+TEST(AppSwarmSide, LeadProtectionComesFromTheAttachedClient) {
+  SwarmSideFixture s;
+  AppNotifier& app = s.f.make();
+  EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"), std::nullopt);
+  auto client = s.openClient();
+  app.attachSwarmClient(client.get());
+  EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"),
+            "Lee is the Product Manager of project App. Delete the project first.");
+  EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k2"), std::nullopt);
+  app.attachSwarmClient(nullptr);
+  EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"), std::nullopt);
+  EXPECT_EQ(app.bringAgentOffers(), nullptr);
+  client->release("t1");
+  s.f.loop.runUntilIdle();
+}
+
+TEST(AppSwarmSide, SavedViewsLandInTheViewsFolderAndOutliveTheState) {
+  TempDir tmp;
+  const std::string folder = tmp / "swarm-views";
+  json::object view{{"format", 2}, {"lastChangedAt", 10}, {"parts", leadSwarm()}};
+  {
+    StateFixture f;
+    AppNotifier& app = f.make();
+    SuperTabClientHooks hooks;
+    app.fillSwarmHooks(hooks, folder, StoreSeams{.clock = &f.loop.clock()});
+    ASSERT_NE(hooks.views, nullptr);
+    SuperTabSavedViews* first = hooks.views;
+    app.fillSwarmHooks(hooks, folder);
+    EXPECT_EQ(hooks.views, first);
+    hooks.views->claim(std::string("p1")).ignore();
+    auto written = hooks.views->write("p1", "t1", view);
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(written.isComplete());
+    EXPECT_TRUE(written.value());
+  }
+  StateFixture again;
+  AppNotifier& app = again.make();
+  SuperTabClientHooks hooks;
+  app.fillSwarmHooks(hooks, folder, StoreSeams{.clock = &again.loop.clock()});
+  auto read = hooks.views->readInTurn("p1", "t1");
+  again.loop.runUntilIdle();
+  ASSERT_TRUE(read.isComplete());
+  ASSERT_TRUE(read.value());
+  EXPECT_EQ(read.value()->at("lastChangedAt"), 10);
+  EXPECT_TRUE(read.value()->at("parts").is_object());
+}
+
+TEST(AppSwarmSide, AChatNoticeBecomesADesktopNoticeOpeningTheChat) {
+  StateFixture f;
+  test_support::MemoryStore prefs;
+  OnOffPreference on{"app_desktop_notifications", prefs};
+  ui::PlatformMessenger messenger;
+  ui::FakeMessenger runner{messenger};
+  std::vector<ui::MethodCall> shown;
+  runner.replyWith(kNotificationsChannel, "", [&](const ui::MethodCall& call) {
+    shown.push_back(call);
+    return Future<ui::EncodableValue>::ready(ui::EncodableValue("granted"));
+  });
+  SystemNotifications notifications{on, &messenger};
+  on.set(true).ignore();
+  f.notifications = &notifications;
+  AppNotifier& app = f.make();
+  SuperTabClientHooks hooks;
+  TempDir tmp;
+  app.fillSwarmHooks(hooks, tmp / "swarm-views");
+  ASSERT_TRUE(hooks.chatNotice);
+  SuperTabConversation chat;
+  chat.id = "c1";
+  chat.title = "Fix";
+  hooks.chatNotice("t1", chat, 42);
+  f.loop.runUntilIdle();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(*shown[0].arguments.find(ui::EncodableValue("id")), ui::EncodableValue("corvane-chat:t1:c1:42"));
+  EXPECT_EQ(*shown[0].arguments.find(ui::EncodableValue("title")), ui::EncodableValue("Fix"));
+  EXPECT_EQ(*shown[0].arguments.find(ui::EncodableValue("launch")),
+            ui::EncodableValue("corvane://notification/%40chat/t1%2Fc1"));
+}
+
+TEST(AppSwarmSide, TheJoinOffersReadTheSwarmThroughTheClient) {
+  SwarmSideFixture s;
+  AppNotifier& app = s.f.make();
+  std::shared_ptr<SwarmJoinSeen> record = app.joinRecord();
+  EXPECT_EQ(app.joinRecord(), record);
+  auto client = s.openClient();
+  app.attachSwarmClient(client.get());
+  EXPECT_NE(app.bringAgentOffers(), nullptr);
+  SwarmClientBringAgent swarms(*client);
+  EXPECT_TRUE(swarms.controllerOpen("t1"));
+  EXPECT_FALSE(swarms.controllerOpen("t2"));
+  auto view = swarms.view("t1", "p1");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->name, "Team");
+  EXPECT_EQ(view->userRole, "owner");
+  EXPECT_TRUE(view->userMayWrite);
+  EXPECT_FALSE(view->userHasMainBuddy);
+  EXPECT_EQ(swarms.view("t1", "p9")->userRole, std::nullopt);
+  EXPECT_EQ(swarms.activeSwarmId(), std::nullopt);
+  client->show("t1");
+  EXPECT_EQ(swarms.activeSwarmId(), "t1");
+  swarms.release("t1");
+  s.f.loop.runUntilIdle();
+  EXPECT_FALSE(swarms.controllerOpen("t1"));
+  app.attachSwarmClient(nullptr);
+}
+
+}  // namespace
+}  // namespace corvane
