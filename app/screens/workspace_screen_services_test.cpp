@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shared/app_theme.h"
+#include "app/state/agent_messages_controller.h"
 #include "app/state/state_test_support.h"
 #include "app/state/workspace_test_support.h"
 
@@ -59,6 +60,21 @@ TEST_F(ScreenServicesTest, TheCompanionsTabFollowsTheCreatureSwitch) {
   loop.runUntilIdle();
   EXPECT_TRUE(w.activeSwarm().panes.empty());
   services.dispose();
+}
+
+TEST_F(ScreenServicesTest, TheFirstFrameStartsTheRemoteMessageWatchOnce) {
+  AgentMessagesController messages(AgentMessagesBindings{});
+  ValueNotifier<bool> front{true};
+  AgentMessagesRemoteWatch watch(messages, front, [] { return std::vector<RemoteMessageTab>{}; });
+  WorkspaceScreenServices services({.workspace = &w, .remoteWatch = &watch});
+  EXPECT_FALSE(watch.started());
+  services.firstFrame();
+  services.firstFrame();
+  loop.runUntilIdle();
+  EXPECT_TRUE(watch.started());
+  services.dispose();
+  watch.dispose();
+  messages.dispose();
 }
 
 }  // namespace
