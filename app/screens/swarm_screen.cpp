@@ -151,6 +151,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .emptyTab = emptyTab(),
                                            .onHint = [this](const std::string& t) { showHint(t); },
                                            .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
+                                           .beginViewerLoad = viewerLoadMeasure(),
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
     canvas = make<PhoneOfferCorner>({.app = app_, .child = canvas});
@@ -250,6 +251,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       return ws ? ws->agentOf(TerminalPane(0, machineId, agentId)) : nullptr;
     };
     return s;
+  }
+
+  ViewerLoadTracker::Begin viewerLoadMeasure() const {
+    if (!app_) return {};
+    return [app = app_] { return app->productMeasurement().begin(ProductFlow::viewerLoad); };
   }
 
   AgentMessagesAccess* agentMessages() const {
