@@ -7,6 +7,7 @@
 #include "app/screens/pane_grid_geometry.h"
 #include "app/screens/pane_resize_handle.h"
 #include "app/screens/pane_split_edges.h"
+#include "app/screens/viewer_pane.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/keymap_scope.h"
@@ -243,6 +244,22 @@ class PaneGridState final : public ViewState<PaneGrid> {
                     {.context = KeymapContext::terminal, .focus = terminalFocus, .child = std::move(child)});
               },
           .key = Key(keyFor(pane->viewKey))});
+    } else if (pane->kind == PaneKind::web) {
+      const Agent* owner = workspace().agentOf(*pane);
+      body = make<ViewerPane>(
+          {.url = pane->url,
+           .machineId = pane->machineId,
+           .agentId = pane->ownerAgentId,
+           .panel = {.viewerError = pane->viewerError,
+                     .title = paneTitle(*pane, owner),
+                     .caption = owner ? owner->displayName() : pane->ownerAgentId.value_or("Viewer"),
+                     .onClose = [this, paneId] { (void)workspace().closePane(paneId); }},
+           .viewerSurface =
+               [this](std::string machineId, std::string agentId, boost::json::object payload) {
+                 return workspace().viewerSurface(std::move(machineId), std::move(agentId), std::move(payload));
+               },
+           .beginLoad = view().args().beginViewerLoad,
+           .key = Key("viewer-pane-" + std::to_string(paneId))});
     } else if (const Agent* agent = workspace().agentOf(*pane);
                !pane->session && !pane->isViewer() && agent && agent->cloud && view().args().cloudChat) {
       body = make<CloudChatPane>({.host = view().args().cloudChat,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/viewer_load_tracker.h"
 #include "app/state/workspace_state.h"
 #include "app/terminal/pane/cloud_chat_pane.h"
 #include "ui/gestures/file_drop.h"
@@ -31,6 +32,8 @@ struct PaneGridArgs {
   std::function<void(const std::string& text)> onHint{};
   // The requests of cloud agents' chats; none: their panes show a status.
   CloudChatHost* cloudChat = nullptr;
+  // Starts a viewer pane's page-load measurement; unset: none.
+  ViewerLoadTracker::Begin beginViewerLoad{};
   ui::Key key{};
 };
 

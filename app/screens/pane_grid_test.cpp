@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screens/screens_test_support.h"
+#include "app/screens/viewer_pane.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
@@ -57,6 +58,18 @@ TEST(PaneGrid, HeadersNameTheListedAgent) {
   EXPECT_EQ(s.tester.byText("builder").size(), 1u);
   EXPECT_TRUE(s.tester.byText("a").empty());
   EXPECT_EQ(s.tester.byText("b").size(), 1u);  // not listed yet: its id
+}
+
+TEST(PaneGrid, AViewerPaneLoadsItsAgentsPage) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  s.rig.host.agents[{"m", "a"}].viewerUrl = "http://127.0.0.1:8123/";
+  s.workspace.syncViewerPane("m", "a");
+  s.mount();
+  const std::vector<Element*> viewers = s.tester.byType<ViewerPane>();
+  ASSERT_EQ(viewers.size(), 1u);
+  EXPECT_EQ(static_cast<const ViewerPane&>(viewers[0]->view()).args().agentId, std::optional<std::string>("a"));
+  EXPECT_EQ(s.tester.byKey(Key("web-pane-loading")).size(), 1u);
 }
 
 TEST(PaneGrid, PublishesWhatItLaidOut) {

@@ -20,6 +20,7 @@
 #include "app/state/app_notifier_swarm.h"
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/workspace_footer.h"
+#include "app/screens/workspace_screen_services.h"
 #include "app/screens/workspace_pane_context.h"
 #include "app/screens/workspace_status_line.h"
 #include "app/screens/window_caption_buttons.h"
@@ -96,10 +97,17 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         if (ws_) ws_->setAutoRenameTabs(appearancePrefsStore().value().autoRenameTabs);
       });
     }
+    AgentMessagesAccess* messages = agentMessages();
+    services_ = std::make_unique<WorkspaceScreenServices>(WorkspaceScreenServicesArgs{
+        .app = app_, .workspace = ws_, .remoteWatch = messages ? &messages->agentMessagesRemote() : nullptr});
+    if (WorkspacePullRequest* pr = services_->pullRequest()) pullRequestChanged_ = lifetime().listen(*pr, [this] { setState(); });
+    ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { services_->firstFrame(); }));
+    services_->scheduleCompanionWorkspace();
     Listenable* changes = view().args().changes ? view().args().changes : app_;
     if (changes) changed_ = lifetime().listen(*changes, [this] {
       setState();
       syncNative();
+      services_->scheduleCompanionWorkspace();
     });
     if (AgentsServices* services = agentsServices()) {
       monitor_ = services->makeCorvaneMonitor();
@@ -128,6 +136,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     FocusManager::instance().removeEarlyKeyEventHandler(keyWatch_);
     monitorChanged_.cancel();
     if (monitor_) monitor_->dispose();
+    pullRequestChanged_.cancel();
+    services_->dispose();
     boost::json::object last{{"tabs", boost::json::array()}, {"enabled", false}};
     bus_->send("update", last).ignore();
   }
@@ -150,6 +160,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .emptyTab = emptyTab(),
                                            .onHint = [this](const std::string& t) { showHint(t); },
                                            .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
+                                           .beginViewerLoad = viewerLoadMeasure(),
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
     canvas = make<PhoneOfferCorner>({.app = app_, .child = canvas});
@@ -249,6 +260,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       return ws ? ws->agentOf(TerminalPane(0, machineId, agentId)) : nullptr;
     };
     return s;
+  }
+
+  ViewerLoadTracker::Begin viewerLoadMeasure() const {
+    if (!app_) return {};
+    return [app = app_] { return app->productMeasurement().begin(ProductFlow::viewerLoad); };
   }
 
   AgentMessagesAccess* agentMessages() const {
@@ -860,6 +876,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   std::unique_ptr<CorvaneMonitor> monitor_;
   ListenerSubscription monitorChanged_;
   ListenerSubscription prefsChanged_;
+  std::unique_ptr<WorkspaceScreenServices> services_;
+  ListenerSubscription pullRequestChanged_;
   GlobalKey messenger_;
   std::string pendingKeys_;
   std::string lastMenu_;

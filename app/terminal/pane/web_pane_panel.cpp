@@ -172,7 +172,14 @@ ViewPtr WebPanePanel::build(ui::BuildContext& context) const {
                                             .key = ui::Key("web-pane-close")}));
 
   ViewPtr body;
-  switch (webPaneBody(a.viewerError.has_value(), a.remoteSurface != nullptr, false)) {
+  if (a.waiting && !a.viewerError) {
+    body = webNotice(AppGlyph::info, "Waiting for the viewer", *a.waiting,
+                     ui::make<AppButton>({.label = "Retry",
+                                          .kind = AppButtonKind::outlined,
+                                          .onPressed = a.onRetry,
+                                          .key = ui::Key("web-pane-retry")}),
+                     ui::Key("web-pane-waiting"));
+  } else switch (webPaneBody(a.viewerError.has_value(), a.remoteSurface != nullptr, false)) {
     case WebPaneBody::error:
       body = webNotice(AppGlyph::warning, "Viewer unavailable", *a.viewerError, nullptr, ui::Key("web-pane-error"));
       break;

@@ -56,6 +56,10 @@ class WebPanePanel final : public ui::StatelessView {
     std::string caption = "Viewer";
     bool monitor = false;
     bool loading = false;
+    // Set while a failed load is retried: the notice's text, and its
+    // "Retry" action.
+    std::optional<std::string> waiting{};
+    std::function<void()> onRetry{};
     // Views the grid builds: the engine mark, the owner's activity mark, the
     // verdict chip (not shown for the monitor page) and the streamed page.
     ui::ViewPtr mark{};
