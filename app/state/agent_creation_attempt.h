@@ -69,6 +69,7 @@ struct AgentCreationAttempt {
   std::optional<std::string> existingFolder;
   std::optional<std::string> clonedVia;  // SSH host alias the prepared folder was cloned through
   std::optional<ProjectFolderRequest> projectFolder;
+  std::optional<std::string> swarmId;  // the desktop tab the new pane goes to
   // A worktree made here for this creation, discarded when it is cancelled.
   struct PreparedWorktree {
     std::string folder;

@@ -16,6 +16,7 @@ namespace {
 
 Future<std::optional<std::string>> AgentsState::createAgent(CreateAgentArgs a) {
   auto attempt = a.attempt ? a.attempt : std::make_shared<AgentCreationAttempt>();
+  if (a.swarmId && !attempt->swarmId) attempt->swarmId = a.swarmId;
   json::object payload;
   payload["engine"] = a.engine;
   if (a.cwd && !a.projectFolder) payload["cwd"] = *a.cwd;
@@ -227,7 +228,7 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
   tell();
   if (!attempt->background && n_.placeAgentPane) {
     try {
-      auto placing = guard(n_.placeAgentPane(machineId, agent.id));
+      auto placing = guard(n_.placeAgentPane(machineId, agent.id, attempt->swarmId));
       co_await placing;
     } catch (...) {
       if (n_.showBanner) {

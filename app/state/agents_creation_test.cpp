@@ -238,3 +238,23 @@ TEST_F(CreationTest, ABlankPromptIsNotRememberedAsTheFirstMessage) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(CreationTest, TheNewPaneGoesToTheTabAsked) {
+  for (std::optional<std::string> tab : {std::optional<std::string>("tab-2"), std::optional<std::string>()}) {
+    auto attempt = freshAttempt();
+    std::string id = tab ? "a8" : "a9";
+    host.script("agent_create", json::object{{"creationId", attempt->creationId},
+                                             {"state", "created"},
+                                             {"agent", agentJson(id, "s-" + id)}});
+    AgentsState::CreateAgentArgs args{.machineId = "machine-1", .engine = "terminal", .attempt = attempt};
+    args.swarmId = tab;
+    EXPECT_EQ(await(agents().createAgent(args)), std::nullopt);
+  }
+  EXPECT_EQ(placed, (std::vector<std::string>{"machine-1/a8@tab-2", "machine-1/a9"}));
+}
+
+}  // namespace
+}  // namespace corvane

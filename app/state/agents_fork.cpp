@@ -172,7 +172,7 @@ Future<ForkAgentResult> AgentsState::runAgentFork(std::string machineId, std::st
   tell();
   if (n_.placeAgentPane) {
     try {
-      auto placing = guard(n_.placeAgentPane(machineId, *newId));
+      auto placing = guard(n_.placeAgentPane(machineId, *newId, std::nullopt));
       co_await placing;
     } catch (...) {
       done.notice = "Fork created. Its original tab closed; use New Pane to open it.";

@@ -29,8 +29,8 @@ class AgentsLoopbackFixture : public ConnFixture {
     n.authWork = [this] { return epoch; };
     n.notify = [this] { ++notified; };
     n.showBanner = [this](const std::string& text, bool) { banners.push_back(text); };
-    n.placeAgentPane = [this](const std::string& m, const std::string& a) {
-      placed.push_back(m + "/" + a);
+    n.placeAgentPane = [this](const std::string& m, const std::string& a, const std::optional<std::string>& tab) {
+      placed.push_back(m + "/" + a + (tab ? "@" + *tab : ""));
       return readyVoid();
     };
     return n;

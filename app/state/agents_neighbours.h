@@ -71,7 +71,10 @@ struct AgentsNeighbours {
       syncAgentLabel;
   // Brings the agent's viewer panes in line with its record (the caller tells).
   std::function<void(const std::string& machineId, const std::string& agentId)> syncViewerPane;
-  std::function<Future<void>(const std::string& machineId, const std::string& agentId)> placeAgentPane;
+  // Places the agent in the desktop tab given, else in the active tab.
+  std::function<Future<void>(const std::string& machineId, const std::string& agentId,
+                             const std::optional<std::string>& swarmId)>
+      placeAgentPane;
   // The agent's terminal opened on another machine (from the machine that
   // sent the event).
   std::function<void(const std::string& fromMachineId, const std::string& fromAgentId, const std::string& machineId,

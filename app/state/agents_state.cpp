@@ -203,9 +203,13 @@ void AgentsState::attach(AppNotifier& app) {
     };
   }
   if (!n_.placeAgentPane) {
-    n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId) {
+    n_.placeAgentPane = [&app](const std::string& machineId, const std::string& agentId,
+                               const std::optional<std::string>& swarmId) {
       auto* workspace = dynamic_cast<WorkspaceState*>(&app.workspaceFamily());
-      return workspace ? workspace->assignAgentToPane(std::nullopt, machineId, agentId, {}) : readyVoid();
+      AssignOptions options;
+      options.swarmId = swarmId;
+      return workspace ? workspace->assignAgentToPane(std::nullopt, machineId, agentId, std::move(options))
+                       : readyVoid();
     };
   }
 }

@@ -60,11 +60,18 @@ LogicalKey logicalOf(const QKeyEvent& e) {
     case Qt::Key_PageDown: return LogicalKey::pageDown();
     case Qt::Key_Shift: return code == 62 ? LogicalKey::shiftRight() : LogicalKey::shiftLeft();
     case Qt::Key_Control: return code == 105 ? LogicalKey::controlRight() : LogicalKey::controlLeft();
+    // X11 gives the Alt keys the symbol Meta while Shift is held: the key's
+    // place decides which modifier it is.
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return code == 108 ? LogicalKey::altRight() : LogicalKey::altLeft();
+    case Qt::Key_AltGr:
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
-    case Qt::Key_Super_R: return code == 134 ? LogicalKey::metaRight() : LogicalKey::metaLeft();
+    case Qt::Key_Super_R:
+      if (code == 64) return LogicalKey::altLeft();
+      if (code == 108) return LogicalKey::altRight();
+      if (code == 133) return LogicalKey::metaLeft();
+      if (code == 134) return LogicalKey::metaRight();
+      return e.key() == Qt::Key_Alt || e.key() == Qt::Key_AltGr ? LogicalKey::altLeft() : LogicalKey::metaLeft();
     default: break;
   }
   int k = e.key();
