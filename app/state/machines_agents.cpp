@@ -105,7 +105,15 @@ void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
     take(h->paneSessions, hooks.paneSessions);
     take(h->panesNeedAttach, hooks.panesNeedAttach);
     take(h->attachWaitingPanes, hooks.attachWaitingPanes);
-    take(h->machineConnected, hooks.machineConnected);
+    // Several families learn of a connection: each hook given is called.
+    if (h->machineConnected && hooks.machineConnected) {
+      h->machineConnected = [first = h->machineConnected, then = hooks.machineConnected](const std::string& id) {
+        first(id);
+        then(id);
+      };
+    } else {
+      take(h->machineConnected, hooks.machineConnected);
+    }
     take(h->sharedTabsMachineId, hooks.sharedTabsMachineId);
     take(h->swarmServerAvailable, hooks.swarmServerAvailable);
     take(h->sharedTabsChanged, hooks.sharedTabsChanged);
