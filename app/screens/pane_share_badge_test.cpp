@@ -32,10 +32,11 @@ TEST(PaneShareBadge, LabelsAndDetails) {
 }
 
 struct BadgeScene {
-  ViewTester tester{{400, 100}};
+  // The status outlives the tester, whose badge stops listening at teardown.
   CorvaneShareStatus shares{[](const std::string&, const std::string&) {
     return Future<boost::json::object>::ready(boost::json::object{});
   }};
+  ViewTester tester{{400, 100}};
   int pressed = 0;
   void mount(bool compact = false) {
     tester.mount(make<Align>(

@@ -528,8 +528,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       return tab.name;
     };
     AgentsServices* services = agentsServices();
+    // The source looks machines up in this table: it must outlive the marks.
+    std::vector<SessionMachine> machines;
     std::optional<ActivitySource> activities;
-    if (services) activities = services->activitySource(services->sessionMachines());
+    if (services) {
+      machines = services->sessionMachines();
+      activities = services->activitySource(machines);
+    }
     double start = 0;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
       TabMarks marks;

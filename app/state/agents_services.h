@@ -83,6 +83,8 @@ class AgentsServices final : public Controller {
   std::vector<SessionMachine> sessionMachines() const;
   // What the activities read, over a table from sessionMachines().
   ActivitySource activitySource(const std::vector<SessionMachine>& table) const;
+  // The source refers to the table: a temporary one would dangle.
+  ActivitySource activitySource(std::vector<SessionMachine>&& table) const = delete;
   std::optional<CorvaneActivity> activityOf(const std::string& machineId, const std::string& agentId) const;
   // The tray menu's view of the state over a table from sessionMachines()
   // and the workspace's tabs, both kept by the caller while it is used. The

@@ -4,10 +4,14 @@
 
 #include <QtGui/QKeyEvent>
 
+#include "ui/qt/qt_test_support.h"
+
 namespace corvane::ui {
 namespace {
 
 TEST(QtInput, ModifierKeysAreNamedByTheirPlace) {
+  // Key events need the application object that owns the input devices.
+  testing::qtTestApp();
   struct Case {
     Qt::Key key;
     Qt::KeyboardModifiers held;
