@@ -4,7 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "app/shared/app_dialog.h"
 #include "app/shared/app_pressable.h"
+#include "app/state/agents_services.h"
+#include "app/state/agents_state.h"
 #include "app/shared/app_surface.h"
 #include "app/shared/app_theme.h"
 #include "app/shortcuts/desktop_chrome.h"
@@ -13,6 +16,7 @@
 #include "ui/widgets/focus_manager.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/gesture_detector.h"
+#include "ui/widgets/navigator.h"
 #include "ui/widgets/overlay.h"
 #include "ui/widgets/scroll_view.h"
 #include "ui/widgets/text.h"
@@ -275,5 +279,60 @@ class NotificationInboxState final : public ViewState<NotificationInbox> {
 }  // namespace
 
 std::unique_ptr<State> NotificationInbox::createState() const { return std::make_unique<NotificationInboxState>(); }
+
+}  // namespace corvane
+
+namespace corvane {
+
+std::vector<InboxNotification> notificationInbox(
+    AgentsState& agents, const std::function<bool(const std::string&, const std::string&)>& hasOpenedCorvane) {
+  AgentsServices* services = agents.services();
+  if (!services) return {};
+  const std::vector<SessionMachine> table = services->sessionMachines();
+  NotificationInboxSource src{.machines = &table,
+                              .sessions = corvaneSessions(table, services->paneAgents(), hasOpenedCorvane),
+                              .unread = &agents.unread()};
+  src.questionFor = [&agents](const std::string& m, const std::string& a) { return agents.questionFor(m, a); };
+  src.questionNotificationRead = [&agents](const std::string& m, const std::string& a) {
+    return agents.questionNotificationRead(m, a);
+  };
+  return notificationInbox(src);
+}
+
+Future<bool> openInboxNotification(AgentsState& agents, InboxNotification n,
+                                   std::function<Future<bool>(const std::string& machineId,
+                                                              const std::string& agentId)> openAgent) {
+  const std::optional<std::string> token = agents.unread().readTokenFor(n.machineId, n.agentId);
+  auto requestOf = [&agents, &n]() -> std::optional<std::string> {
+    std::optional<PendingQuestion> q = agents.questionFor(n.machineId, n.agentId);
+    return q ? std::optional(q->requestId) : std::nullopt;
+  };
+  const std::optional<std::string> request = requestOf();
+  const bool opened = openAgent ? co_await openAgent(n.machineId, n.agentId) : false;
+  if (opened && agents.unread().readTokenFor(n.machineId, n.agentId) == token && requestOf() == request)
+    agents.readAgentNotification(n.machineId, n.agentId, token);
+  co_return opened;
+}
+
+Future<std::any> showNotificationInbox(BuildContext& context, AgentsState& agents,
+                                       std::function<bool(const std::string&, const std::string&)> hasOpenedCorvane,
+                                       std::function<Future<bool>(InboxNotification)> open) {
+  AgentsState* a = &agents;
+  return showAppDialog(
+      context,
+      [a, hasOpenedCorvane, open](BuildContext& c) -> ViewPtr {
+        BuildContext* ctx = &c;
+        return make<Align>(
+            {.alignment = Alignment::topRight(),
+             .child = make<Padding>(
+                 {.padding = EdgeInsets{0, 56, 16, 0},
+                  .child = make<NotificationInbox>(
+                      {.inbox = [a, hasOpenedCorvane] { return notificationInbox(*a, hasOpenedCorvane); },
+                       .sources = {a, &a->unread()},
+                       .open = open,
+                       .close = [ctx] { Navigator::of(*ctx).pop(); }})})});
+      },
+      {.veilTint = Color(0)});
+}
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 //                            .close = [&] { menu.close(); }});
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,5 +36,24 @@ class NotificationInbox final : public ui::StatefulView {
  private:
   Args a_;
 };
+
+class AgentsState;
+
+// The inbox over the agents state; `hasOpenedCorvane` tells the agents the
+// user opened in this run.
+std::vector<InboxNotification> notificationInbox(
+    AgentsState& agents, const std::function<bool(const std::string&, const std::string&)>& hasOpenedCorvane);
+
+// Opens the agent with `openAgent` and, when it opened and neither a newer
+// finish nor a newer question arrived meanwhile, marks its notification read.
+Future<bool> openInboxNotification(AgentsState& agents, InboxNotification n,
+                                   std::function<Future<bool>(const std::string& machineId,
+                                                              const std::string& agentId)> openAgent);
+
+// The inbox as a panel at the top right of the window, over the agents
+// state; returns when it closes.
+Future<std::any> showNotificationInbox(ui::BuildContext& context, AgentsState& agents,
+                                       std::function<bool(const std::string&, const std::string&)> hasOpenedCorvane,
+                                       std::function<Future<bool>(InboxNotification)> open);
 
 }  // namespace corvane

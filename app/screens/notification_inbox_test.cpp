@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/state/agents_test_support.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/testing/view_tester.h"
 #include "ui/widgets/basic.h"
@@ -114,6 +115,37 @@ TEST(NotificationInboxPanel, UnavailableRowsDoNotOpenAndEmptyListSaysSo) {
   EXPECT_TRUE(s.opened.empty());
   s.change({});
   EXPECT_EQ(s.tester.byText("No notifications").size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class InboxOpenTest : public corvane::testing::AgentsFixture {};
+
+TEST_F(InboxOpenTest, MarksReadOnlyWhenNothingNewerArrivedWhileOpening) {
+  struct Case {
+    bool finishesAgain;
+    bool opened;
+    bool staysUnread;
+  } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+  for (const Case& c : cases) {
+    agents().unread().mark("own", "a1", AlertKind::done);
+    Completer<bool> opening;
+    InboxNotification n{.machineId = "own", .agentId = "a1", .title = "A", .detail = "Studio"};
+    Future<bool> done = openInboxNotification(agents(), n, [&opening](const std::string&, const std::string&) {
+      return opening.future();
+    });
+    if (c.finishesAgain) agents().unread().mark("own", "a1", AlertKind::done);
+    opening.complete(c.opened);
+    loop.runUntilIdle();
+    ASSERT_TRUE(done.isComplete());
+    EXPECT_EQ(done.value(), c.opened);
+    EXPECT_EQ(agents().unread().kindFor("own", "a1").has_value(), c.staysUnread) << c.finishesAgain << c.opened;
+    agents().unread().clear("own", "a1");
+  }
 }
 
 }  // namespace
