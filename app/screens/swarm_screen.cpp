@@ -8,6 +8,7 @@
 #include "app/screens/activity_mark.h"
 #include "app/screens/layout_palette.h"
 #include "app/screens/move_pane_palette.h"
+#include "app/screens/notification_inbox.h"
 #include "app/screens/native_action_dispatch.h"
 #include "app/screens/swarm_agent_commands.h"
 #include "app/screens/pane_grid.h"
@@ -330,6 +331,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       b.newTerminal = [this] { newTerminal(agentCommandHost()).ignore(); };
       b.cloneAgent = [this] { cloneFocusedAgent(agentCommandHost()).ignore(); };
     }
+    if (ws_ && agentsState() && app_) b.notifications = [this] { runDialog([this] { return showInbox(); }); };
     if (AgentMessagesAccess* messages = agentMessages()) {
       WorkspaceState* w = ws_;
       b.toggleFocusedLeader = [w, messages] {
@@ -363,6 +365,21 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       if (*alive) showHint(text);
     };
     return h;
+  }
+
+  // Opening a row focuses the agent's pane.
+  Future<void> showInbox() {
+    AgentsState* agents = agentsState();
+    AppNotifier* app = app_;
+    WorkspaceState* w = ws_;
+    auto opened = [app](const std::string& m, const std::string& a) { return app->hasOpenedCorvane(m, a); };
+    co_await showNotificationInbox(context(), *agents, opened, [agents, w](InboxNotification n) {
+      return openInboxNotification(*agents, std::move(n), [w](const std::string& m, const std::string& a) {
+        TerminalPanePtr pane = w->paneOfAgent(m, a);
+        if (pane) w->focusPane(pane->id, true);
+        return Future<bool>::ready(pane != nullptr);
+      });
+    });
   }
 
   // The screen's modal runner: nothing while another dialog is up.
