@@ -8,8 +8,11 @@
 #include "app/super_tabs/super_tab_notices.h"
 #include "app/super_tabs/super_tab_saved_views.h"
 #include "app/super_tabs/swarm_view_files.h"
+#include "app/ws/ws_frame.h"
 
 namespace corvane {
+
+namespace json = boost::json;
 
 struct AppNotifier::SwarmSide {
   std::unique_ptr<SwarmViewFiles> viewFiles;
@@ -17,6 +20,7 @@ struct AppNotifier::SwarmSide {
   std::shared_ptr<SwarmJoinSeen> joinSeen;
   LocalKeyValueStore* joinSeenOver = nullptr;
   SuperTabClient* client = nullptr;
+  std::unique_ptr<SuperTabClient> owned;
   std::unique_ptr<SwarmClientBringAgent> swarms;
   std::unique_ptr<BringAgentOffers> offers;
 };
@@ -39,11 +43,72 @@ Notice systemNoticeOf(const SuperTabNotice& n) {
   return out;
 }
 
+const char kTeamComputerText[] =
+    "This computer runs Swarm agents for a Corvane Team account, so it cannot send your own Swarm messages. Open "
+    "Swarm on another of your machines.";
+
+// One daemon request for the Swarm, to this computer's machine.
+Future<json::object> askSwarmMachine(MachinesState* machines, std::string type, json::object payload,
+                                     Duration timeout) {
+  MachineStateRef target = machines ? machines->localMachineState() : nullptr;
+  if (!target || target->machine.sessionKind == "team") {
+    if (machines && machines->teamComputer()) throw SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true);
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm.");
+  }
+  const std::string name = target->machine.displayName();
+  if (target->isOffline())
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", name + " is offline. Open Corvane on it, then try again.");
+  std::shared_ptr<MachineConn> conn = machines->conn(target->machine.machineId);
+  json::object reply;
+  try {
+    Future<json::object> sent = conn->request(std::move(type), std::move(payload), timeout);
+    reply = co_await sent;
+  } catch (const WsRequestTimeout&) {
+    throw SuperTabFailure("MACHINE_SLOW",
+                          name + " is taking too long to answer. Its connection may be slow. Try again.");
+  }
+  co_return reply;
+}
+
 }  // namespace
+
+SuperTabCall AppNotifier::swarmTransport() {
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (machines && machines->viewer()) return superTabBackendTransport([this] { return api_.get(); });
+  return superTabComputerTransport(machines);
+}
+
+SuperTabCall superTabComputerTransport(MachinesState* machines) {
+  return superTabDaemonTransport([machines](std::string type, json::object payload, Duration timeout) {
+    return askSwarmMachine(machines, std::move(type), std::move(payload), timeout);
+  });
+}
+
+SuperTabClient& AppNotifier::superTabs() {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  if (swarm_->owned) return *swarm_->owned;
+  SuperTabClientHooks hooks;
+  hooks.call = deps_.swarmCall ? deps_.swarmCall : swarmTransport();
+  hooks.store = &paneLayout_.document();
+  hooks.changed = [this] { notify(); };
+  fillSwarmHooks(hooks, deps_.swarmViewsFolder, StoreSeams{.clock = &clock()});
+  auto client = std::make_unique<SuperTabClient>(std::move(hooks), Loop::current());
+  client->setReading(SuperTabReading::workspace());
+  client->bind(currentUser_ ? currentUser_->id : std::nullopt);
+  swarm_->owned = std::move(client);
+  attachSwarmClient(swarm_->owned.get());
+  return *swarm_->owned;
+}
+
+void AppNotifier::disposeSwarmClient() {
+  if (!swarm_ || !swarm_->owned) return;
+  attachSwarmClient(nullptr);
+  swarm_->owned.reset();
+}
 
 void AppNotifier::fillSwarmHooks(SuperTabClientHooks& hooks, const std::string& viewsFolder, StoreSeams seams) {
   if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
-  if (!swarm_->views) {
+  if (!swarm_->views && !viewsFolder.empty()) {
     auto* mainStore = dynamic_cast<CorvaneFileStore*>(&paneLayout_.document());
     swarm_->viewFiles = std::make_unique<SwarmViewFiles>(viewsFolder, seams, mainStore);
     swarm_->views = std::make_unique<SuperTabSavedViews>(*swarm_->viewFiles, swarm_->viewFiles.get());

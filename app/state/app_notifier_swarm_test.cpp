@@ -9,6 +9,7 @@
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_saved_views.h"
 #include "app/super_tabs/super_tab_swarm_test_support.h"
+#include "ui/foundation/fake_loop.h"
 #include "ui/testing/fake_messenger.h"
 
 namespace corvane {
@@ -161,6 +162,61 @@ TEST(AppSwarmSide, TheJoinOffersReadTheSwarmThroughTheClient) {
   s.f.loop.runUntilIdle();
   EXPECT_FALSE(swarms.controllerOpen("t1"));
   app.attachSwarmClient(nullptr);
+}
+
+TEST(AppSwarmSide, TheStateMakesItsClientOnFirstUseAndItsSavedViewIsReadBack) {
+  TempDir tmp;
+  const std::string folder = tmp / "swarm-views";
+  {
+    SwarmSideFixture s;
+    s.f.swarmViewsFolder = folder;
+    s.f.swarmCall = s.swarm.call();
+    AppNotifier& app = s.f.make();
+    EXPECT_EQ(app.swarmClient(), nullptr);
+    SuperTabClient& client = app.superTabs();
+    EXPECT_EQ(&app.superTabs(), &client);
+    EXPECT_EQ(app.swarmClient(), &client);
+    EXPECT_NE(app.bringAgentOffers(), nullptr);
+    client.bind("p1");
+    auto opened = client.open("t1");
+    s.f.loop.runUntilIdle();
+    ASSERT_TRUE(opened.isComplete() && !opened.hasError());
+    EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"),
+              "Lee is the Product Manager of project App. Delete the project first.");
+    EXPECT_EQ(client.savedViewsChanged(), 1);
+    app.dispose();
+    s.f.loop.runUntilIdle();
+    EXPECT_EQ(app.swarmClient(), nullptr);
+    EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"), std::nullopt);
+  }
+  StateFixture again;
+  again.swarmViewsFolder = folder;
+  AppNotifier& app = again.make();
+  app.superTabs();
+  SuperTabClientHooks hooks;
+  app.fillSwarmHooks(hooks, folder);
+  auto read = hooks.views->readInTurn("p1", "t1");
+  again.loop.runUntilIdle();
+  ASSERT_TRUE(read.isComplete());
+  ASSERT_TRUE(read.value());
+  EXPECT_EQ(read.value()->at("lastChangedAt"), 10);
+  app.dispose();
+  again.loop.runUntilIdle();
+}
+
+TEST(AppSwarmSide, WithoutThisComputersMachineTheDaemonRoadRefuses) {
+  FakeLoop loop;
+  SuperTabCall call = superTabComputerTransport(nullptr);
+  auto answer = call("GET", "/api/super-tabs/t1/parts", std::nullopt);
+  loop.runUntilIdle();
+  ASSERT_TRUE(answer.isComplete());
+  ASSERT_TRUE(answer.hasError());
+  std::optional<SuperTabFailure> held;
+  const SuperTabFailure* failure = superTabFailureIn(answer.error(), held);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->code(), "MACHINE_UNAVAILABLE");
+  EXPECT_EQ(failure->message(), "Connect one of your machines to open Swarm.");
+  EXPECT_FALSE(failure->permanent());
 }
 
 }  // namespace
