@@ -374,6 +374,11 @@ class AppNotifier final : public Controller {
   SuperTabClient* swarmClient() const;
   // The Swarm client, made and attached on first use; it lives until dispose.
   SuperTabClient& superTabs();
+  // The user entered Swarms: from now on listed Swarms may get tabs.
+  bool enterSuperTabs() { return superTabsEntered_ = true; }
+  bool superTabsEntered() const { return superTabsEntered_; }
+  // Shows or hides the Swarm for the user, not awaited; a failure is logged.
+  void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
   // The join record over the current per-user document.
   std::shared_ptr<SwarmJoinSeen> joinRecord();
   // None until a Swarm client is attached.
@@ -673,6 +678,7 @@ class AppNotifier final : public Controller {
   SuperTabCall swarmTransport();
   void disposeSwarmClient();
   std::shared_ptr<SwarmSide> swarm_;
+  bool superTabsEntered_ = false;
 
   // Phone offers.
   PhoneOfferState phone_;

@@ -1,5 +1,7 @@
 #include "app/state/app_notifier_swarm.h"
 
+#include "app/logging/app_log.h"
+#include "app/platform/failure.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 #include "app/state/swarm_join_seen.h"
@@ -97,11 +99,21 @@ SuperTabClient& AppNotifier::superTabs() {
   client->bind(currentUser_ ? currentUser_->id : std::nullopt);
   swarm_->owned = std::move(client);
   attachSwarmClient(swarm_->owned.get());
+  useHiddenSwarmIds([client = swarm_->owned.get()] { return client->hiddenIds(); });
   return *swarm_->owned;
+}
+
+void AppNotifier::rememberSuperTabVisibility(const std::string& swarmId, bool visible) {
+  Future<void> saving = superTabs().setTabVisible(swarmId, visible);
+  saving.onComplete(guard([saving] {
+    if (saving.hasError())
+      appLog().warn("super-tab", "Could not save tab visibility: " + describeException(saving.error()));
+  }));
 }
 
 void AppNotifier::disposeSwarmClient() {
   if (!swarm_ || !swarm_->owned) return;
+  useHiddenSwarmIds({});
   attachSwarmClient(nullptr);
   swarm_->owned.reset();
 }

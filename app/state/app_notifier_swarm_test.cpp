@@ -219,5 +219,26 @@ TEST(AppSwarmSide, WithoutThisComputersMachineTheDaemonRoadRefuses) {
   EXPECT_FALSE(failure->permanent());
 }
 
+TEST(AppSwarmSide, AHiddenSwarmIsNotTakenAsOpenedInThisRun) {
+  SwarmSideFixture s;
+  s.f.swarmCall = s.swarm.call();
+  AppNotifier& app = s.f.make();
+  EXPECT_FALSE(app.superTabsEntered());
+  EXPECT_TRUE(app.enterSuperTabs());
+  EXPECT_TRUE(app.superTabsEntered());
+  app.superTabs().bind("p1");
+  app.rememberSuperTabVisibility("t2", false);
+  s.f.loop.runUntilIdle();
+  EXPECT_EQ(app.superTabs().hiddenIds(), std::set<std::string>{"t2"});
+  app.noteOpenedInRun("t2");
+  EXPECT_FALSE(app.openedInRun("t2"));
+  app.rememberSuperTabVisibility("t2", true);
+  s.f.loop.runUntilIdle();
+  app.noteOpenedInRun("t2");
+  EXPECT_TRUE(app.openedInRun("t2"));
+  app.dispose();
+  s.f.loop.runUntilIdle();
+}
+
 }  // namespace
 }  // namespace corvane
