@@ -50,8 +50,10 @@ const char kTeamComputerText[] =
     "Swarm on another of your machines.";
 
 // One daemon request for the Swarm, to this computer's machine.
-Future<json::object> askSwarmMachine(MachinesState* machines, std::string type, json::object payload,
-                                     Duration timeout) {
+Future<json::object> askSwarmMachine(MachinesState* machines, std::function<int64_t()> epochOf, std::string type,
+                                     json::object payload, Duration timeout) {
+  const int64_t epoch = epochOf ? epochOf() : 0;
+  const auto accountChanged = [&] { return epochOf && epochOf() != epoch; };
   MachineStateRef target = machines ? machines->localMachineState() : nullptr;
   if (!target || target->machine.sessionKind == "team") {
     if (machines && machines->teamComputer()) throw SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true);
@@ -66,9 +68,11 @@ Future<json::object> askSwarmMachine(MachinesState* machines, std::string type, 
     Future<json::object> sent = conn->request(std::move(type), std::move(payload), timeout);
     reply = co_await sent;
   } catch (const WsRequestTimeout&) {
+    if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
     throw SuperTabFailure("MACHINE_SLOW",
                           name + " is taking too long to answer. Its connection may be slow. Try again.");
   }
+  if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
   co_return reply;
 }
 
@@ -77,12 +81,12 @@ Future<json::object> askSwarmMachine(MachinesState* machines, std::string type, 
 SuperTabCall AppNotifier::swarmTransport() {
   auto* machines = dynamic_cast<MachinesState*>(machines_.get());
   if (machines && machines->viewer()) return superTabBackendTransport([this] { return api_.get(); });
-  return superTabComputerTransport(machines);
+  return superTabComputerTransport(machines, [this] { return authWork(); });
 }
 
-SuperTabCall superTabComputerTransport(MachinesState* machines) {
-  return superTabDaemonTransport([machines](std::string type, json::object payload, Duration timeout) {
-    return askSwarmMachine(machines, std::move(type), std::move(payload), timeout);
+SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch) {
+  return superTabDaemonTransport([machines, epoch](std::string type, json::object payload, Duration timeout) {
+    return askSwarmMachine(machines, epoch, std::move(type), std::move(payload), timeout);
   });
 }
 

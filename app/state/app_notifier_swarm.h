@@ -23,8 +23,9 @@ class MachinesState;
 class SuperTabClient;
 
 // Swarm calls as `super_tabs` daemon requests to this computer's machine
-// (none when it is missing or runs for a team account).
-SuperTabCall superTabComputerTransport(MachinesState* machines);
+// (none when it is missing or runs for a team account); an answer after
+// the sign-in `epoch` moved is dropped.
+SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch = {});
 
 // Why the agent session of that machine and corvane id may not be
 // stopped (it leads a project of a Swarm); none without a Swarm client.

@@ -4,6 +4,8 @@
 
 #include "app/platform/file_system.h"
 #include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
+#include "app/state/machines_test_support.h"
 #include "app/state/state_test_support.h"
 #include "app/state/swarm_join_seen.h"
 #include "app/super_tabs/super_tab_client.h"
@@ -238,6 +240,73 @@ TEST(AppSwarmSide, AHiddenSwarmIsNotTakenAsOpenedInThisRun) {
   EXPECT_TRUE(app.openedInRun("t2"));
   app.dispose();
   s.f.loop.runUntilIdle();
+}
+
+TEST(AppSwarmSide, TheClientFollowsTheSignedInAccount) {
+  StateFixture f;
+  AppNotifier& app = f.make();
+  CurrentUserProfile p1;
+  p1.id = "p1";
+  app.setCurrentUser(p1);
+  SuperTabClient& client = app.superTabs();
+  EXPECT_EQ(client.account(), "p1");
+  CurrentUserProfile p2;
+  p2.id = "p2";
+  app.setCurrentUser(p2);
+  EXPECT_EQ(client.account(), "p2");
+  app.setCurrentUser(std::nullopt);
+  EXPECT_EQ(client.account(), std::nullopt);
+  app.dispose();
+  f.loop.runUntilIdle();
+}
+
+struct ComputerRoadFixture {
+  ComputerRoadFixture() {
+    f.service->list({machines_test::listedMachine("m-local", "online", "0123456789abcdef")});
+    f.started();
+    f.connectAll({});
+  }
+  SuperTabCall road(std::function<int64_t()> epoch = {}) {
+    return superTabComputerTransport(dynamic_cast<MachinesState*>(&f.app->machinesFamily()), std::move(epoch));
+  }
+  machines_test::MachinesFixture f;
+};
+
+TEST(AppSwarmSide, ACallGoesToThisComputersDaemonAsABackendRequest) {
+  ComputerRoadFixture r;
+  r.f.pool->replies["super_tabs"] = json::object{{"value", {{"name", "Team"}}}};
+  auto answer = r.road()("POST", "/api/super-tabs/t1/commands", json::object{{"op", "x"}});
+  r.f.loop.runUntilIdle();
+  ASSERT_TRUE(answer.isComplete() && !answer.hasError());
+  EXPECT_EQ(answer.value(), (json::object{{"name", "Team"}}));
+  const auto& sent = r.f.pool->conn("m-local")->requests.back();
+  EXPECT_EQ(sent.type, "super_tabs");
+  EXPECT_EQ(sent.payload, (json::object{{"action", "backend"},
+                                        {"method", "POST"},
+                                        {"path", "/api/super-tabs/t1/commands"},
+                                        {"body", {{"op", "x"}}}}));
+  EXPECT_EQ(sent.timeout, std::chrono::seconds(30));
+}
+
+TEST(AppSwarmSide, ASlowDaemonOrAnAccountChangeEndsTheCall) {
+  for (bool changed : {false, true}) {
+    ComputerRoadFixture r;
+    int64_t epoch = 1;
+    auto answer = r.road([&] { return epoch; })("GET", "/api/super-tabs/t1/parts", std::nullopt);
+    r.f.loop.runUntilIdle();
+    ASSERT_FALSE(answer.isComplete());
+    if (changed) epoch = 2;
+    r.f.loop.advance(std::chrono::seconds(30));
+    r.f.loop.runUntilIdle();
+    ASSERT_TRUE(answer.isComplete() && answer.hasError());
+    std::optional<SuperTabFailure> held;
+    const SuperTabFailure* failure = superTabFailureIn(answer.error(), held);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->code(), changed ? "ACCOUNT_CHANGED" : "MACHINE_SLOW");
+    if (!changed) {
+      EXPECT_NE(failure->message().find(" is taking too long to answer."), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
