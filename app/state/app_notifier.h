@@ -51,6 +51,7 @@
 #include "app/state/self_install_outcome.h"
 #include "app/state/toolbar_notices.h"
 #include "app/state/workspace_family.h"
+#include "app/super_tabs/super_tab_transport.h"
 #include "ui/foundation/controller.h"
 #include "ui/scheduler/platform_dispatcher.h"
 
@@ -111,6 +112,11 @@ struct AppNotifierDeps {
   // time, task) and answers its path; none: a folder under ~/corvanes.
   std::function<Future<std::string>(const std::string& label, WallTime at, const std::string& task)>
       prepareProjectFolder;
+  // The folder of the Swarms' saved views; empty: views are not saved.
+  std::string swarmViewsFolder;
+  // The Swarm client's call; none: through this computer's daemon (the
+  // service directly on a viewer device).
+  SuperTabCall swarmCall;
 };
 
 // A pending request, for the signed-in user, to bring an agent account
@@ -366,6 +372,13 @@ class AppNotifier final : public Controller {
   // The client, once made (none before); also wires the join offers.
   void attachSwarmClient(SuperTabClient* client);
   SuperTabClient* swarmClient() const;
+  // The Swarm client, made and attached on first use; it lives until dispose.
+  SuperTabClient& superTabs();
+  // The user entered Swarms: from now on listed Swarms may get tabs.
+  bool enterSuperTabs() { return superTabsEntered_ = true; }
+  bool superTabsEntered() const { return superTabsEntered_; }
+  // Shows or hides the Swarm for the user, not awaited; a failure is logged.
+  void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
   // The join record over the current per-user document.
   std::shared_ptr<SwarmJoinSeen> joinRecord();
   // None until a Swarm client is attached.
@@ -662,7 +675,10 @@ class AppNotifier final : public Controller {
   std::set<std::string> addingClaudeAccount_;
   std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
   struct SwarmSide;
+  SuperTabCall swarmTransport();
+  void disposeSwarmClient();
   std::shared_ptr<SwarmSide> swarm_;
+  bool superTabsEntered_ = false;
 
   // Phone offers.
   PhoneOfferState phone_;

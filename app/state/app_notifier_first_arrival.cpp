@@ -172,6 +172,7 @@ void AppNotifier::makeFirstArrival() {
 
 void AppNotifier::dispose() {
   if (firstArrival_) firstArrival_->dispose();
+  disposeSwarmClient();
   Controller::dispose();
 }
 

@@ -5,6 +5,7 @@
 #include "app/logging/app_log.h"
 #include "app/platform/failure.h"
 #include "app/state/app_notifier.h"
+#include "app/super_tabs/super_tab_client.h"
 #include "ui/foundation/async.h"
 
 namespace corvane {
@@ -297,6 +298,8 @@ void AppNotifier::setCurrentUser(std::optional<CurrentUserProfile> profile) {
     agents_->closeOwnerMemories();
   }
   currentUser_ = std::move(profile);
+  if (SuperTabClient* client = swarmClient(); client && client->account() != idOf(currentUser_))
+    client->bind(idOf(currentUser_));
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "app/state/app_notifier_swarm.h"
 
+#include "app/logging/app_log.h"
+#include "app/platform/failure.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
 #include "app/state/swarm_join_seen.h"
@@ -8,8 +10,11 @@
 #include "app/super_tabs/super_tab_notices.h"
 #include "app/super_tabs/super_tab_saved_views.h"
 #include "app/super_tabs/swarm_view_files.h"
+#include "app/ws/ws_frame.h"
 
 namespace corvane {
+
+namespace json = boost::json;
 
 struct AppNotifier::SwarmSide {
   std::unique_ptr<SwarmViewFiles> viewFiles;
@@ -17,6 +22,7 @@ struct AppNotifier::SwarmSide {
   std::shared_ptr<SwarmJoinSeen> joinSeen;
   LocalKeyValueStore* joinSeenOver = nullptr;
   SuperTabClient* client = nullptr;
+  std::unique_ptr<SuperTabClient> owned;
   std::unique_ptr<SwarmClientBringAgent> swarms;
   std::unique_ptr<BringAgentOffers> offers;
 };
@@ -39,11 +45,86 @@ Notice systemNoticeOf(const SuperTabNotice& n) {
   return out;
 }
 
+const char kTeamComputerText[] =
+    "This computer runs Swarm agents for a Corvane Team account, so it cannot send your own Swarm messages. Open "
+    "Swarm on another of your machines.";
+
+// One daemon request for the Swarm, to this computer's machine.
+Future<json::object> askSwarmMachine(MachinesState* machines, std::function<int64_t()> epochOf, std::string type,
+                                     json::object payload, Duration timeout) {
+  const int64_t epoch = epochOf ? epochOf() : 0;
+  const auto accountChanged = [&] { return epochOf && epochOf() != epoch; };
+  MachineStateRef target = machines ? machines->localMachineState() : nullptr;
+  if (!target || target->machine.sessionKind == "team") {
+    if (machines && machines->teamComputer()) throw SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true);
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm.");
+  }
+  const std::string name = target->machine.displayName();
+  if (target->isOffline())
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", name + " is offline. Open Corvane on it, then try again.");
+  std::shared_ptr<MachineConn> conn = machines->conn(target->machine.machineId);
+  json::object reply;
+  try {
+    Future<json::object> sent = conn->request(std::move(type), std::move(payload), timeout);
+    reply = co_await sent;
+  } catch (const WsRequestTimeout&) {
+    if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
+    throw SuperTabFailure("MACHINE_SLOW",
+                          name + " is taking too long to answer. Its connection may be slow. Try again.");
+  }
+  if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
+  co_return reply;
+}
+
 }  // namespace
+
+SuperTabCall AppNotifier::swarmTransport() {
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (machines && machines->viewer()) return superTabBackendTransport([this] { return api_.get(); });
+  return superTabComputerTransport(machines, [this] { return authWork(); });
+}
+
+SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch) {
+  return superTabDaemonTransport([machines, epoch](std::string type, json::object payload, Duration timeout) {
+    return askSwarmMachine(machines, epoch, std::move(type), std::move(payload), timeout);
+  });
+}
+
+SuperTabClient& AppNotifier::superTabs() {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  if (swarm_->owned) return *swarm_->owned;
+  SuperTabClientHooks hooks;
+  hooks.call = deps_.swarmCall ? deps_.swarmCall : swarmTransport();
+  hooks.store = &paneLayout_.document();
+  hooks.changed = [this] { notify(); };
+  fillSwarmHooks(hooks, deps_.swarmViewsFolder, StoreSeams{.clock = &clock()});
+  auto client = std::make_unique<SuperTabClient>(std::move(hooks), Loop::current());
+  client->setReading(SuperTabReading::workspace());
+  client->bind(currentUser_ ? currentUser_->id : std::nullopt);
+  swarm_->owned = std::move(client);
+  attachSwarmClient(swarm_->owned.get());
+  useHiddenSwarmIds([client = swarm_->owned.get()] { return client->hiddenIds(); });
+  return *swarm_->owned;
+}
+
+void AppNotifier::rememberSuperTabVisibility(const std::string& swarmId, bool visible) {
+  Future<void> saving = superTabs().setTabVisible(swarmId, visible);
+  saving.onComplete(guard([saving] {
+    if (saving.hasError())
+      appLog().warn("super-tab", "Could not save tab visibility: " + describeException(saving.error()));
+  }));
+}
+
+void AppNotifier::disposeSwarmClient() {
+  if (!swarm_ || !swarm_->owned) return;
+  useHiddenSwarmIds({});
+  attachSwarmClient(nullptr);
+  swarm_->owned.reset();
+}
 
 void AppNotifier::fillSwarmHooks(SuperTabClientHooks& hooks, const std::string& viewsFolder, StoreSeams seams) {
   if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
-  if (!swarm_->views) {
+  if (!swarm_->views && !viewsFolder.empty()) {
     auto* mainStore = dynamic_cast<CorvaneFileStore*>(&paneLayout_.document());
     swarm_->viewFiles = std::make_unique<SwarmViewFiles>(viewsFolder, seams, mainStore);
     swarm_->views = std::make_unique<SuperTabSavedViews>(*swarm_->viewFiles, swarm_->viewFiles.get());

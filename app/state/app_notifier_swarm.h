@@ -14,11 +14,18 @@
 #include <string>
 
 #include "app/state/bring_agent_offer.h"
+#include "app/super_tabs/super_tab_transport.h"
 
 namespace corvane {
 
 class AppNotifier;
+class MachinesState;
 class SuperTabClient;
+
+// Swarm calls as `super_tabs` daemon requests to this computer's machine
+// (none when it is missing or runs for a team account); an answer after
+// the sign-in `epoch` moved is dropped.
+SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch = {});
 
 // Why the agent session of that machine and corvane id may not be
 // stopped (it leads a project of a Swarm); none without a Swarm client.

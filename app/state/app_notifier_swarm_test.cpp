@@ -4,11 +4,14 @@
 
 #include "app/platform/file_system.h"
 #include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
+#include "app/state/machines_test_support.h"
 #include "app/state/state_test_support.h"
 #include "app/state/swarm_join_seen.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_saved_views.h"
 #include "app/super_tabs/super_tab_swarm_test_support.h"
+#include "ui/foundation/fake_loop.h"
 #include "ui/testing/fake_messenger.h"
 
 namespace corvane {
@@ -161,6 +164,149 @@ TEST(AppSwarmSide, TheJoinOffersReadTheSwarmThroughTheClient) {
   s.f.loop.runUntilIdle();
   EXPECT_FALSE(swarms.controllerOpen("t1"));
   app.attachSwarmClient(nullptr);
+}
+
+TEST(AppSwarmSide, TheStateMakesItsClientOnFirstUseAndItsSavedViewIsReadBack) {
+  TempDir tmp;
+  const std::string folder = tmp / "swarm-views";
+  {
+    SwarmSideFixture s;
+    s.f.swarmViewsFolder = folder;
+    s.f.swarmCall = s.swarm.call();
+    AppNotifier& app = s.f.make();
+    EXPECT_EQ(app.swarmClient(), nullptr);
+    SuperTabClient& client = app.superTabs();
+    EXPECT_EQ(&app.superTabs(), &client);
+    EXPECT_EQ(app.swarmClient(), &client);
+    EXPECT_NE(app.bringAgentOffers(), nullptr);
+    client.bind("p1");
+    auto opened = client.open("t1");
+    s.f.loop.runUntilIdle();
+    ASSERT_TRUE(opened.isComplete() && !opened.hasError());
+    EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"),
+              "Lee is the Product Manager of project App. Delete the project first.");
+    EXPECT_EQ(client.savedViewsChanged(), 1);
+    app.dispose();
+    s.f.loop.runUntilIdle();
+    EXPECT_EQ(app.swarmClient(), nullptr);
+    EXPECT_EQ(superTabLeadProtectionReason(app, "m1", "k1"), std::nullopt);
+  }
+  StateFixture again;
+  again.swarmViewsFolder = folder;
+  AppNotifier& app = again.make();
+  app.superTabs();
+  SuperTabClientHooks hooks;
+  app.fillSwarmHooks(hooks, folder);
+  auto read = hooks.views->readInTurn("p1", "t1");
+  again.loop.runUntilIdle();
+  ASSERT_TRUE(read.isComplete());
+  ASSERT_TRUE(read.value());
+  EXPECT_EQ(read.value()->at("lastChangedAt"), 10);
+  app.dispose();
+  again.loop.runUntilIdle();
+}
+
+TEST(AppSwarmSide, WithoutThisComputersMachineTheDaemonRoadRefuses) {
+  FakeLoop loop;
+  SuperTabCall call = superTabComputerTransport(nullptr);
+  auto answer = call("GET", "/api/super-tabs/t1/parts", std::nullopt);
+  loop.runUntilIdle();
+  ASSERT_TRUE(answer.isComplete());
+  ASSERT_TRUE(answer.hasError());
+  std::optional<SuperTabFailure> held;
+  const SuperTabFailure* failure = superTabFailureIn(answer.error(), held);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->code(), "MACHINE_UNAVAILABLE");
+  EXPECT_EQ(failure->message(), "Connect one of your machines to open Swarm.");
+  EXPECT_FALSE(failure->permanent());
+}
+
+TEST(AppSwarmSide, AHiddenSwarmIsNotTakenAsOpenedInThisRun) {
+  SwarmSideFixture s;
+  s.f.swarmCall = s.swarm.call();
+  AppNotifier& app = s.f.make();
+  EXPECT_FALSE(app.superTabsEntered());
+  EXPECT_TRUE(app.enterSuperTabs());
+  EXPECT_TRUE(app.superTabsEntered());
+  app.superTabs().bind("p1");
+  app.rememberSuperTabVisibility("t2", false);
+  s.f.loop.runUntilIdle();
+  EXPECT_EQ(app.superTabs().hiddenIds(), std::set<std::string>{"t2"});
+  app.noteOpenedInRun("t2");
+  EXPECT_FALSE(app.openedInRun("t2"));
+  app.rememberSuperTabVisibility("t2", true);
+  s.f.loop.runUntilIdle();
+  app.noteOpenedInRun("t2");
+  EXPECT_TRUE(app.openedInRun("t2"));
+  app.dispose();
+  s.f.loop.runUntilIdle();
+}
+
+TEST(AppSwarmSide, TheClientFollowsTheSignedInAccount) {
+  StateFixture f;
+  AppNotifier& app = f.make();
+  CurrentUserProfile p1;
+  p1.id = "p1";
+  app.setCurrentUser(p1);
+  SuperTabClient& client = app.superTabs();
+  EXPECT_EQ(client.account(), "p1");
+  CurrentUserProfile p2;
+  p2.id = "p2";
+  app.setCurrentUser(p2);
+  EXPECT_EQ(client.account(), "p2");
+  app.setCurrentUser(std::nullopt);
+  EXPECT_EQ(client.account(), std::nullopt);
+  app.dispose();
+  f.loop.runUntilIdle();
+}
+
+struct ComputerRoadFixture {
+  ComputerRoadFixture() {
+    f.service->list({machines_test::listedMachine("m-local", "online", "0123456789abcdef")});
+    f.started();
+    f.connectAll({});
+  }
+  SuperTabCall road(std::function<int64_t()> epoch = {}) {
+    return superTabComputerTransport(dynamic_cast<MachinesState*>(&f.app->machinesFamily()), std::move(epoch));
+  }
+  machines_test::MachinesFixture f;
+};
+
+TEST(AppSwarmSide, ACallGoesToThisComputersDaemonAsABackendRequest) {
+  ComputerRoadFixture r;
+  r.f.pool->replies["super_tabs"] = json::object{{"value", {{"name", "Team"}}}};
+  auto answer = r.road()("POST", "/api/super-tabs/t1/commands", json::object{{"op", "x"}});
+  r.f.loop.runUntilIdle();
+  ASSERT_TRUE(answer.isComplete() && !answer.hasError());
+  EXPECT_EQ(answer.value(), (json::object{{"name", "Team"}}));
+  const auto& sent = r.f.pool->conn("m-local")->requests.back();
+  EXPECT_EQ(sent.type, "super_tabs");
+  EXPECT_EQ(sent.payload, (json::object{{"action", "backend"},
+                                        {"method", "POST"},
+                                        {"path", "/api/super-tabs/t1/commands"},
+                                        {"body", {{"op", "x"}}}}));
+  EXPECT_EQ(sent.timeout, std::chrono::seconds(30));
+}
+
+TEST(AppSwarmSide, ASlowDaemonOrAnAccountChangeEndsTheCall) {
+  for (bool changed : {false, true}) {
+    ComputerRoadFixture r;
+    int64_t epoch = 1;
+    auto answer = r.road([&] { return epoch; })("GET", "/api/super-tabs/t1/parts", std::nullopt);
+    r.f.loop.runUntilIdle();
+    ASSERT_FALSE(answer.isComplete());
+    if (changed) epoch = 2;
+    r.f.loop.advance(std::chrono::seconds(30));
+    r.f.loop.runUntilIdle();
+    ASSERT_TRUE(answer.isComplete() && answer.hasError());
+    std::optional<SuperTabFailure> held;
+    const SuperTabFailure* failure = superTabFailureIn(answer.error(), held);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->code(), changed ? "ACCOUNT_CHANGED" : "MACHINE_SLOW");
+    if (!changed) {
+      EXPECT_NE(failure->message().find(" is taking too long to answer."), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

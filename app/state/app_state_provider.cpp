@@ -86,6 +86,7 @@ std::shared_ptr<AppNotifier> makeDesktopAppState(DesktopStateOptions options) {
   deps.keptSignInFileExists = [home] { return home && isFile(*home + "/.corvane/auth/session.json"); };
   deps.speedMark = std::move(options.speedMark);
   deps.measurementFolder = CorvaneFileStore::defaultDirectoryPath();
+  deps.swarmViewsFolder = CorvaneFileStore::defaultDirectoryPath() + "/swarm-views";
   deps.userState = &doc;
   deps.notifications = &systemNotifications();
   deps.notificationsOn = &desktopNotificationStore();

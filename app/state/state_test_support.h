@@ -346,12 +346,16 @@ struct StateFixture {
   std::shared_ptr<AppNotifier> app;
   LocalKeyValueStore* userState = nullptr;
   SystemNotifications* notifications = nullptr;
+  std::string swarmViewsFolder;
+  SuperTabCall swarmCall;
 
   AppNotifier& make() {
     AppNotifierDeps deps;
     deps.signIn = signIn;
     deps.userState = userState;
     deps.notifications = notifications;
+    deps.swarmViewsFolder = swarmViewsFolder;
+    deps.swarmCall = swarmCall;
     auto m = std::make_unique<RecordingMachines>(log);
     machines = m.get();
     deps.machines = std::move(m);
