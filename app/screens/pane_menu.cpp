@@ -129,10 +129,12 @@ ViewPtr menuSurface(ViewPtr content) {
   BoxDecoration d;
   d.color = AppMenu::fill();
   d.border = Border::all({AppMenu::rim(), 1});
-  d.borderRadius = BorderRadius::circular(12);
+  d.borderRadius = BorderRadius::circular(16);
   d.boxShadow = AppSurface::shadow();
   return make<DecoratedBox>(
-      {.decoration = d, .child = make<Clip>({.borderRadius = BorderRadius::circular(12), .child = std::move(content)})});
+      {.decoration = d,
+       .child = make<Clip>({.borderRadius = BorderRadius::circular(16), .child = std::move(content)}),
+       .key = Key("pane-menu-surface")});
 }
 
 class PaneMenuActionState final : public ViewState<PaneMenuAction> {

@@ -69,7 +69,7 @@ class PaneMenuAction final : public ui::StatefulView {
   };
   explicit PaneMenuAction(Args a) : StatefulView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
-  std::unique_ptr<State> createState() const override;
+  std::unique_ptr<ui::State> createState() const override;
 
  private:
   Args a_;
