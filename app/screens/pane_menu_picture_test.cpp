@@ -4,6 +4,7 @@
 // as pane-menus.png.
 #include <gtest/gtest.h>
 
+#include "app/screens/account_menu.h"
 #include "app/screens/pane_menu.h"
 #include "app/screens/screens_picture_test_support.h"
 #include "app/screens/transient_menus.h"
@@ -55,6 +56,32 @@ TEST(PaneMenuPicture, SelectedAndRightClickMenus) {
     tester.pump();
     tester.drive(first);
     tester.drive(second);
+    tester.mount(make<SizedBox>({}));
+    tester.pump();
+  }
+  setTextShaper(nullptr);
+}
+
+TEST(PaneMenuPicture, AccountMenu) {
+  ui::testing::qtTestApp();
+  setTextShaper(std::make_shared<QtTextShaper>());
+  const Size size{420, 420};
+  {
+    ViewTester tester(size);
+    BuildContext* home = nullptr;
+    tester.mount(make<Overlay>({.child = make<Builder>({.builder = [&](BuildContext& c) -> ViewPtr {
+                                  home = &c;
+                                  return coloredBox(AppPalette::swarmField());
+                                }})}));
+    tester.pump();
+    auto shown = showAccountMenu(*home, {.showDevices = true, .email = "ada@example.com", .name = "Ada Lovelace"});
+    tester.pump();
+    tester.pump();
+    EXPECT_FALSE(screens_test::paintPicture(tester, size, "account-menu.png"));
+    EXPECT_TRUE(tester.diagnostics().empty());
+    dismissTransientMenus();
+    tester.pump();
+    tester.drive(shown);
     tester.mount(make<SizedBox>({}));
     tester.pump();
   }
