@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/screens/transient_menus.h"
-#include "app/shared/app_surface.h"
 #include "app/shared/app_theme.h"
+#include "app/shortcuts/desktop_chrome.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "ui/widgets/focus_scope.h"
 #include "ui/widgets/focus_traversal.h"
@@ -126,15 +126,7 @@ class PaneMenuFocusState final : public ViewState<PaneMenuFocus> {
 std::unique_ptr<State> PaneMenuFocus::createState() const { return std::make_unique<PaneMenuFocusState>(); }
 
 ViewPtr menuSurface(ViewPtr content) {
-  BoxDecoration d;
-  d.color = AppMenu::fill();
-  d.border = Border::all({AppMenu::rim(), 1});
-  d.borderRadius = BorderRadius::circular(16);
-  d.boxShadow = AppSurface::shadow();
-  return make<DecoratedBox>(
-      {.decoration = d,
-       .child = make<Clip>({.borderRadius = BorderRadius::circular(16), .child = std::move(content)}),
-       .key = Key("pane-menu-surface")});
+  return make<DesktopDialogSurface>({.child = std::move(content), .key = Key("pane-menu-surface")});
 }
 
 class PaneMenuActionState final : public ViewState<PaneMenuAction> {

@@ -18,6 +18,15 @@ namespace {
 
 using namespace ui;
 
+// An overlay over the workspace's field; `home` follows the context below it.
+void mountMenuHost(ViewTester& tester, BuildContext*& home) {
+  tester.mount(make<Overlay>({.child = make<Builder>({.builder = [&home](BuildContext& c) -> ViewPtr {
+                                home = &c;
+                                return coloredBox(AppPalette::swarmField());
+                              }})}));
+  tester.pump();
+}
+
 TEST(PaneMenuPicture, SelectedAndRightClickMenus) {
   ui::testing::qtTestApp();
   setTextShaper(std::make_shared<QtTextShaper>());
@@ -25,11 +34,7 @@ TEST(PaneMenuPicture, SelectedAndRightClickMenus) {
   {
     ViewTester tester(size);
     BuildContext* home = nullptr;
-    tester.mount(make<Overlay>({.child = make<Builder>({.builder = [&](BuildContext& c) -> ViewPtr {
-                                  home = &c;
-                                  return coloredBox(AppPalette::swarmField());
-                                }})}));
-    tester.pump();
+    mountMenuHost(tester, home);
     auto row = [](std::string label, bool selected = false) {
       return make<Padding>({.padding = EdgeInsets::symmetric(6, 0),
                             .child = make<PaneMenuAction>(
@@ -69,11 +74,7 @@ TEST(PaneMenuPicture, AccountMenu) {
   {
     ViewTester tester(size);
     BuildContext* home = nullptr;
-    tester.mount(make<Overlay>({.child = make<Builder>({.builder = [&](BuildContext& c) -> ViewPtr {
-                                  home = &c;
-                                  return coloredBox(AppPalette::swarmField());
-                                }})}));
-    tester.pump();
+    mountMenuHost(tester, home);
     auto shown = showAccountMenu(*home, {.showDevices = true, .email = "ada@example.com", .name = "Ada Lovelace"});
     tester.pump();
     tester.pump();

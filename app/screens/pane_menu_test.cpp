@@ -118,9 +118,9 @@ struct MenuScene {
     return f;
   }
   bool menuShown() { return !tester.byText("One").empty(); }
+  FocusNode before{"before"};  // outlives the tester's tree
   ViewTester tester{{800, 600}};
   BuildContext* home = nullptr;
-  FocusNode before{"before"};
 };
 
 TEST(PaneMenu, ArrowsMoveAndEnterChooses) {
