@@ -205,5 +205,17 @@ TEST(PaneMenu, RightClickMenuNearTheRightEdgeStaysInside) {
   s.tester.drive(f);
 }
 
+TEST(PaneMenu, AMenuWhoseOverlayGoesAwayIsNoLongerRegistered) {
+  MenuScene s;
+  const std::size_t before = transientMenus().openCount();
+  auto f = showPaneMenuAny(*s.home, {.children = [](PaneMenuClose) { return std::vector<ViewPtr>{text("One")}; }});
+  s.tester.pump();
+  EXPECT_EQ(transientMenus().openCount(), before + 1);
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
+  EXPECT_EQ(transientMenus().openCount(), before);
+  EXPECT_FALSE(transientMenusVisible().value());
+}
+
 }  // namespace
 }  // namespace corvane
