@@ -43,14 +43,16 @@ struct PaneMenuSession {
   std::function<void()> unregister;
   bool closed = false;
 
-  void close(std::any value) {
+  // `viewGone`: the menu's view is being taken down with its overlay; the
+  // caller still gets its answer, but the tree is left alone.
+  void close(std::any value, bool viewGone = false) {
     if (closed) return;
     closed = true;
     auto keep = std::move(unregister);
     unregister = nullptr;
-    if (entry && entry->mounted()) entry->remove();
+    if (!viewGone && entry && entry->mounted()) entry->remove();
     entry.reset();
-    const bool restore = !args.shouldRestoreFocus || args.shouldRestoreFocus();
+    const bool restore = !viewGone && (!args.shouldRestoreFocus || args.shouldRestoreFocus());
     if (restore && previousFocus && focusNodeLive(previousFocus)) previousFocus->requestFocus();
     if (args.onClose) args.onClose();
     if (!result.isCompleted()) result.complete(std::move(value));
@@ -232,11 +234,7 @@ Future<std::any> showPaneMenuAny(BuildContext& context, PaneMenuArgs args) {
     }
     ViewPtr menu = make<PaneMenuFocus>({.dismiss = [close] { close(std::any{}); },
                                         .unregister = [weak] {
-                                          if (auto live = weak.lock(); live && live->unregister) {
-                                            auto u = std::move(live->unregister);
-                                            live->unregister = nullptr;
-                                            u();
-                                          }
+                                          if (auto live = weak.lock()) live->close(std::any{}, true);
                                         },
                                         .focusFirst = a.focusFirst,
                                         .child = menuSurface(content)});

@@ -205,16 +205,19 @@ TEST(PaneMenu, RightClickMenuNearTheRightEdgeStaysInside) {
   s.tester.drive(f);
 }
 
-TEST(PaneMenu, AMenuWhoseOverlayGoesAwayIsNoLongerRegistered) {
+TEST(PaneMenu, AMenuWhoseOverlayGoesAwayIsNoLongerRegisteredAndAnswersNone) {
   MenuScene s;
   const std::size_t before = transientMenus().openCount();
-  auto f = showPaneMenuAny(*s.home, {.children = [](PaneMenuClose) { return std::vector<ViewPtr>{text("One")}; }});
+  int closes = 0;
+  auto f = s.open({.onClose = [&] { ++closes; }});
   s.tester.pump();
   EXPECT_EQ(transientMenus().openCount(), before + 1);
   s.tester.mount(make<SizedBox>({}));
   s.tester.pump();
   EXPECT_EQ(transientMenus().openCount(), before);
   EXPECT_FALSE(transientMenusVisible().value());
+  EXPECT_EQ(s.tester.drive(f), std::nullopt);
+  EXPECT_EQ(closes, 1);
 }
 
 }  // namespace
