@@ -21,6 +21,7 @@
 #include "app/screens/about_dialog.h"
 #include "app/screens/export_logs_dialog.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/transient_menus.h"
 #include "app/screens/update_check_dialog.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/keymap_snapshot.h"
@@ -332,6 +333,7 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     if (menuDialog_ != MenuDialog::none || !shellRouteIsCurrent()) co_return;
     menuDialog_ = which;
     closeOpenMenus();
+    dismissTransientMenus();
     std::exception_ptr failure;
     try {
       auto showing = show(context());

@@ -27,6 +27,7 @@
 #include "app/screens/window_caption_buttons.h"
 #include "app/screens/workspace_bar_control.h"
 #include "app/screens/workspace_tab_chip.h"
+#include "app/screens/transient_menus.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
 #include "app/core/text_units.h"
@@ -459,6 +460,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.pendingKeys = [this]() -> const std::string& { return pendingKeys_; };
     h.setPendingKeys = [this](std::string keys) { setState([&] { pendingKeys_ = std::move(keys); }); };
     h.runShortcut = [this](const std::string& id) { runShortcut(id); };
+    h.dismissTransientMenus = [] { dismissTransientMenus(); };
     return h;
   }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/core/text_units.h"
+#include "app/shared/app_dropdown.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
 #include "app/shortcuts/desktop_chrome.h"
@@ -162,10 +163,17 @@ class DesktopWorkspaceTabState final : public ViewState<DesktopWorkspaceTab> {
                    (enabled ? uint64_t(SemanticsFlag::isEnabled) : 0);
     if (enabled) button.actions[uint64_t(SemanticsAction::tap)] = a.onSelect;
     if (a.onClose) button.customActions.push_back({CustomSemanticsAction{.label = "Close tab", .hint = ""}, a.onClose});
+    const bool hasMenu = enabled && tabHasMenu(a.menu);
+    if (hasMenu) button.customActions.push_back({CustomSemanticsAction{.label = "Tab options", .hint = ""}, [this] { openMenu(); }});
     SemanticsProperties chip;
     chip.container = true;
     if (a.selected) chip.flags = uint64_t(SemanticsFlag::isSelected);
-    ViewPtr tappable = make<GestureDetector>({.onTap = a.onSelect, .onDoubleTap = enabled ? a.onRename : nullptr, .child = body});
+    std::function<void(const TapDetails&)> secondary;
+    if (hasMenu) secondary = [this](const TapDetails& d) { openMenu(d.localPosition); };
+    ViewPtr tappable = make<GestureDetector>({.onTap = a.onSelect,
+                                              .onSecondaryTapDown = secondary,
+                                              .onDoubleTap = enabled ? a.onRename : nullptr,
+                                              .child = body});
     ViewPtr hover = make<MouseRegion>({.onEnter = [this](const PointerEvent&) { setHovered(true); },
                                        .onExit = [this](const PointerEvent&) { setHovered(false); },
                                        .cursor = enabled ? MouseCursor::click : MouseCursor::basic,
@@ -174,7 +182,15 @@ class DesktopWorkspaceTabState final : public ViewState<DesktopWorkspaceTab> {
                                     .child = make<Semantics>({.properties = button, .child = hover})});
     if (a.tooltip && !a.tooltip->empty())
       node = make<Tooltip>({.message = *a.tooltip, .excludeFromSemantics = true, .child = node});
-    return node;
+    if (!hasMenu) return node;
+    TabMenuActions actions = a.menu;
+    actions.onRename = a.onRename;
+    return make<AppDropdown>({.items = tabMenuItems(actions, a.tabId),
+                              .controller = &menu_,
+                              .width = 240,
+                              .maxHeight = 480,
+                              .alignmentOffset = {0, 0},
+                              .child = node});
   }
 
  private:
@@ -185,7 +201,13 @@ class DesktopWorkspaceTabState final : public ViewState<DesktopWorkspaceTab> {
   void setHovered(bool on) {
     if (hovered_ != on) setState([&] { hovered_ = on; });
   }
+  // Only when the chip is enabled and has a menu; no position: below the chip.
+  void openMenu(std::optional<Offset> at = {}) {
+    const auto& a = view().args();
+    if (a.onSelect && tabHasMenu(a.menu)) menu_.open(at);
+  }
 
+  MenuController menu_;
   bool hovered_ = false;
   ListenerSubscription hints_;
 };

@@ -7,6 +7,8 @@
 //   make<DesktopWorkspaceTab>({.tabId = "t1", .label = "Build", .selected = true, .onSelect = select});
 #pragma once
 
+#include "app/screens/workspace_tab_menu.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +56,8 @@ class DesktopWorkspaceTab final : public ui::StatefulView {
     std::function<void()> onSelect{};  // none: the chip is disabled
     std::function<void()> onClose{};
     std::function<void()> onRename{};
+    // The context menu's actions (rename comes from onRename).
+    TabMenuActions menu{};
     std::optional<std::string> shortcutHint{};
     std::optional<std::string> tooltip{};
     std::optional<std::string> statusLabel{};
