@@ -125,6 +125,10 @@ bool validGitRef(std::string_view ref) {
   } else {
     return false;
   }
+  // Characters git refuses in a ref, and those that would make it a pattern
+  // or a revision expression rather than one ref.
+  if (rest.find_first_of("~^:?*[\\") != std::string_view::npos) return false;
+  if (rest.find("..") != std::string_view::npos || rest.find("@{") != std::string_view::npos) return false;
   return !rest.empty() && !hasWhiteSpace(rest) && !hasControlChar(rest);
 }
 

@@ -46,6 +46,7 @@ std::string placeholderBranch(const std::vector<std::string>& refs, std::functio
 }
 
 Future<bool> discardPreparedWorktree(GitSetup setup, std::string folder, bool existingBranch) {
+  if (!validGitPath(folder)) co_return false;
   auto places = runGit(setup, folder, {"rev-parse", "--path-format=absolute", "--show-toplevel", "--git-dir", "--git-common-dir"});
   GitResult where = co_await places;
   if (where.code != 0) co_return false;

@@ -91,6 +91,21 @@ std::string reserveWorktreeFolder(const std::string& base, const std::string& re
 
 // The untracked files `.worktreeinclude` names (in git's ignore form) that
 // git's own rules hide, copied into a new worktree; failures stop quietly.
+// No folder on the way to a copied file may be a link: the checkout decides
+// what stands there, and a link would take the copy outside the worktree.
+bool plainFoldersOnTheWay(const std::string& root, const std::vector<std::string>& parts) {
+  std::error_code ec;
+  std::string at = root;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    at = joinPath(at, parts[i]);
+    const std::filesystem::file_type type = std::filesystem::symlink_status(at, ec).type();
+    if (type == std::filesystem::file_type::not_found) return true;
+    if (type != std::filesystem::file_type::directory) return false;
+  }
+  return true;
+}
+
 Future<void> copyIncludedFiles(GitSetup setup, std::string top, std::string worktree) {
   const std::string include = joinPath(top, ".worktreeinclude");
   std::error_code ec;
@@ -118,6 +133,7 @@ Future<void> copyIncludedFiles(GitSetup setup, std::string top, std::string work
       const auto parts = splitText(rel, '/');
       if (std::find(parts.begin(), parts.end(), "..") != parts.end()) continue;
       const std::string target = joinPath(worktree, rel);
+      if (!plainFoldersOnTheWay(worktree, parts)) continue;
       if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found) continue;
       std::filesystem::create_directories(parentPath(target), ec);
       copyTree(joinPath(top, rel), target);

@@ -1,5 +1,7 @@
 #include "app/core/git_worktree.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/core/git_test_support.h"
@@ -85,6 +87,9 @@ TEST(GitNames, PathsRefsAndBranchNames) {
   EXPECT_TRUE(validGitRef("refs/remotes/origin/main"));
   EXPECT_FALSE(validGitRef("refs/tags/release"));
   EXPECT_FALSE(validGitRef("refs/heads/a b"));
+  for (const char* pattern : {"refs/remotes/origin/a*", "refs/remotes/origin/main~3", "refs/heads/main@{1}",
+                              "refs/heads/a..b", "refs/heads/a:b", "refs/heads/[x]"})
+    EXPECT_FALSE(validGitRef(pattern)) << pattern;
   EXPECT_TRUE(plausibleBranchName("feature/x"));
   EXPECT_TRUE(plausibleBranchName(std::string(255, 'b')));
   for (const char* bad : {"-x", "", "a b", "a~b", "what?"}) EXPECT_FALSE(plausibleBranchName(bad)) << bad;
@@ -159,6 +164,27 @@ TEST_F(PrepareGitProjectTest, IncludedUntrackedFilesComeAlong) {
   EXPECT_EQ(fs.readFile(folder + "/.env"), "KEY=1\n");
   EXPECT_EQ(fs.readFile(folder + "/secrets/token"), "t\n");
   EXPECT_FALSE(fs.exists(folder + "/build"));
+}
+
+// A branch whose checkout puts a link where an included folder stands gets
+// no copy through that link.
+TEST_F(PrepareGitProjectTest, IncludedFilesNeverFollowALinkOfTheCheckout) {
+  const std::string outside = dir / "outside";
+  fs.createDirectories(outside);
+  fs.writeFile(repo + "/.gitignore", "cfg/.env\n");
+  fs.writeFile(repo + "/.worktreeinclude", "cfg/.env\n");
+  git(repo, {"add", ".gitignore", ".worktreeinclude"});
+  git(repo, {"commit", "-q", "-m", "ignores"});
+  git(repo, {"checkout", "-q", "-b", "linked"});
+  fs.writeFile(repo + "/.gitignore", "");
+  std::filesystem::create_symlink(outside, repo + "/cfg");
+  git(repo, {"add", ".gitignore", "cfg"});
+  git(repo, {"commit", "-q", "-m", "link"});
+  git(repo, {"checkout", "-q", "main"});
+  fs.createDirectories(repo + "/cfg");
+  fs.writeFile(repo + "/cfg/.env", "KEY=1\n");
+  prepared({.branchName = "linked", .branchRef = "refs/heads/linked", .existingBranch = true, .worktree = true});
+  EXPECT_FALSE(fs.exists(outside + "/.env"));
 }
 
 TEST_F(PrepareGitProjectTest, InPlaceBranchesAndTheirRefusals) {

@@ -203,7 +203,8 @@ Future<void> LocalGitProjects::read(const std::string& folder) {
     readNow(entry);
     return readyVoid();
   }
-  const std::shared_ptr<Entry>& entry = it->second;
+  // A copy: the read may evict the entry from the map.
+  const std::shared_ptr<Entry> entry = it->second;
   if (!entry->refreshedAt || gitNow() - *entry->refreshedAt >= kFreshFor) readNow(entry);
   return readyVoid();
 }

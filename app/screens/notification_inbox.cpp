@@ -233,7 +233,8 @@ class NotificationInboxState final : public ViewState<NotificationInbox> {
     setState([] {});
     bool opened = false;
     try {
-      opened = co_await lifetime().guard(view().args().open(std::move(target)));
+      auto opening = lifetime().guard(view().args().open(std::move(target)));
+      opened = co_await opening;
     } catch (...) {
       opened = false;
     }
@@ -308,7 +309,11 @@ Future<bool> openInboxNotification(AgentsState& agents, InboxNotification n,
     return q ? std::optional(q->requestId) : std::nullopt;
   };
   const std::optional<std::string> request = requestOf();
-  const bool opened = openAgent ? co_await openAgent(n.machineId, n.agentId) : false;
+  bool opened = false;
+  if (openAgent) {
+    auto opening = openAgent(n.machineId, n.agentId);
+    opened = co_await opening;
+  }
   if (opened && agents.unread().readTokenFor(n.machineId, n.agentId) == token && requestOf() == request)
     agents.readAgentNotification(n.machineId, n.agentId, token);
   co_return opened;

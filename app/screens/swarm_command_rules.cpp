@@ -21,7 +21,7 @@ const Agent* listedAgent(const SwarmCommandFacts& f) {
   return f.machine->agent(*f.focusedPane->agentId);
 }
 
-// Rule 11: sharing and the viewer look at the context's agent and machine.
+// Sharing and the viewer look at the context's agent and machine.
 bool contextAgentRule(const SwarmCommandFacts& f, const std::string& id) {
   if (!f.context || !f.context->agent || !f.machine || f.machine->machine.shared) return false;
   if (id == "agent.share") return !f.machine->machine.share.has_value();
@@ -34,7 +34,7 @@ bool composerRule(const SwarmCommandFacts& f) {
   return !isTerminalEngine(f.focusedPane->session->options().engine);
 }
 
-// Rules 13 and 14: the focused agent's own commands.
+// The focused agent's own commands.
 bool agentRule(const SwarmCommandFacts& f, const std::string& id) {
   if (!f.focusedPane || !f.machine || f.machine->machine.shared) return false;
   const Agent* listed = listedAgent(f);

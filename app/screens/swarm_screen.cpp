@@ -374,13 +374,15 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     AppNotifier* app = app_;
     WorkspaceState* w = ws_;
     auto opened = [app](const std::string& m, const std::string& a) { return app->hasOpenedCorvane(m, a); };
-    co_await showNotificationInbox(context(), *agents, opened, [agents, w](InboxNotification n) {
+    // Named before the await: temporaries inside a co_await are not safe here.
+    auto shown = showNotificationInbox(context(), *agents, opened, [agents, w](InboxNotification n) {
       return openInboxNotification(*agents, std::move(n), [w](const std::string& m, const std::string& a) {
         TerminalPanePtr pane = w->paneOfAgent(m, a);
         if (pane) w->focusPane(pane->id, true);
         return Future<bool>::ready(pane != nullptr);
       });
     });
+    co_await shown;
   }
 
   // The screen's modal runner: nothing while another dialog is up.

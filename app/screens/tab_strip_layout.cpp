@@ -60,7 +60,8 @@ bool shouldRevealTab(const std::optional<TabRevealRecord>& previous, const TabRe
 }
 
 std::size_t tabDropIndex(const std::vector<double>& widths, std::size_t from, double dx) {
-  if (widths.empty() || from >= widths.size()) return 0;
+  // Stale or missing widths: the tab stays where it is.
+  if (widths.empty() || from >= widths.size()) return from;
   double start = 0;
   for (std::size_t i = 0; i < from; ++i) start += widths[i];
   const double centre = start + widths[from] / 2 + dx;

@@ -72,7 +72,7 @@ struct TabRevealRecord {
 bool shouldRevealTab(const std::optional<TabRevealRecord>& previous, const TabRevealRecord& current, double offset);
 
 // Where a tab dragged by `dx` from `from` lands: the slot under its
-// centre, clamped to the strip.
+// centre, clamped to the strip; without widths for it, `from` itself.
 std::size_t tabDropIndex(const std::vector<double>& widths, std::size_t from, double dx);
 
 // "New Tab · Ctrl+T", or the label alone without a hint.

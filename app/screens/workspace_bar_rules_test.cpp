@@ -176,6 +176,8 @@ TEST(TabStripLayout, ADraggedTabLandsInTheSlotUnderItsCentre) {
   EXPECT_EQ(tabDropIndex(widths, 0, 1000), 2u);
   EXPECT_EQ(tabDropIndex(widths, 2, -1000), 0u);
   EXPECT_EQ(tabDropIndex({}, 0, 10), 0u);
+  EXPECT_EQ(tabDropIndex({}, 2, -1000), 2u);
+  EXPECT_EQ(tabDropIndex(widths, 5, -1000), 5u);
 }
 
 }  // namespace

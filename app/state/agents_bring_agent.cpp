@@ -28,6 +28,8 @@ Future<void> AgentsServices::offerBringAgent(std::string swarmId) {
 }
 
 Future<void> AppNotifier::offerBringAgent(std::string swarmId) {
+  // The Swarm client's offers, once it is attached, keep the join record.
+  if (BringAgentOffers* offers = bringAgentOffers()) return offers->offer(std::move(swarmId));
   AgentsServices* services = agentsServicesOf(*this);
   return services ? services->offerBringAgent(std::move(swarmId)) : readyVoid();
 }

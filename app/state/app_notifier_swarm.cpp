@@ -140,6 +140,8 @@ void AppNotifier::attachSwarmClient(SuperTabClient* client) {
   if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
   auto* machines = dynamic_cast<MachinesState*>(machines_.get());
   if (machines) machines->attachJoinOffers({});
+  // Owners dispose a controller before they let it go.
+  if (swarm_->offers) swarm_->offers->dispose();
   swarm_->offers.reset();
   swarm_->swarms.reset();
   swarm_->client = client;

@@ -1,5 +1,5 @@
 // The finder folder chosen for each agent (machine id, agent id), newest
-// last, at most 200, kept in the per-user store under `finder.roots` as
+// last, at most 200, kept in the layout document under `finder.roots` as
 // [[machineId, agentId, folder], …].
 //
 //   FinderRoots roots([&] { return &document; });

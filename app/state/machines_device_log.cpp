@@ -158,6 +158,8 @@ Future<void> MachinesState::connectAfterDeviceLog(std::vector<MachineStateRef> s
       continue;
     }
     if (gen != epoch()) co_return;
+    // Gone from the table while its key was looked up.
+    if (stateOf(id) != s) continue;
     connectMachine(*s);
     loadMachineData(s).ignore();
   }

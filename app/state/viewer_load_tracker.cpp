@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "app/core/text_units.h"
 #include "app/core/uri_text.h"
 
 namespace corvane {
@@ -11,23 +12,15 @@ namespace {
 
 constexpr std::array<int, ViewerLoadTracker::kMaxRetries> kRetrySeconds{1, 2, 4, 8, 8, 8};
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Scheme, host and port (the scheme's own when not written) of an address
 // with a host; none otherwise.
 std::optional<std::string> originOf(const std::string& url) {
   std::optional<UriParts> uri = parseAbsoluteUri(url);
   if (!uri || !uri->hasAuthority || uri->host.empty()) return std::nullopt;
-  const std::string scheme = lowered(uri->scheme);
+  const std::string scheme = toLowerAscii(uri->scheme);
   std::string port(uri->port);
   if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
-  return scheme + "://" + lowered(uri->host) + ":" + port;
+  return scheme + "://" + toLowerAscii(uri->host) + ":" + port;
 }
 
 }  // namespace

@@ -31,7 +31,6 @@ SwarmDestination externalSessionDestination(const SessionContentHit& hit, const 
 
 Future<void> WelcomeSessions::load() {
   const WallTime readAt = host_->clock().wallNow();
-  readAt_ = readAt;
   const std::set<std::string> known = host_->knownAgentIds();
   std::vector<SwarmDestination> knownRows;
   for (SwarmDestination& row : host_->agentRows()) {
@@ -48,7 +47,6 @@ Future<void> WelcomeSessions::load() {
   }
   auto all = whenAll(std::move(searches));
   std::vector<std::optional<std::vector<SessionContentHit>>> found = co_await guard(std::move(all));
-  if (disposed_) co_return;
   std::vector<SwarmDestination> external;
   for (const auto& hits : found) {
     if (!hits) continue;

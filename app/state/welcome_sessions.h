@@ -84,7 +84,6 @@ class WelcomeSessions final : public Controller {
   std::vector<SwarmDestination> latest_;
   bool loading_ = false;
   bool disposed_ = false;
-  std::optional<WallTime> readAt_;
   std::set<std::string> searchedMachines_;
   bool hasKnown_ = false;
   std::vector<SwarmDestination> external_;

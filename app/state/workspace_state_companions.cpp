@@ -5,11 +5,6 @@ namespace corvane {
 
 namespace {
 
-bool hasManualTwo(const Swarm& tab) {
-  return std::any_of(tab.arrangements.begin(), tab.arrangements.end(),
-                     [](const auto& e) { return e.first == "2:manual"; });
-}
-
 bool hasTerminalKind(const Swarm& tab) {
   return std::any_of(tab.panes.begin(), tab.panes.end(), [](const TerminalPanePtr& p) { return !p->isViewer(); });
 }
@@ -44,7 +39,7 @@ void WorkspaceState::syncCompanionViewer(bool show, const std::optional<std::str
       tab->panes.push_back(std::make_shared<TerminalPane>(nextPaneId_++, ""));
       changed = true;
     }
-    if (!hasManualTwo(*tab)) tab->savePaneSizes("2:manual", PaneArrangement::viewerBesideTerminal());
+    if (!tab->arrangement("2:manual")) tab->savePaneSizes("2:manual", PaneArrangement::viewerBesideTerminal());
   }
   if (changed) notify();
 }
@@ -84,7 +79,7 @@ Future<void> WorkspaceState::showCompanionTerminal(std::optional<std::string> ma
   }
   if (changed) notify();
   if (!machineId || !agentId) co_return;
-  if (!hasManualTwo(*tab)) tab->savePaneSizes("2:manual", PaneArrangement::viewerBesideTerminal());
+  if (!tab->arrangement("2:manual")) tab->savePaneSizes("2:manual", PaneArrangement::viewerBesideTerminal());
   std::optional<int> emptyPane;
   for (const TerminalPanePtr& p : tab->panes) {
     if (!p->isViewer() && !p->agentId) {

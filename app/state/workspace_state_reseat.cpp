@@ -1,6 +1,7 @@
 // Re-seating the saved workspace when this computer's machine id changes.
 #include <algorithm>
 
+#include "app/core/text_units.h"
 #include "app/state/workspace_state.h"
 
 namespace corvane {
@@ -11,11 +12,8 @@ namespace {
 
 // Ids compare without hyphens and in lower case.
 std::string comparableId(std::string_view id) {
-  std::string out;
-  for (char c : id) {
-    if (c == '-') continue;
-    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
+  std::string out = toLowerAscii(id);
+  std::erase(out, '-');
   return out;
 }
 

@@ -32,10 +32,9 @@ void WorkspaceState::insertViewer(Swarm& tab, std::size_t index, TerminalPanePtr
   }
   tab.arranged = nullptr;
   tab.arrangedKey.reset();
-  const bool hasManualTwo = std::any_of(tab.arrangements.begin(), tab.arrangements.end(),
-                                        [](const auto& e) { return e.first == "2:manual"; });
   // The viewer on the left 70 %, the terminal on the right 30 %.
-  if (tab.panes.size() == 2 && !hasManualTwo) tab.savePaneSizes("2:manual", PaneArrangement::viewerBesideTerminal());
+  if (tab.panes.size() == 2 && !tab.arrangement("2:manual"))
+    tab.savePaneSizes("2:manual", PaneArrangement::viewerBesideTerminal());
 }
 
 bool WorkspaceState::syncViewerPane(const std::string& machineId, const std::string& agentId) {
