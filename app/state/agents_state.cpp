@@ -36,6 +36,8 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
 }
 
 AgentsState::~AgentsState() {
+  disposeOrchestrators();
+  closeOwnerMemories();
   if (services_) services_->dispose();
   machines_.attachAgents(nullptr);
   previews_.dispose();
@@ -71,6 +73,11 @@ void AgentsState::attach(AppNotifier& app) {
   if (!n_.paneActionHint) {
     n_.paneActionHint = [&app](const std::string& text) {
       if (app.screenHooks().paneActionHint) app.screenHooks().paneActionHint(text);
+    };
+  }
+  if (!n_.currentUserId) {
+    n_.currentUserId = [&app]() -> std::optional<std::string> {
+      return app.currentUser() ? app.currentUser()->id : std::nullopt;
     };
   }
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };
