@@ -2,6 +2,7 @@
 
 #include "app/core/git_worktree.h"
 #include "app/core/local_git_project.h"
+#include "app/core/repository_clone.h"
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
@@ -10,6 +11,17 @@
 #include "app/state/workspace_state.h"
 
 namespace corvane {
+
+namespace {
+
+Future<ClonedProject> cloneLocalProject(GitHubRepository repository, std::string base) {
+  auto job = std::make_shared<RepositoryClone>();
+  auto running = job->run(std::move(repository), std::move(base));
+  std::string folder = co_await running;
+  co_return ClonedProject{folder, job->clonedVia()};
+}
+
+}  // namespace
 
 AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
     : machines_(machines), n_(std::move(neighbours)) {
@@ -68,6 +80,11 @@ void AgentsState::attach(AppNotifier& app) {
                                     .existingBranch = request.existingBranch,
                                     .placeholder = request.placeholder,
                                     .worktree = request.worktree});
+    };
+  }
+  if (!localPreparation.cloneRepository) {
+    localPreparation.cloneRepository = [](const GitHubRepository& repository, std::string base) {
+      return cloneLocalProject(repository, std::move(base));
     };
   }
   if (!n_.paneActionHint) {
