@@ -386,10 +386,18 @@ class AgentsState final : public Controller, public AgentsFamily {
   Future<std::optional<std::string>> createFollowingHold(std::shared_ptr<AgentCreationAttempt> attempt,
                                                          std::function<Future<std::optional<std::string>>()> ask);
   Future<std::optional<std::string>> createAgentWithReceipt(std::shared_ptr<AgentCreationAttempt> attempt);
-  std::optional<std::string> readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
-                                                const std::string& machine, bool& created, bool& retryGenerated);
-  std::optional<std::string> creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
-                                            const std::string& machine, bool& retryGenerated);
+  // What a creation reply says: the agent was created, the generated
+  // project name was taken (another is tried), or the text to show.
+  struct CreationAnswer {
+    enum class Outcome { created, retryGenerated, answered };
+    Outcome outcome = Outcome::answered;
+    std::optional<std::string> text = std::nullopt;
+    CreationAnswer(Outcome o) : outcome(o) {}
+    CreationAnswer(std::optional<std::string> shown) : text(std::move(shown)) {}
+    CreationAnswer(std::string shown) : text(std::move(shown)) {}
+  };
+  CreationAnswer readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply, const std::string& machine);
+  CreationAnswer creationFailed(AgentCreationAttempt& attempt, const json::object& reply, const std::string& machine);
   // The folder on this computer before the first request; a text completes
   // the attempt, none goes on with `payload` changed to the prepared folder.
   Future<std::optional<std::string>> prepareCreationFolder(std::shared_ptr<AgentCreationAttempt> attempt,
