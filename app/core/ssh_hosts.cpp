@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/core/agent_git_context.h"
+#include "app/core/git_runner.h"
 #include "app/core/github_repository.h"
 #include "app/core/text_pattern.h"
 #include "app/core/text_units.h"
-#include "ui/foundation/async.h"
 
 namespace corvane {
 
@@ -52,22 +52,11 @@ Future<std::optional<std::string>> shortToolOutput(ProcessLauncher& launcher, Pr
   child->closeInput().ignore();
   child->stderrLines().discard();
   Future<std::string> output = readAllLines(child->stdoutLines());
-  Future<int> exited = child->exitCode();
-  int code = 0;
-  bool late = false;
-  try {
-    code = co_await withTimeout(exited, timeout);
-  } catch (const TimeoutError&) {
-    late = true;
-  }
-  if (late) {
-    child->kill();
-    child->stdoutLines().discard();
-    child->stderrLines().discard();
-    co_return std::nullopt;
-  }
+  auto waiting = endedWithin(child, child->exitCode(), timeout);
+  const std::optional<int> code = co_await waiting;
+  if (!code) co_return std::nullopt;
   std::string text = co_await output;
-  if (code != 0 || utf16Length(text) > outputLimit) co_return std::nullopt;
+  if (*code != 0 || utf16Length(text) > outputLimit) co_return std::nullopt;
   co_return text;
 }
 
