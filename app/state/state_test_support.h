@@ -150,6 +150,7 @@ class RecordingAgents final : public AgentsFamily {
   explicit RecordingAgents(CallLog& log) : log_(log) {}
   void closeAttachmentSessions() override { log_.push_back("agents.closeAttachmentSessions"); }
   void closeOwnerMemories() override { log_.push_back("agents.closeOwnerMemories"); }
+  void disposeOrchestrators() override { log_.push_back("agents.disposeOrchestrators"); }
   void clearPendingOperations() override { log_.push_back("agents.clearPendingOperations"); }
   void stopSyncTimers() override { log_.push_back("agents.stopSyncTimers"); }
   void clearTurnActivity() override { log_.push_back("agents.clearTurnActivity"); }
@@ -185,7 +186,6 @@ class RecordingWorkspace final : public WorkspaceFamily {
     return panesClosed.future();
   }
   void forgetDrafts() override { log_.push_back("workspace.forgetDrafts"); }
-  void stopOrchestrators() override { log_.push_back("workspace.stopOrchestrators"); }
   void startNewTab() override {
     log_.push_back("workspace.startNewTab");
     inner_.startNewTab();

@@ -59,7 +59,6 @@ class WorkspaceFamily {
   virtual void dropSharedWork() {}
   virtual Future<void> closeAllPanes() { return readyVoid(); }
   virtual void forgetDrafts() {}
-  virtual void stopOrchestrators() {}
   // One new tab "swarm-<next>" replaces all tabs and becomes active.
   virtual void startNewTab() = 0;
   // The account changed: the entered-Swarms flag and Swarm names go.
