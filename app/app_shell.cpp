@@ -395,7 +395,10 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
 
 }  // namespace
 
-ViewPtr authenticatedWorkspace(AppNotifier& app) { return make<SwarmScreen>({.app = &app}); }
+ViewPtr authenticatedWorkspace(AppNotifier& app) {
+  AppNotifier* a = &app;
+  return make<SwarmScreen>({.app = a, .signInSteps = [a] { return make<SignInStepScreen>({.app = a}); }});
+}
 
 ViewPtr appFrame(ViewPtr child) { return make<CommunityLinkHost>({.child = std::move(child)}); }
 

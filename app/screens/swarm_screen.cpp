@@ -4,6 +4,7 @@
 #include <any>
 #include <numeric>
 
+#include "app/screens/account_actions.h"
 #include "app/screens/cloud_chat_binding.h"
 #include "app/screens/activity_mark.h"
 #include "app/screens/layout_palette.h"
@@ -16,6 +17,7 @@
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
 #include "app/screens/shortcuts_sheet.h"
+#include "app/screens/sign_in_sheet.h"
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
 #include "app/state/app_notifier_swarm.h"
@@ -30,6 +32,7 @@
 #include "app/screens/transient_menus.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
+#include "app/core/process_facts.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
@@ -59,8 +62,6 @@ namespace {
 
 // The screen only waits for a palette to close; the palette acts itself.
 Future<void> paletteClosed(Future<std::any> shown) { co_await shown; }
-
-constexpr double kAccountControlWidth = 36;
 
 struct HookTokens {
   ScreenHookToken deviceNavigationGate = 0;
@@ -388,7 +389,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   // The screen's modal runner: nothing while another dialog is up.
   void runDialog(const std::function<Future<void>()>& show) {
     if (dialogOpen_ || !mounted()) return;
+    dismissTransientMenus();
     setState([&] { dialogOpen_ = true; });
+    syncNative();
     whenDialogEnds(show()).ignore();
   }
 
@@ -399,7 +402,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     } catch (const std::exception&) {
       // A dialog that failed to show counts as closed.
     }
-    if (*alive) setState([&] { dialogOpen_ = false; });
+    if (!*alive) co_return;
+    setState([&] { dialogOpen_ = false; });
+    syncNative();
   }
 
   // ---- session close review ----
@@ -463,6 +468,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.setPendingKeys = [this](std::string keys) { setState([&] { pendingKeys_ = std::move(keys); }); };
     h.runShortcut = [this](const std::string& id) { runShortcut(id); };
     h.dismissTransientMenus = [] { dismissTransientMenus(); };
+    h.openDropdown = [this] { return dropdowns_.openId(); };
+    h.closeDropdown = [this] {
+      if (std::optional<std::string> id = dropdowns_.openId()) dropdowns_.close(*id);
+    };
     return h;
   }
 
@@ -472,6 +481,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                   std::function<bool(const boost::json::object&)> guard = {}) {
       return NativeAction{.guard = std::move(guard), .run = std::move(run)};
     };
+    d.main["account"] = act([this](auto&) { accountMenu(); });
+    d.main["devices"] = act([this](auto&) { openDevices(); });
+    d.main["signIn"] = act([this](auto&) { signIn(); });
+    if (w && agentsState()) d.main["notificationInbox"] = act([this](auto&) { runDialog([this] { return showInbox(); }); });
     if (!w) return;
     d.main["new"] = act([w](auto&) { w->newSwarm(); });
     d.main["reopen"] = act([w](auto&) { w->reopenClosed(); });
@@ -504,7 +517,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   void syncNative() {
     if (!mounted()) return;
     boost::json::object update;
-    update["enabled"] = shortcutsEnabled();
+    const TitlebarCover cover = titlebarCover({.routeCurrent = mounted(), .dialogOpen = dialogOpen_});
+    update["enabled"] = cover == TitlebarCover::none;
+    update["stripEnabled"] = cover != TitlebarCover::modal;
+    if (std::optional<boost::json::object> account = accountPayload(accountFacts())) update["account"] = *account;
+    AppKeymap* keymap = keymapInForce();
+    update["addPhoneTooltip"] =
+        commandTooltip("Add Phone", keymap ? keymap->hint("app.add_phone", KeymapContext::workspace) : std::nullopt);
     boost::json::array tabs;
     if (ws_) {
       const std::vector<std::pair<std::string, std::string>> names = ws_->workspaceTabNames();
@@ -537,7 +556,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   ViewPtr titleRow(Size cell, double height, double width) {
     std::vector<SwarmPtr> tabs = ws_ ? ws_->profileSwarms() : familyTabs();
-    const double room = tabStripRoom({.barWidth = width, .cell = cell.width, .account = kAccountControlWidth});
+    const AccountFacts account = accountFacts();
+    const double accountWidth = accountControlWidth(account, WorkspaceSignInButton::widthOf(context()));
+    const double room = tabStripRoom({.barWidth = width, .cell = cell.width, .account = accountWidth});
     TabStripLayout layout = tabStripLayout(tabs.size(), room, cell.width);
     revealSelectedTab(tabs, layout);
     std::vector<ViewPtr> chips;
@@ -599,7 +620,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         {.width = cell.width * 3,
          .child = barButton("swarm-new-tab-button", "+", "New Tab", [this] { newTab(); })}));
     row.push_back(make<Spacer>({}));
-    row.push_back(make<SizedBox>({.width = kAccountControlWidth, .child = accountControl()}));
+    row.push_back(searchButton());
+    if (!account.viewer) {
+      row.push_back(make<SizedBox>({.width = 8.0}));
+      row.push_back(make<SizedBox>({.width = accountWidth - 8, .child = accountControl(account)}));
+    }
     row.push_back(make<SizedBox>({.width = cell.width}));
     if (drawsWindowCaption()) row.push_back(make<WindowCaptionButtons>({.height = height, .window = view().args().window}));
     // The bar is the window's caption: its empty places drag the window.
@@ -650,23 +675,88 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
          .key = Key(key)});
   }
 
-  ViewPtr accountControl() {
-    std::string initial = "?";
-    if (app_ && app_->currentUser()) {
-      const std::string shown = accountInitial(app_->currentUser()->name.value_or(""), app_->currentUser()->email);
-      if (!shown.empty()) initial = shown;
-    }
-    BoxDecoration d;
-    d.color = AppPalette::swarmAccent();
-    d.shape = BoxShape::circle;
-    return make<Center>({.child = make<SizedBox>(
-                             {.width = 24.0,
-                              .height = 24.0,
-                              .child = make<DecoratedBox>(
-                                  {.decoration = d,
-                                   .child = make<Center>({.child = text(initial, {.color = kWhite, .fontSize = 12.0})})})}),
-                         .key = Key("account-control")});
+  // ---- account control ----
+  AccountFacts accountFacts() const {
+    MachinesState* m = machinesState();
+    return {.viewer = kViewerMode || (m && m->viewer()),
+            .signedIn = app_ && app_->signedIn(),
+            .profile = app_ ? app_->currentUser() : std::nullopt};
   }
+
+  ViewPtr accountControl(const AccountFacts& f) {
+    std::function<void()> press;
+    if (!f.signedIn) {
+      if (shortcutsEnabled()) press = [this] { signIn(); };
+      return make<Center>({.child = make<WorkspaceSignInButton>({.onPressed = press, .key = Key("swarm-sign-in-button")})});
+    }
+    if (shortcutsEnabled()) press = [this] { accountMenu(); };
+    return make<SizedBox>({.child = make<WorkspaceAvatarButton>({.initial = accountControlInitial(f.profile),
+                                                                 .tooltip = accountTooltip(f.profile),
+                                                                 .onPressed = press,
+                                                                 .size = 20,
+                                                                 .key = Key("swarm-account-button")}),
+                           .key = Key(accountControlKey_)});
+  }
+
+  ViewPtr searchButton() {
+    AppKeymap* keymap = keymapInForce();
+    std::string tooltip =
+        commandTooltip("Open Corvane", keymap ? keymap->hint("corvanes.list", KeymapContext::workspace) : std::nullopt);
+    std::function<void()> press;
+    if (shortcutsEnabled()) press = [this] {
+      if (const std::function<void()>* run = commands().find("corvanes.list")) (*run)();
+    };
+    return workspaceSearchButton(context(), std::move(tooltip), std::move(press));
+  }
+
+  void accountMenu() {
+    const AccountFacts f = accountFacts();
+    std::shared_ptr<bool> alive = alive_;
+    runAccountMenu({.mounted = [alive] { return *alive; },
+                    .viewer = f.viewer,
+                    .profile = f.profile,
+                    .dropdowns = &dropdowns_,
+                    .ownsPointer = [this, alive](Offset p) { return *alive && ownsPoint(accountControlKey_, p); },
+                    .show = [this](AccountMenuArgs a) { return showAccountMenu(context(), std::move(a)); },
+                    .act = [this](AccountMenuChoice c) { actOnAccountChoice(c); }})
+        .ignore();
+  }
+
+  void actOnAccountChoice(AccountMenuChoice c) {
+    auto run = [this](const char* id) {
+      if (const std::function<void()>* f = commands().find(id)) (*f)();
+    };
+    switch (c) {
+      case AccountMenuChoice::profile: break;  // the profile sheet is not built yet
+      case AccountMenuChoice::addPhone: run("app.add_phone"); break;
+      case AccountMenuChoice::devices: openDevices(); break;
+      case AccountMenuChoice::store: run("app.store"); break;
+      case AccountMenuChoice::customize: run("app.customize"); break;
+      case AccountMenuChoice::notifications:
+      case AccountMenuChoice::settings: run("app.settings"); break;
+      case AccountMenuChoice::signOut:
+        if (app_) app_->logout().ignore();
+        break;
+    }
+  }
+
+  void openDevices() {
+    AppNotifier* app = app_;
+    WorkspaceState* w = ws_;
+    openDevicesWorkspace({.ready = shortcutsEnabled(),
+                          .viewer = accountFacts().viewer,
+                          .dismissTransientMenus = [] { dismissTransientMenus(); },
+                          .openDevices = [app] { if (app) app->openDevices(); },
+                          .activeTabKind = [w] { return w ? w->activeSwarm().kind : std::string(); }});
+  }
+
+  void signIn() {
+    std::function<ViewPtr()> steps = view().args().signInSteps;
+    if (!app_ || !steps) return;
+    AppNotifier* app = app_;
+    runDialog([this, app, steps]() -> Future<void> { return signedInAfter(showSignInSheet(context(), *app, steps)); });
+  }
+  static Future<void> signedInAfter(Future<bool> sheet) { co_await sheet; }
 
   // What waits in a tab and how its agents are doing.
   struct TabMarks {
@@ -914,6 +1004,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   bool dialogOpen_ = false;
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
+  TitlebarDropdowns dropdowns_;
+  GlobalKey accountControlKey_;
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ struct SwarmScreenArgs {
   SwarmMenuBus* menuBus = nullptr;
   // None: the program's window.
   ui::WindowControl* window = nullptr;
+  // The sign-in steps the title bar's "Sign in" puts over the window.
+  std::function<ui::ViewPtr()> signInSteps{};
   ui::Key key{};
 };
 

@@ -193,6 +193,7 @@ class RecordingWorkspace final : public WorkspaceFamily {
   void forgetAccountNames() override { log_.push_back("workspace.forgetAccountNames"); }
   bool storeTabActive() const override { return storeActive; }
   void showStoreTab() override { log_.push_back("workspace.showStoreTab"); }
+  void showDevicesTab() override { log_.push_back("workspace.showDevicesTab"); }
 
   bool reseatSucceeds = true;
   bool storeActive = false;
@@ -434,6 +435,10 @@ class AppNotifierTestAccess {
     app.signInStepWanted_ = s.signInStepWanted;
     app.setupTourOn_ = s.setupTour;
     app.availableUpdate_ = s.update;
+    app.notify();
+  }
+  static void setUser(AppNotifier& app, std::optional<CurrentUserProfile> user) {
+    app.currentUser_ = std::move(user);
     app.notify();
   }
 };

@@ -448,6 +448,7 @@ class WorkspaceState final : public WorkspaceFamily {
   void forgetDrafts() override { swarmDrafts_.clear(); }
   bool storeTabActive() const override;
   void showStoreTab() override;
+  void showDevicesTab() override;
   void startNewTab() override;
   // Moves the layout saved under `fromMachineId` to `toMachineId` (with
   // `dropOthers`, the other machines' panes go) and rebuilds the tabs from
