@@ -8,6 +8,7 @@
 #include "app/shortcuts/shortcuts_browser.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/widgets/text.h"
 
 namespace corvane {
@@ -121,6 +122,26 @@ TEST(AccountControlScreen, SignedOutTheSignInPageStaysUntilSignedInThenClosesOnc
   EXPECT_EQ(nav.routes().size(), 1u);
   EXPECT_TRUE(s.tester.byText("Sign-in steps").empty());
   EXPECT_EQ(s.tester.byKey(Key("swarm-account-button")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(WorkspaceNotices, TheNotificationOfferStaysTwelveSecondsWithItsTurnOnAction) {
+  AccountScreenScene s;
+  s.mount();
+  ASSERT_TRUE(s.app.screenHooks().notificationOffer);
+  s.app.screenHooks().notificationOffer();
+  s.tester.pump();
+  const SnackBarView& bar = dynamic_cast<const SnackBarView&>(s.tester.one(s.tester.byKey(Key("notification-offer"))).view());
+  EXPECT_EQ(s.tester.byText("An agent finished while you were away. Get a notification next time?").size(), 1u);
+  ASSERT_TRUE(bar.bar().action);
+  EXPECT_EQ(bar.bar().action->label, "Turn on");
+  EXPECT_TRUE(bar.bar().persistent);
+  EXPECT_EQ(bar.bar().duration, std::chrono::seconds(12));
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       if (TerminalPanePtr pane = ws_->paneOfAgent(machineId, agentId)) ws_->focusPane(pane->id, true);
     });
     tokens_.paneActionHint = h.paneActionHint.set([this](const std::string& t) { showHint(t); });
-    tokens_.notificationOffer = h.notificationOffer.set([] {});
+    tokens_.notificationOffer = h.notificationOffer.set([this] { offerNotifications(); });
     tokens_.notificationTap = h.notificationTap.set([this](const std::string& kind, const std::string& id) {
       if (!mounted() || !ws_ || kind.empty() || kind[0] == '@') return;
       ws_->revealAgentView(kind, id);
@@ -332,6 +332,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (ws_ && agentsState()) {
       b.newTerminal = [this] { newTerminal(agentCommandHost()).ignore(); };
       b.cloneAgent = [this] { cloneFocusedAgent(agentCommandHost()).ignore(); };
+      b.restartAgent = [this] { restartFocusedAgent(); };
     }
     if (ws_ && agentsState() && app_) b.notifications = [this] { runDialog([this] { return showInbox(); }); };
     if (AgentMessagesAccess* messages = agentMessages()) {
@@ -367,6 +368,20 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       if (*alive) showHint(text);
     };
     return h;
+  }
+
+  // The restart prompt for the focused agent, or the hint that refuses.
+  void restartFocusedAgent() {
+    AgentsState* agents = agentsState();
+    if (!agents || dialogOpen_) return;
+    std::variant<FocusedAgentTarget, std::string> target = focusedAgentTarget(agentCommandHost(), kFocusPaneToRestart);
+    if (const std::string* refusal = std::get_if<std::string>(&target)) {
+      showHint(*refusal);
+      return;
+    }
+    const FocusedAgentTarget& t = std::get<FocusedAgentTarget>(target);
+    AgentRestartHost host = agentRestartHost(*agents, t.pane->machineId, t.agentId, t.machine->machine.displayName());
+    runDialog([this, host] { return restartCorvane(context(), host, keymapInForce()); });
   }
 
   // Opening a row focuses the agent's pane.
@@ -452,6 +467,18 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     }
     if (*alive) setState([&] { dialogOpen_ = false; });
     co_return choice;
+  }
+
+  // Made once per user store, on a return after an agent finished.
+  void offerNotifications() {
+    auto* m = mounted() ? messenger_.currentState<SnackBarMessengerState>() : nullptr;
+    if (!m || !app_) return;
+    AppNotifier* app = app_;
+    m->showSnackBar({.content = text("An agent finished while you were away. Get a notification next time?"),
+                     .action = SnackBarAction{"Turn on", [app] { app->acceptNotificationOffer(); }},
+                     .duration = std::chrono::seconds(12),
+                     .persistent = true,
+                     .key = Key("notification-offer")});
   }
 
   void showHint(const std::string& t) {
