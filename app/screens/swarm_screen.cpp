@@ -18,6 +18,7 @@
 #include "app/screens/session_close_review.h"
 #include "app/screens/shortcuts_sheet.h"
 #include "app/screens/sign_in_sheet.h"
+#include "app/screens/status_entry_open.h"
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
 #include "app/state/app_notifier_swarm.h"
@@ -32,6 +33,7 @@
 #include "app/screens/transient_menus.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
+#include "app/bootstrap/window_setup.h"
 #include "app/core/process_facts.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
@@ -370,6 +372,20 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     return h;
   }
 
+  // A tray entry's agent: its pane focused, the window brought forward.
+  void openStatusEntry(const boost::json::object& entry) {
+    AgentsState* agents = agentsState();
+    if (!agents || !ws_ || !app_) return;
+    AppNotifier* app = app_;
+    StatusEntryOpenHost host = statusEntryOpenHost(
+        *agents, *ws_, [app](const std::string& m, const std::string& a) { return app->hasOpenedCorvane(m, a); });
+    std::shared_ptr<bool> alive = alive_;
+    host.mounted = [alive] { return *alive; };
+    ui::WindowControl* window = view().args().window ? view().args().window : desktopWindowControl();
+    if (window) host.revealWindow = [window] { return revealWindow(*window); };
+    openStatusCorvane(std::move(host), entry).ignore();
+  }
+
   // The restart prompt for the focused agent, or the hint that refuses.
   void restartFocusedAgent() {
     AgentsState* agents = agentsState();
@@ -511,6 +527,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     d.main["account"] = act([this](auto&) { accountMenu(); });
     d.main["devices"] = act([this](auto&) { openDevices(); });
     d.main["signIn"] = act([this](auto&) { signIn(); });
+    d.main["openStatusCorvane"] = act([this](auto& a) { openStatusEntry(a); });
     if (w && agentsState()) d.main["notificationInbox"] = act([this](auto&) { runDialog([this] { return showInbox(); }); });
     if (!w) return;
     d.main["new"] = act([w](auto&) { w->newSwarm(); });
