@@ -85,7 +85,8 @@ ViewPtr WorkspaceAvatarButton::build(BuildContext&) const {
        .tooltip = a_.tooltip,
        .builder = [initial, size, enabled](BuildContext&, bool active) -> ViewPtr {
          BoxDecoration d;
-         d.color = AppPalette::swarmAccent().withOpacity(enabled ? (active ? 1.0 : 0.85) : 0.4);
+         // The account menu's avatar blue.
+         d.color = Color(0xFF2F5BEA).withOpacity(enabled ? (active ? 1.0 : 0.85) : 0.4);
          d.shape = BoxShape::circle;
          return make<Center>(
              {.child = make<SizedBox>(
