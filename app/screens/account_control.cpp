@@ -22,6 +22,11 @@ TextStyle signInLabelStyle() { return DesktopChrome::control().merge({.fontWeigh
 
 double inkOpacity(bool enabled, bool active) { return !enabled ? 0.28 : active ? 1.0 : 0.75; }
 
+// The account menu's avatar blue, lighter while not pointed at, faint while disabled.
+Color accountFill(bool enabled, bool active) {
+  return Color(0xFF2F5BEA).withOpacity(enabled ? (active ? 1.0 : 0.85) : 0.4);
+}
+
 }  // namespace
 
 std::string accountTooltip(const std::optional<CurrentUserProfile>& profile) {
@@ -85,8 +90,7 @@ ViewPtr WorkspaceAvatarButton::build(BuildContext&) const {
        .tooltip = a_.tooltip,
        .builder = [initial, size, enabled](BuildContext&, bool active) -> ViewPtr {
          BoxDecoration d;
-         // The account menu's avatar blue.
-         d.color = Color(0xFF2F5BEA).withOpacity(enabled ? (active ? 1.0 : 0.85) : 0.4);
+         d.color = accountFill(enabled, active);
          d.shape = BoxShape::circle;
          return make<Center>(
              {.child = make<SizedBox>(
@@ -112,7 +116,7 @@ ViewPtr WorkspaceSignInButton::build(BuildContext& context) const {
        .tooltip = std::string("Sign in to Corvane"),
        .builder = [enabled, width](BuildContext&, bool active) -> ViewPtr {
          BoxDecoration d;
-         d.color = AppPalette::swarmAccent().withOpacity(enabled ? (active ? 1.0 : 0.85) : 0.4);
+         d.color = accountFill(enabled, active);
          d.borderRadius = BorderRadius::circular(12);
          return make<Center>(
              {.child = make<SizedBox>(
