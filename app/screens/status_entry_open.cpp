@@ -141,4 +141,30 @@ Future<void> openStatusCorvane(StatusEntryOpenHost host, boost::json::object jso
   if (failure) std::rethrow_exception(failure);
 }
 
+Future<void> openSwarmNotice(SwarmNoticeOpenHost host, boost::json::object json) {
+  const EncodableMap notice = encodableEntry(json);
+  const std::optional<std::string> swarmId = entryText(notice, "swarmTabId");
+  const std::optional<std::string> kind = entryText(notice, "kind");
+  const std::optional<std::string> id = entryText(notice, "id");
+  if (!swarmId || !kind || !id) co_return;
+  bool listed = false;
+  const EncodableList list = host.entries ? host.entries() : EncodableList{};
+  for (const EncodableValue& item : list) {
+    const EncodableMap* m = item.get<EncodableMap>();
+    if (!m || entryText(*m, "swarmTabId") != swarmId) continue;
+    if (*kind == "all" || (entryText(*m, "kind") == kind && entryText(*m, "id") == id)) listed = true;
+  }
+  if (!listed || !host.controllerOpen || !host.controllerOpen(*swarmId)) co_return;
+  const std::optional<std::string> tab = host.linkedTab ? host.linkedTab(*swarmId) : std::nullopt;
+  if (!tab) co_return;
+  if (host.closeForm && !host.closeForm()) co_return;
+  if (host.closeSearch) host.closeSearch();
+  if (host.openSwarm) host.openSwarm(*swarmId, *tab);
+  if (host.openNotice) host.openNotice(*swarmId, *kind, *id);
+  if (host.revealWindow) {
+    Future<void> revealed = host.revealWindow();
+    co_await revealed;
+  }
+}
+
 }  // namespace corvane

@@ -43,6 +43,22 @@ struct StatusEntryOpenHost {
   std::function<Future<void>()> revealWindow{};
 };
 
+// Opening the Swarm notice a tray entry names, while the tray still lists
+// it ("all": any entry of that Swarm), its controller is open and a tab is
+// linked to the Swarm.
+struct SwarmNoticeOpenHost {
+  std::function<ui::EncodableList()> entries{};
+  std::function<bool(const std::string& swarmId)> controllerOpen{};
+  // The tab linked to the Swarm, if any.
+  std::function<std::optional<std::string>(const std::string& swarmId)> linkedTab{};
+  std::function<bool()> closeForm{};
+  std::function<void()> closeSearch{};
+  std::function<void(const std::string& swarmId, const std::string& tabId)> openSwarm{};
+  std::function<void(const std::string& swarmId, const std::string& kind, const std::string& id)> openNotice{};
+  std::function<Future<void>()> revealWindow{};
+};
+Future<void> openSwarmNotice(SwarmNoticeOpenHost host, boost::json::object notice);
+
 class AgentsState;
 class WorkspaceState;
 

@@ -111,3 +111,60 @@ TEST(StatusEntryOpen, AFailedActivationStillBringsTheWindowForward) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+struct NoticeOpen {
+  ui::EncodableList entries{ui::EncodableValue(ui::EncodableMap{{"swarmTabId", "s1"}, {"kind", "mention"}, {"id", "m9"}})};
+  bool controllerOpen = true;
+  std::optional<std::string> tab = std::string("t4");
+  std::vector<std::string> log;
+  void open(boost::json::object notice) {
+    FakeLoop loop;
+    SwarmNoticeOpenHost h;
+    h.entries = [this] { return entries; };
+    h.controllerOpen = [this](const std::string&) { return controllerOpen; };
+    h.linkedTab = [this](const std::string&) { return tab; };
+    h.openSwarm = [this](const std::string& s, const std::string& t) { log.push_back("open " + s + " in " + t); };
+    h.openNotice = [this](const std::string&, const std::string& k, const std::string& id) {
+      log.push_back("notice " + k + " " + id);
+    };
+    h.revealWindow = [this] {
+      log.push_back("reveal");
+      return readyVoid();
+    };
+    Future<void> f = openSwarmNotice(std::move(h), std::move(notice));
+    loop.runUntilIdle();
+    f.value();
+  }
+};
+
+TEST(SwarmNoticeOpen, OpensOnlyAListedNoticeOfAnOpenLinkedSwarm) {
+  const std::vector<std::string> opened{"open s1 in t4", "notice mention m9", "reveal"};
+  struct Case {
+    const char* name;
+    boost::json::object notice;
+    std::function<void(NoticeOpen&)> change;
+    std::vector<std::string> log;
+  };
+  const boost::json::object mention{{"swarmTabId", "s1"}, {"kind", "mention"}, {"id", "m9"}};
+  const Case cases[] = {
+      {"listed", mention, [](NoticeOpen&) {}, opened},
+      {"all of a listed Swarm", {{"swarmTabId", "s1"}, {"kind", "all"}, {"id", "x"}}, [](NoticeOpen&) {},
+       {"open s1 in t4", "notice all x", "reveal"}},
+      {"another id", {{"swarmTabId", "s1"}, {"kind", "mention"}, {"id", "m8"}}, [](NoticeOpen&) {}, {}},
+      {"an id that is not a text", {{"swarmTabId", "s1"}, {"kind", "mention"}, {"id", 9}}, [](NoticeOpen&) {}, {}},
+      {"controller closed", mention, [](NoticeOpen& n) { n.controllerOpen = false; }, {}},
+      {"no linked tab", mention, [](NoticeOpen& n) { n.tab.reset(); }, {}},
+  };
+  for (const Case& c : cases) {
+    NoticeOpen n;
+    c.change(n);
+    n.open(c.notice);
+    EXPECT_EQ(n.log, c.log) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace corvane

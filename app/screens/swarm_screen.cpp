@@ -19,6 +19,10 @@
 #include "app/screens/shortcuts_sheet.h"
 #include "app/screens/sign_in_sheet.h"
 #include "app/screens/status_entry_open.h"
+#include "app/state/status_menu.h"
+#include "app/super_tabs/super_tab_client.h"
+#include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_receipts.h"
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
 #include "app/state/app_notifier_swarm.h"
@@ -386,6 +390,33 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     openStatusCorvane(std::move(host), entry).ignore();
   }
 
+  // A tray entry's Swarm notice, opened in the tab linked to the Swarm.
+  void openSwarmNoticeEntry(const boost::json::object& notice) {
+    AgentsServices* services = agentsServices();
+    if (!services || !ws_ || !app_) return;
+    AppNotifier* app = app_;
+    WorkspaceState* w = ws_;
+    SwarmNoticeOpenHost host;
+    host.entries = [services] {
+      const std::vector<SessionMachine> table = services->sessionMachines();
+      const std::vector<SwarmPtr> tabs = services->workspaceTabs();
+      return statusMenuSwarmEntries(services->statusMenuSource(table, tabs));
+    };
+    host.controllerOpen = [app](const std::string& id) { return app->superTabs().peek(id) != nullptr; };
+    host.linkedTab = [w](const std::string& id) -> std::optional<std::string> {
+      for (const SwarmPtr& tab : w->swarms())
+        if (tab->superTabId == id) return tab->id;
+      return std::nullopt;
+    };
+    host.openSwarm = [w](const std::string&, const std::string& tabId) { w->selectSwarm(tabId); };
+    host.openNotice = [app](const std::string& swarmId, const std::string& kind, const std::string& id) {
+      if (auto controller = app->superTabs().peek(swarmId)) controller->receipts().openNotice(kind, id);
+    };
+    ui::WindowControl* window = view().args().window ? view().args().window : desktopWindowControl();
+    if (window) host.revealWindow = [window] { return revealWindow(*window); };
+    openSwarmNotice(std::move(host), notice).ignore();
+  }
+
   // The restart prompt for the focused agent, or the hint that refuses.
   void restartFocusedAgent() {
     AgentsState* agents = agentsState();
@@ -528,6 +559,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     d.main["devices"] = act([this](auto&) { openDevices(); });
     d.main["signIn"] = act([this](auto&) { signIn(); });
     d.main["openStatusCorvane"] = act([this](auto& a) { openStatusEntry(a); });
+    d.main["openSwarmNotice"] = act([this](auto& a) { openSwarmNoticeEntry(a); });
     if (w && agentsState()) d.main["notificationInbox"] = act([this](auto&) { runDialog([this] { return showInbox(); }); });
     if (!w) return;
     d.main["new"] = act([w](auto&) { w->newSwarm(); });
