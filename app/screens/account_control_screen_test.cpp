@@ -17,10 +17,10 @@ namespace {
 using namespace ui;
 using screens_test::WorkspaceScene;
 
+constexpr char kOneTab[] = R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"}]}])";
+
 struct AccountScreenScene : WorkspaceScene {
-  AccountScreenScene() {
-    restore(R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"}]}])", "t1");
-  }
+  explicit AccountScreenScene(const char* tabs = kOneTab) { restore(tabs, "t1"); }
   ~AccountScreenScene() {
     tester.mount(make<SizedBox>({}));
     tester.pump();
@@ -142,6 +142,62 @@ TEST(WorkspaceNotices, TheNotificationOfferStaysTwelveSecondsWithItsTurnOnAction
   EXPECT_EQ(bar.bar().action->label, "Turn on");
   EXPECT_TRUE(bar.bar().persistent);
   EXPECT_EQ(bar.bar().duration, std::chrono::seconds(12));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+struct ReopenScene : AccountScreenScene {
+  ReopenScene()
+      : AccountScreenScene(R"([{"id":"t1","name":"One","panes":[{"machineId":"m","agentId":"a"}]},)"
+                           R"({"id":"t2","name":"Two","panes":[{"machineId":"m","agentId":"b"}]},)"
+                           R"({"id":"t3","name":"Three","panes":[{"machineId":"m","agentId":"c"}]}])") {
+    for (const char* id : {"t2", "t3"}) {
+      SwarmPtr tab = workspace.swarmById(id);
+      tab->kind = kSuperTabKind;
+      tab->superTabId = std::string("s-") + id;
+    }
+  }
+  void close(const char* id) { workspace.closeSwarm(id).ignore(); }
+  std::vector<Element*> messages() const { return tester.byKey(Key("super-tab-closed")); }
+  void pressReopen() {
+    dynamic_cast<const SnackBarView&>(tester.one(messages()).view()).pressAction();
+    settle();
+  }
+};
+
+TEST(WorkspaceNotices, ASecondClosingBeforeTheMessageShowsIsReopenedByIt) {
+  ReopenScene s;
+  s.mount();
+  s.close("t2");
+  s.close("t3");
+  s.tester.pump();
+  s.tester.pump();
+  EXPECT_EQ(s.messages().size(), 1u);
+  EXPECT_EQ(s.tester.byText("Swarm closed. Its agents keep running.").size(), 1u);
+  s.pressReopen();
+  std::vector<std::string> ids = workspace_test::tabIdsOf(s.workspace);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "t3"), ids.end());
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), "t2"), ids.end());
+}
+
+TEST(WorkspaceNotices, AClosingWhileTheMessageShowsReplacesItForAnotherEightSeconds) {
+  ReopenScene s;
+  s.mount();
+  s.close("t2");
+  s.tester.pump();
+  s.tester.pump();
+  s.tester.pump(std::chrono::seconds(5));
+  ASSERT_EQ(s.messages().size(), 1u);
+  s.close("t3");
+  s.tester.pump();
+  s.tester.pump(std::chrono::seconds(5));
+  EXPECT_EQ(s.messages().size(), 1u) << "restarted";
+  s.tester.pump(std::chrono::seconds(4));
+  EXPECT_TRUE(s.messages().empty());
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     dispatcher_ = std::make_unique<NativeActionDispatcher>(dispatchHost());
     addActions(*dispatcher_);
     bus_->setHandler([this](const MenuCall& c) { return dispatcher_->onNative(c); });
+    if (ws_) closures_ = ws_->listenSuperTabClosures([this](const std::string& id) { offerSuperTabReopen(id); });
     syncNative();
   }
 
@@ -141,6 +142,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     *alive_ = false;
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
+    if (ws_) ws_->unlistenSuperTabClosures(closures_);
     bus_->setHandler(nullptr);
     FocusManager::instance().removeEarlyKeyEventHandler(keyWatch_);
     monitorChanged_.cancel();
@@ -526,6 +528,31 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                      .duration = std::chrono::seconds(12),
                      .persistent = true,
                      .key = Key("notification-offer")});
+  }
+
+  // The closed-Swarm message: one at a time, its Reopen reopening the
+  // newest closed tab; a newer closing replaces it once it has shown.
+  void offerSuperTabReopen(const std::string& id) {
+    auto* m = mounted() ? messenger_.currentState<SnackBarMessengerState>() : nullptr;
+    if (!m) return;
+    reopen_.id = id;
+    if (reopen_.queued && !reopen_.visible) return;
+    if (reopen_.visible) m->hideCurrentSnackBar();
+    const int g = ++reopen_.serial;
+    reopen_.queued = true;
+    reopen_.visible = false;
+    std::shared_ptr<bool> alive = alive_;
+    m->showSnackBar({.content = make<SuperTabClosedText>({.onShown = [this, alive, g] {
+                       if (*alive && reopen_.serial == g) reopen_.visible = true;
+                     }}),
+                     .action = SnackBarAction{"Reopen", [this, alive] {
+                                                if (*alive && ws_ && reopen_.id) ws_->reopenClosedSwarm(*reopen_.id);
+                                              }},
+                     .duration = std::chrono::seconds(8),
+                     .key = Key("super-tab-closed"),
+                     .onClosed = [this, alive, g] {
+                       if (*alive && reopen_.serial == g) reopen_.queued = reopen_.visible = false;
+                     }});
   }
 
   void showHint(const std::string& t) {
@@ -1081,6 +1108,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
   TitlebarDropdowns dropdowns_;
+  int closures_ = 0;
+  struct ReopenOffer {
+    std::optional<std::string> id;  // the newest closed Swarm tab
+    int serial = 0;
+    bool queued = false;
+    bool visible = false;
+  } reopen_;
   GlobalKey accountControlKey_;
 };
 
