@@ -37,7 +37,6 @@
 #include "app/screens/transient_menus.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
-#include "app/bootstrap/window_setup.h"
 #include "app/core/process_facts.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
@@ -387,8 +386,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         *agents, *ws_, [app](const std::string& m, const std::string& a) { return app->hasOpenedCorvane(m, a); });
     std::shared_ptr<bool> alive = alive_;
     host.mounted = [alive] { return *alive; };
-    ui::WindowControl* window = view().args().window ? view().args().window : desktopWindowControl();
-    if (window) host.revealWindow = [window] { return revealWindow(*window); };
+    host.revealWindow = view().args().revealWindow;
     openStatusCorvane(std::move(host), entry).ignore();
   }
 
@@ -414,8 +412,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     host.openNotice = [app](const std::string& swarmId, const std::string& kind, const std::string& id) {
       if (auto controller = app->superTabs().peek(swarmId)) controller->receipts().openNotice(kind, id);
     };
-    ui::WindowControl* window = view().args().window ? view().args().window : desktopWindowControl();
-    if (window) host.revealWindow = [window] { return revealWindow(*window); };
+    host.revealWindow = view().args().revealWindow;
     openSwarmNotice(std::move(host), notice).ignore();
   }
 

@@ -28,6 +28,8 @@ struct SwarmScreenArgs {
   ui::WindowControl* window = nullptr;
   // The sign-in steps the title bar's "Sign in" puts over the window.
   std::function<ui::ViewPtr()> signInSteps{};
+  // Brings the window to the front (tray and notice openings); none: not.
+  std::function<Future<void>()> revealWindow{};
   ui::Key key{};
 };
 

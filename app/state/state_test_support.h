@@ -428,6 +428,10 @@ class AppNotifierTestAccess {
     bool setupTour = false;
     std::optional<UpdateInfo> update{};
   };
+  static void setUser(AppNotifier& app, std::optional<CurrentUserProfile> user) {
+    app.currentUser_ = std::move(user);
+    app.notify();
+  }
   static void show(AppNotifier& app, const Shown& s) {
     app.setStatus(s.status);
     app.signingIn_ = s.signingIn;
@@ -435,10 +439,6 @@ class AppNotifierTestAccess {
     app.signInStepWanted_ = s.signInStepWanted;
     app.setupTourOn_ = s.setupTour;
     app.availableUpdate_ = s.update;
-    app.notify();
-  }
-  static void setUser(AppNotifier& app, std::optional<CurrentUserProfile> user) {
-    app.currentUser_ = std::move(user);
     app.notify();
   }
 };
