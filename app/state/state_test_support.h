@@ -193,6 +193,7 @@ class RecordingWorkspace final : public WorkspaceFamily {
   void forgetAccountNames() override { log_.push_back("workspace.forgetAccountNames"); }
   bool storeTabActive() const override { return storeActive; }
   void showStoreTab() override { log_.push_back("workspace.showStoreTab"); }
+  void showDevicesTab() override { log_.push_back("workspace.showDevicesTab"); }
 
   bool reseatSucceeds = true;
   bool storeActive = false;
@@ -427,6 +428,10 @@ class AppNotifierTestAccess {
     bool setupTour = false;
     std::optional<UpdateInfo> update{};
   };
+  static void setUser(AppNotifier& app, std::optional<CurrentUserProfile> user) {
+    app.currentUser_ = std::move(user);
+    app.notify();
+  }
   static void show(AppNotifier& app, const Shown& s) {
     app.setStatus(s.status);
     app.signingIn_ = s.signingIn;

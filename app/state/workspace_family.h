@@ -68,6 +68,8 @@ class WorkspaceFamily {
   // existing one, else turns an empty starter tab into it, else adds one.
   virtual bool storeTabActive() const { return false; }
   virtual void showStoreTab() {}
+  // The Devices tab, found or made the same way.
+  virtual void showDevicesTab() {}
 };
 
 class SingleTabWorkspace final : public WorkspaceFamily {
