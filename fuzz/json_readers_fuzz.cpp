@@ -83,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto folders = GuestFolders::fromJson(*o)) {
       for (const GuestFolder& f : folders->folders) FUZZ_CHECK(isAbsoluteGuestPath(f.path));
     }
-    for (const ProviderUsage& u : parseUsageReadResult(*o)) {
+    std::vector<ProviderUsage> usage;
+    try {
+      usage = parseUsageReadResult(*o);
+    } catch (const UsageReadError&) {
+    }
+    for (const ProviderUsage& u : usage) {
       FUZZ_CHECK(u.status != UsageStatus::ok || !u.windows.empty());
       FUZZ_CHECK(u.status == UsageStatus::ok || (u.windows.empty() && u.message));
       for (const UsageWindow& w : u.windows) FUZZ_CHECK(std::isfinite(w.usedPercent) && w.usedPercent >= 0 && w.usedPercent <= 100);
