@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/agent_preference.h"
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
 #include "app/state/agent_messages_access.h"
@@ -33,6 +34,8 @@
 #include "app/state/engine_probes.h"
 #include "app/state/essential_corvane_controller.h"
 #include "app/state/grid_model_pictures.h"
+#include "app/state/model_manager_controller.h"
+#include "app/state/models_menu_controller.h"
 #include "app/state/session_activity.h"
 #include "app/state/session_list.h"
 #include "app/state/session_share_status.h"
@@ -125,6 +128,13 @@ class AgentsServices final : public Controller {
   // Null until bound.
   BringAgentOffers* bringAgentOffers() { return bringAgent_.get(); }
 
+  // The subscription rows over the machines' usage readings, and this
+  // computer's local models; made on first use (agents_services_models.cpp).
+  ModelsMenuController& modelsMenu();
+  ModelManagerController& modelManager();
+  // The engine the user last chose for a catalog entry; none without one.
+  Future<std::optional<std::string>> preferredEngine(std::string entryId);
+
   // The main screen opens the models window.
   void runLocalModel() { modelsRequests_.add(ModelsWindowRequest{}); }
   // Reads this computer's grid models as a user action, not awaited.
@@ -173,6 +183,9 @@ class AgentsServices final : public Controller {
   bool deskWasJoined_ = false;
   std::unique_ptr<BringAgentOffers> bringAgent_;
   std::map<std::string, std::unique_ptr<EssentialCorvaneController>> essentials_;
+  std::unique_ptr<ModelsMenuController> modelsMenu_;
+  std::unique_ptr<ModelManagerController> modelManager_;
+  std::unique_ptr<AgentPreference> preferences_;
 };
 
 // The services of the state object's agents family; null before it is

@@ -114,7 +114,12 @@ Future<std::optional<std::string>> EssentialCorvaneController::openOn(MachineSta
         folder_ = ProjectFolderRequest::generated(localTimeOf(Loop::current().clock().wallNow()), essential_.folder);
       }
       std::string engine = "opencode";
-      std::optional<std::string> preferred = preferredEngine ? preferredEngine(essential_.id) : std::nullopt;
+      std::optional<std::string> preferred;
+      if (preferredEngine) {
+        auto reading = guard(preferredEngine(essential_.id));
+        preferred = co_await reading;
+        if (!current(machine)) co_return std::nullopt;
+      }
       if (preferred && !preferred->empty()) {
         engine = *preferred;
       } else {

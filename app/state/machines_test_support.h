@@ -75,6 +75,18 @@ class FakeMachineConn final : public MachineConn {
     return false;
   }
 
+  // Fails the oldest held request of `type`.
+  bool refuse(const std::string& type, std::exception_ptr failure) {
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (it->first != type || it->second.isCompleted()) continue;
+      Completer<json::object> c = it->second;
+      held.erase(it);
+      c.completeError(std::move(failure));
+      return true;
+    }
+    return false;
+  }
+
   // Times out every held request, so nothing is left waiting on this connection.
   void timeOutHeld() {
     auto waiting = std::move(held);
@@ -367,6 +379,7 @@ struct MachinesFixture {
   bool withDaemon = true;
   // With the agents state over the machines state.
   bool withAgents = false;
+  LocalKeyValueStore* userState = nullptr;  // the per-user document, when a test needs one
   AgentsState* agents = nullptr;
   std::shared_ptr<PeerLinkClient> peerLink;
   std::optional<std::string> host = "ada-laptop";
@@ -396,6 +409,7 @@ struct MachinesFixture {
     machines = family.get();
     AppNotifierDeps deps;
     deps.signIn = signIn;
+    deps.userState = userState;
     if (withAgents) {
       auto agentsState = std::make_unique<AgentsState>(*family, AgentsNeighbours{});
       agents = agentsState.get();
