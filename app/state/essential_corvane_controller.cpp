@@ -83,6 +83,15 @@ Future<std::optional<std::string>> EssentialCorvaneController::openShown(InTab s
       if (!current(shown.machine)) co_return std::nullopt;
       if (resumed.message) co_return resumed.message;
     }
+    if (WorkspaceState* w = essentialWorkspace(app_)) {
+      const std::string machineId = shown.machine->machine.machineId;
+      if (!w->viewerPaneShown(machineId, shown.agent.id)) {
+        auto toggling = guard(w->toggleViewerPane(machineId, shown.agent.id));
+        co_await toggling;
+        if (!current(shown.machine)) co_return std::nullopt;
+      }
+      w->showCorvaneViewer(machineId, shown.agent.id);
+    }
     co_return std::nullopt;
   } catch (...) {
   }
@@ -165,6 +174,13 @@ Future<std::optional<std::string>> EssentialCorvaneController::openOn(MachineSta
       co_await placing;
       if (!current(machine)) co_return std::nullopt;
     }
+    // The toggle is not followed by the machine check: the viewer shows
+    // whatever became of the machine meanwhile.
+    if (!w->viewerPaneShown(machineId, agentId)) {
+      auto toggling = guard(w->toggleViewerPane(machineId, agentId));
+      co_await toggling;
+    }
+    w->showCorvaneViewer(machineId, agentId);
     co_return std::nullopt;
   } catch (...) {
   }
