@@ -321,5 +321,48 @@ TEST_F(ModelManagerTest, OpenMakesTheAgentOnceAndShowsItInItsTab) {
   EXPECT_EQ(sent("agent_create"), 1);
 }
 
+TEST_F(ModelManagerTest, AFailedInstallEndsTheOpenWithItsSentenceAndMakesNoAgent) {
+  loadedWithModels();
+  f.pool->replies["wyl_list"] = json::object{{"wyl", json::array{}}};
+  auto opening = manager->open();
+  f.loop.runUntilIdle();
+  ASSERT_EQ(sent("wyl_install"), 1);
+  EXPECT_EQ(last("wyl_install").payload.at("id"), kModelManagerWyl);
+  answer("wyl_install", json::object{{"ok", false}, {"error", "CLONE_FAILED"}, {"detail", "no network"}});
+  ASSERT_TRUE(opening.isComplete());
+  ASSERT_TRUE(manager->message);
+  EXPECT_EQ(manager->message, manager->managerError());
+  EXPECT_EQ(sent("agent_create"), 0);
+  EXPECT_FALSE(manager->opening);
+}
+
+TEST_F(ModelManagerTest, SettingUpTheGridReadsWithTheSetUpFlag) {
+  loadedWithModels();
+  manager->refresh(true).ignore();
+  f.loop.runUntilIdle();
+  answer("grid_fleet_models_list", inventoryReply({}, {{"gridSetupNeeded", true}, {"notice", "hidden"}}));
+  EXPECT_TRUE(manager->gridSetupNeeded);
+  EXPECT_EQ(manager->message, std::nullopt);
+  auto settingUp = manager->setUpGrid();
+  f.loop.runUntilIdle();
+  EXPECT_TRUE(manager->settingUp);
+  EXPECT_EQ(last("grid_fleet_models_list").payload.at("setup"), true);
+  EXPECT_EQ(last("grid_fleet_models_list").payload.at("refresh"), true);
+  EXPECT_EQ(last("grid_fleet_models_list").timeout, std::chrono::seconds(300));
+  answer("grid_fleet_models_list",
+         inventoryReply({}, {{"gridSetupNeeded", true}, {"gridSetupError", "The grid tool is missing."}}));
+  ASSERT_TRUE(settingUp.isComplete());
+  EXPECT_FALSE(settingUp.value());
+  EXPECT_FALSE(manager->settingUp);
+  EXPECT_EQ(manager->gridSetupError, "The grid tool is missing.");
+  // Opening needs the grid: the set-up's sentence ends it.
+  auto opening = manager->open();
+  f.loop.runUntilIdle();
+  answer("grid_fleet_models_list", inventoryReply({}, {{"gridSetupNeeded", true}, {"gridSetupError", ""}}));
+  ASSERT_TRUE(opening.isComplete());
+  EXPECT_EQ(manager->message, "Grid could not be set up on this computer. Try again.");
+  EXPECT_EQ(sent("wyl_list"), 0);
+}
+
 }  // namespace
 }  // namespace corvane
