@@ -41,6 +41,7 @@
 #include "app/state/session_share_status.h"
 #include "app/state/session_tails.h"
 #include "app/state/status_menu.h"
+#include "app/state/tab_activity_sidebar_state.h"
 #include "app/state/task_route_choices.h"
 #include "app/state/task_route_decision.h"
 #include "ui/foundation/controller.h"
@@ -100,6 +101,11 @@ class AgentsServices final : public Controller {
   std::unique_ptr<SessionActivityController> makeSessionActivity();
   // The agents the workspace's panes show.
   std::set<SessionPair> paneAgents() const;
+  // The state of one desk tab's activity sidebar, over the tab activity
+  // reader and the workspace; its owner starts and disposes of it. Without
+  // a shared-tabs side every tab reads as unshared and no tasks load
+  // (agents_services_tab_activity.cpp).
+  std::unique_ptr<TabActivitySidebarState> makeTabActivitySidebar(std::string tabId);
   // The main screen's monitor count; its owner starts and disposes of it.
   std::unique_ptr<CorvaneMonitor> makeCorvaneMonitor();
   // A message of the monitor agent's web pane ("assistant", or "open" with
