@@ -1,5 +1,6 @@
 #include "app/state/essential_corvane_controller.h"
 
+#include "app/state/agent_selection.h"
 #include "app/state/agents_state.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
@@ -160,13 +161,7 @@ Future<std::optional<std::string>> EssentialCorvaneController::openOn(MachineSta
     }
     WorkspaceState* w = essentialWorkspace(app_);
     if (!w) co_return failed;
-    std::optional<std::string> shownIn;
-    for (const SwarmPtr& tab : w->swarms()) {
-      for (const TerminalPanePtr& pane : tab->panes) {
-        if (!shownIn && pane->machineId == machineId && pane->agentId == agentId) shownIn = tab->id;
-      }
-    }
-    if (shownIn) {
+    if (std::optional<std::string> shownIn = tabShowingAgent(*w, machineId, agentId)) {
       w->selectSwarm(*shownIn);
     } else {
       w->newSwarm({.name = essential_.label});

@@ -560,32 +560,29 @@ Future<void> ModelManagerController::runOpen() {
       co_await preparing;
       if (!current(m)) co_return;
       const Agent* a = manager();
+      std::optional<std::string> agentId = a ? std::optional<std::string>(a->id) : std::nullopt;
       if (!a) {
         message = managerError_ ? *managerError_ : "Model Manager is still starting. Try again in a moment.";
       } else if (a->status == "stopped") {
-        const std::string agentId = a->id;
-        auto resuming = guard(agents_.resumeAgent(m->machine.machineId, agentId));
+        auto resuming = guard(agents_.resumeAgent(m->machine.machineId, *agentId));
         RestartAgentResult resumed = co_await resuming;
         if (!current(m)) co_return;
-        if (resumed.message) message = resumed.message;
-      } else {
+        if (resumed.message) {
+          message = resumed.message;
+          agentId.reset();
+        }
+      }
+      if (agentId) {
         const std::string machineId = m->machine.machineId;
-        const std::string agentId = a->id;
         WorkspaceState* w = managerWorkspace(app_);
         if (!w) throw std::runtime_error("no workspace");
-        std::optional<std::string> shownIn;
-        for (const SwarmPtr& tab : w->swarms()) {
-          for (const TerminalPanePtr& pane : tab->panes) {
-            if (!shownIn && pane->machineId == machineId && pane->agentId == agentId) shownIn = tab->id;
-          }
-        }
-        if (shownIn) {
+        if (std::optional<std::string> shownIn = tabShowingAgent(*w, machineId, *agentId)) {
           w->selectSwarm(*shownIn);
-          auto selecting = guard(selectAgent(*w, m.get(), machineId, agentId));
+          auto selecting = guard(selectAgent(*w, m.get(), machineId, *agentId));
           co_await selecting;
         } else {
           w->newSwarm({.name = "Model Manager"});
-          auto placing = guard(w->assignAgentToPane(std::nullopt, machineId, agentId));
+          auto placing = guard(w->assignAgentToPane(std::nullopt, machineId, *agentId));
           co_await placing;
         }
       }
