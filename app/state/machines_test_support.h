@@ -63,28 +63,27 @@ class FakeMachineConn final : public MachineConn {
       if (!w.isCompleted()) w.complete();
     }
   }
+  // Takes the oldest held request of `type` off the list.
+  std::optional<Completer<json::object>> takeHeld(const std::string& type) {
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (it->first != type || it->second.isCompleted()) continue;
+      Completer<json::object> c = it->second;
+      held.erase(it);
+      return c;
+    }
+    return std::nullopt;
+  }
   // Answers the oldest held request of `type`.
   bool answer(const std::string& type, json::object reply) {
-    for (auto it = held.begin(); it != held.end(); ++it) {
-      if (it->first != type || it->second.isCompleted()) continue;
-      Completer<json::object> c = it->second;
-      held.erase(it);
-      c.complete(std::move(reply));
-      return true;
-    }
-    return false;
+    std::optional<Completer<json::object>> c = takeHeld(type);
+    if (c) c->complete(std::move(reply));
+    return c.has_value();
   }
-
   // Fails the oldest held request of `type`.
   bool refuse(const std::string& type, std::exception_ptr failure) {
-    for (auto it = held.begin(); it != held.end(); ++it) {
-      if (it->first != type || it->second.isCompleted()) continue;
-      Completer<json::object> c = it->second;
-      held.erase(it);
-      c.completeError(std::move(failure));
-      return true;
-    }
-    return false;
+    std::optional<Completer<json::object>> c = takeHeld(type);
+    if (c) c->completeError(std::move(failure));
+    return c.has_value();
   }
 
   // Times out every held request, so nothing is left waiting on this connection.
