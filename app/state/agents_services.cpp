@@ -122,7 +122,7 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
             return engine == "claude" ? app.listClaudeProfiles(machineId, std::move(observed))
                                       : app.listCodexProfiles(machineId, std::move(observed));
           },
-          [&app] { return app.codexDefaultHome(); }, nullptr),
+          [&app] { return app.codexDefaultHome(); }, profileUsageLeft),
       delivery_(Loop::current(), *deliveryHost_),
       activityClock_(Loop::current(), [&app](std::function<void(ui::AppLifecycleState)> onChange) {
         ValueNotifier<bool>& front = app.foreground();

@@ -67,7 +67,6 @@ class AgentsServices final : public Controller {
   TaskRoutes& taskRoutes() { return routes_; }
   TaskRouter& taskRouter() { return router_; }
   EngineChanges& engineChanges() { return changes_; }
-  // Usage is not read into figures yet: every profile's `left` is none.
   AgentProfiles& agentProfiles() { return profiles_; }
   // Tasks and files handed to agents through their panes' terminals.
   TaskDelivery& taskDelivery() { return delivery_; }
