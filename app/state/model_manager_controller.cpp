@@ -62,7 +62,21 @@ ModelManagerController::ModelManagerController(AppNotifier& app, AgentsState& ag
       reads_(reads),
       pictures_(pictures),
       store_(options.store),
-      target_(std::move(options.targetMachineId)) {}
+      target_(std::move(options.targetMachineId)) {
+  MachinesState* machines = managerMachines(app_);
+  if (!target_ && machines && machines->viewer()) {
+    followsActionMachine_ = true;
+    if (MachineStateRef owned = machines->ownedActionMachine()) target_ = owned->machine.machineId;
+  }
+}
+
+std::optional<std::string> ModelManagerController::targetMachineId() {
+  if (!target_ && followsActionMachine_) {
+    MachinesState* machines = managerMachines(app_);
+    if (MachineStateRef owned = machines ? machines->ownedActionMachine() : nullptr) target_ = owned->machine.machineId;
+  }
+  return target_;
+}
 
 ModelManagerController::~ModelManagerController() { dispose(); }
 
@@ -175,8 +189,14 @@ void ModelManagerController::pollTick() {
 }
 
 void ModelManagerController::setPanelVisible(bool visible) {
-  // The target follows the action machine on a viewer device only; this
-  // build is never one.
+  if (visible && !panelVisible && followsActionMachine_ && !busy() && !isDisposed()) {
+    MachinesState* machines = managerMachines(app_);
+    MachineStateRef owned = machines ? machines->ownedActionMachine() : nullptr;
+    if (owned && owned->machine.machineId != targetMachineId()) {
+      target_ = owned->machine.machineId;
+      observe();
+    }
+  }
   panelVisible = visible;
 }
 

@@ -51,7 +51,9 @@ class ModelManagerController final : public Controller {
   void dispose() override;
 
   void start();
-  const std::optional<std::string>& targetMachineId() const { return target_; }
+  // On a viewer device without a given machine, the owned action machine,
+  // kept once known.
+  std::optional<std::string> targetMachineId();
   MachineStateRef machine() const;
 
   bool busy() const { return inventoryBusy || pendingModelId.has_value() || (operation && operation->active()); }
@@ -135,6 +137,7 @@ class ModelManagerController final : public Controller {
   GridPictures& pictures_;
   LocalKeyValueStore* store_;
   std::optional<std::string> target_;
+  bool followsActionMachine_ = false;
   MachineStateRef observed_;
   std::optional<Future<void>> prepareRun_;
   std::optional<Future<void>> openRun_;
