@@ -364,5 +364,27 @@ TEST_F(ModelManagerTest, SettingUpTheGridReadsWithTheSetUpFlag) {
   EXPECT_EQ(sent("wyl_list"), 0);
 }
 
+TEST(ModelManagerViewer, OpeningThePanelFollowsTheActionMachine) {
+  MachinesFixture f;
+  f.viewer = true;
+  f.withDaemon = false;
+  f.withAgents = true;
+  f.service->list({listedMachine("m1"), listedMachine("m2")});
+  f.started();
+  f.connectAll();
+  ModelManagerController& manager = agentsServicesOf(*f.app)->modelManager();
+  manager.start();
+  f.loop.runUntilIdle();
+  EXPECT_EQ(manager.targetMachineId(), "m1");
+  f.machines->selectMachine("m2");
+  f.loop.runUntilIdle();
+  EXPECT_EQ(manager.targetMachineId(), "m1");  // kept until a panel opens
+  manager.setPanelVisible(true);
+  EXPECT_EQ(manager.targetMachineId(), "m2");
+  EXPECT_EQ(manager.machine(), f.machines->stateOf("m2"));
+  for (const auto& [id, conn] : f.pool->conns) conn->timeOutHeld();
+  f.loop.runUntilIdle();
+}
+
 }  // namespace
 }  // namespace corvane
