@@ -168,13 +168,6 @@ struct MachineJoinOffers {
   std::function<bool(const std::string& swarmId, const std::string& userId)> ownsSwarm;
 };
 
-// The usage readings of one of the account's own machines.
-struct MachineUsage {
-  bool local = false;
-  std::string machineName;
-  std::vector<ProviderUsage> readings;  // never empty
-};
-
 // The texts of machine-selection refusals.
 std::string machineSelectErrorText(const std::string& code, const std::string& machineName);
 
