@@ -8,6 +8,7 @@
 #include "app/shared/text_measure.h"
 #include "app/shared/toolbar_pill.h"
 #include "app/shared/workspace_bar_style.h"
+#include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/prompt_context_view.h"
 #include "app/terminal/pane/super_pane.h"
 #include "app/terminal/pane/terminal_font_store.h"
@@ -477,8 +478,21 @@ ui::ViewPtr TerminalPaneHeader::build(ui::BuildContext& context) const {
     return ui::make<ui::Padding>({.padding = ui::EdgeInsets::only(14, 0, 4, 0),
                                   .child = ui::make<ui::Row>({.children = std::move(row)})});
   };
-  return ui::make<ui::SizedBox>({.height = a.compact ? kCompactHeight : kFullHeight,
-                                 .child = ui::make<ui::LayoutBuilder>({.builder = layout})});
+  ViewPtr header = ui::make<ui::SizedBox>({.height = a.compact ? kCompactHeight : kFullHeight,
+                                           .child = ui::make<ui::LayoutBuilder>({.builder = layout})});
+  if (!a.dragHandle) return header;
+  // The ghost shows the same header, not draggable itself.
+  Args still = a;
+  still.dragHandle.reset();
+  still.key = ui::Key("pane-ghost-header");
+  const ui::Size size = a.dragHandle->size;
+  return ui::make<PaneDragSource>(
+      {.handle = a.dragHandle,
+       .ghost = [still, size] {
+         return ui::make<PaneGhost>(
+             {.sessionName = still.session->options().name, .size = size, .header = ui::make<TerminalPaneHeader>(still)});
+       },
+       .child = header});
 }
 
 // ---- Grid note ----
