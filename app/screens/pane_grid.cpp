@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/core/text_units.h"
+#include "app/screens/activity_mark.h"
 #include "app/screens/pane_grid_geometry.h"
 #include "app/screens/pane_resize_handle.h"
 #include "app/screens/pane_split_edges.h"
@@ -283,10 +284,21 @@ class PaneGridState final : public ViewState<PaneGrid> {
     frame.border = Border::all({focused ? AppPalette::swarmAccent() : AppPalette::divider(), 1});
     frame.borderRadius = BorderRadius::circular(6);
     const std::string title = paneTitle(*pane, workspace().agentOf(*pane));
-    ViewPtr header = make<Padding>(
-        {.padding = EdgeInsets::symmetric(10, 4),
-         .child = text(title, {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
-                                          .fontSize = 12.0})});
+    std::vector<ViewPtr> headerRow{make<Flexible>(
+        {.child = make<Text>({.data = title,
+                              .style = {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
+                                        .fontSize = 12.0},
+                              .overflow = TextOverflow::ellipsis,
+                              .maxLines = 1})})};
+    if (const auto& activityOf = view().args().activityOf; activityOf && pane->agentId) {
+      headerRow.push_back(make<CorvaneActivityMark>({.activity = activityOf(pane->machineId, *pane->agentId),
+                                                     .live = live,
+                                                     .activeTab = &workspace().activeSwarm(),
+                                                     .clock = view().args().activityClock,
+                                                     .key = Key("pane-activity-" + std::to_string(paneId))}));
+    }
+    ViewPtr header = make<Padding>({.padding = EdgeInsets::symmetric(10, 4),
+                                    .child = make<Row>({.children = std::move(headerRow)})});
     // A terminal pane of a tab with more than one pane moves by its header.
     if (pane->kind == PaneKind::terminal && tab.panes.size() > 1) {
       ViewPtr still = header;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/screens/activity_mark.h"
 #include "app/screens/pane_swap_zone.h"
 #include "app/screens/screens_test_support.h"
 #include "app/screens/viewer_pane.h"
@@ -304,6 +305,21 @@ TEST(PaneGrid, DroppedPathsText) {
       {{}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(droppedPathsText(c.items), c.typed);
+}
+
+TEST(PaneGrid, HeadersMarkTheAgentsActivity) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  ActivityClock clock{s.tester.loop()};
+  s.tester.mount(make<PaneGrid>({.workspace = &s.workspace,
+                                 .activityOf = [](const std::string&, const std::string& agent) {
+                                   return agent == "a" ? std::optional<CorvaneActivity>(CorvaneActivity::done)
+                                                       : std::nullopt;
+                                 },
+                                 .activityClock = &clock}));
+  s.tester.pump();
+  EXPECT_EQ(s.tester.byType<ActivityMark>().size(), 1u);
+  EXPECT_EQ(s.tester.byText("\u2713").size(), 1u);
 }
 
 // Presses on pane `from`'s header, moves to `to`, and releases there unless
