@@ -274,6 +274,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                   .agent = *agent,
                                   .onClose = [this, paneId] { (void)workspace().closePane(paneId); },
                                   .visible = live,
+                                  .activityMark = activityMark(pane->machineId, agent->id, live, paneId),
                                   .key = Key("cloud-pane-" + std::to_string(paneId))});
     } else {
       body = make<Center>({.child = text(pane->session ? "Shown in another tab" : "Connecting…",
@@ -290,12 +291,8 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                         .fontSize = 12.0},
                               .overflow = TextOverflow::ellipsis,
                               .maxLines = 1})})};
-    if (const auto& activityOf = view().args().activityOf; activityOf && pane->agentId) {
-      headerRow.push_back(make<CorvaneActivityMark>({.activity = activityOf(pane->machineId, *pane->agentId),
-                                                     .live = live,
-                                                     .activeTab = &workspace().activeSwarm(),
-                                                     .clock = view().args().activityClock,
-                                                     .key = Key("pane-activity-" + std::to_string(paneId))}));
+    if (pane->agentId) {
+      if (ViewPtr mark = activityMark(pane->machineId, *pane->agentId, live, paneId)) headerRow.push_back(mark);
     }
     ViewPtr header = make<Padding>({.padding = EdgeInsets::symmetric(10, 4),
                                     .child = make<Row>({.children = std::move(headerRow)})});
@@ -339,6 +336,16 @@ class PaneGridState final : public ViewState<PaneGrid> {
                            .behavior = HitTestBehavior::translucent,
                            .child = dropped,
                            .key = Key("pane:" + std::to_string(paneId))});
+  }
+
+  ViewPtr activityMark(const std::string& machineId, const std::string& agentId, bool live, int paneId) {
+    const auto& activityOf = view().args().activityOf;
+    if (!activityOf) return nullptr;
+    return make<CorvaneActivityMark>({.activity = activityOf(machineId, agentId),
+                                      .live = live,
+                                      .activeTab = &workspace().activeSwarm(),
+                                      .clock = view().args().activityClock,
+                                      .key = Key("pane-activity-" + std::to_string(paneId))});
   }
 
   // ---- keyboard resizing ----
