@@ -417,6 +417,22 @@ TEST(PaneGridDrag, TheTargetShowsWhereThePaneWouldGoAndTheDraggedPaneFades) {
   EXPECT_EQ(s.order(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(PaneGridDrag, NoPaneOfACompanionsOrDevicesTabTakesADrop) {
+  for (const char* kind : {"companions", "devices"}) {
+    PaneDragScene s;
+    s.restore(kTwoTabs, "t1");
+    s.workspace.activeSwarm().kind = kind;  // these tabs are not restored with panes
+    s.mount();
+    ASSERT_EQ(s.workspace.activeSwarm().panes.size(), 2u) << kind;
+    const Rect target = s.paneRect(s.workspace.activeSwarm().panes[1]->id);
+    s.press(s.workspace.activeSwarm().panes[0]->id);
+    s.moveTo(target.center());
+    EXPECT_TRUE(s.tester.byKey(Key("pane-swap-preview")).empty()) << kind;
+    s.release();
+    EXPECT_EQ(s.order(), (std::vector<std::string>{"a", "b"})) << kind;
+  }
+}
+
 TEST(PaneGridDrag, ATabWithOnePaneOffersNoHandle) {
   PaneDragScene s;
   s.restore(kTwoTabs, "t2");
