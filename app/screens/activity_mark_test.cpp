@@ -84,6 +84,9 @@ TEST(CorvaneActivityMark, DrawsNothingUnknownAndSpinsOnlyLiveOnOrdinaryTabs) {
     EXPECT_TRUE(a.showTooltip) << c.name;
     EXPECT_FALSE(a.emphasized || a.hollowIdle) << c.name;
     EXPECT_EQ(s.clock.hasListeners(), c.animate) << c.name;
+    // The mark stops listening before the clock goes.
+    s.t.mount(make<SizedBox>({}));
+    s.t.pump();
   }
 }
 

@@ -320,6 +320,8 @@ TEST(PaneGrid, HeadersMarkTheAgentsActivity) {
   s.tester.pump();
   EXPECT_EQ(s.tester.byType<ActivityMark>().size(), 1u);
   EXPECT_EQ(s.tester.byText("\u2713").size(), 1u);
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
 }
 
 // Presses on pane `from`'s header, moves to `to`, and releases there unless
