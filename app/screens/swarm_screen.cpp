@@ -171,6 +171,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .onHint = [this](const std::string& t) { showHint(t); },
                                            .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
                                            .beginViewerLoad = viewerLoadMeasure(),
+                                           .activityOf = [this](const std::string& m, const std::string& a) {
+                                             AgentsServices* s = agentsServices();
+                                             return s ? s->activityOf(m, a) : std::nullopt;
+                                           },
+                                           .activityClock = agentsServices() ? &agentsServices()->activityClock() : nullptr,
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
     canvas = make<PhoneOfferCorner>({.app = app_, .child = canvas});

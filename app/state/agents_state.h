@@ -249,6 +249,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   bool renameInList(AgentMachineState& state, const std::string& agentId, const std::string& name);
   // The name of the rename in flight, when it is current.
   std::optional<std::string> pendingAgentName(const std::string& machineId, const std::string& agentId) const;
+  // The machine's display name, else its id.
+  std::string machineName(const std::string& machineId) const;
 
   // ---- questions, alerts and unread marks (agents_alerts.cpp) ----
   std::optional<PendingQuestion> questionFor(const std::string& machineId, const std::string& agentId);
@@ -353,7 +355,6 @@ class AgentsState final : public Controller, public AgentsFamily {
   }
   bool isViewer() const { return n_.viewer && n_.viewer(); }
   std::optional<AgentMachineFacts> facts(const std::string& machineId) const { return machines_.facts(machineId); }
-  std::string machineName(const std::string& machineId) const;
   // Listed, owned, linked, online and connected.
   bool machineUsable(const std::string& machineId) const;
   bool connectionReady(const std::string& machineId) const;
