@@ -7,11 +7,20 @@
 namespace corvane {
 using namespace ui;
 
-TextStyle DesktopChrome::heading() { return AppType::heading({.color = AppPalette::textPrimary()}); }
-TextStyle DesktopChrome::text(double size) { return AppType::sans(size, 400, {.color = AppPalette::textPrimary()}); }
-TextStyle DesktopChrome::control() { return AppType::label({.color = AppPalette::textPrimary()}); }
+bool DesktopChrome::of(BuildContext& context) { return context.dependOn<DesktopChrome>() != nullptr; }
+
+TextStyle DesktopChrome::heading() {
+  return AppType::heading({.color = AppPalette::textPrimary(), .height = 1.3});
+}
+TextStyle DesktopChrome::text(const TextArgs& a) {
+  return AppType::sans(a.size, a.medium ? 500 : 400,
+                       {.color = a.color.value_or(AppPalette::textPrimary()), .height = a.height});
+}
+TextStyle DesktopChrome::control(std::optional<Color> color, bool medium) {
+  return AppType::sans(13, medium ? 500 : 400, {.color = color.value_or(AppPalette::textPrimary()), .height = 1.25});
+}
 TextStyle DesktopChrome::metadata(std::optional<Color> color) {
-  return AppType::caption({.color = color.value_or(AppPalette::textSecondary())});
+  return AppType::sans(12, 400, {.color = color.value_or(AppPalette::textSecondary()), .height = 1.35});
 }
 Color DesktopChrome::selection() { return byBrightness(0xFF8BA9FF, 0xFF2F5BEA).withOpacity(0.14); }
 Color DesktopChrome::rowFill(bool selected, bool hovered, bool pressed) {
@@ -19,6 +28,19 @@ Color DesktopChrome::rowFill(bool selected, bool hovered, bool pressed) {
   if (pressed) return Color::alphaBlend(AppPalette::textPrimary().withOpacity(0.12), fill);
   if (hovered) return Color::alphaBlend(AppPalette::textPrimary().withOpacity(0.05), fill);
   return fill;
+}
+
+BoxDecoration DesktopChrome::shape() {
+  BoxDecoration d;
+  d.borderRadius = BorderRadius::circular(20);
+  d.border = Border::all({byBrightness(0x1FFFFFFF, 0x14000000), 1});
+  return d;
+}
+
+BorderSide customizeTabBorder() { return {kTransparent, 1.5}; }
+
+Color customizeTabOverlay(bool pressed, bool hovered) {
+  return AppPalette::textPrimary().withOpacity(pressed ? 0.12 : hovered ? 0.05 : 0);
 }
 
 ViewPtr DesktopDialogSurface::build(BuildContext& context) const {
