@@ -39,7 +39,11 @@ TEST(SessionWorkModel, PullRequestsOpenFirstThenNewestThenByAddress) {
 TEST(SessionWorkModel, BranchesCheckedOutFirstThenByName) {
   AgentGitContext c;
   c.state = "workspace";
-  c.current = AgentProject{.name = "app", .cwd = "/src/app", .branch = "zed"};
+  AgentProject project;
+  project.name = "app";
+  project.cwd = "/src/app";
+  project.branch = "zed";
+  c.current = project;
   c.branches = {{at(0), "beta", "/src/app", std::nullopt}, {at(0), "alpha", "/src/app", std::nullopt}};
   std::vector<std::string> names;
   for (const GitBranchRow& r : sessionWorkBranchRows(c)) names.push_back(r.branch);
@@ -138,7 +142,8 @@ TEST(SessionWorkModel, StatusLine) {
   SessionWorkModel m;
   EXPECT_EQ(m.statusText(true), std::nullopt);
   EXPECT_EQ(m.statusText(false), "Offline");
-  m.context = AgentGitContext{.state = "uncertain"};
+  m.context = AgentGitContext();
+  m.context->state = "uncertain";
   m.unavailable = {"u"};
   EXPECT_EQ(m.statusText(true), "Git unavailable");
   m.error = kWorkRefreshFailed;
