@@ -3,6 +3,7 @@
 #include "app/shared/app_surface.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/scroll_view.h"
+#include "ui/widgets/scrollbar.h"
 
 namespace corvane {
 using namespace ui;
@@ -72,13 +73,41 @@ ViewPtr DesktopPromptSurface::build(BuildContext&) const {
        .key = a_.key});
 }
 
+namespace {
+
+class DesktopPromptScrollBodyState final : public ViewState<DesktopPromptScrollBody> {
+ public:
+  ViewPtr build(BuildContext& context) override {
+    ScrollController* c = view().args().controller ? view().args().controller : &own_;
+    ScrollBehavior behaviour = ScrollConfiguration::of(context);
+    behaviour.scrollbars = false;
+    return make<ScrollConfiguration>(
+        {.behavior = behaviour,
+         .child = make<Scrollbar>(
+             {.controller = c,
+              .thumbVisibility = true,
+              .child = make<SingleChildScrollView>(
+                  {.scroll = {.controller = c},
+                   .shrinkWrap = true,
+                   .child = make<Padding>({.padding = EdgeInsets::only(0, 0, 12, 0), .child = view().args().child})})})});
+  }
+
+ private:
+  ScrollController own_;
+};
+
+}  // namespace
+
+std::unique_ptr<State> DesktopPromptScrollBody::createState() const {
+  return std::make_unique<DesktopPromptScrollBodyState>();
+}
+
 ViewPtr desktopPromptScrollBody(ScrollController* controller, std::vector<ViewPtr> rows) {
-  return make<SingleChildScrollView>({.scroll = {.controller = controller},
-                                      .shrinkWrap = true,
-                                      .child = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                                             .crossAxisAlignment = CrossAxisAlignment::stretch,
-                                                             .spacing = 4,
-                                                             .children = std::move(rows)})});
+  return make<DesktopPromptScrollBody>({.child = make<Column>({.mainAxisSize = MainAxisSize::min,
+                                                               .crossAxisAlignment = CrossAxisAlignment::stretch,
+                                                               .spacing = 4,
+                                                               .children = std::move(rows)}),
+                                        .controller = controller});
 }
 
 bool KeyHints::visibleOf(BuildContext& context) {

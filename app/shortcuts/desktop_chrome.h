@@ -85,9 +85,42 @@ class DesktopPromptSurface final : public ui::StatelessView {
   Args a_;
 };
 
+// The scrolling body of a prompt or dialog: its thumb always shows, and
+// 12 px at the end keep it off the content. Without a controller it
+// scrolls with its own.
+class DesktopPromptScrollBody final : public ui::StatefulView {
+ public:
+  struct Args {
+    ViewPtr child{};
+    ui::ScrollController* controller = nullptr;
+    ui::Key key{};
+  };
+  explicit DesktopPromptScrollBody(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
 // A prompt's body: its rows in a column that scrolls with `controller`
 // when taller than the room.
 ViewPtr desktopPromptScrollBody(ui::ScrollController* controller, std::vector<ViewPtr> rows);
+
+// The marker around the workspace's overlays; it carries nothing.
+class WorkspaceChromeScope final : public ui::InheritedView {
+ public:
+  struct Args {
+    ViewPtr child{};
+  };
+  explicit WorkspaceChromeScope(Args a) : InheritedView(std::move(a.child)) {}
+  bool updateShouldNotify(const InheritedView&) const override { return false; }
+  // Depends on the nearest scope; it has nothing to give.
+  static const WorkspaceChromeScope* maybeOf(ui::BuildContext& context) {
+    (void)context.dependOn<WorkspaceChromeScope>();
+    return nullptr;
+  }
+};
 
 // Shows or hides key hints below it.
 class KeyHints final : public ui::InheritedView {

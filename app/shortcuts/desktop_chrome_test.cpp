@@ -58,5 +58,40 @@ TEST(DesktopChrome, CustomizeTabsOverlayByState) {
   EXPECT_EQ(customizeTabOverlay(false, false).alpha(), 0);
 }
 
+TEST(DesktopChrome, WorkspaceChromeScopeGivesNothingInsideOrOut) {
+  ViewTester t({200, 100});
+  int asked = 0;
+  auto probe = [&asked] {
+    return make<Builder>({.builder = [&asked](BuildContext& c) -> ViewPtr {
+      EXPECT_EQ(WorkspaceChromeScope::maybeOf(c), nullptr);
+      ++asked;
+      return make<SizedBox>({});
+    }});
+  };
+  t.mount(make<Column>({.children = {probe(), make<WorkspaceChromeScope>({.child = probe()})}}));
+  t.pump();
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(DesktopChrome, APromptBodyWithoutAControllerScrollsWithItsOwn) {
+  ViewTester t({300, 100});
+  std::vector<ViewPtr> rows;
+  for (int i = 0; i < 20; ++i) rows.push_back(make<SizedBox>({.height = 30, .key = Key("row" + std::to_string(i))}));
+  t.mount(make<Align>({.alignment = Alignment::topLeft(),
+                       .child = make<SizedBox>({.width = 300, .height = 100,
+                                                .child = desktopPromptScrollBody(nullptr, std::move(rows))})}));
+  t.pump();
+  const double before = t.rectOf(t.one(t.byKey(Key("row0")))).top;
+  PointerEvent wheel;
+  wheel.kind = PointerEventKind::scroll;
+  wheel.position = {150, 50};
+  wheel.scrollDelta = {0, 60};
+  t.sendPointer(wheel);
+  t.pump();
+  EXPECT_LT(t.rectOf(t.one(t.byKey(Key("row0")))).top, before);
+  // The end keeps 12 px for the thumb.
+  EXPECT_EQ(t.rectOf(t.one(t.byKey(Key("row0")))).width(), 288);
+}
+
 }  // namespace
 }  // namespace corvane
