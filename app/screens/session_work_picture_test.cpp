@@ -42,7 +42,7 @@ const char* kWorkReply = R"({
 
 TEST(SessionWorkPicture, PullRequestsAndBranches) {
   ui::testing::qtTestApp();
-  setTextShaper(std::make_shared<QtTextShaper>());
+  ui::setTextShaper(std::make_shared<ui::QtTextShaper>());
   const ui::Size size{820, 560};
   for (const bool branches : {false, true}) {
     ui::ViewTester tester(size);
@@ -79,7 +79,7 @@ TEST(SessionWorkPicture, PullRequestsAndBranches) {
     tester.pump();
     screens_test::expectCleanPicture(tester, {240, 80}, "pull-request-badge.png");
   }
-  setTextShaper(nullptr);
+  ui::setTextShaper(nullptr);
 }
 
 }  // namespace
