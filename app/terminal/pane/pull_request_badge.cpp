@@ -50,8 +50,7 @@ class PullRequestBadgeState final : public ViewState<PullRequestBadge> {
     AppTheme::watch(context);
     const std::optional<PullRequestStatus> pr =
         lastResult_ ? PullRequestStatus::fromResult(&*lastResult_) : std::nullopt;
-    // Both forms under one box: the parent lays out again when the form changes.
-    if (!pr) return make<Padding>({.padding = EdgeInsets::all(0), .child = make<SizedBox>({})});
+    if (!pr) return make<SizedBox>({});
     const std::string label = pullRequestBadgeLabel(*pr);
     const std::string url = pr->url;
     ViewPtr button = make<AppPressable>(
@@ -72,10 +71,7 @@ class PullRequestBadgeState final : public ViewState<PullRequestBadge> {
              },
          .onPressed = [this, url] { openPage(url); },
          .label = label});
-    return make<Padding>(
-        {.padding = EdgeInsets::all(0),
-         .child = make<Tooltip>(
-             {.message = label + " \xE2\x80\x94 Open on GitHub", .child = button, .key = Key("pull-request-badge")})});
+    return make<Tooltip>({.message = label + " \xE2\x80\x94 Open on GitHub", .child = button, .key = Key("pull-request-badge")});
   }
 
  private:
