@@ -248,16 +248,8 @@ class SessionWorkDialogState final : public ViewState<SessionWorkDialog> {
   }
 
   Future<void> open(std::string url) {
-    auto launch = view().args().open ? view().args().open : browserOpener();
-    bool opened = false;
-    try {
-      if (launch) {
-        Future<bool> asked = launch(url);
-        opened = co_await lifetime().guard(std::move(asked));
-      }
-    } catch (const std::exception&) {
-      opened = false;
-    }
+    Future<bool> opening = openOutside(view().args().open, std::move(url));
+    const bool opened = co_await lifetime().guard(std::move(opening));
     if (!opened && mounted()) setState([&] { model_.error = kWorkOpenFailed; });
   }
 

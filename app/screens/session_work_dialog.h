@@ -24,7 +24,7 @@ class SessionWorkDialog final : public ui::StatefulView {
     // One page of history; a failure counts as "unavailable".
     std::function<Future<boost::json::object>(int64_t offset)> fetch{};
     bool online = false;
-    // Opens a page outside; none: the desktop's browser.
+    // Opens a page outside; none: the browser (web addresses only).
     std::function<Future<bool>(std::string url)> open{};
     std::function<void()> onClose{};
     ui::Key key{};

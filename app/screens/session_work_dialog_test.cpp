@@ -52,6 +52,10 @@ struct WorkRig {
     tester.pump();
     tester.pump();
   }
+  void tap(const std::string& key) {
+    tester.tap(tester.one(tester.byKey(ui::Key(key))));
+    tester.pump();
+  }
   bool shows(const std::string& key) { return !tester.byKey(ui::Key(key)).empty(); }
   bool hasText(const std::string& t) {
     auto all = tester.texts();
@@ -69,16 +73,13 @@ TEST(SessionWorkDialog, OnlyTheLatestRefreshCounts) {
   WorkRig rig;
   rig.mount(true);
   ASSERT_EQ(rig.asked, std::vector<int64_t>{0});
-  rig.tester.tap(rig.tester.one(rig.tester.byKey(ui::Key("work-refresh"))));
-  rig.tester.pump();
+  rig.tap("work-refresh");
   // The refresh pill is disabled while loading: a second start comes from Load more or reopening.
   ASSERT_EQ(rig.asked.size(), 1u);
   rig.answer(0, workPage({1}, 20));
   EXPECT_TRUE(rig.shows("work-pr-https://github.com/o/r/pull/1"));
-  rig.tester.tap(rig.tester.one(rig.tester.byKey(ui::Key("work-load-more"))));
-  rig.tester.pump();
-  rig.tester.tap(rig.tester.one(rig.tester.byKey(ui::Key("work-refresh"))));
-  rig.tester.pump();
+  rig.tap("work-load-more");
+  rig.tap("work-refresh");
   EXPECT_EQ(rig.asked, (std::vector<int64_t>{0, 20}));
   rig.answer(1, workPage({2}));
   EXPECT_TRUE(rig.shows("work-pr-https://github.com/o/r/pull/2"));
@@ -109,8 +110,7 @@ TEST(SessionWorkDialog, AFailedRefreshKeepsTheListAndSaysSo) {
   WorkRig rig;
   rig.mount(true);
   rig.answer(0, workPage({1}));
-  rig.tester.tap(rig.tester.one(rig.tester.byKey(ui::Key("work-refresh"))));
-  rig.tester.pump();
+  rig.tap("work-refresh");
   EXPECT_TRUE(rig.hasText("Refreshing\xE2\x80\xA6"));
   rig.answer(1, {{"status", "unavailable"}});
   EXPECT_TRUE(rig.hasText("Could not refresh"));
@@ -125,8 +125,7 @@ TEST(SessionWorkDialog, TheBranchesTabListsTheBranches) {
       boost::json::array{{{"branch", "fix"}, {"cwd", "/src/app"}, {"at", "2026-03-01T09:30:00Z"}}};
   rig.answer(0, reply);
   EXPECT_TRUE(rig.hasText("Branches (1)"));
-  rig.tester.tap(rig.tester.one(rig.tester.byKey(ui::Key("git-branches-tab"))));
-  rig.tester.pump();
+  rig.tap("git-branches-tab");
   EXPECT_TRUE(rig.shows("work-branch-fix"));
   EXPECT_FALSE(rig.shows("work-pr-https://github.com/o/r/pull/1"));
 }
@@ -135,8 +134,7 @@ TEST(SessionWorkDialog, AFailedOpenSaysSo) {
   WorkRig rig;
   rig.mount(true);
   rig.answer(0, workPage({1}));
-  rig.tester.tap(rig.tester.one(rig.tester.byKey(ui::Key("work-pr-https://github.com/o/r/pull/1"))));
-  rig.tester.pump();
+  rig.tap("work-pr-https://github.com/o/r/pull/1");
   rig.tester.pump();
   EXPECT_EQ(rig.opened, std::vector<std::string>{"https://github.com/o/r/pull/1"});
   EXPECT_TRUE(rig.hasText("Could not open GitHub"));

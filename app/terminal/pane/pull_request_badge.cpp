@@ -126,16 +126,8 @@ class PullRequestBadgeState final : public ViewState<PullRequestBadge> {
   }
 
   Future<void> openPage(std::string url) {
-    auto open = view().args().open ? view().args().open : browserOpener();
-    bool opened = false;
-    try {
-      if (open) {
-        Future<bool> asked = open(url);
-        opened = co_await lifetime().guard(std::move(asked));
-      }
-    } catch (const std::exception&) {
-      opened = false;
-    }
+    Future<bool> opening = openOutside(view().args().open, std::move(url));
+    const bool opened = co_await lifetime().guard(std::move(opening));
     if (opened || !mounted()) co_return;
     if (auto* m = SnackBarMessenger::maybeOf(context()))
       m->showSnackBar({.content = text(PullRequestBadge::kOpenFailed), .duration = std::chrono::seconds(4)});

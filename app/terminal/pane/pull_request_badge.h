@@ -41,7 +41,7 @@ class PullRequestBadge final : public ui::StatefulView {
     PullRequestBadgeIdentity identity{};
     std::function<Future<boost::json::object>()> fetch{};
     ValueNotifier<bool>* foreground = nullptr;  // none: always in front
-    // Opens a page outside; none: the desktop's browser.
+    // Opens a page outside; none: the browser (web addresses only).
     std::function<Future<bool>(std::string url)> open{};
     ui::Key key{};
   };
