@@ -258,27 +258,14 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     AgentMessagesAccess* messages = agentMessages();
     f.messagesOffered = messages && messages->agentMessagesOffered(tab.id);
     f.shared = sharedTabMenu({.messagesOffered = f.messagesOffered});
-    const SwarmCommandBodies& b = *bodies_;
-    return tabMenuActions(f, tab.id,
-                          {.rename = b.rename,
-                           .pause = [this](const std::string& id) { pauseTab(id); },
-                           .invite = b.invitePeople,
-                           .showMessages = b.showAgentMessages,
-                           .stopSharing = b.stopSharingTab,
-                           .moveHere = b.moveTabHere,
-                           .leave = b.leaveTab});
+    return tabMenuActions(f, tab.id, tabMenuBodies(*bodies_, [this](const std::string& id) { pauseTab(id); }));
   }
 
   void pauseTab(const std::string& id) {
     SuperTabClient* client = app_ ? app_->swarmClient() : nullptr;
     if (!ws_ || !client) return;
     WorkspaceState* w = ws_;
-    pauseSuperTab({.tab =
-                       [w](const std::string& tabId) -> SwarmPtr {
-                         for (const SwarmPtr& t : w->swarms())
-                           if (t->id == tabId) return t;
-                         return nullptr;
-                       },
+    pauseSuperTab({.tab = [w](const std::string& tabId) { return w->swarmById(tabId); },
                    .open = swarmPauseOpener(*client),
                    .mounted = [alive = alive_] { return *alive; },
                    .showHint = [this, alive = alive_](const std::string& t) { if (*alive) showHint(t); }},

@@ -1,5 +1,6 @@
 #include "app/screens/workspace_tab_actions.h"
 
+#include "app/screens/swarm_commands.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_controller.h"
 
@@ -30,6 +31,16 @@ TabMenuActions tabMenuActions(const TabMenuFacts& f, const std::string& tabId, c
   a.onMoveHere = with(b.moveHere, f.enabled && f.shared.canMoveHere);
   a.onLeave = with(b.leave, f.enabled && f.shared.shared && !f.shared.owned);
   return a;
+}
+
+TabMenuBodies tabMenuBodies(const SwarmCommandBodies& b, std::function<void(const std::string&)> pause) {
+  return {.rename = b.rename,
+          .pause = std::move(pause),
+          .invite = b.invitePeople,
+          .showMessages = b.showAgentMessages,
+          .stopSharing = b.stopSharingTab,
+          .moveHere = b.moveTabHere,
+          .leave = b.leaveTab};
 }
 
 TabPauseFacts tabPauseFacts(const SuperTabClient* client, const Swarm& tab) {

@@ -20,6 +20,7 @@
 namespace corvane {
 
 class SuperTabClient;
+struct SwarmCommandBodies;
 
 // What is known of a desk tab's shared tab.
 struct SharedTabMenuInput {
@@ -53,6 +54,8 @@ struct TabMenuBodies {
 };
 
 TabMenuActions tabMenuActions(const TabMenuFacts& facts, const std::string& tabId, const TabMenuBodies& bodies);
+// The screen's command bodies as the menu's, with its pause.
+TabMenuBodies tabMenuBodies(const SwarmCommandBodies& b, std::function<void(const std::string&)> pause);
 
 // The pause row's facts: the tab's Swarm controller is open and may write.
 struct TabPauseFacts {
