@@ -1,11 +1,13 @@
 #include "app/core/agent_git_context.h"
 
+#include <cstdio>
 #include <limits>
 #include <set>
 
 #include "app/core/json_rules.h"
 #include "app/core/text_pattern.h"
 #include "app/core/uri_text.h"
+#include "app/logging/log_text.h"
 
 namespace corvane {
 namespace {
@@ -172,6 +174,82 @@ std::optional<AgentProject> AgentGitContext::displayProject(const std::optional<
   copy.branch.reset();
   copy.branchPending = false;
   return copy;
+}
+
+std::vector<AgentProject> AgentGitContext::checkedOut() const {
+  if (checkouts) return *checkouts;
+  if (current) return {*current};
+  return {};
+}
+
+namespace {
+
+// "owner/repo" of a pull-request page address.
+std::string pullRequestRepositoryOf(const std::string& url) {
+  const std::string prefix = "https://" + std::string(kGitHubWebHost) + "/";
+  if (url.rfind(prefix, 0) != 0) return {};
+  const std::string path = url.substr(prefix.size());
+  const size_t owner = path.find('/');
+  if (owner == std::string::npos) return {};
+  const size_t repo = path.find('/', owner + 1);
+  return path.substr(0, repo);
+}
+
+std::string asciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::vector<GitBranchRow> AgentGitContext::branchRows() const {
+  std::vector<GitBranchRow> rows;
+  auto find = [&rows](const std::string& key, const std::string& branch) -> GitBranchRow* {
+    for (GitBranchRow& r : rows)
+      if (r.repositoryKey == key && r.branch == branch) return &r;
+    return nullptr;
+  };
+  auto add = [&](const std::string& branch, const std::optional<std::string>& remote, const std::string& location,
+                 bool checked) {
+    const std::string key = remote ? *remote : location;
+    GitBranchRow next{.branch = branch, .checkedOut = checked, .repository = remote, .repositoryKey = key};
+    if (GitBranchRow* old = find(key, branch)) {
+      next.checkedOut = checked || old->checkedOut;
+      next.pullRequests = std::move(old->pullRequests);
+      *old = std::move(next);
+    } else {
+      rows.push_back(std::move(next));
+    }
+  };
+  for (const AgentProject& p : checkedOut()) {
+    if (p.branchPending || p.detached() || !p.branch) continue;
+    add(*p.branch, p.remote, p.root.value_or(p.cwd), true);
+  }
+  for (const GitBranchRecord& b : branches) add(b.branch, b.remote, b.cwd, false);
+  for (const GitPullRequestEntry& pr : pullRequests) {
+    if (!pr.headBranch) continue;
+    const std::string repository =
+        asciiLower(std::string(kGitHubWebHost) + "/" + pr.headRepository.value_or(pullRequestRepositoryOf(pr.url)));
+    add(*pr.headBranch, repository, pr.cwd.value_or(""), false);
+    if (GitBranchRow* row = find(repository, *pr.headBranch)) row->pullRequests.push_back(pr);
+  }
+  return rows;
+}
+
+std::optional<WallTime> pullRequestTime(const GitPullRequestEntry& pr) {
+  if (!pr.state) return std::nullopt;
+  if (*pr.state == "Merged") return pr.mergedAt;
+  if (*pr.state == "Closed") return pr.closedAt;
+  if (*pr.state == "Open" || *pr.state == "Draft") return pr.updatedAt ? pr.updatedAt : pr.createdAt;
+  return std::nullopt;
+}
+
+std::string localWorkTime(WallTime t) {
+  const LocalTime l = localTimeOf(t);
+  char out[40];
+  std::snprintf(out, sizeof out, "%d-%02d-%02d %02d:%02d", l.year, l.month, l.day, l.hour, l.minute);
+  return out;
 }
 
 }  // namespace corvane

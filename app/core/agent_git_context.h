@@ -58,6 +58,15 @@ struct GitPullRequestEntry {
   bool operator==(const GitPullRequestEntry&) const = default;
 };
 
+// One branch the session touched, with the pull requests made from it.
+struct GitBranchRow {
+  std::string branch{};
+  bool checkedOut = false;
+  std::vector<GitPullRequestEntry> pullRequests{};
+  std::optional<std::string> repository{};  // a remote, or "github.com/owner/repo"
+  std::string repositoryKey{};              // the remote, else the folder
+};
+
 struct AgentGitContext {
   // "workspace", "observed", "multiple", "uncertain" or "unavailable".
   std::string state;
@@ -90,7 +99,19 @@ struct AgentGitContext {
   // without repository and branch; else none.
   std::optional<AgentProject> displayProject(const std::optional<AgentProject>& fallback) const;
 
+  // The checked-out projects: `checkouts`, else `current`, else none.
+  std::vector<AgentProject> checkedOut() const;
+  // Branch rows in first-seen order: checked-out branches, branch records,
+  // then the head branches of pull requests (joined to their rows).
+  std::vector<GitBranchRow> branchRows() const;
+
   bool operator==(const AgentGitContext&) const = default;
 };
+
+// The time a pull request is sorted and shown by: merged, closed, else
+// updated or created while open; none without a state.
+std::optional<WallTime> pullRequestTime(const GitPullRequestEntry& pr);
+// "2026-03-09 14:05" in the computer's zone.
+std::string localWorkTime(WallTime t);
 
 }  // namespace corvane

@@ -290,5 +290,62 @@ TEST(AgentGitContextTest, DisplayProject) {
   EXPECT_EQ(withCurrent.displayProject(std::nullopt), recent);
 }
 
+TEST(AgentGitContextTest, BranchRowsJoinPullRequestsToTheirCheckout) {
+  AgentGitContext c = readContext(json::parse(R"({
+    "state": "workspace",
+    "current": {"name": "app", "cwd": "/src/app", "branch": "fix", "remote": "github.com/o/r"},
+    "history": {
+      "branches": [
+        {"branch": "old", "cwd": "/src/app", "at": "2026-03-01T09:00:00Z"},
+        {"branch": "fix", "cwd": "/src/app", "remote": "github.com/o/r", "at": "2026-03-01T09:10:00Z"}
+      ],
+      "pullRequests": [
+        {"url": "https://github.com/o/r/pull/4", "at": "2026-03-01T09:20:00Z",
+         "result": {"status": "found", "url": "https://github.com/o/r/pull/4", "state": "Open", "headBranch": "fix"}},
+        {"url": "https://github.com/O/Other/pull/5", "at": "2026-03-01T09:20:00Z",
+         "result": {"headBranch": "feature"}}
+      ]
+    }
+  })"));
+  const std::vector<GitBranchRow> rows = c.branchRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].branch, "fix");
+  EXPECT_TRUE(rows[0].checkedOut);  // the branch record did not clear it
+  ASSERT_EQ(rows[0].pullRequests.size(), 1u);
+  EXPECT_EQ(rows[0].pullRequests[0].url, "https://github.com/o/r/pull/4");
+  EXPECT_EQ(rows[1].branch, "old");
+  EXPECT_EQ(rows[1].repository, std::nullopt);
+  EXPECT_EQ(rows[1].repositoryKey, "/src/app");
+  EXPECT_EQ(rows[2].branch, "feature");
+  EXPECT_EQ(rows[2].repository, "github.com/o/other");
+  EXPECT_FALSE(rows[2].checkedOut);
+  EXPECT_EQ(rows[2].pullRequests.size(), 1u);
+}
+
+TEST(AgentGitContextTest, PullRequestTimeFollowsTheState) {
+  const WallTime t1 = WallTime(std::chrono::seconds(1)), t2 = WallTime(std::chrono::seconds(2));
+  struct Row {
+    std::optional<std::string> state;
+    std::optional<WallTime> expected;
+  };
+  for (const Row& r : {Row{"Merged", t1}, Row{"Closed", t2}, Row{"Open", t2}, Row{"Draft", t2}, Row{std::nullopt, {}}}) {
+    GitPullRequestEntry pr;
+    pr.state = r.state;
+    pr.url = prUrl(1);
+    pr.mergedAt = t1;
+    pr.closedAt = t2;
+    pr.updatedAt = t2;
+    pr.createdAt = t1;
+    EXPECT_EQ(pullRequestTime(pr), r.expected) << r.state.value_or("none");
+  }
+  GitPullRequestEntry created;
+  created.state = "Open";
+  created.createdAt = t1;
+  EXPECT_EQ(pullRequestTime(created), t1);
+  GitPullRequestEntry closed;
+  closed.state = "Closed";
+  EXPECT_EQ(pullRequestTime(closed), std::nullopt);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -112,6 +112,15 @@ Future<bool> openInBrowser(std::string url) {
   return browserOpener()(std::move(url));
 }
 
+Future<bool> openOutside(std::function<Future<bool>(std::string url)> open, std::string url) {
+  try {
+    Future<bool> opened = open ? open(std::move(url)) : openInBrowser(std::move(url));
+    co_return co_await opened;
+  } catch (const std::exception&) {
+    co_return false;
+  }
+}
+
 std::function<Future<bool>(std::string path)>& fileRevealer() {
   static std::function<Future<bool>(std::string)> revealer = [](std::string) { return Future<bool>::ready(false); };
   return revealer;

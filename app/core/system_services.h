@@ -58,6 +58,8 @@ class SystemSymbols {
 std::function<Future<bool>(std::string url)>& browserOpener();
 // False at once unless the address is http or https with a host.
 Future<bool> openInBrowser(std::string url);
+// Opens with `open`, else in the browser; a failure thrown answers false.
+Future<bool> openOutside(std::function<Future<bool>(std::string url)> open, std::string url);
 
 // Shows a file in the file manager; replaceable (the program sets it).
 // Until set it shows nothing and answers false.

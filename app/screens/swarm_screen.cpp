@@ -34,6 +34,7 @@
 #include "app/screens/window_caption_buttons.h"
 #include "app/screens/workspace_bar_control.h"
 #include "app/screens/workspace_tab_chip.h"
+#include "app/screens/workspace_tab_actions.h"
 #include "app/screens/transient_menus.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
@@ -252,8 +253,37 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   }
 
   const SwarmCommandMap& commands() {
-    if (!commands_) commands_ = ws_ ? swarmCommandMap(*ws_, commandBodies()) : SwarmCommandMap();
+    if (!commands_) {
+      bodies_ = commandBodies();
+      commands_ = ws_ ? swarmCommandMap(*ws_, *bodies_) : SwarmCommandMap();
+    }
     return *commands_;
+  }
+
+  // The chip menu's rows for a tab, run through the command bodies.
+  TabMenuActions tabMenu(const Swarm& tab) {
+    commands();
+    TabMenuFacts f;
+    f.enabled = ws_ && shortcutsEnabled();
+    const TabPauseFacts pause = tabPauseFacts(app_ ? app_->swarmClient() : nullptr, tab);
+    f.pauseOffered = pause.offered;
+    f.paused = pause.paused;
+    AgentMessagesAccess* messages = agentMessages();
+    f.messagesOffered = messages && messages->agentMessagesOffered(tab.id);
+    f.shared = sharedTabMenu({.messagesOffered = f.messagesOffered});
+    return tabMenuActions(f, tab.id, tabMenuBodies(*bodies_, [this](const std::string& id) { pauseTab(id); }));
+  }
+
+  void pauseTab(const std::string& id) {
+    SuperTabClient* client = app_ ? app_->swarmClient() : nullptr;
+    if (!ws_ || !client) return;
+    WorkspaceState* w = ws_;
+    pauseSuperTab({.tab = [w](const std::string& tabId) { return w->swarmById(tabId); },
+                   .open = swarmPauseOpener(*client),
+                   .mounted = [alive = alive_] { return *alive; },
+                   .showHint = [this, alive = alive_](const std::string& t) { if (*alive) showHint(t); }},
+                  id)
+        .ignore();
   }
 
   // One callback per command id, each through runShortcut.
@@ -597,6 +627,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     d.main["select"] = act([w](auto& a) { w->selectSwarm(*textArg(a, "id")); }, needsText("id"));
     d.main["close"] = act([w](auto& a) { w->requestCloseSwarm(*textArg(a, "id")).ignore(); }, needsText("id"));
     d.main["closeActive"] = act([w](auto&) { w->requestCloseSwarm(w->activeSwarm().id).ignore(); });
+    d.main["pauseSuperTab"] = act([this](auto& a) { pauseTab(*textArg(a, "id")); }, needsText("id"));
     d.main["next"] = act([w](auto&) { w->stepSwarm(1); });
     d.main["previous"] = act([w](auto&) { w->stepSwarm(-1); });
     d.main["reorder"] = act([w](auto& a) { w->reorderSwarm(*textArg(a, "id"), static_cast<int>(*intArg(a, "index"))); },
@@ -911,6 +942,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (ws_ && shortcutsEnabled()) onSelect = [this, id] {
       if (ws_ && shortcutsEnabled()) ws_->selectSwarm(id);
     };
+    const TabMenuActions menu = tabMenu(tab);
     ViewPtr tappable = make<DesktopWorkspaceTab>(
         {.tabId = id,
          .label = name,
@@ -921,6 +953,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
          .onClose = [this, id] {
            if (ws_ && shortcutsEnabled()) ws_->requestCloseSwarm(id).ignore();
          },
+         .onRename = menu.onRename,
+         .menu = menu,
          .shortcutHint = hint,
          .tooltip = tooltip,
          .statusLabel = statusLabel,
@@ -1087,6 +1121,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   HookTokens tokens_;
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
   std::optional<SwarmCommandMap> commands_;
+  std::optional<SwarmCommandBodies> bodies_;
   std::unique_ptr<AppKeymap> ownKeymap_;
   // The workspace's own focus: keys reach the commands while it or a
   // pane holds focus.

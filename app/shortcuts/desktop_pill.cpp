@@ -40,6 +40,7 @@ ViewPtr DesktopPill::build(BuildContext& context) const {
                                       .child = make<Row>({.mainAxisSize = MainAxisSize::min, .children = row})})})});
        },
        .onPressed = a_.onPressed,
+       .focusNode = a_.focusNode,
        .label = a_.label,
        .selected = a_.selected,
        .tooltip = a_.tooltip});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/shared/app_icon.h"
+#include "ui/widgets/focus_manager.h"
 #include "ui/widgets/framework.h"
 
 namespace corvane {
@@ -23,6 +24,7 @@ class DesktopPill final : public ui::StatelessView {
     std::string tooltip{};
     bool selected = false;
     bool danger = false;
+    ui::FocusNode* focusNode = nullptr;  // none: its own
     ui::Key key{};
   };
   explicit DesktopPill(Args a) : StatelessView(a.key), a_(std::move(a)) {}

@@ -23,7 +23,8 @@ Rect Path::bounds() const {
   for (const Segment& s : segments_) {
     if (s.verb == Verb::close) continue;
     add(s.p1);
-    if (s.verb == Verb::quad) add(s.p2);
+    if (s.verb == Verb::quad || s.verb == Verb::cubic) add(s.p2);
+    if (s.verb == Verb::cubic) add(s.p3);
   }
   return out;
 }

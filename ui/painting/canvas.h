@@ -28,6 +28,15 @@ struct LinearGradientShader {
   bool operator==(const LinearGradientShader&) const = default;
 };
 
+// A radial gradient: colours from the centre out to the radius.
+struct RadialGradientShader {
+  Offset center{};
+  double radius = 0;
+  std::vector<Color> colors{};
+  std::vector<double> stops{};  // empty: evenly spread
+  bool operator==(const RadialGradientShader&) const = default;
+};
+
 struct Paint {
   Color color = kBlack;
   PaintStyle style = PaintStyle::fill;
@@ -36,6 +45,7 @@ struct Paint {
   StrokeJoin strokeJoin = StrokeJoin::miter;
   BlendMode blendMode = BlendMode::srcOver;
   std::optional<LinearGradientShader> shader{};
+  std::optional<RadialGradientShader> radial{};  // used when `shader` is unset
   double blurSigma = 0;  // a normal mask blur; 0 draws sharp
   bool antiAlias = true;  // false: hard pixel edges (hairlines, pixel art)
   static Paint fill(Color c) {
@@ -53,19 +63,23 @@ struct Paint {
   bool operator==(const Paint&) const = default;
 };
 
-// A figure of straight and quadratic segments.
+// A figure of straight, quadratic and cubic segments.
 class Path {
  public:
-  enum class Verb { move, line, quad, close };
+  enum class Verb { move, line, quad, cubic, close };
   struct Segment {
     Verb verb{};
-    Offset p1, p2;  // p1: the point (or the control point of a quad); p2: a quad's end
+    Offset p1, p2;  // p1: the point (or the first control point); p2: a quad's end or the second control point
+    Offset p3{};    // a cubic's end
     bool operator==(const Segment&) const = default;
   };
   void moveTo(double x, double y) { segments_.push_back({Verb::move, {x, y}, {}}); }
   void lineTo(double x, double y) { segments_.push_back({Verb::line, {x, y}, {}}); }
   void quadraticBezierTo(double cx, double cy, double x, double y) {
     segments_.push_back({Verb::quad, {cx, cy}, {x, y}});
+  }
+  void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    segments_.push_back({Verb::cubic, {c1x, c1y}, {c2x, c2y}, {x, y}});
   }
   void close() { segments_.push_back({Verb::close, {}, {}}); }
   void addRect(const Rect& r);

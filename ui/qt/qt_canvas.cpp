@@ -39,7 +39,22 @@ QPainter::CompositionMode toQMode(BlendMode m) {
   return QPainter::CompositionMode_SourceOver;
 }
 
+template <class G, class S>
+void addStops(G& g, const S& s) {
+  const size_t n = s.colors.size();
+  for (size_t i = 0; i < n; ++i) {
+    double at = i < s.stops.size() ? s.stops[i] : (n == 1 ? 0.0 : double(i) / double(n - 1));
+    g.setColorAt(std::clamp(at, 0.0, 1.0), toQColor(s.colors[i]));
+  }
+}
+
 QBrush brushFor(const Paint& p) {
+  if (!p.shader && p.radial) {
+    const RadialGradientShader& r = *p.radial;
+    QRadialGradient g(QPointF(r.center.dx, r.center.dy), r.radius);
+    addStops(g, r);
+    return QBrush(g);
+  }
   if (!p.shader) return QBrush(toQColor(p.color));
   const LinearGradientShader& s = *p.shader;
   QLinearGradient g(QPointF(s.from.dx, s.from.dy), QPointF(s.to.dx, s.to.dy));
@@ -69,6 +84,7 @@ QPainterPath toQPath(const Path& path) {
       case Path::Verb::move: q.moveTo(s.p1.dx, s.p1.dy); break;
       case Path::Verb::line: q.lineTo(s.p1.dx, s.p1.dy); break;
       case Path::Verb::quad: q.quadTo(s.p1.dx, s.p1.dy, s.p2.dx, s.p2.dy); break;
+      case Path::Verb::cubic: q.cubicTo(s.p1.dx, s.p1.dy, s.p2.dx, s.p2.dy, s.p3.dx, s.p3.dy); break;
       case Path::Verb::close: q.closeSubpath(); break;
     }
   }

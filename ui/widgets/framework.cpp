@@ -340,7 +340,13 @@ void ComponentElement::performRebuild() {
   } catch (const std::exception& e) {
     reportBuildFailure(e);
   }
+  RenderBox* before = child_ ? child_->findRenderObject() : nullptr;
   child_ = updateChild(std::move(child_), built, slot());
+  // A new box was inserted while child_ was still empty, so the render
+  // parent could not see it yet: attach it again now that it can.
+  RenderBox* after = child_ ? child_->findRenderObject() : nullptr;
+  if (built_ && after && after != before) child_->attachRenderObject(slot());
+  built_ = true;
 }
 
 std::unique_ptr<Element> ComponentElement::detachChild(Element& child) {

@@ -238,6 +238,9 @@ class ComponentElement : public Element {
   virtual ViewPtr build() = 0;
   void performRebuild() override;
   std::unique_ptr<Element> child_;
+
+ private:
+  bool built_ = false;  // the first build's box is seen by the render parent's own sync
 };
 
 class StatelessView : public View {

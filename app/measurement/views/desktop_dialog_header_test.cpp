@@ -61,8 +61,8 @@ TEST(DesktopDialogHeader, TheTitleLineAndTheControlsStayCentredOnEachOther) {
       EXPECT_NEAR(control.center().dy, s.title.top + h / 2, 0.5);
     }
     if (c.close) {
-      EXPECT_EQ(s.close.width(), 32);
-      EXPECT_EQ(s.close.height(), 32);
+      EXPECT_NEAR(s.close.width(), 32, 1e-9);
+      EXPECT_NEAR(s.close.height(), 32, 1e-9);
       EXPECT_NEAR(s.close.right, s.header.right - 16, 0.01);
     }
     if (c.action && c.close) {
