@@ -327,7 +327,7 @@ TEST(SwarmScreen, ATabDraggedWithinItsSlotFollowsThePointerWithoutRebuildingTheS
   ScreenScene s;
   s.mount();
   auto labelRect = [&] { return s.tester.rectOf(s.tester.one(s.tester.byText("One"))); };
-  auto accountView = [&] { return &s.tester.one(s.tester.byKey(Key("account-control"))).view(); };
+  auto barView = [&] { return &s.tester.one(s.tester.byKey(Key("swarm-new-tab-button"))).view(); };
   const Rect first = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("tab:t1"))));
   const double startX = labelRect().left;
   const Offset from = first.center();
@@ -335,7 +335,7 @@ TEST(SwarmScreen, ATabDraggedWithinItsSlotFollowsThePointerWithoutRebuildingTheS
   // Past the slop, so the drag has begun.
   s.tester.sendPointer({.kind = PointerEventKind::move, .pointer = 90, .buttons = kPrimaryButton, .position = from + Offset(20, 0)});
   s.tester.pump();
-  const View* before = accountView();
+  const View* before = barView();
   const double dragged = labelRect().left - startX;
   for (int i = 1; i <= 4; ++i) {
     s.tester.sendPointer(
@@ -343,7 +343,7 @@ TEST(SwarmScreen, ATabDraggedWithinItsSlotFollowsThePointerWithoutRebuildingTheS
     s.tester.pump();
     EXPECT_DOUBLE_EQ(labelRect().left - startX, dragged + i);
   }
-  EXPECT_EQ(accountView(), before);
+  EXPECT_EQ(barView(), before);
   s.tester.sendPointer({.kind = PointerEventKind::up, .pointer = 90, .buttons = kPrimaryButton, .position = from + Offset(24, 0)});
   s.tester.pump();
   s.changed();
