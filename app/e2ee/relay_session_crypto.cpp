@@ -174,13 +174,17 @@ bool RelaySessionCrypto::handleRekey(const json::object& payload) {
   return true;
 }
 
-json::object RelaySessionCrypto::wrapOutgoing(const json::object& frame) {
+const json::string* RelaySessionCrypto::outgoingSealedType(const json::object& frame) const {
   const json::value* type = frame.if_contains("type");
-  if (!type || !type->is_string() || !toDaemonKey_) return frame;
-  if (!sealsDown(type->get_string(), strictDown_)) return frame;
+  if (!type || !type->is_string() || !toDaemonKey_ || !sealsDown(type->get_string(), strictDown_)) return nullptr;
+  return &type->get_string();
+}
+
+json::object RelaySessionCrypto::wrapOutgoing(const json::object& frame) {
+  const json::string* type = outgoingSealedType(frame);
+  if (!type) return frame;
   const json::value* payload = frame.if_contains("payload");
-  json::object sealed =
-      wrapPayload(*toDaemonKey_, sendCounter_, type->get_string(), std::nullopt, payload ? *payload : json::value());
+  json::object sealed = wrapPayload(*toDaemonKey_, sendCounter_, *type, std::nullopt, payload ? *payload : json::value());
   ++sendCounter_;
   json::object out = frame;
   out["payload"] = std::move(sealed);
@@ -188,11 +192,9 @@ json::object RelaySessionCrypto::wrapOutgoing(const json::object& frame) {
 }
 
 std::string RelaySessionCrypto::wrapOutgoingText(const json::object& frame) {
-  const json::value* type = frame.if_contains("type");
-  if (!type || !type->is_string() || !toDaemonKey_ || !sealsDown(type->get_string(), strictDown_)) {
-    return json::serialize(frame);
-  }
-  std::string text = sealedFrameText(*toDaemonKey_, sendCounter_, type->get_string(), std::nullopt, frame);
+  const json::string* type = outgoingSealedType(frame);
+  if (!type) return json::serialize(frame);
+  std::string text = sealedFrameText(*toDaemonKey_, sendCounter_, *type, std::nullopt, frame);
   ++sendCounter_;
   return text;
 }

@@ -66,6 +66,9 @@ class RelaySessionCrypto {
   RelaySessionCrypto(std::shared_ptr<const E2eeIdentity> identity, std::string machineId, Bytes machinePublicKey,
                      std::shared_ptr<const TerminalPlainCodec> codec, Ephemeral ephemeral, Bytes helloSignature);
   Future<bool> acceptWelcome(boost::json::object payload);
+  // The type of a frame this session seals on its way out; null when the
+  // frame goes as it is.
+  const boost::json::string* outgoingSealedType(const boost::json::object& frame) const;
 
   std::string machineId_;
   std::shared_ptr<const E2eeIdentity> identity_;

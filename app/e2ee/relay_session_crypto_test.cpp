@@ -169,6 +169,49 @@ TEST_F(RelaySessionTest, WelcomeContentChecks) {
   }
 }
 
+// The object and the text form seal the same frames, each taking the next
+// counter, and pass the others as they are.
+TEST_F(RelaySessionTest, TheTextFormSealsWhatTheObjectFormSeals) {
+  struct Case {
+    const char* name;
+    json::object frame;
+    bool strict;
+    bool sealed;
+  };
+  const Case cases[] = {
+      {"sealed type", frame("agents_list", {{"x", 1}}), false, true},
+      {"plain type", frame("machine_select", {{"id", "m1"}}), false, false},
+      {"strict type, not strict", frame("wyl_list", {}), false, false},
+      {"strict type, strict", frame("wyl_list", {}), true, true},
+      {"type not text", json::object{{"type", 5}, {"payload", json::object{}}}, false, false},
+      {"no type", json::object{{"payload", json::object{}}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A peer of its own: each case starts its counters afresh.
+    FakeE2eePeer peer{"m1", E2eeIdentity::fromSeed(machineSeed), codec};
+    auto s = newSession();
+    const json::object features = c.strict ? json::object{{"strictDown", 1}} : json::object{};
+    ASSERT_TRUE(welcome(*s, *peer.welcome(helloPayload(*s), FakeE2eePeer::welcomeContent(secureRandomBytes(32), "e1", features))));
+    const json::object viaObject = s->wrapOutgoing(c.frame);
+    const json::value viaText = json::parse(s->wrapOutgoingText(c.frame));
+    EXPECT_EQ(s->sendCounter(), c.sealed ? 2 : 0);
+    const json::value* payload = viaText.as_object().if_contains("payload");
+    ASSERT_EQ(payload != nullptr, c.frame.contains("payload"));
+    EXPECT_EQ(isWrapped(*payload), c.sealed);
+    EXPECT_EQ(isWrapped(viaObject.at("payload")), c.sealed);
+    if (c.sealed) {
+      EXPECT_EQ(payload->at("__e2e").at("n"), 1);
+      const std::optional<json::object> opened = peer.open(viaText.as_object());
+      ASSERT_TRUE(opened);
+      EXPECT_EQ(opened->at("payload"), c.frame.at("payload"));
+    } else {
+      EXPECT_EQ(viaText, c.frame);
+      EXPECT_EQ(viaObject, c.frame);
+    }
+  }
+}
+
 TEST_F(RelaySessionTest, SecondWelcomeIsRefused) {
   auto s = newSession();
   const json::object first = *daemon.welcome(helloPayload(*s));

@@ -44,10 +44,13 @@ class AppLog {
   }
   // Flushes buffered lines; `durable` flushes them to disk.
   virtual void flush(bool /*durable*/) {}
+  // False when lines of `level` are dropped, so callers can skip making them.
+  virtual bool records(AppLogLevel /*level*/) const { return true; }
 };
 
 class NoopAppLog final : public AppLog {
  public:
+  bool records(AppLogLevel) const override { return false; }
   void record(AppLogLevel, std::string_view, std::string_view, const std::optional<std::string>&,
               const std::optional<std::string>&) override {}
 };

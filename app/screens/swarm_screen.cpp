@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <numeric>
+#include <unordered_map>
 
 #include "app/screens/account_actions.h"
 #include "app/screens/cloud_chat_binding.h"
@@ -114,6 +115,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     services_->scheduleCompanionWorkspace();
     Listenable* changes = view().args().changes ? view().args().changes : app_;
     if (changes) changed_ = lifetime().listen(*changes, [this] {
+      tabLookups_.reset();
       setState();
       syncNative();
       services_->scheduleCompanionWorkspace();
@@ -286,11 +288,14 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         .ignore();
   }
 
-  // One callback per command id, each through runShortcut.
-  KeymapCommands keymapCommands() {
+  // One callback per command id, each through runShortcut; made once, as
+  // the command map is.
+  std::shared_ptr<const KeymapCommands> keymapCommands() {
+    if (keymapCommands_) return keymapCommands_;
     KeymapCommands out;
     for (const std::string& id : commands().ids()) out[id] = [this, id] { runShortcut(id); };
-    return out;
+    keymapCommands_ = std::make_shared<const KeymapCommands>(std::move(out));
+    return keymapCommands_;
   }
 
   PaneContextSource contextSource() const {
@@ -691,28 +696,19 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   }
 
   ViewPtr titleRow(Size cell, double height, double width) {
-    std::vector<SwarmPtr> tabs = ws_ ? ws_->profileSwarms() : familyTabs();
+    const TabStripLookups& lookups = tabStripLookups();
+    const std::vector<SwarmPtr>& tabs = lookups.tabs;
     const AccountFacts account = accountFacts();
     const double accountWidth = accountControlWidth(account, WorkspaceSignInButton::widthOf(context()));
     const double room = tabStripRoom({.barWidth = width, .cell = cell.width, .account = accountWidth});
     TabStripLayout layout = tabStripLayout(tabs.size(), room, cell.width);
     revealSelectedTab(tabs, layout);
     std::vector<ViewPtr> chips;
-    const std::vector<std::pair<std::string, std::string>> names =
-        ws_ ? ws_->workspaceTabNames() : std::vector<std::pair<std::string, std::string>>{};
-    auto nameOf = [&names](const Swarm& tab) {
-      for (const auto& [id, name] : names)
-        if (id == tab.id) return name;
-      return tab.name;
+    auto nameOf = [&lookups](const Swarm& tab) {
+      auto it = lookups.names.find(tab.id);
+      return it != lookups.names.end() ? it->second : tab.name;
     };
-    AgentsServices* services = agentsServices();
-    // The source looks machines up in this table: it must outlive the marks.
-    std::vector<SessionMachine> machines;
-    std::optional<ActivitySource> activities;
-    if (services) {
-      machines = services->sessionMachines();
-      activities = services->activitySource(machines);
-    }
+    const std::optional<ActivitySource>& activities = lookups.activities;
     double start = 0;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
       TabMarks marks;
@@ -773,6 +769,30 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                                                                            .bottom = 0.0,
                                                                                            .child = drag}),
                                                                          make<Row>({.children = row})}})}));
+  }
+
+  // What the tab strip looks up, made again only after a change.
+  struct TabStripLookups {
+    std::vector<SwarmPtr> tabs;
+    std::unordered_map<std::string, std::string> names;
+    // The source looks machines up in this table: it must outlive the marks.
+    std::vector<SessionMachine> machines;
+    std::optional<ActivitySource> activities;
+  };
+
+  const TabStripLookups& tabStripLookups() {
+    if (tabLookups_) return *tabLookups_;
+    tabLookups_ = std::make_unique<TabStripLookups>();
+    TabStripLookups& l = *tabLookups_;
+    l.tabs = ws_ ? ws_->profileSwarms() : familyTabs();
+    // The first name given for an id holds.
+    if (ws_)
+      for (auto& [id, name] : ws_->workspaceTabNames()) l.names.emplace(std::move(id), std::move(name));
+    if (AgentsServices* services = agentsServices()) {
+      l.machines = services->sessionMachines();
+      l.activities = services->activitySource(l.machines);
+    }
+    return l;
   }
 
   // Without the workspace state (a stand-in family) the tabs are its ids.
@@ -972,26 +992,44 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                      },
                                      .child = tappable});
     // Pressing on a tab and moving it drags it; the drop reorders.
+    // The moving tab follows the pointer by its own transform; the screen
+    // builds again only when the place it would drop at changes.
     ViewPtr dragged = make<GestureDetector>(
-        {.onHorizontalDragStart = [this, id](const DragStartDetails&) { setState([&] { tabDrag_ = {id, 0.0}; }); },
-         .onHorizontalDragUpdate = [this, id](const DragUpdateDetails& d) {
-           if (tabDrag_ && tabDrag_->first == id) setState([&] { tabDrag_->second += d.primaryDelta; });
+        {.onHorizontalDragStart = [this, id, index](const DragStartDetails&) {
+           setState([&] { tabDrag_ = TabDrag{id, index}; });
+           tabDragOffset_.setValue(0.0);
+         },
+         .onHorizontalDragUpdate = [this, id, index](const DragUpdateDetails& d) {
+           if (!tabDrag_ || tabDrag_->id != id) return;
+           tabDragOffset_.setValue(tabDragOffset_.value() + d.primaryDelta);
+           const std::size_t place = tabDropPlace(index);
+           if (place != tabDrag_->place) setState([&] { tabDrag_->place = place; });
          },
          .onHorizontalDragEnd = [this, id, index](const DragEndDetails&) { dropTab(id, index); },
          .onHorizontalDragCancel = [this] { setState([&] { tabDrag_.reset(); }); },
          .child = middle});
     // Always there, so a drag keeps its gesture when the tab starts moving.
-    const double moved = tabDrag_ && tabDrag_->first == id ? tabDrag_->second : 0.0;
-    dragged = make<Transform>({.transform = Transform2D::translation(moved, 0), .child = dragged});
+    const bool moving = tabDrag_ && tabDrag_->id == id;
+    dragged = make<ListenableBuilder>(
+        {.listenable = moving ? &tabDragOffset_ : nullptr,
+         .builder = [this, moving](BuildContext&, const ViewPtr& child) -> ViewPtr {
+           const double moved = moving ? tabDragOffset_.value() : 0.0;
+           return make<Transform>({.transform = Transform2D::translation(moved, 0), .child = child});
+         },
+         .child = dragged});
     return make<SizedBox>({.width = width, .height = height, .child = dragged, .key = Key("tab:" + id)});
   }
 
+  // Where the dragged tab, first at `index`, would drop now.
+  std::size_t tabDropPlace(std::size_t index) const {
+    return tabDropIndex(lastTabReveal_ ? lastTabReveal_->widths : std::vector<double>{}, index, tabDragOffset_.value());
+  }
+
   void dropTab(const std::string& id, std::size_t index) {
-    if (!tabDrag_ || tabDrag_->first != id) return;
-    const double dx = tabDrag_->second;
+    if (!tabDrag_ || tabDrag_->id != id) return;
     setState([&] { tabDrag_.reset(); });
     if (!ws_ || !shortcutsEnabled()) return;
-    const std::size_t to = tabDropIndex(lastTabReveal_ ? lastTabReveal_->widths : std::vector<double>{}, index, dx);
+    const std::size_t to = tabDropPlace(index);
     if (to != index) ws_->reorderSwarm(id, static_cast<int>(to));
   }
 
@@ -1122,6 +1160,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   std::unique_ptr<NativeActionDispatcher> dispatcher_;
   std::optional<SwarmCommandMap> commands_;
   std::optional<SwarmCommandBodies> bodies_;
+  std::shared_ptr<const KeymapCommands> keymapCommands_;
+  std::unique_ptr<TabStripLookups> tabLookups_;
   std::unique_ptr<AppKeymap> ownKeymap_;
   // The workspace's own focus: keys reach the commands while it or a
   // pane holds focus.
@@ -1138,8 +1178,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   std::string pendingKeys_;
   std::string lastMenu_;
   std::optional<std::string> middlePressTab_;
-  // The tab being dragged and how far it moved.
-  std::optional<std::pair<std::string, double>> tabDrag_;
+  // The tab being dragged, where it would drop, and how far it moved.
+  struct TabDrag {
+    std::string id;
+    std::size_t place = 0;
+  };
+  std::optional<TabDrag> tabDrag_;
+  ValueNotifier<double> tabDragOffset_{0.0};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool dialogOpen_ = false;
   double tabOffset_ = 0;

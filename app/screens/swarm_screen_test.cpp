@@ -321,6 +321,36 @@ TEST(SwarmScreen, DraggingATabReordersTheStrip) {
   EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t2", "t3", "t1"}));
 }
 
+// While a tab is dragged within its own slot it follows the pointer, and
+// the screen is not built again for each move.
+TEST(SwarmScreen, ATabDraggedWithinItsSlotFollowsThePointerWithoutRebuildingTheScreen) {
+  ScreenScene s;
+  s.mount();
+  auto labelRect = [&] { return s.tester.rectOf(s.tester.one(s.tester.byText("One"))); };
+  auto barView = [&] { return &s.tester.one(s.tester.byKey(Key("swarm-new-tab-button"))).view(); };
+  const Rect first = s.tester.rectOf(s.tester.one(s.tester.byKey(Key("tab:t1"))));
+  const double startX = labelRect().left;
+  const Offset from = first.center();
+  s.tester.sendPointer({.kind = PointerEventKind::down, .pointer = 90, .buttons = kPrimaryButton, .position = from});
+  // Past the slop, so the drag has begun.
+  s.tester.sendPointer({.kind = PointerEventKind::move, .pointer = 90, .buttons = kPrimaryButton, .position = from + Offset(20, 0)});
+  s.tester.pump();
+  const View* before = barView();
+  const double dragged = labelRect().left - startX;
+  for (int i = 1; i <= 4; ++i) {
+    s.tester.sendPointer(
+        {.kind = PointerEventKind::move, .pointer = 90, .buttons = kPrimaryButton, .position = from + Offset(20 + i, 0)});
+    s.tester.pump();
+    EXPECT_DOUBLE_EQ(labelRect().left - startX, dragged + i);
+  }
+  EXPECT_EQ(barView(), before);
+  s.tester.sendPointer({.kind = PointerEventKind::up, .pointer = 90, .buttons = kPrimaryButton, .position = from + Offset(24, 0)});
+  s.tester.pump();
+  s.changed();
+  EXPECT_EQ(s.tabIds(), (std::vector<std::string>{"t1", "t2", "t3"}));
+  EXPECT_DOUBLE_EQ(labelRect().left, startX);
+}
+
 // Twelve tabs overflow a narrow bar: the earlier arrow starts disabled,
 // the later one and the wheel scroll the strip.
 TEST(SwarmScreen, OverflowingTabsScrollByArrowAndWheel) {

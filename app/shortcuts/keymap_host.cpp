@@ -128,7 +128,7 @@ class KeymapHostState final : public ui::ViewState<KeymapHost>, public ui::Bindi
                       .canRun =
                           [&](const std::string& id) {
                             if (regionCommands && regionCommands->count(id)) return true;
-                            if (!args().commands.count(id)) return false;
+                            if (!args().commands || !args().commands->count(id)) return false;
                             return enabled() && (!args().canExecute || args().canExecute(id));
                           },
                       .repeatable =
@@ -145,7 +145,9 @@ class KeymapHostState final : public ui::ViewState<KeymapHost>, public ui::Bindi
           return KeyEventResult::handled;
         }
       }
-      if (auto it = args().commands.find(*result.command); it != args().commands.end() && it->second) it->second();
+      if (const KeymapCommands* own = args().commands.get()) {
+        if (auto it = own->find(*result.command); it != own->end() && it->second) it->second();
+      }
     }
     return result.handled ? KeyEventResult::handled : KeyEventResult::ignored;
   }

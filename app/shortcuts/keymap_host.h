@@ -3,7 +3,8 @@
 // follows chords with a KeymapDispatch, and runs the handler of the focused
 // region, else the screen's.
 //
-//   make<KeymapHost>({.keymap = &keymap, .commands = {{"pane.zoom", [&] { zoom(); }}},
+//   auto table = std::make_shared<const KeymapCommands>(KeymapCommands{{"pane.zoom", [&] { zoom(); }}});
+//   make<KeymapHost>({.keymap = &keymap, .commands = table,
 //                     .enabled = [&] { return !modalOpen; },
 //                     .onPending = [&](const std::string& t) { setPending(t); },
 //                     .child = workspace});
@@ -11,6 +12,8 @@
 // The innermost host owns the keys of its subtree; a host that runs
 // nothing (no commands, enabled false) keeps the outer host quiet.
 #pragma once
+
+#include <memory>
 
 #include "app/shortcuts/keymap_scope.h"
 #include "ui/widgets/framework.h"
@@ -21,7 +24,8 @@ class KeymapHost final : public ui::StatefulView {
  public:
   struct Args {
     AppKeymap* keymap = nullptr;
-    KeymapCommands commands{};
+    // Shared, so a screen builds its table once and not on every build.
+    std::shared_ptr<const KeymapCommands> commands{};
     std::function<bool()> enabled{};  // none: always
     std::function<bool(const std::string&)> canExecute{};
     std::function<void(const std::string&)> onPending{};

@@ -45,9 +45,10 @@ struct HostFixture {
                             .child = make<Focus>({.focusNode = &picker, .child = box})}),
     }});
     ViewPtr host = make<KeymapHost>({.keymap = keymap.get(),
-                                     .commands = {{"pane.zoom", record("pane.zoom")},
-                                                  {"pane.close", record("pane.close")},
-                                                  {"swarm.close", record("swarm.close")}},
+                                     .commands = std::make_shared<const KeymapCommands>(
+                                         KeymapCommands{{"pane.zoom", record("pane.zoom")},
+                                                        {"pane.close", record("pane.close")},
+                                                        {"swarm.close", record("swarm.close")}}),
                                      .enabled = [this] { return enabled; },
                                      .onPending = [this](const std::string& p) { pending.push_back(p); },
                                      .child = content});

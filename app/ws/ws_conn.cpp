@@ -103,14 +103,16 @@ Future<json::object> WsConn::request(const std::string& type, json::object paylo
   }));
   pending_.emplace(id, PendingRpc{completer, std::move(timer)});
   auto result = completer.future();
-  if (worthLogging(type)) {
-    appLog().debug("ws", "→ " + type + " " + summariseForLog(payload));
+  // Lines the log would drop are not made (their summaries cost more than
+  // the request).
+  if (worthLogging(type) && appLog().records(AppLogLevel::Warn)) {
+    if (appLog().records(AppLogLevel::Debug)) appLog().debug("ws", "→ " + type + " " + summariseForLog(payload));
     result.onComplete([result, type] {
       if (result.hasError()) {
         auto e = result.error();
         appLog().record(expectedRefusal(e) ? AppLogLevel::Debug : AppLogLevel::Warn, "ws", "← " + type + " failed",
                         describe(e));
-      } else {
+      } else if (appLog().records(AppLogLevel::Debug)) {
         appLog().debug("ws", "← " + type + " " + summariseForLog(result.value()));
       }
     });
@@ -373,7 +375,8 @@ Future<void> WsConn::dispatch(json::object frame) {
       co_return;
     }
   }
-  if (auto* t = frame.if_contains("type"); t && t->is_string() && worthLogging(t->get_string())) {
+  if (auto* t = frame.if_contains("type");
+      t && t->is_string() && worthLogging(t->get_string()) && appLog().records(AppLogLevel::Debug)) {
     appLog().debug("ws", "↓ " + std::string(t->get_string()) + " " + summariseForLog(payload));
   }
   frame["payload"] = std::move(payload);

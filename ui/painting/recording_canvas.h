@@ -86,6 +86,8 @@ class RecordingCanvas final : public Canvas {
   // Changes each time the recording is cleared; unique across recordings.
   uint64_t version() const { return version_; }
   void clear();
+  // Room for `ops` ops, so a recording of known length grows once.
+  void reserve(size_t ops) { ops_.reserve(ops); }
 
  private:
   struct StackState {

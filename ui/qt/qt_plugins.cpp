@@ -28,8 +28,12 @@ QByteArray bytesOf(const std::vector<uint8_t>& v) {
 }  // namespace
 
 QtWindowControl::QtWindowControl(QWindow& window) : window_(window) {
-  QObject::connect(&window_, &QWindow::windowStateChanged, [this](Qt::WindowState) { stateChanges_.notifyListeners(); });
+  stateConnection_ = QObject::connect(&window_, &QWindow::windowStateChanged,
+                                      [this](Qt::WindowState) { stateChanges_.notifyListeners(); });
 }
+
+// The window may outlive the control.
+QtWindowControl::~QtWindowControl() { QObject::disconnect(stateConnection_); }
 
 Future<void> QtWindowControl::ensureInitialized() {
   window_.create();

@@ -18,6 +18,9 @@ namespace corvane::ui {
 class QtWindowControl final : public WindowControl {
  public:
   explicit QtWindowControl(QWindow& window);
+  ~QtWindowControl() override;
+  QtWindowControl(const QtWindowControl&) = delete;
+  QtWindowControl& operator=(const QtWindowControl&) = delete;
   Future<void> ensureInitialized() override;
   Future<void> waitUntilReadyToShow(WindowOptions options) override;
   Future<void> show() override;
@@ -35,6 +38,7 @@ class QtWindowControl final : public WindowControl {
  private:
   QWindow& window_;
   ChangeNotifier stateChanges_;
+  QMetaObject::Connection stateConnection_;
 };
 
 class QtUrlLauncher final : public UrlLauncher {

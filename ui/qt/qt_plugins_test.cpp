@@ -128,6 +128,23 @@ TEST(QtWindowControl, AppliesTheWindowOptions) {
   EXPECT_FALSE(control.isMinimized().value());
 }
 
+// The window outlives its control: a state change after that reaches
+// nothing of the control's.
+TEST(QtWindowControl, TellsOfStateChangesWhileItLives) {
+  testing::qtTestApp();
+  FakeLoop loop;
+  QWindow window;
+  int changes = 0;
+  {
+    QtWindowControl control(window);
+    ListenerSubscription sub(*control.stateChanges(), [&] { ++changes; });
+    window.setWindowStates(Qt::WindowMaximized);
+    EXPECT_EQ(changes, 1);
+  }
+  window.setWindowStates(Qt::WindowNoState);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(QtUrlLauncher, RefusesWhatIsNotAWebAddress) {
   testing::qtTestApp();
   FakeLoop loop;

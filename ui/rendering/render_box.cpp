@@ -247,7 +247,11 @@ void RenderBox::paintChildren(Canvas& canvas, Offset offset) {
   for (size_t k = 0; k < count; ++k) {
     std::shared_ptr<RecordingCanvas>& picture = runs.pictures[k];
     if (!picture || runs.dirty[k]) {
-      if (!picture) picture = std::make_shared<RecordingCanvas>();
+      if (!picture) {
+        picture = std::make_shared<RecordingCanvas>();
+        // Runs are alike: room for as many ops as the one before took.
+        if (k > 0 && runs.pictures[k - 1]) picture->reserve(runs.pictures[k - 1]->ops().size());
+      }
       picture->clear();
       const size_t end = std::min(children_.size(), (k + 1) * kRunLength);
       for (size_t i = k * kRunLength; i < end; ++i) paintChild(*children_[i], *picture, children_[i]->offset());

@@ -12,11 +12,16 @@
 namespace corvane::ui {
 
 std::u16string toUtf16(std::string_view s) {
+  // ASCII, the usual case, widens as it is.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::u16string(s.begin(), s.end());
+  }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
   return std::u16string(u.getBuffer(), size_t(u.length()));
 }
 
 std::string toUtf8(std::u16string_view s) {
+  if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; })) return std::string(s.begin(), s.end());
   std::string out;
   icu::UnicodeString(s.data(), int32_t(s.size())).toUTF8String(out);
   return out;
@@ -46,6 +51,17 @@ bool isAsciiWithoutCr(const std::u16string& t) {
 
 }  // namespace
 
+bool internal::plainLineBreaks(std::u16string_view text, std::vector<char>& breakAt) {
+  auto plain = [](char16_t c) {
+    return c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
+  if (!std::all_of(text.begin(), text.end(), plain)) return false;
+  breakAt.assign(text.size() + 1, 0);
+  breakAt[0] = breakAt[text.size()] = 1;
+  for (size_t i = 1; i < text.size(); ++i) breakAt[i] = text[i - 1] == u' ' && text[i] != u' ';
+  return true;
+}
+
 Paragraph::Paragraph(TextSpan root, ParagraphStyle style) : root_(std::move(root)), style_(std::move(style)) {
   shape();
 }
@@ -65,6 +81,8 @@ void Paragraph::shape() {
   if (runs_.empty()) runs_.push_back({0, 0, resolve(root_.style, style_.textScale)});
   // Grapheme boundaries.
   std::vector<size_t> bounds;
+  bounds.reserve(text_.size() + 1);
+  graphemes_.reserve(text_.size());
   if (isAsciiWithoutCr(text_)) {
     for (size_t i = 0; i <= text_.size(); ++i) bounds.push_back(i);
   } else if (icu::BreakIterator* it = cachedIterator(false)) {
@@ -74,11 +92,14 @@ void Paragraph::shape() {
   }
   if (bounds.empty() || bounds.back() != text_.size()) bounds.push_back(text_.size());
   // Line break opportunities.
-  std::vector<char> breakAt(text_.size() + 1, 0);
-  if (icu::BreakIterator* it = cachedIterator(true); it && !text_.empty()) {
-    icu::UnicodeString u(false, text_.data(), int32_t(text_.size()));
-    it->setText(u);
-    for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next()) breakAt[size_t(p)] = 1;
+  std::vector<char> breakAt;
+  if (text_.empty() || !internal::plainLineBreaks(text_, breakAt)) {
+    breakAt.assign(text_.size() + 1, 0);
+    if (icu::BreakIterator* it = cachedIterator(true); it && !text_.empty()) {
+      icu::UnicodeString u(false, text_.data(), int32_t(text_.size()));
+      it->setText(u);
+      for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next()) breakAt[size_t(p)] = 1;
+    }
   }
   size_t run = 0;
   for (size_t i = 0; i + 1 < bounds.size(); ++i) {
@@ -92,6 +113,7 @@ void Paragraph::shape() {
   size_t g = 0;
   for (size_t r = 0; r < runs_.size(); ++r) {
     std::vector<size_t> starts;
+    starts.reserve(runs_.size() == 1 ? graphemes_.size() : 0);
     size_t first = g;
     while (g < graphemes_.size() && graphemes_[g].run == int(r)) starts.push_back(graphemes_[g++].start - runs_[r].start);
     if (starts.empty()) continue;
@@ -325,7 +347,7 @@ std::string Paragraph::displayedText() const {
     auto [first, last] = lineGraphemes_[li];
     size_t s = lines_[li].startIndex;
     size_t e = last > first ? graphemes_[last - 1].end : s;
-    out += text_.substr(s, e - s);
+    out.append(text_, s, e - s);
     if (lines_[li].ellipsized) out += toUtf16(*style_.ellipsis);
   }
   displayed_ = toUtf8(out);

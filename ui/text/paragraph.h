@@ -106,4 +106,12 @@ class Paragraph final : public TextLayout {
 std::u16string toUtf16(std::string_view s);
 std::string toUtf8(std::u16string_view s);
 
+namespace internal {
+// Marks the line break opportunities of `text` in `breakAt` (one entry per
+// position and one past the end) when the text holds only ASCII letters,
+// digits and spaces: after each run of spaces, and at both ends, as the
+// line break iterator gives them. False for any other text.
+bool plainLineBreaks(std::u16string_view text, std::vector<char>& breakAt);
+}  // namespace internal
+
 }  // namespace corvane::ui

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
 
 #include "ui/text/paragraph.h"
 #include "ui/text/test_text_shaper.h"
@@ -24,6 +28,28 @@ TEST(TestShaper, AdvancesAndLineHeights) {
     ResolvedTextStyle r = resolve(c.style, 1);
     EXPECT_DOUBLE_EQ(TestTextShaper::advanceOf(r), c.advance);
     EXPECT_DOUBLE_EQ(TestTextShaper().lineBox(r).height, c.lineHeight);
+  }
+}
+
+// Letters, digits and spaces break where the line break iterator does;
+// other text is left to the iterator.
+TEST(ParagraphLineBreaks, PlainTextBreaksAsTheIteratorDoes) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (const char* text : {"a", " ", "row 12 v0", "  lead", "trail  ", "a  b   c", "123abc 4 x9Z", "    ", "A b"}) {
+    const std::u16string t = toUtf16(text);
+    std::vector<char> expected(t.size() + 1, 0);
+    icu::UnicodeString u(false, t.data(), int32_t(t.size()));
+    it->setText(u);
+    for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next()) expected[size_t(p)] = 1;
+    std::vector<char> got;
+    ASSERT_TRUE(internal::plainLineBreaks(t, got)) << text;
+    EXPECT_EQ(got, expected) << text;
+  }
+  std::vector<char> unused;
+  for (const char* text : {"a-b", "x.y", "tab\tstop", "(a)", "caf\u00e9"}) {
+    EXPECT_FALSE(internal::plainLineBreaks(toUtf16(text), unused)) << text;
   }
 }
 

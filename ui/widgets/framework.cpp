@@ -107,7 +107,7 @@ RenderBox* Element::findRenderObject() const {
   RenderBox* found = nullptr;
   const Element* e = this;
   while (e && !found) {
-    if (auto* r = dynamic_cast<const RenderObjectElement*>(e)) return r->renderObject();
+    if (e->isRenderObject_) return static_cast<const RenderObjectElement*>(e)->renderObject();
     const Element* next = nullptr;
     e->visitChildren([&next](Element& c) {
       if (!next) next = &c;
@@ -122,7 +122,7 @@ void Element::detachRenderObject() {}
 
 const View* Element::dependOnInheritedOfType(const std::type_info& type) {
   for (Element* e = lookupParent(); e; e = e->lookupParent()) {
-    if (auto* ie = dynamic_cast<InheritedElement*>(e); ie && typeid(ie->view()) == type) {
+    if (auto* ie = e->isInherited_ ? static_cast<InheritedElement*>(e) : nullptr; ie && typeid(ie->view()) == type) {
       dependencies_.insert(ie);
       ie->addDependent(this);
       return &ie->view();
@@ -133,7 +133,7 @@ const View* Element::dependOnInheritedOfType(const std::type_info& type) {
 
 const View* Element::inheritedOfType(const std::type_info& type) const {
   for (Element* e = lookupParent(); e; e = e->lookupParent()) {
-    if (dynamic_cast<InheritedElement*>(e) && typeid(e->view()) == type) return &e->view();
+    if (e->isInherited_ && typeid(e->view()) == type) return &e->view();
   }
   return nullptr;
 }
@@ -209,7 +209,7 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, co
 }
 
 std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::unique_ptr<Element>> old,
-                                                              const std::vector<ViewPtr>& views) {
+                                                              std::span<const ViewPtr> views) {
   std::erase(old, nullptr);
   std::vector<std::unique_ptr<Element>> out(views.size());
   size_t oldTop = 0, newTop = 0;
@@ -483,7 +483,9 @@ std::unique_ptr<Element> InheritedNotifier::createElement() const {
 }
 
 std::unique_ptr<Element> ParentDataView::createElement() const {
-  return std::make_unique<ParentDataElement>(shared_from_this());
+  auto e = std::make_unique<ParentDataElement>(shared_from_this());
+  e->isParentData_ = true;
+  return e;
 }
 
 std::unique_ptr<Element> RenderObjectView::createElement() const {
@@ -605,17 +607,23 @@ void RenderObjectElement::update(ViewPtr v) {
   updateChildViews();
 }
 
-std::vector<ViewPtr> RenderObjectElement::childViewsNow() const {
-  return static_cast<const RenderObjectView&>(*view_).childViews();
+std::span<const ViewPtr> RenderObjectElement::childViewsNow(std::vector<ViewPtr>& made) const {
+  const auto& v = static_cast<const RenderObjectView&>(*view_);
+  if (std::optional<std::span<const ViewPtr>> held = v.heldChildViews()) return *held;
+  made = v.childViews();
+  return made;
 }
 
 void RenderObjectElement::updateChildViews() {
-  const auto& v = static_cast<const RenderObjectView&>(*view_);
+  // The view stays alive while its children are read in place.
+  const ViewPtr keep = view_;
+  const auto& v = static_cast<const RenderObjectView&>(*keep);
+  std::vector<ViewPtr> made;
+  const std::span<const ViewPtr> views = childViewsNow(made);
   updatingChildren_ = true;
   if (v.multiChild()) {
-    children_ = updateChildren(std::move(children_), childViewsNow());
+    children_ = updateChildren(std::move(children_), views);
   } else {
-    std::vector<ViewPtr> views = childViewsNow();
     std::unique_ptr<Element> old = children_.empty() ? nullptr : std::move(children_.front());
     children_.clear();
     if (auto c = updateChild(std::move(old), views.empty() ? nullptr : views.front(), 0)) children_.push_back(std::move(c));
@@ -660,19 +668,25 @@ void RenderObjectElement::attachRenderObject(int slot) {
   Element::attachRenderObject(slot);
   renderParent_ = nullptr;
   for (Element* e = parent(); e; e = e->parent()) {
-    if (dynamic_cast<RenderObjectElement*>(e) || !e->parent()) {
+    if (e->isRenderObject_ || !e->parent()) {
       renderParent_ = e;
       break;
     }
   }
   if (renderParent_) renderParent_->insertRenderObjectChild(render_.get(), slot);
+  // A new box joins its parent's pipeline while it has no children yet, so
+  // linking the finished subtree needs no walk over it.
+  if (renderParent_ && renderParent_->isRenderObject_ && render_ && !render_->owner()) {
+    const RenderBox* above = static_cast<RenderObjectElement*>(renderParent_)->render_.get();
+    if (above && above->owner() && render_->children().empty()) render_->attach(above->owner());
+  }
   applyParentDataFromAncestors();
 }
 
 void RenderObjectElement::applyParentDataFromAncestors() {
   std::vector<const ParentDataView*> found;
   for (Element* e = parent(); e && e != renderParent_; e = e->parent()) {
-    if (auto* pd = dynamic_cast<const ParentDataView*>(&e->view())) found.push_back(pd);
+    if (e->isParentData_) found.push_back(static_cast<const ParentDataView*>(&e->view()));
   }
   for (auto it = found.rbegin(); it != found.rend(); ++it) (*it)->applyParentData(*render_);
 }

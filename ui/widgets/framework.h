@@ -24,7 +24,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -154,7 +156,7 @@ class Element : public BuildContext {
   }
   std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const ViewPtr& view, int slot);
   std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> old,
-                                                       const std::vector<ViewPtr>& views);
+                                                       std::span<const ViewPtr> views);
   void deactivateChild(std::unique_ptr<Element> child);
   const View* dependOnInheritedOfType(const std::type_info& type) override;
   const View* inheritedOfType(const std::type_info& type) const override;
@@ -165,6 +167,8 @@ class Element : public BuildContext {
  private:
   friend class BuildOwner;
   friend class InheritedElement;
+  friend class RenderObjectElement;
+  friend class ParentDataView;
   std::unique_ptr<Element> inflate(const ViewPtr& view, int slot);
   void setDepthFrom(Element* parent);
   void dropDependencies();
@@ -179,6 +183,11 @@ class Element : public BuildContext {
   bool inDirtyList_ = false;
   bool rebuilding_ = false;
   bool requestedAgain_ = false;
+  // What kind of element this is, for the walks up the tree (cheaper than
+  // a dynamic_cast per ancestor).
+  bool isInherited_ = false;
+  bool isRenderObject_ = false;
+  bool isParentData_ = false;  // its view is a ParentDataView
   std::set<InheritedElement*> dependencies_;
 };
 
@@ -338,7 +347,7 @@ class InheritedView : public View {
 
 class InheritedElement : public ComponentElement {
  public:
-  using ComponentElement::ComponentElement;
+  explicit InheritedElement(ViewPtr view) : ComponentElement(std::move(view)) { isInherited_ = true; }
   ~InheritedElement() override;
   void update(ViewPtr view) override;
   void unmount() override;
@@ -389,13 +398,16 @@ class RenderObjectView : public View {
   virtual void updateRenderObject(BuildContext&, RenderBox&) const {}
   // Its children (none, one or many).
   virtual std::vector<ViewPtr> childViews() const { return {}; }
+  // The same without a copy, where the view holds them as they are; none:
+  // ask childViews().
+  virtual std::optional<std::span<const ViewPtr>> heldChildViews() const { return std::nullopt; }
   virtual bool multiChild() const { return false; }
   std::unique_ptr<Element> createElement() const override;
 };
 
 class RenderObjectElement : public Element {
  public:
-  using Element::Element;
+  explicit RenderObjectElement(ViewPtr view) : Element(std::move(view)) { isRenderObject_ = true; }
   void mount(Element* parent, int slot) override;
   void update(ViewPtr view) override;
   void unmount() override;
@@ -410,8 +422,9 @@ class RenderObjectElement : public Element {
 
  protected:
   void performRebuild() override;
-  // The child views to show now (the view's own, unless built otherwise).
-  virtual std::vector<ViewPtr> childViewsNow() const;
+  // The child views to show now (the view's own, unless built otherwise);
+  // `made` keeps them when they are made for the call.
+  virtual std::span<const ViewPtr> childViewsNow(std::vector<ViewPtr>& made) const;
   void updateChildViews();
 
  private:

@@ -41,7 +41,9 @@ class LayoutBuilderElement final : public RenderBoxElement<V> {
   void performRebuild() override {
     if (renderObject()) box().markNeedsCallback();
   }
-  std::vector<ViewPtr> childViewsNow() const override { return built_ ? std::vector<ViewPtr>{built_} : std::vector<ViewPtr>{}; }
+  std::span<const ViewPtr> childViewsNow(std::vector<ViewPtr>&) const override {
+    return built_ ? std::span<const ViewPtr>(&built_, 1) : std::span<const ViewPtr>();
+  }
 
  private:
   ViewPtr built_;

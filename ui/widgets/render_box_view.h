@@ -45,6 +45,15 @@ class RenderBoxView : public RenderObjectView {
       return {};
     }
   }
+  std::optional<std::span<const ViewPtr>> heldChildViews() const override {
+    if constexpr (requires(const A& x) { x.children; }) {
+      return std::span<const ViewPtr>(a_.children);
+    } else if constexpr (requires(const A& x) { x.child; }) {
+      return a_.child ? std::span<const ViewPtr>(&a_.child, 1) : std::span<const ViewPtr>();
+    } else {
+      return std::nullopt;
+    }
+  }
   bool multiChild() const override { return requires(const A& x) { x.children; }; }
 
  protected:
