@@ -243,7 +243,7 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     const char* action;
     const char* dialog;  // empty: none opens
   } cases[] = {
-      {"settings", "SettingsScreen"},       {"showLayout", "LayoutPalette"},
+      {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
       {"welcomeTour", "WelcomeTour"},
       {"noSuchAction", ""},
@@ -263,6 +263,18 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     EXPECT_TRUE(reply.isComplete());
     EXPECT_EQ(f.shown(c.dialog), 0u);
   }
+}
+
+TEST(RootShell, SettingsOpenAtTheExperimentalPageAndCloseBackToTheShell) {
+  MenuFixture f;
+  auto reply = f.fromMenu("settings");
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("settings-page-experimental")).size(), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("settings-back-button"))));
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_TRUE(f.tester.byKey(Key("settings-screen")).empty());
 }
 
 TEST(RootShell, TheUpdateCheckShowsItsResultAndClosesWithItsOwnButton) {
@@ -312,11 +324,12 @@ TEST(RootShell, OneMenuDialogShowsAtATime) {
   auto first = f.fromMenu("showShortcuts");
   auto second = f.fromMenu("settings");
   EXPECT_TRUE(second.isComplete()) << "a second dialog is ignored";
-  EXPECT_EQ(f.shown("SettingsScreen"), 0u);
+  EXPECT_TRUE(f.tester.byKey(Key("settings-screen")).empty());
   EXPECT_EQ(f.shown("ShortcutsSheet"), 1u);
   f.close();
   auto third = f.fromMenu("settings");
-  EXPECT_EQ(f.shown("SettingsScreen"), 1u) << "the flag clears when the dialog closes";
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("settings-screen")).size(), 1u) << "the flag clears when the dialog closes";
 }
 
 TEST(RootShell, LayoutWhileItsPaletteShowsAdvancesIt) {
@@ -366,9 +379,11 @@ TEST(RootShell, LeavingTheWorkspaceHandsTheSignedOutKeymapToTheMenuOnce) {
   EXPECT_TRUE(menu.hints.empty()) << "once per departure";
   // Settings away from the workspace hands it again before opening.
   f.fromMenu("settings");
+  f.tester.pump();
   EXPECT_FALSE(menu.hints.empty());
-  EXPECT_EQ(f.shown("SettingsScreen"), 1u);
-  f.close();
+  EXPECT_EQ(f.tester.byKey(Key("settings-screen")).size(), 1u);
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("settings-back-button"))));
+  f.tester.pump();
   menu.hints.clear();
 }
 
