@@ -23,6 +23,7 @@
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/transient_menus.h"
 #include "app/screens/update_check_dialog.h"
+#include "app/onboarding/setup_tour.h"
 #include "app/settings_screen/settings_screen.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/keymap_snapshot.h"
@@ -243,6 +244,11 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     } else if (action == "exportLogs") {
       auto opening = openMenuDialog(MenuDialog::logExport, [](BuildContext& c) { return showExportLogsDialog(c); });
       co_await opening;
+    } else if (action == "welcomeTour") {
+      auto opening = openMenuDialog(MenuDialog::welcomeTour, [](BuildContext& c) {
+        return showWelcomeTour(c, [](ViewPtr tour) { return make<FullWindowScreen>({.child = std::move(tour)}); });
+      });
+      co_await opening;
     } else if (action == "settings") {
       if (!workspaceShown_) handSignedOutKeymap();
       AppNotifier* app = app_;
@@ -271,7 +277,6 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     if (action == "showLayout") return MenuDialogPlan{MenuDialog::layoutPalette, "LayoutPalette", {}};
     if (action == "showShortcuts") return MenuDialogPlan{MenuDialog::shortcuts, "ShortcutsSheet", {}};
     if (action == "keyboardPractice") return MenuDialogPlan{MenuDialog::keyboardPractice, "KeyboardPractice", {}};
-    if (action == "welcomeTour") return MenuDialogPlan{MenuDialog::welcomeTour, "WelcomeTour", {}};
     return std::nullopt;
   }
 

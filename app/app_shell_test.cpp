@@ -245,7 +245,6 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
   } cases[] = {
       {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
-      {"welcomeTour", "WelcomeTour"},
       {"noSuchAction", ""},
   };
   for (const auto& c : cases) {
@@ -348,7 +347,19 @@ TEST(RootShell, TheWelcomeTourDoesNothingWhileTheSetUpTourShows) {
   f.tester.pump();
   auto reply = f.fromMenu("welcomeTour");
   EXPECT_TRUE(reply.isComplete());
-  EXPECT_EQ(f.shown("WelcomeTour"), 0u);
+  EXPECT_TRUE(f.tester.byKey(Key("welcome-tour")).empty());
+}
+
+TEST(RootShell, TheWelcomeTourReplaysAsAPageThatEscapeCloses) {
+  MenuFixture f;
+  auto reply = f.fromMenu("welcomeTour");
+  f.tester.pump();
+  ASSERT_EQ(f.tester.byKey(Key("welcome-tour")).size(), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  f.tester.pressKey(LogicalKey::escape());
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_TRUE(f.tester.byKey(Key("welcome-tour")).empty());
 }
 
 TEST(RootShell, TheMenuHookLivesAsLongAsTheShell) {
