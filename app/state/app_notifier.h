@@ -62,6 +62,7 @@ class EssentialCorvaneController;
 class SuperTabClient;
 struct SuperTabClientHooks;
 class SwarmJoinSeen;
+struct NewDeviceNotice;
 
 // What the state object is built with besides its four arguments. Empty
 // members take the desktop's defaults where one exists.
@@ -431,6 +432,11 @@ class AppNotifier final : public Controller {
   void addPhoneOpened(AddPhoneOpening opening);
   // The daemon's reply, {"error": "BACKEND_DOWN"} for a machine that cannot pair.
   Future<json::object> pairPhone(std::string machineId, std::string code);
+  // Every device that newly joins the account, as the machines state
+  // announces it; a listener added later does not see earlier ones.
+  using DeviceJoinListener = std::function<void(const NewDeviceNotice&)>;
+  int64_t listenDeviceJoins(DeviceJoinListener listener);
+  void unlistenDeviceJoins(int64_t id) { deviceJoinListeners_.erase(id); }
   void acceptNotificationOffer();
   // Every raised alert: notes the notification offer and, while the app is
   // in the background, the agent the user missed.
@@ -549,6 +555,7 @@ class AppNotifier final : public Controller {
   Future<std::optional<AccountDevices>> readAccountDevices();
   void phoneOffersLeftForeground();
   void phoneOffersReturned(std::optional<MonoTime> awaySince);
+  void followDeviceJoins();
 
   // profile
   Future<void> loadProfile();
@@ -702,6 +709,8 @@ class AppNotifier final : public Controller {
   std::optional<std::string> focusAgentId_;
   // The visible agents last sent, comma-joined, by machine id.
   std::map<std::string, std::string> sentVisibleAgents_;
+  std::map<int64_t, DeviceJoinListener> deviceJoinListeners_;
+  int64_t nextDeviceJoinListener_ = 0;
 
   // Measurement (the health record and connections refer to the measurement).
   MonoTime madeAt_{};

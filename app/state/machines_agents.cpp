@@ -120,6 +120,7 @@ void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
     take(h->syncTrustGroup, hooks.syncTrustGroup);
     take(h->paneMachineIds, hooks.paneMachineIds);
     take(h->strandedGuestMachineId, hooks.strandedGuestMachineId);
+    take(h->deviceJoined, hooks.deviceJoined);
   }
 }
 
