@@ -10,7 +10,7 @@
 #include "app/logging/speed_marks.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
-#include "app/app_menu.h"
+#include "app/screens/app_menu.h"
 #include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
 #include "app/screens/swarm_screen.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_menu.h"
+#include "app/screens/app_menu.h"
 #include "app/logging/app_log.h"
 #include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
@@ -80,7 +80,11 @@ TEST(RootShell, ChoosesTheScreenByStatus) {
     EXPECT_EQ(f.tester.byType<FullWindowScreen>().size(), c.fullWindow ? 1u : 0u);
     EXPECT_EQ(f.tester.byType<UpdateNotice>().size(), c.updateNotice ? 1u : 0u);
     // The in-window menu bar stands above every screen but the workspace.
-    EXPECT_EQ(f.tester.byType<InWindowMenuBar>().size(), c.fullWindow ? 1u : 0u);
+    const auto bars = f.tester.where([](const Element& e) {
+      const auto* bar = dynamic_cast<const InWindowMenuBar*>(&e.view());
+      return bar && !bar->args().compact;
+    });
+    EXPECT_EQ(bars.size(), c.fullWindow ? 1u : 0u);
     EXPECT_TRUE(f.tester.diagnostics().empty());
   }
 }

@@ -228,10 +228,10 @@ TEST(PaneGrid, CrowdedTabsSlowTheOutputOfUnfocusedPanesAndEachPaneIsATerminalReg
   for (int sessions : {2, 3}) {
     GridScene s;
     s.restore(kThree, "t1");
-    std::vector<std::unique_ptr<testing::PaneSessionHost>> hosts;
+    std::vector<std::unique_ptr<corvane::testing::PaneSessionHost>> hosts;
     const std::vector<TerminalPanePtr>& panes = s.workspace.activeSwarm().panes;
     for (int i = 0; i < sessions; ++i) {
-      hosts.push_back(std::make_unique<testing::PaneSessionHost>(
+      hosts.push_back(std::make_unique<corvane::testing::PaneSessionHost>(
           s.tester.loop(), TerminalSessionOptions{.agentId = *panes[static_cast<size_t>(i)]->agentId, .machineId = "m"}));
       hosts.back()->start("$ ");
       panes[static_cast<size_t>(i)]->session =
