@@ -310,10 +310,14 @@ class AppNotifier final : public Controller {
   // that lost the focus is told it has none, then the visible agents go out.
   // The workspace calls it whenever focus or panes change; never throws.
   void announceAppFocus();
-  // One "app_focus" to the machine, only over its local connection.
-  void sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId);
+  // One "app_focus" to the machine, only over its local connection; the
+  // visible agents given, else read now.
+  void sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId,
+                    const std::vector<std::string>* visible = nullptr);
   // The machine's agents on screen now; empty while the window is hidden.
   std::vector<std::string> visibleAgentIds(const std::string& machineId) const;
+  // The same for every machine, from one walk of the tab.
+  std::map<std::string, std::vector<std::string>> visibleAgentsByMachine() const;
   // Each machine of the pool whose visible agents changed since the last send.
   void announceVisibleAgents();
   // The window came forward, went inactive or hid.

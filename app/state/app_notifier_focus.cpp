@@ -54,8 +54,9 @@ void AppNotifier::announceAppFocus() {
   }
 }
 
-void AppNotifier::sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId) {
-  const std::vector<std::string> visible = visibleAgentIds(machineId);
+void AppNotifier::sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId,
+                               const std::vector<std::string>* given) {
+  const std::vector<std::string> visible = given ? *given : visibleAgentIds(machineId);
   sentVisibleAgents_[machineId] = joinedAgentIds(visible);
   std::shared_ptr<MachineConn> conn = deskConnection(*machines_, machineId);
   if (!conn) return;
@@ -71,13 +72,17 @@ void AppNotifier::sendAppFocus(const std::string& machineId, const std::optional
 }
 
 std::vector<std::string> AppNotifier::visibleAgentIds(const std::string& machineId) const {
-  std::vector<std::string> out;
+  std::map<std::string, std::vector<std::string>> all = visibleAgentsByMachine();
+  auto found = all.find(machineId);
+  return found == all.end() ? std::vector<std::string>{} : std::move(found->second);
+}
+
+std::map<std::string, std::vector<std::string>> AppNotifier::visibleAgentsByMachine() const {
+  std::map<std::string, std::vector<std::string>> out;
   if (!visible_.value()) return out;
   auto* workspace = dynamic_cast<const WorkspaceState*>(workspace_.get());
   if (!workspace) return out;
-  for (const auto& [agentId, paneMachine] : workspace->visibleOnTab(true)) {
-    if (paneMachine == machineId) out.push_back(agentId);
-  }
+  for (const auto& [agentId, paneMachine] : workspace->visibleOnTab(true)) out[paneMachine].push_back(agentId);
   return out;
 }
 
@@ -86,12 +91,16 @@ void AppNotifier::announceVisibleAgents() {
   std::vector<std::string> ids;
   for (const Machine& m : machines_->machines()) ids.push_back(m.machineId);
   if (std::optional<std::string> local = machines_->localMachineId()) ids.push_back(*local);
+  const std::map<std::string, std::vector<std::string>> visible = visibleAgentsByMachine();
+  static const std::vector<std::string> kNone;
   std::set<std::string> done;
   for (const std::string& id : ids) {
     if (!done.insert(id).second || !deskConnection(*machines_, id)) continue;
+    auto shown = visible.find(id);
+    const std::vector<std::string>& agents = shown == visible.end() ? kNone : shown->second;
     auto sent = sentVisibleAgents_.find(id);
-    if (sent != sentVisibleAgents_.end() && sent->second == joinedAgentIds(visibleAgentIds(id))) continue;
-    sendAppFocus(id, focusMachineId_ == id ? focusAgentId_ : std::nullopt);
+    if (sent != sentVisibleAgents_.end() && sent->second == joinedAgentIds(agents)) continue;
+    sendAppFocus(id, focusMachineId_ == id ? focusAgentId_ : std::nullopt, &agents);
   }
 }
 
