@@ -322,6 +322,9 @@ class AppNotifier final : public Controller {
   void announceVisibleAgents();
   // The window came forward, went inactive or hid.
   void announceWindowForeground();
+  // The desk device's view of the workspace ("app_panes", "app_swarms") to
+  // this computer's daemon connections.
+  void announceOpenPanesToDesk();
   const std::optional<std::string>& focusMachineId() const { return focusMachineId_; }
   const std::optional<std::string>& focusAgentId() const { return focusAgentId_; }
 

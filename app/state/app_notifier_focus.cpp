@@ -1,6 +1,8 @@
 // What the machines' daemons are told of the application's focus: the
 // focused agent and the agents on screen, in "app_focus" frames sent only
 // over this computer's own daemon connections.
+#include <cmath>
+
 #include <boost/json/array.hpp>
 
 #include "app/logging/app_log.h"
@@ -118,7 +120,60 @@ void AppNotifier::announceFocusOnConnect() {
   machines->attachWorkspace(hooks);
 }
 
-// The desk device's half (the open panes) comes with the desk devices.
-void AppNotifier::announceWindowForeground() { announceVisibleAgents(); }
+void AppNotifier::announceWindowForeground() {
+  announceOpenPanesToDesk();
+  announceVisibleAgents();
+}
+
+void AppNotifier::announceOpenPanesToDesk() {
+  if (!machines_->hasPool()) return;
+  auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get());
+  if (!workspace) return;
+  auto agentIdsOf = [](const Swarm& tab) {
+    json::array ids;
+    for (const TerminalPanePtr& p : tab.panes) {
+      if (p->agentId) ids.emplace_back(*p->agentId);
+    }
+    return ids;
+  };
+  const Swarm& active = workspace->activeSwarm();
+  json::array tiles;
+  if (std::optional<std::vector<PaneRect>> shape = workspace->activeTileShape()) {
+    const std::size_t count = std::min(shape->size(), active.panes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const PaneRect& r = (*shape)[i];
+      const TerminalPanePtr& pane = active.panes[i];
+      tiles.push_back(json::object{{"x1", std::lround(r.left * 1000)},
+                                   {"y1", std::lround(r.top * 1000)},
+                                   {"x2", std::lround(r.right * 1000)},
+                                   {"y2", std::lround(r.bottom * 1000)},
+                                   {"agentId", pane->agentId.value_or("")}});
+    }
+  }
+  json::array swarms;
+  for (const SwarmPtr& tab : workspace->swarms()) {
+    json::object entry{{"id", tab->id}, {"name", tab->name}};
+    if (tab->superTabId) entry["superTabId"] = *tab->superTabId;
+    entry["agentIds"] = agentIdsOf(*tab);
+    entry["panes"] = static_cast<int64_t>(tab->panes.size());
+    swarms.push_back(std::move(entry));
+  }
+  const json::object panes{{"agentIds", agentIdsOf(active)}, {"foreground", foreground_.value()}};
+  const json::object tabs{{"active", active.id}, {"swarms", std::move(swarms)}, {"tiles", std::move(tiles)}};
+  std::vector<std::string> ids;
+  for (const Machine& m : machines_->machines()) ids.push_back(m.machineId);
+  std::set<std::string> done;
+  for (const std::string& id : ids) {
+    if (!done.insert(id).second) continue;
+    std::shared_ptr<MachineConn> conn = deskConnection(*machines_, id);
+    if (!conn) continue;
+    try {
+      conn->sendTerminalFrame("app_panes", panes).ignore();
+      conn->sendTerminalFrame("app_swarms", tabs).ignore();
+    } catch (const std::exception&) {
+      // A frame that cannot be sent is not reported.
+    }
+  }
+}
 
 }  // namespace corvane
