@@ -406,6 +406,8 @@ class AppNotifier final : public Controller {
   std::string takeNewCorvaneRequest();
   // Opens the Store tab, asking it to show the catalog entry `corvane` when given.
   void openStore(std::optional<std::string> corvane = std::nullopt);
+  // Opens the Devices tab (an existing one, else an untouched new tab, else a new one).
+  void openDevices();
   // The Store's one-shot requests: the entry to show, and whether openStore
   // opened it.
   std::string takePendingStoreCorvane() { return std::exchange(pendingStoreCorvane_, std::string()); }

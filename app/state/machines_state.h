@@ -227,6 +227,8 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::vector<std::shared_ptr<AgentMachineState>> agentStates() const override;
   bool hasPool() const override { return pool_ != nullptr; }
   std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override;
+  std::optional<LocalCliEndpoint> localEndpointOf(const std::string& machineId) const override;
+  std::shared_ptr<LocalDaemonTransport> localTransport() const override;
   // Fails with the refusal of conn().
   Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) override;
   std::shared_ptr<MachineConn> currentConn(const std::string& machineId) const override;
