@@ -11,7 +11,7 @@
 #include "app/logging/speed_marks.h"
 #include "app/core/process_facts.h"
 #include "app/logging/app_log.h"
-#include "app/app_menu.h"
+#include "app/screens/app_menu.h"
 #include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
 #include "app/screens/swarm_screen.h"
@@ -24,6 +24,8 @@
 #include "app/screens/swarm_menu_bus.h"
 #include "app/screens/transient_menus.h"
 #include "app/screens/update_check_dialog.h"
+#include "app/onboarding/setup_tour.h"
+#include "app/settings_screen/settings_screen.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/shortcuts/keymap_snapshot.h"
 #include "app/state/app_state_provider.h"
@@ -243,8 +245,19 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
     } else if (action == "exportLogs") {
       auto opening = openMenuDialog(MenuDialog::logExport, [](BuildContext& c) { return showExportLogsDialog(c); });
       co_await opening;
+    } else if (action == "welcomeTour") {
+      auto opening = openMenuDialog(MenuDialog::welcomeTour, [](BuildContext& c) {
+        return showWelcomeTour(c, [](ViewPtr tour) { return make<FullWindowScreen>({.child = std::move(tour)}); });
+      });
+      co_await opening;
+    } else if (action == "settings") {
+      if (!workspaceShown_) handSignedOutKeymap();
+      AppNotifier* app = app_;
+      auto opening = openMenuDialog(MenuDialog::settings, [app](BuildContext& c) {
+        return showSettingsScreen(c, *app, SettingsSection::experimental);
+      });
+      co_await opening;
     } else if (std::optional<MenuDialogPlan> plan = planFor(action)) {
-      if (plan->which == MenuDialog::settings && !workspaceShown_) handSignedOutKeymap();
       if (plan->which == MenuDialog::layoutPalette) layoutChoice_.setValue(0);
       ValueNotifier<int>* choice = plan->which == MenuDialog::layoutPalette ? &layoutChoice_ : nullptr;
       auto opening = openMenuDialog(plan->which, placeholderOf(std::move(plan->title), std::move(plan->lines), choice));
@@ -262,11 +275,9 @@ class RootShellState final : public ViewState<RootShell>, public BindingObserver
   };
   // The menu dialogs that open straight away.
   static std::optional<MenuDialogPlan> planFor(const std::string& action) {
-    if (action == "settings") return MenuDialogPlan{MenuDialog::settings, "SettingsScreen", {"section: Experimental"}};
     if (action == "showLayout") return MenuDialogPlan{MenuDialog::layoutPalette, "LayoutPalette", {}};
     if (action == "showShortcuts") return MenuDialogPlan{MenuDialog::shortcuts, "ShortcutsSheet", {}};
     if (action == "keyboardPractice") return MenuDialogPlan{MenuDialog::keyboardPractice, "KeyboardPractice", {}};
-    if (action == "welcomeTour") return MenuDialogPlan{MenuDialog::welcomeTour, "WelcomeTour", {}};
     return std::nullopt;
   }
 

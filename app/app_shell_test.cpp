@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_menu.h"
+#include "app/screens/app_menu.h"
 #include "app/logging/app_log.h"
 #include "app/notice_bands.h"
 #include "app/placeholder_screens.h"
@@ -80,7 +80,11 @@ TEST(RootShell, ChoosesTheScreenByStatus) {
     EXPECT_EQ(f.tester.byType<FullWindowScreen>().size(), c.fullWindow ? 1u : 0u);
     EXPECT_EQ(f.tester.byType<UpdateNotice>().size(), c.updateNotice ? 1u : 0u);
     // The in-window menu bar stands above every screen but the workspace.
-    EXPECT_EQ(f.tester.byType<InWindowMenuBar>().size(), c.fullWindow ? 1u : 0u);
+    const auto bars = f.tester.where([](const Element& e) {
+      const auto* bar = dynamic_cast<const InWindowMenuBar*>(&e.view());
+      return bar && !bar->args().compact;
+    });
+    EXPECT_EQ(bars.size(), c.fullWindow ? 1u : 0u);
     EXPECT_TRUE(f.tester.diagnostics().empty());
   }
 }
@@ -243,9 +247,8 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     const char* action;
     const char* dialog;  // empty: none opens
   } cases[] = {
-      {"settings", "SettingsScreen"},       {"showLayout", "LayoutPalette"},
+      {"showLayout", "LayoutPalette"},
       {"showShortcuts", "ShortcutsSheet"},  {"keyboardPractice", "KeyboardPractice"},
-      {"welcomeTour", "WelcomeTour"},
       {"noSuchAction", ""},
   };
   for (const auto& c : cases) {
@@ -263,6 +266,18 @@ TEST(RootShell, EachMenuActionOpensItsDialog) {
     EXPECT_TRUE(reply.isComplete());
     EXPECT_EQ(f.shown(c.dialog), 0u);
   }
+}
+
+TEST(RootShell, SettingsOpenAtTheExperimentalPageAndCloseBackToTheShell) {
+  MenuFixture f;
+  auto reply = f.fromMenu("settings");
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("settings-page-experimental")).size(), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("settings-back-button"))));
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_TRUE(f.tester.byKey(Key("settings-screen")).empty());
 }
 
 TEST(RootShell, TheUpdateCheckShowsItsResultAndClosesWithItsOwnButton) {
@@ -312,11 +327,12 @@ TEST(RootShell, OneMenuDialogShowsAtATime) {
   auto first = f.fromMenu("showShortcuts");
   auto second = f.fromMenu("settings");
   EXPECT_TRUE(second.isComplete()) << "a second dialog is ignored";
-  EXPECT_EQ(f.shown("SettingsScreen"), 0u);
+  EXPECT_TRUE(f.tester.byKey(Key("settings-screen")).empty());
   EXPECT_EQ(f.shown("ShortcutsSheet"), 1u);
   f.close();
   auto third = f.fromMenu("settings");
-  EXPECT_EQ(f.shown("SettingsScreen"), 1u) << "the flag clears when the dialog closes";
+  f.tester.pump();
+  EXPECT_EQ(f.tester.byKey(Key("settings-screen")).size(), 1u) << "the flag clears when the dialog closes";
 }
 
 TEST(RootShell, LayoutWhileItsPaletteShowsAdvancesIt) {
@@ -335,7 +351,19 @@ TEST(RootShell, TheWelcomeTourDoesNothingWhileTheSetUpTourShows) {
   f.tester.pump();
   auto reply = f.fromMenu("welcomeTour");
   EXPECT_TRUE(reply.isComplete());
-  EXPECT_EQ(f.shown("WelcomeTour"), 0u);
+  EXPECT_TRUE(f.tester.byKey(Key("welcome-tour")).empty());
+}
+
+TEST(RootShell, TheWelcomeTourReplaysAsAPageThatEscapeCloses) {
+  MenuFixture f;
+  auto reply = f.fromMenu("welcomeTour");
+  f.tester.pump();
+  ASSERT_EQ(f.tester.byKey(Key("welcome-tour")).size(), 1u);
+  EXPECT_FALSE(reply.isComplete());
+  f.tester.pressKey(LogicalKey::escape());
+  f.tester.pump();
+  EXPECT_TRUE(reply.isComplete());
+  EXPECT_TRUE(f.tester.byKey(Key("welcome-tour")).empty());
 }
 
 TEST(RootShell, TheMenuHookLivesAsLongAsTheShell) {
@@ -366,9 +394,11 @@ TEST(RootShell, LeavingTheWorkspaceHandsTheSignedOutKeymapToTheMenuOnce) {
   EXPECT_TRUE(menu.hints.empty()) << "once per departure";
   // Settings away from the workspace hands it again before opening.
   f.fromMenu("settings");
+  f.tester.pump();
   EXPECT_FALSE(menu.hints.empty());
-  EXPECT_EQ(f.shown("SettingsScreen"), 1u);
-  f.close();
+  EXPECT_EQ(f.tester.byKey(Key("settings-screen")).size(), 1u);
+  f.tester.tap(f.tester.one(f.tester.byKey(Key("settings-back-button"))));
+  f.tester.pump();
   menu.hints.clear();
 }
 

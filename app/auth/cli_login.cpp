@@ -265,10 +265,11 @@ Future<void> CliLogin::logout() { return runLogout(inner_->runner); }
 
 Future<CliAuthStatus> CliLogin::checkStatus() { return runStatus(inner_->runner); }
 
-std::string phoneSignInLink(const std::string& code, const std::string& webHost) {
+std::string encodeQueryComponent(std::string_view text) {
   std::string encoded;
-  for (unsigned char c : code) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (plain || c == '-' || c == '.' || c == '_' || c == '~') {
       encoded += static_cast<char>(c);
     } else if (c == ' ') {
       encoded += '+';
@@ -278,7 +279,11 @@ std::string phoneSignInLink(const std::string& code, const std::string& webHost)
       encoded += hexDigit(c);
     }
   }
-  return "https://" + webHost + "/signin#k=" + encoded;
+  return encoded;
+}
+
+std::string phoneSignInLink(const std::string& code, const std::string& webHost) {
+  return "https://" + webHost + "/signin#k=" + encodeQueryComponent(code);
 }
 
 }  // namespace corvane

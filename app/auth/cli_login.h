@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "app/auth/phone_sign_in_client.h"
 #include "app/auth/sign_in_errors.h"
@@ -49,5 +50,8 @@ class CliLogin final : public PhoneSignInClient {
 // The web address the phone opens for a code: https://<host>/signin#k=<code>,
 // the code encoded as a URL query component (it travels in the fragment).
 std::string phoneSignInLink(const std::string& code, const std::string& webHost);
+// A URL query component: ASCII letters, digits and "-._~" stay, a space
+// becomes "+", every other byte "%XX".
+std::string encodeQueryComponent(std::string_view text);
 
 }  // namespace corvane

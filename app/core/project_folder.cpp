@@ -97,6 +97,8 @@ bool letterOrNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c))
 
 }  // namespace
 
+std::string folderLabelPart(std::string_view label) { return labelPart(label); }
+
 std::string projectFolderName(std::string_view label, const LocalTime& at, bool withSeconds) {
   return labelPart(label) + "-" + datePart(at, withSeconds);
 }

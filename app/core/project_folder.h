@@ -18,6 +18,8 @@ namespace corvane {
 // one "-" ("corvane" when nothing is left), then "-YYYY-MM-DD-hh-mm" of the
 // local time, with "-ss" too when `withSeconds`.
 std::string projectFolderName(std::string_view label, const LocalTime& at, bool withSeconds = false);
+// The label part of those names alone ("Claude Code" -> "claude-code").
+std::string folderLabelPart(std::string_view label);
 // The same, with "-" and `suffix` after the date; when longer than 64
 // characters the label part is cut so the whole has exactly 64.
 std::string suggestedFolderName(std::string_view label, const LocalTime& at, std::optional<long> suffix = std::nullopt,

@@ -1,5 +1,7 @@
 #include "app/screens/phone_offer_card.h"
 
+#include "app/onboarding/add_phone_dialog.h"
+#include "app/shortcuts/keymap_scope.h"
 #include "app/shared/app_button.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
@@ -76,24 +78,6 @@ class PhoneOfferCardState final : public ViewState<PhoneOfferCard> {
   bool shown_ = false;
 };
 
-// Stands for the add-phone dialog until it is built: says where it was
-// opened from and closes.
-ViewPtr addPhoneDialogPlaceholder(BuildContext& context) {
-  AppTheme::watch(context);
-  BuildContext* ctx = &context;
-  std::vector<ViewPtr> rows{
-      make<Text>({.data = "AddPhoneDialog", .style = AppType::title({.color = AppPalette::textPrimary()})}),
-      make<Text>({.data = "opening: offer", .style = AppType::body({.color = AppPalette::textSecondary()})}),
-      make<AppButton>(
-          {.label = "Close", .onPressed = [ctx] { Navigator::of(*ctx).pop(); }, .key = Key("add-phone-close")})};
-  return coloredBox(AppPalette::cardBg(),
-                    make<Padding>({.padding = EdgeInsets::all(24),
-                                   .child = make<Column>({.mainAxisSize = MainAxisSize::min,
-                                                          .spacing = 16,
-                                                          .children = rows})}),
-                    Key("add-phone-dialog"));
-}
-
 class PhoneOfferCornerState final : public ViewState<PhoneOfferCorner> {
  public:
   void initState() override { follow(); }
@@ -129,7 +113,8 @@ class PhoneOfferCornerState final : public ViewState<PhoneOfferCorner> {
     dialogOpen_ = true;
     app->addPhoneOpened(AddPhoneOpening::offer);
     try {
-      co_await lifetime().guard(showAppDialog(context(), addPhoneDialogPlaceholder));
+      auto showing = showAddPhoneDialog(context(), *app, AddPhoneOpening::offer, KeymapTheme::of(context(), false), {}, {});
+      co_await lifetime().guard(std::move(showing));
     } catch (const std::exception&) {
     }
     dialogOpen_ = false;

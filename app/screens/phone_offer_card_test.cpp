@@ -136,7 +136,8 @@ TEST(PhoneOfferCorner, AddingOpensTheDialogAndDropsTheOffer) {
   ASSERT_EQ(s.tester.byKey(Key("add-phone-dialog")).size(), 1u);
   EXPECT_EQ(s.stored(kPhoneOfferStoppedKey), "1");
   EXPECT_EQ(s.stored(kPhoneOfferDoneKey), "1");
-  s.tester.tap(s.tester.one(s.tester.byKey(Key("add-phone-close"))));
+  const Key closeKey(s.tester.byKey(Key("add-phone-close")).empty() ? "add-phone-cancel" : "add-phone-close");
+  s.tester.tap(s.tester.one(s.tester.byKey(closeKey)));
   s.tester.pump();
   s.tester.pump();
   EXPECT_TRUE(s.tester.byKey(Key("add-phone-dialog")).empty());

@@ -12,6 +12,7 @@
 #include "app/screens/move_pane_palette.h"
 #include "app/screens/notification_inbox.h"
 #include "app/screens/native_action_dispatch.h"
+#include "app/screens/app_menu.h"
 #include "app/screens/swarm_agent_commands.h"
 #include "app/screens/pane_grid.h"
 #include "app/screens/first_arrival_band.h"
@@ -744,7 +745,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     std::vector<ViewPtr> row;
     row.push_back(make<SizedBox>({.width = cell.width}));
     row.push_back(make<SizedBox>({.width = compactMenuSlotWidth(cell.width),
-                                  .child = barButton("menu-bar-menu", "≡", "Menu", nullptr)}));
+                                  .child = make<Center>({.child = make<InWindowMenuBar>({.compact = true})})}));
     if (layout.overflows) row.push_back(arrow("tab-scroll-left", "‹", -0.8 * layout.viewport, total, layout.viewport, cell.width * 3));
     row.push_back(make<SizedBox>({.width = layout.viewport, .height = height, .child = list}));
     if (layout.overflows) row.push_back(arrow("tab-scroll-right", "›", 0.8 * layout.viewport, total, layout.viewport, cell.width * 3));

@@ -22,6 +22,13 @@ namespace corvane {
 #endif
 
 inline constexpr char kBuiltInApiBaseUrl[] = CORVANE_API_BASE_URL;
+
+#ifndef CORVANE_WEB_HOST
+// A setting of the build: the service's web host (the phone pair link and
+// the phone app's download page).
+#define CORVANE_WEB_HOST "corvane.invalid"
+#endif
+inline constexpr char kServiceWebHost[] = CORVANE_WEB_HOST;
 inline constexpr char kLocalServiceUrl[] = "http://127.0.0.1:18473";
 inline constexpr char kApiBaseUrlKey[] = "app_api_base_url";
 inline constexpr char kOmbrixEnvironmentKey[] = "app_ombrix_environment";

@@ -35,6 +35,7 @@ class QrCodeView final : public ui::StatelessView {
     ui::Key key{};
   };
   explicit QrCodeView(Args a) : StatelessView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
   ui::ViewPtr build(ui::BuildContext& context) const override;
 
  private:

@@ -44,6 +44,7 @@ AppNotifier::AppNotifier(AuthSession& authSession, ConfigStore& configStore, Pan
   agents_->attach(*this);
   workspace_->attach(*this);
   announceFocusOnConnect();
+  followDeviceJoins();
 }
 
 AppNotifier::~AppNotifier() {

@@ -64,6 +64,7 @@ class ModelsMenuController;
 class SuperTabClient;
 struct SuperTabClientHooks;
 class SwarmJoinSeen;
+struct NewDeviceNotice;
 
 // What the state object is built with besides its four arguments. Empty
 // members take the desktop's defaults where one exists.
@@ -313,14 +314,21 @@ class AppNotifier final : public Controller {
   // that lost the focus is told it has none, then the visible agents go out.
   // The workspace calls it whenever focus or panes change; never throws.
   void announceAppFocus();
-  // One "app_focus" to the machine, only over its local connection.
-  void sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId);
+  // One "app_focus" to the machine, only over its local connection; the
+  // visible agents given, else read now.
+  void sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId,
+                    const std::vector<std::string>* visible = nullptr);
   // The machine's agents on screen now; empty while the window is hidden.
   std::vector<std::string> visibleAgentIds(const std::string& machineId) const;
+  // The same for every machine, from one walk of the tab.
+  std::map<std::string, std::vector<std::string>> visibleAgentsByMachine() const;
   // Each machine of the pool whose visible agents changed since the last send.
   void announceVisibleAgents();
   // The window came forward, went inactive or hid.
   void announceWindowForeground();
+  // The desk device's view of the workspace ("app_panes", "app_swarms") to
+  // this computer's daemon connections.
+  void announceOpenPanesToDesk();
   const std::optional<std::string>& focusMachineId() const { return focusMachineId_; }
   const std::optional<std::string>& focusAgentId() const { return focusAgentId_; }
 
@@ -441,6 +449,11 @@ class AppNotifier final : public Controller {
   void addPhoneOpened(AddPhoneOpening opening);
   // The daemon's reply, {"error": "BACKEND_DOWN"} for a machine that cannot pair.
   Future<json::object> pairPhone(std::string machineId, std::string code);
+  // Every device that newly joins the account, as the machines state
+  // announces it; a listener added later does not see earlier ones.
+  using DeviceJoinListener = std::function<void(const NewDeviceNotice&)>;
+  int64_t listenDeviceJoins(DeviceJoinListener listener);
+  void unlistenDeviceJoins(int64_t id) { deviceJoinListeners_.erase(id); }
   void acceptNotificationOffer();
   // Every raised alert: notes the notification offer and, while the app is
   // in the background, the agent the user missed.
@@ -559,6 +572,7 @@ class AppNotifier final : public Controller {
   Future<std::optional<AccountDevices>> readAccountDevices();
   void phoneOffersLeftForeground();
   void phoneOffersReturned(std::optional<MonoTime> awaySince);
+  void followDeviceJoins();
 
   // profile
   Future<void> loadProfile();
@@ -712,6 +726,8 @@ class AppNotifier final : public Controller {
   std::optional<std::string> focusAgentId_;
   // The visible agents last sent, comma-joined, by machine id.
   std::map<std::string, std::string> sentVisibleAgents_;
+  std::map<int64_t, DeviceJoinListener> deviceJoinListeners_;
+  int64_t nextDeviceJoinListener_ = 0;
 
   // Measurement (the health record and connections refer to the measurement).
   MonoTime madeAt_{};

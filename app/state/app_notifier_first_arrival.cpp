@@ -2,11 +2,12 @@
 // state document, begun on a first run, restored with the signed-in
 // workspace and run behind the set-up tour; the adapter below gives it the
 // machines, agents and workspace.
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 
+#include "app/core/git_runner.h"
 #include "app/core/home_dir.h"
+#include "app/core/project_folder.h"
 #include "app/core/process_facts.h"
 #include "app/platform/file_system.h"
 #include "app/state/agent_creation_attempt.h"
@@ -20,34 +21,11 @@ namespace corvane {
 
 namespace {
 
-// "Claude Code" -> "claude-code".
-std::string folderSlug(const std::string& label) {
-  std::string out;
-  for (unsigned char c : label) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(std::tolower(c));
-    } else if (!out.empty() && out.back() != '-') {
-      out += '-';
-    }
-  }
-  while (!out.empty() && out.back() == '-') out.pop_back();
-  return out.empty() ? "corvane" : out;
-}
-
 // A new folder ~/corvanes/<label>-<date>, numbered when taken.
 Future<std::string> newCorvaneFolder(const std::string& label, WallTime at) {
   std::optional<std::string> home = maybeHomeDir();
   if (!home) throw std::runtime_error("The home folder is not known.");
-  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(at)};
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-  FileSystem& fs = LocalFileSystem::instance();
-  const std::string base = *home + "/corvanes/" + folderSlug(label) + "-" + date;
-  std::string path = base;
-  for (int n = 2; fs.exists(path); ++n) path = base + "-" + std::to_string(n);
-  fs.createDirectories(path);
-  return Future<std::string>::ready(path);
+  return Future<std::string>::ready(reserveCorvaneFolder(LocalFileSystem::instance(), *home, label, at));
 }
 
 std::vector<ArrivalPane> arrivalPanesOf(const std::vector<TerminalPanePtr>& panes) {
@@ -57,6 +35,25 @@ std::vector<ArrivalPane> arrivalPanesOf(const std::vector<TerminalPanePtr>& pane
 }
 
 }  // namespace
+
+std::string reserveCorvaneFolder(FileSystem& fs, const std::string& home, const std::string& label, WallTime at) {
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(at)};
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  const std::string parent = home + "/corvanes";
+  fs.createDirectories(parent);
+  const std::string base = parent + "/" + folderLabelPart(label) + "-" + date;
+  // A folder that appears meanwhile is never taken over: the next number.
+  for (int n = 1; n <= 999; ++n) {
+    const std::string path = n == 1 ? base : base + "-" + std::to_string(n);
+    if (fs.typeOf(path) != EntryType::None) continue;
+    const FolderCommandResult made = reserveDirectory(fs, path);
+    if (made.exitCode == 0) return path;
+    if (fs.typeOf(path) == EntryType::None) throw std::runtime_error(made.stderrText);
+  }
+  throw std::runtime_error("No free folder name under " + parent + ".");
+}
 
 class AppArrivalHost final : public FirstArrivalHost {
  public:

@@ -1,6 +1,8 @@
 // What the machines' daemons are told of the application's focus: the
 // focused agent and the agents on screen, in "app_focus" frames sent only
 // over this computer's own daemon connections.
+#include <cmath>
+
 #include <boost/json/array.hpp>
 
 #include "app/logging/app_log.h"
@@ -54,8 +56,9 @@ void AppNotifier::announceAppFocus() {
   }
 }
 
-void AppNotifier::sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId) {
-  const std::vector<std::string> visible = visibleAgentIds(machineId);
+void AppNotifier::sendAppFocus(const std::string& machineId, const std::optional<std::string>& agentId,
+                               const std::vector<std::string>* given) {
+  const std::vector<std::string> visible = given ? *given : visibleAgentIds(machineId);
   sentVisibleAgents_[machineId] = joinedAgentIds(visible);
   std::shared_ptr<MachineConn> conn = deskConnection(*machines_, machineId);
   if (!conn) return;
@@ -71,13 +74,17 @@ void AppNotifier::sendAppFocus(const std::string& machineId, const std::optional
 }
 
 std::vector<std::string> AppNotifier::visibleAgentIds(const std::string& machineId) const {
-  std::vector<std::string> out;
+  std::map<std::string, std::vector<std::string>> all = visibleAgentsByMachine();
+  auto found = all.find(machineId);
+  return found == all.end() ? std::vector<std::string>{} : std::move(found->second);
+}
+
+std::map<std::string, std::vector<std::string>> AppNotifier::visibleAgentsByMachine() const {
+  std::map<std::string, std::vector<std::string>> out;
   if (!visible_.value()) return out;
   auto* workspace = dynamic_cast<const WorkspaceState*>(workspace_.get());
   if (!workspace) return out;
-  for (const auto& [agentId, paneMachine] : workspace->visibleOnTab(true)) {
-    if (paneMachine == machineId) out.push_back(agentId);
-  }
+  for (const auto& [agentId, paneMachine] : workspace->visibleOnTab(true)) out[paneMachine].push_back(agentId);
   return out;
 }
 
@@ -86,12 +93,16 @@ void AppNotifier::announceVisibleAgents() {
   std::vector<std::string> ids;
   for (const Machine& m : machines_->machines()) ids.push_back(m.machineId);
   if (std::optional<std::string> local = machines_->localMachineId()) ids.push_back(*local);
+  const std::map<std::string, std::vector<std::string>> visible = visibleAgentsByMachine();
+  static const std::vector<std::string> kNone;
   std::set<std::string> done;
   for (const std::string& id : ids) {
     if (!done.insert(id).second || !deskConnection(*machines_, id)) continue;
+    auto shown = visible.find(id);
+    const std::vector<std::string>& agents = shown == visible.end() ? kNone : shown->second;
     auto sent = sentVisibleAgents_.find(id);
-    if (sent != sentVisibleAgents_.end() && sent->second == joinedAgentIds(visibleAgentIds(id))) continue;
-    sendAppFocus(id, focusMachineId_ == id ? focusAgentId_ : std::nullopt);
+    if (sent != sentVisibleAgents_.end() && sent->second == joinedAgentIds(agents)) continue;
+    sendAppFocus(id, focusMachineId_ == id ? focusAgentId_ : std::nullopt, &agents);
   }
 }
 
@@ -109,7 +120,60 @@ void AppNotifier::announceFocusOnConnect() {
   machines->attachWorkspace(hooks);
 }
 
-// The desk device's half (the open panes) comes with the desk devices.
-void AppNotifier::announceWindowForeground() { announceVisibleAgents(); }
+void AppNotifier::announceWindowForeground() {
+  announceOpenPanesToDesk();
+  announceVisibleAgents();
+}
+
+void AppNotifier::announceOpenPanesToDesk() {
+  if (!machines_->hasPool()) return;
+  auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get());
+  if (!workspace) return;
+  auto agentIdsOf = [](const Swarm& tab) {
+    json::array ids;
+    for (const TerminalPanePtr& p : tab.panes) {
+      if (p->agentId) ids.emplace_back(*p->agentId);
+    }
+    return ids;
+  };
+  const Swarm& active = workspace->activeSwarm();
+  json::array tiles;
+  if (std::optional<std::vector<PaneRect>> shape = workspace->activeTileShape()) {
+    const std::size_t count = std::min(shape->size(), active.panes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const PaneRect& r = (*shape)[i];
+      const TerminalPanePtr& pane = active.panes[i];
+      tiles.push_back(json::object{{"x1", std::lround(r.left * 1000)},
+                                   {"y1", std::lround(r.top * 1000)},
+                                   {"x2", std::lround(r.right * 1000)},
+                                   {"y2", std::lround(r.bottom * 1000)},
+                                   {"agentId", pane->agentId.value_or("")}});
+    }
+  }
+  json::array swarms;
+  for (const SwarmPtr& tab : workspace->swarms()) {
+    json::object entry{{"id", tab->id}, {"name", tab->name}};
+    if (tab->superTabId) entry["superTabId"] = *tab->superTabId;
+    entry["agentIds"] = agentIdsOf(*tab);
+    entry["panes"] = static_cast<int64_t>(tab->panes.size());
+    swarms.push_back(std::move(entry));
+  }
+  const json::object panes{{"agentIds", agentIdsOf(active)}, {"foreground", foreground_.value()}};
+  const json::object tabs{{"active", active.id}, {"swarms", std::move(swarms)}, {"tiles", std::move(tiles)}};
+  std::vector<std::string> ids;
+  for (const Machine& m : machines_->machines()) ids.push_back(m.machineId);
+  std::set<std::string> done;
+  for (const std::string& id : ids) {
+    if (!done.insert(id).second) continue;
+    std::shared_ptr<MachineConn> conn = deskConnection(*machines_, id);
+    if (!conn) continue;
+    try {
+      conn->sendTerminalFrame("app_panes", panes).ignore();
+      conn->sendTerminalFrame("app_swarms", tabs).ignore();
+    } catch (const std::exception&) {
+      // A frame that cannot be sent is not reported.
+    }
+  }
+}
 
 }  // namespace corvane

@@ -146,5 +146,38 @@ TEST(OpenedInRun, ASwarmIsNotedUnlessATabShowsItOrItIsHiddenAndAnotherAccountFor
   EXPECT_FALSE(app.openedInRun("st-new"));
 }
 
+TEST(AppFocus, TheWindowComingForwardTellsTheDeskDeviceTheOpenPanesOverThisComputersDaemon) {
+  FocusRig r;
+  r.workspace->activeSwarm().panes.push_back(std::make_shared<TerminalPane>(4, "m1"));  // no agent
+  auto frames = [&r](const std::string& machineId, const std::string& type) {
+    std::vector<json::object> out;
+    for (const SentRequest& s : r.f.pool->conn(machineId)->frames) {
+      if (s.type == type) out.push_back(s.payload);
+    }
+    return out;
+  };
+  r.f.app->announceWindowForeground();
+  for (const char* machine : {"m-local", "m1"}) {
+    SCOPED_TRACE(machine);
+    const std::vector<json::object> panes = frames(machine, "app_panes");
+    ASSERT_EQ(panes.size(), 1u);
+    EXPECT_EQ(panes[0], (json::object{{"agentIds", json::array{"a1", "b1", "c1"}}, {"foreground", true}}));
+    const std::vector<json::object> tabs = frames(machine, "app_swarms");
+    ASSERT_EQ(tabs.size(), 1u);
+    const json::array& swarms = tabs[0].at("swarms").as_array();
+    ASSERT_EQ(swarms.size(), 1u);
+    EXPECT_EQ(swarms[0].at("panes").as_int64(), 4);
+    EXPECT_EQ(swarms[0].at("agentIds"), (json::array{"a1", "b1", "c1"}));
+    EXPECT_EQ(tabs[0].at("active"), json::value(r.workspace->activeSwarm().id));
+    for (const json::value& t : tabs[0].at("tiles").as_array()) {
+      for (const char* k : {"x1", "y1", "x2", "y2"}) {
+        EXPECT_GE(t.at(k).as_int64(), 0);
+        EXPECT_LE(t.at(k).as_int64(), 1000);
+      }
+    }
+  }
+  EXPECT_TRUE(frames("relay", "app_panes").empty()) << "relay machines are not the desk's";
+}
+
 }  // namespace
 }  // namespace corvane

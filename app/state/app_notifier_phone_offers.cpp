@@ -311,6 +311,24 @@ Future<json::object> AppNotifier::pairPhone(std::string machineId, std::string c
   co_return co_await guard(std::move(asking));
 }
 
+int64_t AppNotifier::listenDeviceJoins(DeviceJoinListener listener) {
+  deviceJoinListeners_[++nextDeviceJoinListener_] = std::move(listener);
+  return nextDeviceJoinListener_;
+}
+
+void AppNotifier::followDeviceJoins() {
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (!machines) return;
+  MachinesHooks hooks;
+  hooks.deviceJoined = guard([this](const NewDeviceNotice& notice) {
+    auto listeners = deviceJoinListeners_;
+    for (auto& [id, listener] : listeners) {
+      if (deviceJoinListeners_.count(id)) listener(notice);
+    }
+  });
+  machines->attachWorkspace(hooks);
+}
+
 void AppNotifier::acceptNotificationOffer() {
   if (deps_.notifications) deps_.notifications->setEnabled(true).ignore();
 }

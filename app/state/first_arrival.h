@@ -194,4 +194,9 @@ class FirstArrival {
   Lifetime lifetime_;
 };
 
+class FileSystem;
+// Makes a new, empty folder <home>/corvanes/<label>-<YYYY-MM-DD>, numbered
+// "-2", "-3" … when the name is taken; never one that exists.
+std::string reserveCorvaneFolder(FileSystem& fs, const std::string& home, const std::string& label, WallTime at);
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/memory_store_test_support.h"
+#include "app/platform/file_system.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane {
@@ -168,6 +169,18 @@ TEST(FirstArrival, RestoreWaitsForTheDecisionOfBegin) {
   EXPECT_TRUE(restored.isComplete());
   EXPECT_EQ(arrival.state(), "new");
   EXPECT_EQ(store.heldReads(), 0u) << "restore read nothing of its own";
+}
+
+TEST(ReserveCorvaneFolder, NamesTheFolderByLabelAndDayAndNeverTakesOneThatExists) {
+  LocalFileSystem& fs = LocalFileSystem::instance();
+  TempDir home;
+  const WallTime day = WallTime(std::chrono::sys_days(std::chrono::year{2026} / 3 / 7));
+  const std::string first = reserveCorvaneFolder(fs, home.path(), "Claude Code", day);
+  EXPECT_EQ(first, home.path() + "/corvanes/claude-code-2026-03-07");
+  EXPECT_TRUE(fs.isDirectory(first));
+  fs.writeFile(home.path() + "/corvanes/claude-code-2026-03-07-2", "in the way");
+  EXPECT_EQ(reserveCorvaneFolder(fs, home.path(), "Claude Code", day), home.path() + "/corvanes/claude-code-2026-03-07-3");
+  EXPECT_EQ(reserveCorvaneFolder(fs, home.path(), "!!!", day), home.path() + "/corvanes/corvane-2026-03-07");
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ void MachinesState::attachWorkspace(const MachinesHooks& hooks) {
     take(h->syncTrustGroup, hooks.syncTrustGroup);
     take(h->paneMachineIds, hooks.paneMachineIds);
     take(h->strandedGuestMachineId, hooks.strandedGuestMachineId);
+    take(h->deviceJoined, hooks.deviceJoined);
   }
 }
 

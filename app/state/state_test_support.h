@@ -12,6 +12,7 @@
 #include "app/core/memory_store_test_support.h"
 #include "app/core/state_error.h"
 #include "app/state/app_notifier.h"
+#include "app/state/machines_state.h"
 #include "ui/foundation/fake_loop.h"
 
 namespace corvane::state_test {
@@ -440,6 +441,11 @@ class AppNotifierTestAccess {
     app.setupTourOn_ = s.setupTour;
     app.availableUpdate_ = s.update;
     app.notify();
+  }
+  // As the machines state announces a device that joined the account.
+  static void deviceJoined(AppNotifier& app, const NewDeviceNotice& notice) {
+    auto listeners = app.deviceJoinListeners_;
+    for (auto& [id, listener] : listeners) listener(notice);
   }
 };
 

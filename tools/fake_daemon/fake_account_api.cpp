@@ -13,6 +13,13 @@ void serveAccountApi(FakeDaemon& daemon, FakeAccount account) {
   std::vector<std::string> machineIds = daemon.options().machines;
   daemon.onHttp([account = std::move(account), machineIds](const std::string& method, const std::string& target,
                                                            const std::string&) -> std::optional<FakeDaemon::HttpAnswer> {
+    if (method == "POST" && target == "/api/pair") {
+      // No phone ever scans the demo's code.
+      return FakeDaemon::HttpAnswer{200, json::serialize(json::object{{"error", "NO_INTENT"}})};
+    }
+    if (method == "POST" && target == "/api/auth/handoff") {
+      return FakeDaemon::HttpAnswer{200, successEnvelope(json::object{{"code", "demo-handoff"}, {"expiresIn", 300}})};
+    }
     if (method != "GET") return std::nullopt;
     if (target == "/api/machines") {
       json::array machines;

@@ -1,7 +1,8 @@
 // The account's API calls as the fake daemon answers them on its endpoint,
 // for a demo account: GET /api/machines (the daemon's machines as the
 // account's), GET /api/corvane-shares (none), GET /api/devices (this
-// computer alone, no phone) and GET /api/auth/me.
+// computer alone, no phone), GET /api/auth/me, POST /api/pair (no phone
+// yet) and POST /api/auth/handoff (a sign-in code for the phone).
 //
 //   FakeDaemon daemon({.machines = {"machine-local"}});
 //   serveAccountApi(daemon, {.email = "demo@corvane.test"});

@@ -98,6 +98,19 @@ Future<bool> QtWindowControl::isMaximized() {
   return Future<bool>::ready(window_.windowStates().testFlag(Qt::WindowMaximized));
 }
 
+Future<bool> QtWindowControl::isFullScreen() {
+  return Future<bool>::ready(window_.windowStates().testFlag(Qt::WindowFullScreen));
+}
+
+Future<void> QtWindowControl::setFullScreen(bool on) {
+  if (on) {
+    window_.showFullScreen();
+  } else {
+    window_.showNormal();
+  }
+  return done();
+}
+
 Future<void> QtWindowControl::startDragging() {
   window_.startSystemMove();
   return done();

@@ -32,6 +32,8 @@ class QtWindowControl final : public WindowControl {
   Future<void> unmaximize() override;
   Future<void> close() override;
   Future<bool> isMaximized() override;
+  Future<bool> isFullScreen() override;
+  Future<void> setFullScreen(bool on) override;
   Future<void> startDragging() override;
   Listenable* stateChanges() override { return &stateChanges_; }
 

@@ -38,6 +38,8 @@ class WindowControl {
   // As the system's close: the program may keep running in the tray.
   virtual Future<void> close() { return readyVoid(); }
   virtual Future<bool> isMaximized() { return Future<bool>::ready(false); }
+  virtual Future<bool> isFullScreen() { return Future<bool>::ready(false); }
+  virtual Future<void> setFullScreen(bool /*on*/) { return readyVoid(); }
   // Lets the system move the window with the pressed pointer.
   virtual Future<void> startDragging() { return readyVoid(); }
   // Tells its listeners when the window was maximised or restored; none:

@@ -1,6 +1,4 @@
-#include "app/app_menu.h"
-
-#include "ui/widgets/basic.h"
+#include "app/screens/app_menu.h"
 
 namespace corvane {
 
@@ -12,10 +10,6 @@ AppMenuRunner& appMenuHook() {
 Future<void> runAppMenuHook(const std::string& action) {
   if (!appMenuHook()) return readyVoid();
   return appMenuHook()(action);
-}
-
-ui::ViewPtr InWindowMenuBar::build(ui::BuildContext&) const {
-  return ui::make<ui::SizedBox>({.width = 0, .height = 0});
 }
 
 void InWindowMenuBar::runApplicationEntry(const std::string& action) const {

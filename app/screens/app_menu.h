@@ -12,6 +12,10 @@
 #include "ui/foundation/future.h"
 #include "ui/widgets/framework.h"
 
+namespace corvane::ui {
+class FocusNode;
+}
+
 namespace corvane {
 
 // Each incoming call runs the action named by its method and replies once
@@ -24,10 +28,12 @@ using AppMenuRunner = std::function<Future<void>(const std::string& action)>;
 AppMenuRunner& appMenuHook();
 Future<void> runAppMenuHook(const std::string& action);
 
-// The menu bar drawn inside the window. Its compact form (the title bar's
-// menu button) belongs to the workspace chrome; the form the root shell
-// places above the sign-in and set-up screens draws nothing.
-class InWindowMenuBar final : public ui::StatelessView {
+// The menu bar drawn inside the window. Its compact form is the title
+// bar's "Menu" button: one dropdown with the sections "Corvane", "File",
+// "Edit", "View", "History" and "Help", picked by pills above the rows. The
+// form the root shell places above the sign-in and set-up screens draws
+// nothing.
+class InWindowMenuBar final : public ui::StatefulView {
  public:
   struct Args {
     // None: application entries run through appMenuHook().
@@ -35,14 +41,22 @@ class InWindowMenuBar final : public ui::StatelessView {
     bool compact = false;
     ui::Key key{};
   };
-  explicit InWindowMenuBar(Args a) : StatelessView(a.key), a_(std::move(a)) {}
+  explicit InWindowMenuBar(Args a) : StatefulView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
-  ui::ViewPtr build(ui::BuildContext& context) const override;
+  std::unique_ptr<ui::State> createState() const override;
   // What an application entry does: `onAction`, else the hook.
   void runApplicationEntry(const std::string& action) const;
 
  private:
   Args a_;
 };
+
+// What the Edit rows act on: the last text field or terminal that had the
+// focus outside the menu.
+enum class EditMenuTarget { none, textField, terminal };
+EditMenuTarget editMenuTargetOf(ui::FocusNode* node);
+
+// A history title longer than 76 UTF-16 units: its first 48, "…", its last 24.
+std::string menuEntryTitle(const std::string& title);
 
 }  // namespace corvane
