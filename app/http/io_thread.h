@@ -26,6 +26,8 @@ class IoThread {
   static IoThread& shared();
 
  private:
+  void halt();
+
   boost::asio::io_context context_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::thread thread_;
