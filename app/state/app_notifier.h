@@ -60,7 +60,10 @@ namespace corvane {
 class BringAgentOffers;
 class EssentialCorvaneController;
 class SuperTabClient;
+class SuperTabController;
 struct SuperTabClientHooks;
+struct SuperTabHosting;
+struct SuperTabListedSwarm;
 class SwarmJoinSeen;
 
 // What the state object is built with besides its four arguments. Empty
@@ -379,6 +382,10 @@ class AppNotifier final : public Controller {
   bool superTabsEntered() const { return superTabsEntered_; }
   // Shows or hides the Swarm for the user, not awaited; a failure is logged.
   void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
+  // The account's Swarm list was read: names and tabs of listed Swarms.
+  void applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden);
+  // A Swarm's summary changed: its tabs take its name.
+  void swarmSummaryChanged(const std::shared_ptr<SuperTabController>& controller);
   // The join record over the current per-user document.
   std::shared_ptr<SwarmJoinSeen> joinRecord();
   // None until a Swarm client is attached.
@@ -676,6 +683,7 @@ class AppNotifier final : public Controller {
   std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
   struct SwarmSide;
   SuperTabCall swarmTransport();
+  SuperTabHosting swarmHosting();
   void disposeSwarmClient();
   std::shared_ptr<SwarmSide> swarm_;
   bool superTabsEntered_ = false;

@@ -98,13 +98,90 @@ SuperTabClient& AppNotifier::superTabs() {
   hooks.store = &paneLayout_.document();
   hooks.changed = [this] { notify(); };
   fillSwarmHooks(hooks, deps_.swarmViewsFolder, StoreSeams{.clock = &clock()});
+  hooks.onSwarmList = guard([this](const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden) {
+    applySwarmList(listed, hidden);
+  });
+  hooks.onSummaryChanged = guard([this](const std::shared_ptr<SuperTabController>& c) { swarmSummaryChanged(c); });
   auto client = std::make_unique<SuperTabClient>(std::move(hooks), Loop::current());
   client->setReading(SuperTabReading::workspace());
   client->bind(currentUser_ ? currentUser_->id : std::nullopt);
   swarm_->owned = std::move(client);
   attachSwarmClient(swarm_->owned.get());
   useHiddenSwarmIds([client = swarm_->owned.get()] { return client->hiddenIds(); });
+  if (auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get())) workspace->useSuperTabHosting(swarmHosting());
   return *swarm_->owned;
+}
+
+SuperTabHosting AppNotifier::swarmHosting() {
+  SuperTabHosting h;
+  h.enter = [this] { enterSuperTabs(); };
+  h.noteOpenedInRun = [this](const std::string& id) { noteOpenedInRun(id); };
+  h.rememberVisibility = [this](const std::string& id, bool visible) { rememberSuperTabVisibility(id, visible); };
+  h.release = [this](const std::string& id) {
+    if (SuperTabClient* client = swarmClient()) client->release(id);
+  };
+  h.listsAgent = [this](const std::string& id, const std::string& machineId, const std::string& corvaneId) {
+    SuperTabClient* client = swarmClient();
+    auto controller = client ? client->peek(id) : nullptr;
+    auto snapshot = controller ? controller->snapshot() : nullptr;
+    return snapshot && std::any_of(snapshot->agents.begin(), snapshot->agents.end(), [&](const auto& a) {
+             return a->machineId == machineId && a->corvaneId == corvaneId;
+           });
+  };
+  h.hiddenIds = [this] {
+    SuperTabClient* client = swarmClient();
+    return client ? std::vector<std::string>(client->hiddenIds().begin(), client->hiddenIds().end())
+                  : std::vector<std::string>();
+  };
+  h.announceVisibleAgents = [this] { announceVisibleAgents(); };
+  return h;
+}
+
+void AppNotifier::applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden) {
+  auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get());
+  if (!workspace || status_ != AppStatus::authenticated || workspace->layoutRestoresRunning() > 0 ||
+      workspaceCleanup_ || !superTabsEntered_ || !currentUser_ || !currentUser_->id) {
+    return;
+  }
+  std::vector<std::string> ids;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const SuperTabListedSwarm& s : listed) {
+    ids.push_back(s.id);
+    pairs.emplace_back(s.id, s.name);
+  }
+  std::set<std::string> placed = hidden;
+  for (const SwarmPtr& tab : workspace->swarms())
+    if (tab->superTabId) placed.insert(*tab->superTabId);
+  for (const std::string& id : openedInRun_) placed.erase(id);
+  if (auto* machines = dynamic_cast<MachinesState*>(machines_.get()))
+    machines->addMachineWhereNew(std::move(ids), std::move(placed)).ignore();
+  workspace->applyListedSwarms(pairs, hidden, [this](const std::string& id) { openedInRun_.insert(id); });
+}
+
+void AppNotifier::swarmSummaryChanged(const std::shared_ptr<SuperTabController>& controller) {
+  auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get());
+  SuperTabClient* client = swarmClient();
+  if (!workspace || !client || workspace->layoutRestoresRunning() > 0 || workspaceCleanup_ || !currentUser_ ||
+      currentUser_->id != controller->accountId()) {
+    return;
+  }
+  const std::string id = controller->tabId();
+  if (client->agentNamesChanged(id)) {
+    auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+    client
+        ->syncChosenNames(
+            [this, machines](const std::string& machineId, const std::string& corvaneId) -> std::optional<std::string> {
+              MachineStateRef state = machines ? machines->stateOf(machineId) : nullptr;
+              if (!state || state->machine.shared) return std::nullopt;
+              const Agent* agent = agentsFamily().agent(machineId, corvaneId);
+              if (!agent || agent->nameChosen != true) return std::nullopt;
+              return agent->name;
+            },
+            std::nullopt, std::nullopt, id)
+        .ignore();
+  }
+  if (auto snapshot = controller->snapshot()) workspace->takeSuperTabName(id, snapshot->name);
+  notify();
 }
 
 void AppNotifier::rememberSuperTabVisibility(const std::string& swarmId, bool visible) {
@@ -117,6 +194,7 @@ void AppNotifier::rememberSuperTabVisibility(const std::string& swarmId, bool vi
 
 void AppNotifier::disposeSwarmClient() {
   if (!swarm_ || !swarm_->owned) return;
+  if (auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get())) workspace->useSuperTabHosting({});
   useHiddenSwarmIds({});
   attachSwarmClient(nullptr);
   swarm_->owned.reset();

@@ -681,6 +681,10 @@ Future<void> WorkspaceState::closeSwarm(std::string id) {
   }
   bool wasActive = &activeSwarm() == tab.get();
   swarms_.erase(swarms_.begin() + static_cast<std::ptrdiff_t>(a));
+  if (tab->superTabId) {
+    if (superTabHosting_.rememberVisibility) superTabHosting_.rememberVisibility(*tab->superTabId, false);
+    if (superTabHosting_.release) superTabHosting_.release(*tab->superTabId);
+  }
   bool replaced = false;
   if (swarms_.empty()) {
     appendDefaultTab();

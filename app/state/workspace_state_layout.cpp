@@ -110,6 +110,9 @@ Future<void> WorkspaceState::readPaneLayout(bool claimOnAttach) {
       removedStarters = true;
     }
     swarms_ = std::move(built);
+    const bool holdsSwarm =
+        std::any_of(swarms_.begin(), swarms_.end(), [](const SwarmPtr& t) { return t->kind == kSuperTabKind; });
+    if (holdsSwarm && superTabHosting_.enter) superTabHosting_.enter();
     activeSwarmId_ = activeId && swarmById(std::string(*activeId)) ? std::string(*activeId) : swarms_.front()->id;
     bool moved = ensureProfileFocus();
     while (swarmById("swarm-" + std::to_string(nextSwarmNumber_))) ++nextSwarmNumber_;
