@@ -377,6 +377,8 @@ struct MachinesFixture {
   std::shared_ptr<HttpTransport> apiTransport;
   MachinesState* machines = nullptr;
   std::shared_ptr<AppNotifier> app;
+  // The Swarm client's calls; none: through this computer's daemon.
+  SuperTabCall swarmCall;
 
   AppNotifier& make() {
     MachinesStateDeps m;
@@ -396,6 +398,7 @@ struct MachinesFixture {
     machines = family.get();
     AppNotifierDeps deps;
     deps.signIn = signIn;
+    deps.swarmCall = swarmCall;
     if (withAgents) {
       auto agentsState = std::make_unique<AgentsState>(*family, AgentsNeighbours{});
       agents = agentsState.get();
