@@ -84,7 +84,7 @@ TEST(AppSwarmTabs, AnOpenSwarmsTabsTakeItsNameAndClosingHidesIt) {
   EXPECT_FALSE(s.f.app->superTabs().peek(kTeam));
   EXPECT_EQ(s.f.app->superTabs().hiddenIds(), std::set<std::string>{kTeam});
   ASSERT_EQ(s.workspace().closedSuperTabs().size(), 1u);
-  EXPECT_EQ(s.workspace().closedSuperTabs()[0].name, "Team renamed");
+  EXPECT_EQ(s.workspace().closedSuperTabs()[0].name, "Team") << "the name known from binding or the list";
 }
 
 TEST(AppSwarmTabs, AnotherUserLeavesSwarmsAndTheirNames) {
