@@ -384,6 +384,9 @@ class AppNotifier final : public Controller {
   void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
   // The account's Swarm list was read: names and tabs of listed Swarms.
   void applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden);
+  // What the Swarm tabs of the workspace need of the Swarm client (made on
+  // first use through it).
+  SuperTabHosting superTabHosting();
   // A Swarm's summary changed: its tabs take its name.
   void swarmSummaryChanged(const std::shared_ptr<SuperTabController>& controller);
   // The join record over the current per-user document.
@@ -683,7 +686,6 @@ class AppNotifier final : public Controller {
   std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
   struct SwarmSide;
   SuperTabCall swarmTransport();
-  SuperTabHosting swarmHosting();
   void disposeSwarmClient();
   std::shared_ptr<SwarmSide> swarm_;
   bool superTabsEntered_ = false;

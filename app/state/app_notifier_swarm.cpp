@@ -108,11 +108,10 @@ SuperTabClient& AppNotifier::superTabs() {
   swarm_->owned = std::move(client);
   attachSwarmClient(swarm_->owned.get());
   useHiddenSwarmIds([client = swarm_->owned.get()] { return client->hiddenIds(); });
-  if (auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get())) workspace->useSuperTabHosting(swarmHosting());
   return *swarm_->owned;
 }
 
-SuperTabHosting AppNotifier::swarmHosting() {
+SuperTabHosting AppNotifier::superTabHosting() {
   SuperTabHosting h;
   h.enter = [this] { enterSuperTabs(); };
   h.noteOpenedInRun = [this](const std::string& id) { noteOpenedInRun(id); };

@@ -20,7 +20,8 @@ constexpr char kTeam[] = "aaaaaaaaaaaaaaaaaaaaaaaa";
 constexpr char kOther[] = "bbbbbbbbbbbbbbbbbbbbbbbb";
 
 struct SwarmTabsFixture {
-  SwarmTabsFixture() {
+  explicit SwarmTabsFixture(std::optional<std::string> savedLayout = std::nullopt) {
+    if (savedLayout) f.document.values[kSwarmLayoutKey] = *savedLayout;
     json::array tabs{json::object{{"id", kTeam}, {"name", "Team"}}, json::object{{"id", kOther}, {"name", "Other"}}};
     swarm.answer("/api/super-tabs/list", json::object{{"tabs", tabs}, {"next", nullptr}});
     json::object parts = partsDocument(kTeam, {"c1"});
@@ -69,6 +70,15 @@ TEST(AppSwarmTabs, ListedSwarmsGetTabsOnlyOnceSwarmsWereEntered) {
   EXPECT_EQ(other->name, "Other");
   EXPECT_TRUE(s.f.app->openedInRun(kOther));
   EXPECT_EQ(s.workspace().superTabName(kOther), "Other");
+}
+
+TEST(AppSwarmTabs, ARestoredSwarmTabEntersSwarmsSoListedOnesGetTabs) {
+  SwarmTabsFixture s(std::string(R"({"version":1,"activeId":"swarm-2","swarms":[{"id":"swarm-2","kind":"superTab",)") +
+                     R"("superTabId":")" + kTeam + R"(","name":"Team","nameIsCustom":true,"panes":[]}]})");
+  ASSERT_TRUE(s.tabOf(kTeam));
+  EXPECT_TRUE(s.f.app->superTabsEntered());
+  s.readList();
+  EXPECT_TRUE(s.tabOf(kOther));
 }
 
 TEST(AppSwarmTabs, AnOpenSwarmsTabsTakeItsNameAndClosingHidesIt) {

@@ -241,6 +241,7 @@ void WorkspaceState::attach(AppNotifier& app) {
   ownedHost_ = std::make_unique<AppHost>(app);
   host_ = ownedHost_.get();
   store_ = &app.paneLayout();
+  useSuperTabHosting(app.superTabHosting());
   if (auto* machines = dynamic_cast<MachinesState*>(&app.machinesFamily())) {
     MachinesHooks hooks;
     // Guarded: the machines state outlives the workspace.
