@@ -59,6 +59,8 @@ namespace corvane {
 
 class BringAgentOffers;
 class EssentialCorvaneController;
+struct MachineState;
+using MachineStateRef = std::shared_ptr<MachineState>;
 class SuperTabClient;
 class SuperTabController;
 struct SuperTabClientHooks;
@@ -384,6 +386,10 @@ class AppNotifier final : public Controller {
   void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
   // The account's Swarm list was read: names and tabs of listed Swarms.
   void applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden);
+  // A `super_tabs` request to the machine, and the machine that carries
+  // Swarm calls (none: no machine qualifies).
+  Future<boost::json::object> superTabMachineRequest(std::string machineId, boost::json::object payload);
+  MachineStateRef sharedTabsTarget() const;
   // What the Swarm tabs of the workspace need of the Swarm client (made on
   // first use through it).
   SuperTabHosting superTabHosting();

@@ -49,33 +49,6 @@ const char kTeamComputerText[] =
     "This computer runs Swarm agents for a Corvane Team account, so it cannot send your own Swarm messages. Open "
     "Swarm on another of your machines.";
 
-// One daemon request for the Swarm, to this computer's machine.
-Future<json::object> askSwarmMachine(MachinesState* machines, std::function<int64_t()> epochOf, std::string type,
-                                     json::object payload, Duration timeout) {
-  const int64_t epoch = epochOf ? epochOf() : 0;
-  const auto accountChanged = [&] { return epochOf && epochOf() != epoch; };
-  MachineStateRef target = machines ? machines->localMachineState() : nullptr;
-  if (!target || target->machine.sessionKind == "team") {
-    if (machines && machines->teamComputer()) throw SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true);
-    throw SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm.");
-  }
-  const std::string name = target->machine.displayName();
-  if (target->isOffline())
-    throw SuperTabFailure("MACHINE_UNAVAILABLE", name + " is offline. Open Corvane on it, then try again.");
-  std::shared_ptr<MachineConn> conn = machines->conn(target->machine.machineId);
-  json::object reply;
-  try {
-    Future<json::object> sent = conn->request(std::move(type), std::move(payload), timeout);
-    reply = co_await sent;
-  } catch (const WsRequestTimeout&) {
-    if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
-    throw SuperTabFailure("MACHINE_SLOW",
-                          name + " is taking too long to answer. Its connection may be slow. Try again.");
-  }
-  if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
-  co_return reply;
-}
-
 }  // namespace
 
 SuperTabCall AppNotifier::swarmTransport() {
@@ -84,10 +57,87 @@ SuperTabCall AppNotifier::swarmTransport() {
   return superTabComputerTransport(machines, [this] { return authWork(); });
 }
 
+MachineStateRef superTabsTarget(MachinesState* machines) {
+  if (!machines) return nullptr;
+  const auto ownUsable = [](const MachineState& s) {
+    return !s.machine.shared && !s.machine.share && s.machine.sessionKind != "team" && !s.isOffline();
+  };
+  if (!machines->viewer()) {
+    MachineStateRef local = machines->localMachineState();
+    return local && local->machine.sessionKind != "team" ? local : nullptr;
+  }
+  if (MachineStateRef owned = machines->ownedActionMachine(); owned && ownUsable(*owned)) return owned;
+  MachineStateRef best;
+  for (const Machine& m : machines->machines()) {
+    MachineStateRef s = machines->stateOf(m.machineId);
+    if (!s || !ownUsable(*s) || s->status != ConnectionStatus::connected) continue;
+    if (!best || s->machine.machineId < best->machine.machineId) best = s;
+  }
+  return best;
+}
+
+Future<json::object> superTabMachineRequest(MachinesState* machines, std::function<int64_t()> epochOf,
+                                            std::string machineId, json::object payload) {
+  const int64_t epoch = epochOf ? epochOf() : 0;
+  const auto accountChanged = [&] { return epochOf && epochOf() != epoch; };
+  const SuperTabFailure changed("ACCOUNT_CHANGED", "The account changed.");
+  if (!machines) throw SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm.");
+  MachineStateRef state = machines->viewer() ? nullptr : machines->stateOf(machineId);
+  const std::string name = state ? state->machine.displayName() : machineId;
+  if (state && state->isOffline())
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", name + " is offline. Open Corvane on it, then try again.");
+  if (state && state->machine.sessionKind == "team") {
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", name +
+                                                     " runs Swarm agents for a Corvane Team account, so it cannot do "
+                                                     "this for you. Use another of your machines.");
+  }
+  json::object answer;
+  try {
+    std::shared_ptr<MachineConn> conn = machines->conn(machineId);
+    Future<json::object> sent = conn->request("super_tabs", payload, kSuperTabRequestTimeout);
+    answer = co_await sent;
+  } catch (const WsRequestFailure& refused) {
+    if (accountChanged()) throw changed;
+    const json::value* status = refused.payload().if_contains("status");
+    throw superTabRefusal(refused.error(), refused.detail(), status ? superTabStatusOf(*status) : 0);
+  } catch (const WsRequestTimeout&) {
+    if (!state) throw;
+    if (accountChanged()) throw changed;
+    throw SuperTabFailure("MACHINE_SLOW", name + " is taking too long to answer. Its connection may be slow. Try again.");
+  }
+  if (accountChanged()) throw changed;
+  const json::value* error = answer.if_contains("error");
+  if (error && !error->is_null()) {
+    const json::value* detail = answer.if_contains("detail");
+    const json::value* status = answer.if_contains("status");
+    throw superTabRefusal(error->is_string() ? std::string(error->get_string()) : json::serialize(*error),
+                          detail && detail->is_string() ? std::optional<std::string>(detail->get_string())
+                                                        : std::nullopt,
+                          status ? superTabStatusOf(*status) : 0);
+  }
+  co_return answer;
+}
+
 SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch) {
-  return superTabDaemonTransport([machines, epoch](std::string type, json::object payload, Duration timeout) {
-    return askSwarmMachine(machines, epoch, std::move(type), std::move(payload), timeout);
+  return superTabDaemonTransport([machines, epoch](std::string, json::object payload, Duration) -> Future<json::object> {
+    MachineStateRef target = superTabsTarget(machines);
+    if (!target) {
+      if (machines && machines->teamComputer())
+        return Future<json::object>::failed(SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true));
+      return Future<json::object>::failed(
+          SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm."));
+    }
+    return superTabMachineRequest(machines, epoch, target->machine.machineId, std::move(payload));
   });
+}
+
+Future<json::object> AppNotifier::superTabMachineRequest(std::string machineId, json::object payload) {
+  return corvane::superTabMachineRequest(dynamic_cast<MachinesState*>(machines_.get()), [this] { return authWork(); },
+                                         std::move(machineId), std::move(payload));
+}
+
+MachineStateRef AppNotifier::sharedTabsTarget() const {
+  return superTabsTarget(dynamic_cast<MachinesState*>(machines_.get()));
 }
 
 SuperTabClient& AppNotifier::superTabs() {
