@@ -386,6 +386,17 @@ class AppNotifier final : public Controller {
   void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
   // The account's Swarm list was read: names and tabs of listed Swarms.
   void applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden);
+  // ---- Swarm launches and the dial (app_notifier_swarm.cpp) ----
+  // The dial's scrolls of the Swarm's open view (phase, distance,
+  // velocity); the answer unregisters it while it is still the Swarm's.
+  std::function<void()> registerSuperTabScroll(const std::string& superTabId,
+                                               std::function<void(int, int64_t, int64_t)> handler);
+  // A dispatched `dial_scroll`; whether a Swarm view took it.
+  bool superTabScrolled(const boost::json::object& payload) const;
+  // Wakes the machine's Swarm host, then asks for its share rosters.
+  Future<void> wakeSuperTabHost(std::string machineId);
+  Future<boost::json::object> cancelSuperTabCreation(std::string machineId, std::string creationId);
+  Future<Agent> recoverSuperTabCreation(std::string machineId, std::string creationId, bool cancelIfMissing);
   // A `super_tabs` request to the machine, and the machine that carries
   // Swarm calls (none: no machine qualifies).
   Future<boost::json::object> superTabMachineRequest(std::string machineId, boost::json::object payload);

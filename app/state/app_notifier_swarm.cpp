@@ -4,6 +4,7 @@
 #include "app/platform/failure.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
+#include "app/state/super_tab_launches.h"
 #include "app/state/swarm_join_seen.h"
 #include "app/state/workspace_state.h"
 #include "app/super_tabs/super_tab_client.h"
@@ -17,6 +18,7 @@ namespace corvane {
 namespace json = boost::json;
 
 struct AppNotifier::SwarmSide {
+  SuperTabScrollHandlers scrolls;
   std::unique_ptr<SwarmViewFiles> viewFiles;
   std::unique_ptr<SuperTabSavedViews> views;
   std::shared_ptr<SwarmJoinSeen> joinSeen;
@@ -134,6 +136,50 @@ SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<in
 Future<json::object> AppNotifier::superTabMachineRequest(std::string machineId, json::object payload) {
   return corvane::superTabMachineRequest(dynamic_cast<MachinesState*>(machines_.get()), [this] { return authWork(); },
                                          std::move(machineId), std::move(payload));
+}
+
+std::function<void()> AppNotifier::registerSuperTabScroll(const std::string& superTabId,
+                                                          std::function<void(int, int64_t, int64_t)> handler) {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  return swarm_->scrolls.add(superTabId, std::move(handler));
+}
+
+bool AppNotifier::superTabScrolled(const json::object& payload) const {
+  return swarm_ && swarm_->scrolls.scroll(payload);
+}
+
+Future<void> AppNotifier::wakeSuperTabHost(std::string machineId) {
+  Future<json::object> woken = superTabMachineRequest(machineId, json::object{{"action", "wake"}});
+  co_await woken;
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (!machines) co_return;
+  Future<json::object> rosters = machines->conn(machineId)->request("corvane_share_rosters", json::object{});
+  co_await rosters;
+}
+
+namespace {
+
+SuperTabLaunchRoad launchRoad(AppNotifier& app, MachinesState* machines) {
+  SuperTabLaunchRoad road;
+  road.request = [machines](std::string machineId, std::string type, json::object payload, Duration timeout) {
+    if (!machines) throw std::runtime_error("No machines state.");
+    return machines->conn(machineId)->request(type, std::move(payload), timeout);
+  };
+  road.epoch = [&app] { return app.authWork(); };
+  road.user = [&app] { return app.currentUser() ? app.currentUser()->id : std::nullopt; };
+  return road;
+}
+
+}  // namespace
+
+Future<json::object> AppNotifier::cancelSuperTabCreation(std::string machineId, std::string creationId) {
+  return corvane::cancelSuperTabCreation(launchRoad(*this, dynamic_cast<MachinesState*>(machines_.get())),
+                                         std::move(machineId), std::move(creationId));
+}
+
+Future<Agent> AppNotifier::recoverSuperTabCreation(std::string machineId, std::string creationId, bool cancelIfMissing) {
+  return corvane::recoverSuperTabCreation(launchRoad(*this, dynamic_cast<MachinesState*>(machines_.get())),
+                                          std::move(machineId), std::move(creationId), cancelIfMissing);
 }
 
 MachineStateRef AppNotifier::sharedTabsTarget() const {

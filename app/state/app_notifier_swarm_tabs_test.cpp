@@ -107,5 +107,19 @@ TEST(AppSwarmTabs, AnotherUserLeavesSwarmsAndTheirNames) {
   EXPECT_TRUE(s.workspace().superTabNames().empty());
 }
 
+TEST(AppSwarmTabs, ADialScrollOfASwarmReachesItsView) {
+  SwarmTabsFixture s;
+  std::vector<int64_t> heard;
+  auto unregister = s.f.app->registerSuperTabScroll(kTeam, [&](int phase, int64_t dy, int64_t) {
+    heard.push_back(phase);
+    heard.push_back(dy);
+  });
+  s.f.machines->deviceEvent("m-local", "dial_scroll", {{"superTabId", kTeam}, {"phase", 0}, {"dy", 4}, {"velocity", 1}});
+  EXPECT_EQ(heard, (std::vector<int64_t>{0, 4}));
+  unregister();
+  s.f.machines->deviceEvent("m-local", "dial_scroll", {{"superTabId", kTeam}, {"phase", 1}, {"dy", 4}, {"velocity", 1}});
+  EXPECT_EQ(heard.size(), 2u);
+}
+
 }  // namespace
 }  // namespace corvane
