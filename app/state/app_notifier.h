@@ -397,6 +397,8 @@ class AppNotifier final : public Controller {
   Future<void> wakeSuperTabHost(std::string machineId);
   Future<boost::json::object> cancelSuperTabCreation(std::string machineId, std::string creationId);
   Future<Agent> recoverSuperTabCreation(std::string machineId, std::string creationId, bool cancelIfMissing);
+  // A loaded Swarm lists that agent as a person's buddy.
+  bool isSwarmBuddy(const std::string& machineId, const std::string& agentId) const;
   // A `super_tabs` request to the machine, and the machine that carries
   // Swarm calls (none: no machine qualifies).
   Future<boost::json::object> superTabMachineRequest(std::string machineId, boost::json::object payload);

@@ -7,6 +7,7 @@
 #include "app/state/super_tab_launches.h"
 #include "app/state/swarm_join_seen.h"
 #include "app/state/workspace_state.h"
+#include "app/super_tabs/super_tab_attachment_upload.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_notices.h"
 #include "app/super_tabs/super_tab_saved_views.h"
@@ -182,6 +183,18 @@ Future<Agent> AppNotifier::recoverSuperTabCreation(std::string machineId, std::s
                                           std::move(machineId), std::move(creationId), cancelIfMissing);
 }
 
+bool AppNotifier::isSwarmBuddy(const std::string& machineId, const std::string& agentId) const {
+  const SuperTabClient* client = swarmClient();
+  if (!client) return false;
+  for (const auto& controller : client->loadedControllers()) {
+    auto snapshot = controller->snapshot();
+    if (!snapshot) continue;
+    for (const auto& a : snapshot->agents)
+      if (a->machineId == machineId && a->corvaneId == agentId && a->personId()) return true;
+  }
+  return false;
+}
+
 MachineStateRef AppNotifier::sharedTabsTarget() const {
   return superTabsTarget(dynamic_cast<MachinesState*>(machines_.get()));
 }
@@ -197,6 +210,14 @@ SuperTabClient& AppNotifier::superTabs() {
   hooks.onSwarmList = guard([this](const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden) {
     applySwarmList(listed, hidden);
   });
+  // Uploads go to the service directly, never through a machine.
+  hooks.fileUploader = [this, upload = superTabUploadWith([this] { return api_.get(); })](
+                           SuperTabUploadRequest request) -> Future<json::object> {
+    auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+    if (machines && machines->teamComputer())
+      return Future<json::object>::failed(SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText));
+    return upload(std::move(request));
+  };
   hooks.onSummaryChanged = guard([this](const std::shared_ptr<SuperTabController>& c) { swarmSummaryChanged(c); });
   auto client = std::make_unique<SuperTabClient>(std::move(hooks), Loop::current());
   client->setReading(SuperTabReading::workspace());

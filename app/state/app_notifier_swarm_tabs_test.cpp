@@ -26,6 +26,13 @@ struct SwarmTabsFixture {
     swarm.answer("/api/super-tabs/list", json::object{{"tabs", tabs}, {"next", nullptr}});
     json::object parts = partsDocument(kTeam, {"c1"});
     parts["head"].as_object()["data"].as_object()["name"] = "Team renamed";
+    const auto agent = [](const char* id, const char* corvane, bool buddy) {
+      json::object data{{"id", id}, {"name", id}, {"machineId", "m-local"}, {"corvaneId", corvane},
+                        {"contributorId", "p1"}, {"configuration", json::object()}};
+      if (buddy) data["buddyOf"] = json::object{{"personId", "p1"}};
+      return json::object{{"key", id}, {"version", 1}, {"data", data}};
+    };
+    parts["agents"] = json::array{agent("sa1", "k1", true), agent("sa2", "k2", false)};
     swarm.answer(std::string("/api/super-tabs/") + kTeam + "/parts", parts);
     swarm.answer(std::string("/api/super-tabs/") + kTeam + "/changes", json::object{{"cursor", "c1"}});
     f.service->list({machines_test::listedMachine("m-local", "online", "0123456789abcdef")});
@@ -88,6 +95,9 @@ TEST(AppSwarmTabs, AnOpenSwarmsTabsTakeItsNameAndClosingHidesIt) {
   s.f.loop.runUntilIdle();
   ASSERT_TRUE(opened.isComplete() && !opened.hasError());
   EXPECT_EQ(s.tabOf(kTeam)->name, "Team renamed");
+  EXPECT_TRUE(s.f.app->isSwarmBuddy("m-local", "k1"));
+  EXPECT_FALSE(s.f.app->isSwarmBuddy("m-local", "k2"));
+  EXPECT_FALSE(s.f.app->isSwarmBuddy("m-other", "k1"));
 
   s.workspace().closeSwarm(s.tabOf(kTeam)->id).ignore();
   s.f.loop.runUntilIdle();
