@@ -109,15 +109,7 @@ Future<json::object> superTabMachineRequest(MachinesState* machines, std::functi
     throw SuperTabFailure("MACHINE_SLOW", name + " is taking too long to answer. Its connection may be slow. Try again.");
   }
   if (accountChanged()) throw changed;
-  const json::value* error = answer.if_contains("error");
-  if (error && !error->is_null()) {
-    const json::value* detail = answer.if_contains("detail");
-    const json::value* status = answer.if_contains("status");
-    throw superTabRefusal(error->is_string() ? std::string(error->get_string()) : json::serialize(*error),
-                          detail && detail->is_string() ? std::optional<std::string>(detail->get_string())
-                                                        : std::nullopt,
-                          status ? superTabStatusOf(*status) : 0);
-  }
+  if (std::optional<SuperTabFailure> refused = superTabRefusalIn(answer)) throw *refused;
   co_return answer;
 }
 

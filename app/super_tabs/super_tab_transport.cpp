@@ -84,14 +84,7 @@ Future<json::value> sendDaemon(SuperTabDaemonRequest request, std::string method
     const json::value* status = failure.payload().if_contains("status");
     throw superTabRefusal(failure.error(), failure.detail(), status ? superTabStatusOf(*status) : 0);
   }
-  if (const json::value* error = reply.if_contains("error"); error && !error->is_null()) {
-    const json::value* status = reply.if_contains("status");
-    const json::value* detail = reply.if_contains("detail");
-    throw superTabRefusal(error->is_string() ? std::string(error->get_string()) : json::serialize(*error),
-                          detail && detail->is_string() ? std::optional<std::string>(detail->get_string())
-                                                        : std::nullopt,
-                          status ? superTabStatusOf(*status) : 0);
-  }
+  if (std::optional<SuperTabFailure> refused = superTabRefusalIn(reply)) throw *refused;
   const json::value* value = reply.if_contains("value");
   co_return value ? *value : json::value();
 }
@@ -100,6 +93,17 @@ Future<json::value> sendDaemon(SuperTabDaemonRequest request, std::string method
 
 SuperTabFailure superTabRefusal(std::string code, const std::optional<std::string>& detail, int status) {
   return SuperTabFailure(std::move(code), detail.value_or("Could not reach this Swarm."), status);
+}
+
+std::optional<SuperTabFailure> superTabRefusalIn(const json::object& answer) {
+  const json::value* error = answer.if_contains("error");
+  if (!error || error->is_null()) return std::nullopt;
+  const json::value* status = answer.if_contains("status");
+  const json::value* detail = answer.if_contains("detail");
+  return superTabRefusal(error->is_string() ? std::string(error->get_string()) : json::serialize(*error),
+                         detail && detail->is_string() ? std::optional<std::string>(detail->get_string())
+                                                       : std::nullopt,
+                         status ? superTabStatusOf(*status) : 0);
 }
 
 int superTabStatusOf(const json::value& status) {
