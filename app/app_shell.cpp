@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include "app/bootstrap/window_setup.h"
 #include "app/community/community_link_host.h"
 #include "app/logging/speed_marks.h"
 #include "app/core/process_facts.h"
@@ -395,7 +396,15 @@ class AfterFirstFrameState final : public ViewState<AfterFirstFrame> {
 
 }  // namespace
 
-ViewPtr authenticatedWorkspace(AppNotifier& app) { return make<SwarmScreen>({.app = &app}); }
+ViewPtr authenticatedWorkspace(AppNotifier& app) {
+  AppNotifier* a = &app;
+  return make<SwarmScreen>({.app = a,
+                            .signInSteps = [a] { return make<SignInStepScreen>({.app = a}); },
+                            .revealWindow = []() -> Future<void> {
+                              if (ui::WindowControl* w = ui::desktopWindowControl()) return revealWindow(*w);
+                              return readyVoid();
+                            }});
+}
 
 ViewPtr appFrame(ViewPtr child) { return make<CommunityLinkHost>({.child = std::move(child)}); }
 

@@ -9,6 +9,7 @@
 #include "app/core/agent_message.h"
 #include "app/core/guest_folders.h"
 #include "app/core/json_rules.h"
+#include "app/core/local_model.h"
 #include "app/core/machine.h"
 #include "app/core/provider_usage.h"
 #include "app/core/text_units.h"
@@ -80,10 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Machine::fromJson(*o);
     } catch (const MachineReadError&) {
     }
+    try {
+      LocalModel m = LocalModel::fromJson(*o);
+      if (m.operation && m.operation->progress) {
+        FUZZ_CHECK(*m.operation->progress >= 0 && *m.operation->progress <= 1);
+      }
+      m.displayName();
+      codingNote(m);
+      modelMarkAsset(m.name);
+    } catch (const LocalModelReadError&) {
+    }
     if (auto folders = GuestFolders::fromJson(*o)) {
       for (const GuestFolder& f : folders->folders) FUZZ_CHECK(isAbsoluteGuestPath(f.path));
     }
-    for (const ProviderUsage& u : parseUsageReadResult(*o)) {
+    std::vector<ProviderUsage> usage;
+    try {
+      usage = parseUsageReadResult(*o);
+    } catch (const UsageReadError&) {
+    }
+    for (const ProviderUsage& u : usage) {
       FUZZ_CHECK(u.status != UsageStatus::ok || !u.windows.empty());
       FUZZ_CHECK(u.status == UsageStatus::ok || (u.windows.empty() && u.message));
       for (const UsageWindow& w : u.windows) FUZZ_CHECK(std::isfinite(w.usedPercent) && w.usedPercent >= 0 && w.usedPercent <= 100);

@@ -59,6 +59,22 @@ Future<int> gitEnded(Future<void> out, Future<void> err, Future<int> code) {
 
 }  // namespace
 
+Future<std::optional<int>> endedWithin(std::shared_ptr<ChildProcess> child, Future<int> ended, Duration timeout) {
+  bool late = false;
+  int code = 0;
+  try {
+    code = co_await withTimeout(ended, timeout);
+  } catch (const TimeoutError&) {
+    late = true;
+  }
+  if (!late) co_return code;
+  child->kill();
+  child->stdoutLines().discard();
+  child->stderrLines().discard();
+  co_await ended;
+  co_return std::nullopt;
+}
+
 Future<GitResult> runGit(GitSetup setup, std::string folder, std::vector<std::string> arguments, Duration timeout) {
   ProcessCommand command;
   command.executable = "git";
@@ -81,20 +97,10 @@ Future<GitResult> runGit(GitSetup setup, std::string folder, std::vector<std::st
   child->closeInput().ignore();
   auto capture = std::make_shared<GitCapture>();
   Future<int> ended = gitEnded(readGitOutput(child, capture), readGitErrors(child, capture), child->exitCode());
-  int code = 0;
-  bool late = false;
-  try {
-    code = co_await withTimeout(ended, timeout);
-  } catch (const TimeoutError&) {
-    late = true;
-  }
-  if (late) {
-    child->kill();
-    child->stdoutLines().discard();
-    child->stderrLines().discard();
-    co_await ended;
-    throw RepositoryCloneException("Git took too long. Check this machine, then retry.");
-  }
+  auto waiting = endedWithin(child, ended, timeout);
+  const std::optional<int> exited = co_await waiting;
+  if (!exited) throw RepositoryCloneException("Git took too long. Check this machine, then retry.");
+  const int code = *exited;
   if (capture->overflowed) throw RepositoryCloneException("This repository has too many branches to read.");
   GitResult result;
   result.code = code;

@@ -6,6 +6,8 @@
 //   if (r.code == 0) top = r.output;
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,10 @@ inline constexpr std::size_t kGitErrorTail = 8192;
 // more than the output limit fails with RepositoryCloneException.
 Future<GitResult> runGit(GitSetup setup, std::string folder, std::vector<std::string> arguments,
                          Duration timeout = std::chrono::seconds(4));
+
+// The exit code `ended` gives within `timeout`; none when it ran late,
+// after the child was killed and its output dropped.
+Future<std::optional<int>> endedWithin(std::shared_ptr<ChildProcess> child, Future<int> ended, Duration timeout);
 
 // An absolute path of at most 4096 characters without control characters.
 bool validGitPath(std::string_view path);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+
+#include "app/core/iso_time.h"
 
 namespace corvane {
 
@@ -48,13 +51,13 @@ ProviderUsage signedOut(UsageProvider provider) {
 }
 
 std::optional<UsageWindow> windowOf(const json::value* v, std::string label,
-                                    const std::vector<const char*>& percentKeys) {
+                                    const std::vector<const char*>& percentKeys, const char* resetKey) {
   if (!v || !v->is_object()) return std::nullopt;
   std::vector<const json::value*> candidates;
   for (const char* key : percentKeys) candidates.push_back(member(v->as_object(), key));
   std::optional<double> used = parseUsedPercent(candidates);
   if (!used) return std::nullopt;
-  return UsageWindow{std::move(label), *used};
+  return UsageWindow{std::move(label), *used, parseResetTimestamp(member(v->as_object(), resetKey))};
 }
 
 bool present(const json::object& o, const char* key) {
@@ -65,11 +68,11 @@ bool present(const json::object& o, const char* key) {
 std::vector<UsageWindow> claudeWindows(const json::object& body) {
   std::vector<UsageWindow> out;
   const std::vector<const char*> keys{"utilization", "used_percentage"};
-  if (auto w = windowOf(member(body, "five_hour"), "Session", keys)) out.push_back(*w);
-  if (auto w = windowOf(member(body, "seven_day"), "Weekly", keys)) out.push_back(*w);
+  if (auto w = windowOf(member(body, "five_hour"), "Session", keys, "resets_at")) out.push_back(*w);
+  if (auto w = windowOf(member(body, "seven_day"), "Weekly", keys, "resets_at")) out.push_back(*w);
   for (const char* key : {"fable_weekly", "fable_seven_day", "seven_day_fable"}) {
     if (!present(body, key)) continue;
-    if (auto w = windowOf(member(body, key), "Fable", keys)) out.push_back(*w);
+    if (auto w = windowOf(member(body, key), "Fable", keys, "resets_at")) out.push_back(*w);
     break;
   }
   return out;
@@ -82,14 +85,14 @@ std::vector<UsageWindow> codexWindows(const json::object& body) {
   for (const char* key : {"primary_window", "secondary_window"}) {
     const json::value* w = member(limits->as_object(), key);
     if (!w || !w->is_object()) continue;
-    if (auto window = windowOf(w, codexWindowLabel(member(w->as_object(), "limit_window_seconds")), {"used_percent"})) {
+    if (auto window = windowOf(w, codexWindowLabel(member(w->as_object(), "limit_window_seconds")), {"used_percent"}, "reset_at")) {
       out.push_back(*window);
     }
   }
   return out;
 }
 
-ProviderUsage answered(UsageProvider provider, const json::object& entry) {
+ProviderUsage answered(UsageProvider provider, const json::object& entry, std::optional<WallTime> readAt) {
   std::optional<int64_t> status;
   if (const json::value* s = member(entry, "httpStatus")) {
     if (s->is_int64()) status = s->as_int64();
@@ -106,6 +109,7 @@ ProviderUsage answered(UsageProvider provider, const json::object& entry) {
   if (windows.empty()) return reading(provider, UsageStatus::failed, std::string(label) + " reported no limits");
   ProviderUsage u = reading(provider, UsageStatus::ok, std::nullopt);
   u.windows = std::move(windows);
+  u.readAt = readAt;
   if (auto key = text(entry, "account"); key && !key->empty()) u.accountKey = key;
   if (auto email = text(entry, "email")) {
     std::string t = trimmed(*email);
@@ -171,7 +175,7 @@ std::string codexWindowLabel(const json::value* seconds) {
   return std::to_string(days) + "d";
 }
 
-std::vector<ProviderUsage> parseUsageReadResult(const json::object& reply) {
+std::vector<ProviderUsage> parseUsageReadResult(const json::object& reply, std::optional<WallTime> readAt) {
   std::vector<ProviderUsage> out;
   const json::value* providers = member(reply, "providers");
   if (!providers || !providers->is_array()) return out;
@@ -189,7 +193,7 @@ std::vector<ProviderUsage> parseUsageReadResult(const json::object& reply) {
     }
     std::optional<std::string> outcome = text(entry, "outcome");
     if (outcome == "answered") {
-      out.push_back(answered(provider, entry));
+      out.push_back(answered(provider, entry, readAt));
     } else if (outcome == "signedOut") {
       std::optional<std::string> message = text(entry, "message");
       out.push_back(message && !message->empty() ? reading(provider, UsageStatus::signedOut, message)
@@ -197,6 +201,94 @@ std::vector<ProviderUsage> parseUsageReadResult(const json::object& reply) {
     } else {
       out.push_back(*usageFailureFor(provider, std::nullopt));
     }
+  }
+  return out;
+}
+
+namespace {
+
+std::optional<WallTime> resetFromNumber(double n) {
+  if (!std::isfinite(n)) return std::nullopt;
+  const double ms = std::round(n > 1e10 ? n : n * 1000);
+  constexpr double kLimitMs = 1e8 * 86400.0 * 1000.0;
+  if (std::fabs(ms) > kLimitMs) throw UsageReadError("Reset time out of range");
+  return WallTime(std::chrono::duration_cast<WallTime::duration>(
+      std::chrono::milliseconds(static_cast<int64_t>(ms))));
+}
+
+// Integer, 0x hexadecimal or real; the whole text.
+std::optional<double> numericText(const std::string& t) {
+  std::string_view v = t;
+  bool negative = false;
+  if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+    negative = v.front() == '-';
+    v.remove_prefix(1);
+  }
+  if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+    uint64_t h = 0;
+    auto [end, ec] = std::from_chars(v.data() + 2, v.data() + v.size(), h, 16);
+    if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    return negative ? -static_cast<double>(h) : static_cast<double>(h);
+  }
+  return decimal(t);
+}
+
+}  // namespace
+
+std::optional<WallTime> parseResetTimestamp(const json::value* raw) {
+  if (!raw) return std::nullopt;
+  if (raw->is_number()) return resetFromNumber(raw->to_number<double>());
+  if (!raw->is_string()) return std::nullopt;
+  const std::string_view given = raw->as_string();
+  const std::string t = trimmed(given);
+  if (t.empty()) return std::nullopt;
+  if (std::optional<double> n = numericText(t)) return resetFromNumber(*n);
+  return parseIsoDateTime(given);
+}
+
+std::optional<std::string> resetsInLabel(const UsageWindow& window, WallTime now) {
+  if (!window.resetsAt) return std::nullopt;
+  const auto d = *window.resetsAt - now;
+  if (d < std::chrono::minutes(1)) return std::nullopt;
+  const int64_t m = std::chrono::duration_cast<std::chrono::minutes>(d).count();
+  const int64_t h = m / 60;
+  const int64_t days = h / 24;
+  if (h == 0) return std::to_string(m) + "m";
+  if (days >= 1) return std::to_string(days) + "d " + std::to_string(h % 24) + "h";
+  return std::to_string(h) + "h " + std::to_string(m % 60) + "m";
+}
+
+std::vector<UsageAccount> groupUsageAccounts(const std::vector<ProviderUsage>& local,
+                                             const std::vector<MachineUsage>& remote) {
+  std::vector<UsageAccount> out;
+  const auto firstOf = [](const std::vector<ProviderUsage>& readings, UsageProvider p) -> const ProviderUsage* {
+    for (const ProviderUsage& u : readings) {
+      if (u.provider == p) return &u;
+    }
+    return nullptr;
+  };
+  for (UsageProvider provider : {UsageProvider::claude, UsageProvider::codex}) {
+    const ProviderUsage* own = firstOf(local, provider);
+    std::vector<std::string> ownMachines;
+    std::vector<UsageAccount> groups;
+    for (const MachineUsage& machine : remote) {
+      const ProviderUsage* u = firstOf(machine.readings, provider);
+      if (!u || !u->hasFigures()) continue;
+      if (u->accountKey && own && own->hasFigures() && own->accountKey == u->accountKey) {
+        ownMachines.push_back(machine.machineName);
+        continue;
+      }
+      auto same = u->accountKey ? std::find_if(groups.begin(), groups.end(),
+                                               [&](const UsageAccount& g) { return g.reading.accountKey == u->accountKey; })
+                                : groups.end();
+      if (same != groups.end()) {
+        same->machines.push_back(machine.machineName);
+      } else {
+        groups.push_back(UsageAccount{*u, false, {machine.machineName}});
+      }
+    }
+    if (own) out.push_back(UsageAccount{*own, true, std::move(ownMachines)});
+    for (UsageAccount& g : groups) out.push_back(std::move(g));
   }
   return out;
 }

@@ -113,5 +113,96 @@ TEST(ProviderUsageTest, TheTightestWindowIsTheEarlierOfEquals) {
   EXPECT_EQ(u.tightest()->label, "Weekly");
 }
 
+WallTime atMs(int64_t ms) { return WallTime(std::chrono::milliseconds(ms)); }
+
+TEST(ProviderUsageTest, ResetTimesFromNumbersAndTexts) {
+  struct Case {
+    const char* raw;
+    std::optional<WallTime> at;
+  };
+  const Case cases[] = {
+      {"1700000000", atMs(1700000000000)},
+      {"1700000000000", atMs(1700000000000)},
+      {R"("1700000000")", atMs(1700000000000)},
+      {R"(" 1700000000000 ")", atMs(1700000000000)},
+      {R"("0x10")", atMs(16000)},
+      {"1700000000.0004", atMs(1700000000000)},
+      {R"("2026-03-01T09:30:00Z")", atMs(1772357400000)},
+      {R"("   ")", std::nullopt},
+      {R"("soon")", std::nullopt},
+      {"true", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    json::value v = json::parse(c.raw);
+    EXPECT_EQ(parseResetTimestamp(&v), c.at) << c.raw;
+  }
+  json::value far = json::parse("9e20");
+  EXPECT_THROW(parseResetTimestamp(&far), UsageReadError);
+  EXPECT_THROW(parsed(R"([{"provider":"claude","outcome":"answered","httpStatus":200,)"
+                      R"("body":{"five_hour":{"utilization":1,"resets_at":"9e20"}}}])"),
+               UsageReadError);
+}
+
+TEST(ProviderUsageTest, OkReadingsCarryTheirReadTimeAndResets) {
+  const WallTime now = atMs(1700000000000);
+  std::vector<ProviderUsage> got = parseUsageReadResult(
+      json::parse(R"({"providers":[{"provider":"codex","outcome":"answered","httpStatus":200,"body":{"rate_limit":)"
+                  R"({"primary_window":{"used_percent":5,"reset_at":1700000600}}}},{"provider":"claude"}]})")
+          .as_object(),
+      now);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].readAt, now);
+  EXPECT_EQ(got[0].windows.at(0).resetsAt, atMs(1700000600000));
+  EXPECT_EQ(got[1].readAt, std::nullopt);  // failed readings have none
+}
+
+TEST(ProviderUsageTest, ResetsInLabels) {
+  using namespace std::chrono_literals;
+  const WallTime now = atMs(1700000000000);
+  struct Case {
+    std::optional<std::chrono::seconds> ahead;
+    std::optional<std::string> label;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt}, {-60s, std::nullopt},  {30s, std::nullopt},    {60s, "1m"},
+      {45min, "45m"},               {90min, "1h 30m"},     {49h, "2d 1h"},         {24h + 59s, "1d 0h"},
+  };
+  for (const Case& c : cases) {
+    UsageWindow w{"Session", 1, c.ahead ? std::optional<WallTime>(now + *c.ahead) : std::nullopt};
+    EXPECT_EQ(resetsInLabel(w, now), c.label) << (c.ahead ? c.ahead->count() : -1);
+  }
+}
+
+ProviderUsage figures(UsageProvider p, std::optional<std::string> key) {
+  ProviderUsage u;
+  u.provider = p;
+  u.status = UsageStatus::ok;
+  u.windows = {{"Session", 10}};
+  u.accountKey = std::move(key);
+  return u;
+}
+
+TEST(ProviderUsageTest, AccountsGroupByKeyAcrossMachines) {
+  const ProviderUsage own = figures(UsageProvider::claude, "k1");
+  const ProviderUsage ownCodex = failed(UsageProvider::codex, "Could not reach Codex");
+  const std::vector<MachineUsage> remote = {
+      {false, "Desk", {figures(UsageProvider::claude, "k1"), figures(UsageProvider::codex, "c1")}},
+      {false, "Lab", {figures(UsageProvider::claude, "k2"), figures(UsageProvider::codex, "c1")}},
+      {false, "Box", {figures(UsageProvider::claude, "k2"), figures(UsageProvider::codex, std::nullopt)}},
+      {false, "Old", {figures(UsageProvider::codex, std::nullopt)}},
+      {false, "Down", {failed(UsageProvider::claude, "Could not reach Claude")}},
+  };
+  const std::vector<UsageAccount> want = {
+      {own, true, {"Desk"}},
+      {figures(UsageProvider::claude, "k2"), false, {"Lab", "Box"}},
+      {ownCodex, true, {}},  // a failed local reading still has its account
+      {figures(UsageProvider::codex, "c1"), false, {"Desk", "Lab"}},
+      {figures(UsageProvider::codex, std::nullopt), false, {"Box"}},
+      {figures(UsageProvider::codex, std::nullopt), false, {"Old"}},
+  };
+  EXPECT_EQ(groupUsageAccounts({ownCodex, own}, remote), want);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,22 +18,24 @@
 namespace corvane {
 namespace {
 
-// What the reader thread and the loop share; the loop side drops events
-// once the watch is gone.
+// One watch's callbacks; the loop side drops events once it is gone.
 struct WatchState {
+  std::string folder;
   std::function<void(const FolderEvent&)> onEvent;
   std::function<void(std::string)> onLost;
+  LoopPoster poster;
   bool open = true;  // loop thread only
 };
 
-class InotifyWatch final : public FolderWatch {
+}  // namespace
+
+// The one inotify instance and reader thread of a watcher, shared by its
+// watches; it ends when the watcher and every watch are gone.
+class InotifyFolderWatcher::Core {
  public:
-  InotifyWatch(std::string folder, int fd, int stopFd, std::shared_ptr<WatchState> state, LoopPoster poster)
-      : folder_(std::move(folder)), fd_(fd), stopFd_(stopFd), state_(std::move(state)) {
-    reader_ = std::thread([this, poster] { read(poster); });
-  }
-  ~InotifyWatch() override {
-    state_->open = false;
+  Core() = default;
+  ~Core() {
+    if (!reader_.joinable()) return;
     uint64_t one = 1;
     (void)!::write(stopFd_, &one, sizeof one);
     reader_.join();
@@ -40,9 +43,50 @@ class InotifyWatch final : public FolderWatch {
     ::close(stopFd_);
   }
 
+  // The watch descriptor of the folder's new watch.
+  int add(const std::shared_ptr<WatchState>& state) {
+    std::lock_guard lock(mutex_);
+    start();
+    const uint32_t mask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM |
+                          IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    const int wd = ::inotify_add_watch(fd_, state->folder.c_str(), mask);
+    if (wd < 0) {
+      const int err = errno;
+      throw FileSystemError("watch " + state->folder + ": " + std::strerror(err), state->folder, err);
+    }
+    watches_[wd].push_back(state);
+    return wd;
+  }
+
+  void remove(int wd, const std::shared_ptr<WatchState>& state) {
+    std::lock_guard lock(mutex_);
+    auto it = watches_.find(wd);
+    if (it == watches_.end()) return;
+    std::erase(it->second, state);
+    if (it->second.empty()) {
+      watches_.erase(it);
+      ::inotify_rm_watch(fd_, wd);
+    }
+  }
+
  private:
-  void deliver(const LoopPoster& poster, std::vector<FolderEvent> events, std::optional<std::string> lost) {
-    poster.post([state = state_, events = std::move(events), lost = std::move(lost)] {
+  // Under the lock.
+  void start() {
+    if (reader_.joinable()) return;
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ < 0) throw FileSystemError(std::string("watch: ") + std::strerror(errno), "", errno);
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (stopFd_ < 0) {
+      const int err = errno;
+      ::close(fd_);
+      throw FileSystemError(std::string("watch: ") + std::strerror(err), "", err);
+    }
+    reader_ = std::thread([this] { read(); });
+  }
+
+  static void deliver(const std::shared_ptr<WatchState>& state, std::vector<FolderEvent> events,
+                      std::optional<std::string> lost) {
+    state->poster.post([state, events = std::move(events), lost = std::move(lost)] {
       for (const FolderEvent& e : events) {
         if (!state->open) return;
         state->onEvent(e);
@@ -54,86 +98,119 @@ class InotifyWatch final : public FolderWatch {
     });
   }
 
-  void read(LoopPoster poster) {
+  // Every watch's share of one read.
+  struct Batch {
+    std::vector<FolderEvent> events;
+    std::map<uint32_t, std::size_t> movedFrom;  // cookie -> index in events
+    std::optional<std::string> lost;
+  };
+
+  void failAll(const std::string& why) {
+    std::lock_guard lock(mutex_);
+    for (auto& [wd, states] : watches_)
+      for (const auto& s : states) deliver(s, {}, why);
+    watches_.clear();
+  }
+
+  void read() {
     alignas(inotify_event) char buf[16384];
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
-        deliver(poster, {}, std::string(std::strerror(errno)));
+        failAll(std::strerror(errno));
         return;
       }
       if (fds[1].revents) return;
-      ssize_t n = ::read(fd_, buf, sizeof buf);
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        deliver(poster, {}, std::string(std::strerror(errno)));
+        failAll(std::strerror(errno));
         return;
       }
-      std::vector<FolderEvent> events;
-      std::optional<std::string> lost;
-      std::map<uint32_t, std::size_t> movedFrom;  // cookie -> index in events
+      std::lock_guard lock(mutex_);
+      std::map<int, Batch> batches;
       for (char* p = buf; p < buf + n;) {
         auto* e = reinterpret_cast<inotify_event*>(p);
         p += sizeof(inotify_event) + e->len;
-        std::string path = e->len ? joinPath(folder_, e->name) : folder_;
-        bool dir = e->mask & IN_ISDIR;
+        if (e->mask & IN_Q_OVERFLOW) {
+          for (auto& [wd, states] : watches_)
+            batches[wd].events.push_back({FolderEvent::Kind::modify, states.front()->folder, true, {}});
+          continue;
+        }
+        auto it = watches_.find(e->wd);
+        if (it == watches_.end()) continue;  // removed meanwhile
+        const std::string& folder = it->second.front()->folder;
+        Batch& b = batches[e->wd];
+        const std::string path = e->len ? joinPath(folder, e->name) : folder;
+        const bool dir = e->mask & IN_ISDIR;
         if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-          lost = "the folder " + folder_ + " went away";
-        } else if (e->mask & IN_Q_OVERFLOW) {
-          events.push_back({FolderEvent::Kind::modify, folder_, true, {}});
+          b.lost = "the folder " + folder + " went away";
         } else if (e->mask & IN_MOVED_FROM) {
-          movedFrom[e->cookie] = events.size();
-          events.push_back({FolderEvent::Kind::move, path, dir, {}});
+          b.movedFrom[e->cookie] = b.events.size();
+          b.events.push_back({FolderEvent::Kind::move, path, dir, {}});
         } else if (e->mask & IN_MOVED_TO) {
-          if (auto it = movedFrom.find(e->cookie); it != movedFrom.end()) events[it->second].destination = path;
-          else events.push_back({FolderEvent::Kind::create, path, dir, {}});
+          if (auto m = b.movedFrom.find(e->cookie); m != b.movedFrom.end()) b.events[m->second].destination = path;
+          else b.events.push_back({FolderEvent::Kind::create, path, dir, {}});
         } else if (e->mask & IN_CREATE) {
-          events.push_back({FolderEvent::Kind::create, path, dir, {}});
+          b.events.push_back({FolderEvent::Kind::create, path, dir, {}});
         } else if (e->mask & IN_DELETE) {
-          events.push_back({FolderEvent::Kind::remove, path, dir, {}});
+          b.events.push_back({FolderEvent::Kind::remove, path, dir, {}});
         } else if (e->mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
-          events.push_back({FolderEvent::Kind::modify, path, dir, {}});
+          b.events.push_back({FolderEvent::Kind::modify, path, dir, {}});
         }
       }
-      // A move out of the folder is its entry's deletion.
-      for (FolderEvent& e : events)
-        if (e.kind == FolderEvent::Kind::move && !e.destination) e.kind = FolderEvent::Kind::remove;
-      bool stop = lost.has_value();
-      deliver(poster, std::move(events), std::move(lost));
-      if (stop) return;
+      for (auto& [wd, b] : batches) {
+        auto it = watches_.find(wd);
+        if (it == watches_.end()) continue;
+        // A move out of the folder is its entry's deletion.
+        for (FolderEvent& e : b.events)
+          if (e.kind == FolderEvent::Kind::move && !e.destination) e.kind = FolderEvent::Kind::remove;
+        for (const auto& s : it->second) deliver(s, b.events, b.lost);
+        if (b.lost) {
+          watches_.erase(it);
+          ::inotify_rm_watch(fd_, wd);
+        }
+      }
     }
   }
 
-  std::string folder_;
-  int fd_;
-  int stopFd_;
-  std::shared_ptr<WatchState> state_;
+  std::mutex mutex_;
+  int fd_ = -1;
+  int stopFd_ = -1;
+  std::map<int, std::vector<std::shared_ptr<WatchState>>> watches_;
   std::thread reader_;
+};
+
+namespace {
+
+class InotifyWatch final : public FolderWatch {
+ public:
+  InotifyWatch(std::shared_ptr<InotifyFolderWatcher::Core> core, int wd, std::shared_ptr<WatchState> state)
+      : core_(std::move(core)), wd_(wd), state_(std::move(state)) {}
+  ~InotifyWatch() override {
+    state_->open = false;
+    core_->remove(wd_, state_);
+  }
+
+ private:
+  std::shared_ptr<InotifyFolderWatcher::Core> core_;
+  int wd_;
+  std::shared_ptr<WatchState> state_;
 };
 
 }  // namespace
 
+InotifyFolderWatcher::InotifyFolderWatcher() : core_(std::make_shared<Core>()) {}
+InotifyFolderWatcher::~InotifyFolderWatcher() = default;
+
 std::unique_ptr<FolderWatch> InotifyFolderWatcher::watch(const std::string& folder,
                                                          std::function<void(const FolderEvent&)> onEvent,
                                                          std::function<void(std::string error)> onLost) {
-  int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (fd < 0) throw FileSystemError("watch " + folder + ": " + std::strerror(errno), folder, errno);
-  uint32_t mask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-  if (::inotify_add_watch(fd, folder.c_str(), mask) < 0) {
-    int err = errno;
-    ::close(fd);
-    throw FileSystemError("watch " + folder + ": " + std::strerror(err), folder, err);
-  }
-  int stopFd = ::eventfd(0, EFD_CLOEXEC);
-  if (stopFd < 0) {
-    int err = errno;
-    ::close(fd);
-    throw FileSystemError("watch " + folder + ": " + std::strerror(err), folder, err);
-  }
-  auto state = std::make_shared<WatchState>(WatchState{std::move(onEvent), std::move(onLost)});
-  return std::make_unique<InotifyWatch>(folder, fd, stopFd, std::move(state), Loop::current().poster());
+  auto state = std::make_shared<WatchState>(
+      WatchState{folder, std::move(onEvent), std::move(onLost), Loop::current().poster()});
+  const int wd = core_->add(state);
+  return std::make_unique<InotifyWatch>(core_, wd, std::move(state));
 }
 
 }  // namespace corvane

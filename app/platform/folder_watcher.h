@@ -38,11 +38,19 @@ class FolderWatcher {
                                              std::function<void(std::string error)> onLost) = 0;
 };
 
-// Linux inotify; one reader thread per watch posts to the calling loop.
+// Linux inotify: one instance and one reader thread for all the watches
+// of a watcher, started with the first; each watch's events are posted to
+// the loop that asked for it. Watches may outlive the watcher.
 class InotifyFolderWatcher final : public FolderWatcher {
  public:
+  class Core;
+  InotifyFolderWatcher();
+  ~InotifyFolderWatcher() override;
   std::unique_ptr<FolderWatch> watch(const std::string& folder, std::function<void(const FolderEvent&)> onEvent,
                                      std::function<void(std::string error)> onLost) override;
+
+ private:
+  std::shared_ptr<Core> core_;
 };
 
 }  // namespace corvane

@@ -5,6 +5,8 @@
 
 #include "app/core/text_units.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/app_theme.h"
+#include "app/shared/appearance_prefs_store.h"
 #include "app/shared/workspace_bar_style.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/overlay.h"
@@ -113,6 +115,28 @@ std::string accountInitial(const std::string& name, const std::string& email) {
 const char* activitySpinnerGlyph(int frame) {
   static const char* const kFrames[] = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
   return kFrames[((frame % 10) + 10) % 10];
+}
+
+bool CorvaneActivityMark::animates(bool live, const Swarm* activeTab) {
+  if (!live) return false;
+  if (!activeTab) return true;
+  const bool orchestrator =
+      activeTab->kind == kOrchestratorTabKind && activeTab->orchestratorId && activeTab->orchestratorMachineId;
+  return activeTab->kind != kStoreTabKind && !orchestrator;
+}
+
+ViewPtr CorvaneActivityMark::build(BuildContext& context) const {
+  AppTheme::watch(context);
+  if (!a_.activity) return make<SizedBox>({.width = 0.0, .height = 0.0});
+  const TerminalTheme& theme = terminalThemeFor(AppTheme::surfacePalette(), terminalThemeStore().value());
+  return make<Row>(
+      {.mainAxisSize = MainAxisSize::min,
+       .children = {make<SizedBox>({.width = workspaceBarCellSizeOf(context).width}),
+                    make<ActivityMark>({.activity = *a_.activity,
+                                        .color = activityColor(*a_.activity, theme, appearancePrefsStore().value().prompt.color),
+                                        .animate = animates(a_.live, a_.activeTab),
+                                        .showTooltip = true,
+                                        .clock = a_.clock})}});
 }
 
 std::unique_ptr<State> ActivityMark::createState() const { return std::make_unique<ActivityMarkState>(); }

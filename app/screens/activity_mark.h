@@ -10,6 +10,7 @@
 
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
+#include "app/state/swarm.h"
 #include "app/terminal/pane/terminal_theme.h"
 #include "ui/widgets/framework.h"
 
@@ -37,6 +38,29 @@ class ActivityMark final : public ui::StatefulView {
   explicit ActivityMark(Args a) : StatefulView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
   std::unique_ptr<ui::State> createState() const override;
+
+ private:
+  Args a_;
+};
+
+// One agent's mark in a pane header, after a gap of one bar cell: nothing
+// while its activity is unknown; it spins only in a pane laid out in the
+// active tab, never on the store tab or an orchestrator tab.
+//
+//   make<CorvaneActivityMark>({.activity = activityOf(m, a), .live = live, .activeTab = &tab, .clock = &clock});
+class CorvaneActivityMark final : public ui::StatelessView {
+ public:
+  struct Args {
+    std::optional<CorvaneActivity> activity{};
+    bool live = false;
+    const Swarm* activeTab = nullptr;
+    ActivityClock* clock = nullptr;
+    ui::Key key{};
+  };
+  explicit CorvaneActivityMark(Args a) : StatelessView(a.key), a_(std::move(a)) {}
+  const Args& args() const { return a_; }
+  ui::ViewPtr build(ui::BuildContext& context) const override;
+  static bool animates(bool live, const Swarm* activeTab);
 
  private:
   Args a_;

@@ -1,5 +1,6 @@
 #include "app/screens/cloud_chat_binding.h"
 
+#include "app/shortcuts/terminal_name_prompt.h"
 #include "app/state/agents_state.h"
 
 namespace corvane {
@@ -16,6 +17,17 @@ CloudChatHost cloudChatHostOf(AgentsState& agents) {
         if (!q) return std::nullopt;
         return q->options;
       },
+      .rename =
+          [a](ui::BuildContext& context, const std::string& machineId, const std::string& agentId,
+              const std::string& name) {
+            showAgentRenameDialog(context, {.machineName = a->machineName(machineId),
+                                            .currentName = name,
+                                            .pendingName = a->pendingAgentName(machineId, agentId),
+                                            .rename = [a, machineId, agentId](std::string to) {
+                                              return a->renameAgent(machineId, agentId, std::move(to));
+                                            }})
+                .ignore();
+          },
       .registerScroll =
           [a](const std::string& machineId, const std::string& agentId,
               std::function<void(int64_t, int64_t, int64_t)> handler) {

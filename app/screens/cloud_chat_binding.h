@@ -10,8 +10,8 @@ namespace corvane {
 
 class AgentsState;
 
-// Reads, sends, the pending question's choices and the desk dial, through
-// `agents`, which must outlive the host. Renaming is not bound.
+// Reads, sends, renames, the pending question's choices and the desk dial,
+// through `agents`, which must outlive the host.
 CloudChatHost cloudChatHostOf(AgentsState& agents);
 
 }  // namespace corvane

@@ -4,13 +4,17 @@
 #include <map>
 
 #include "app/core/text_units.h"
+#include "app/screens/activity_mark.h"
 #include "app/screens/pane_grid_geometry.h"
 #include "app/screens/pane_resize_handle.h"
 #include "app/screens/pane_split_edges.h"
+#include "app/screens/pane_swap_zone.h"
 #include "app/screens/viewer_pane.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/keymap_scope.h"
+#include "app/terminal/pane/pane_drag.h"
+#include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "ui/widgets/basic.h"
@@ -48,6 +52,9 @@ std::string shellQuoted(const std::string& path) {
 
 class PaneGridState final : public ViewState<PaneGrid> {
  public:
+  // A pane drag fades the dragged pane and turns the split edges off.
+  void initState() override { dragging_ = ListenerSubscription(paneDragging(), [this] { if (mounted()) setState(); }); }
+
   ViewPtr build(BuildContext&) override {
     return make<LayoutBuilder>({.builder = [this](BuildContext& c, const BoxConstraints& box) {
       return buildTabs(c, {box.maxWidth, box.maxHeight});
@@ -135,7 +142,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
       const bool alone = zoomed && pane->id == *tab.zoomedPaneId;
       const bool hidden = zoomed && !alone;
       const Rect r = alone ? Rect::fromLTWH(0, 0, viewSize.width, viewSize.height) : geometry.rects[i].shift(Offset{} - offset);
-      ViewPtr cell = buildCell(tab, pane, onStage && !hidden);
+      ViewPtr cell = buildCell(tab, pane, onStage && !hidden, {r.width(), r.height()});
       if (hidden) cell = make<Offstage>({.offstage = true, .child = make<TickerMode>({.enabled = false, .child = cell})});
       cells.push_back(make<Positioned>({.left = r.left,
                                         .top = r.top,
@@ -212,7 +219,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     return std::count_if(tab.panes.begin(), tab.panes.end(), [](const TerminalPanePtr& p) { return p->session != nullptr; }) >= 3;
   }
 
-  ViewPtr buildCell(Swarm& tab, const TerminalPanePtr& pane, bool live) {
+  ViewPtr buildCell(Swarm& tab, const TerminalPanePtr& pane, bool live, Size size) {
     const bool focused = tab.focusedPaneId == pane->id;
     const int paneId = pane->id;
     const std::string tabId = tab.id;
@@ -267,6 +274,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                   .agent = *agent,
                                   .onClose = [this, paneId] { (void)workspace().closePane(paneId); },
                                   .visible = live,
+                                  .activityMark = activityMark(pane->machineId, agent->id, live, paneId),
                                   .key = Key("cloud-pane-" + std::to_string(paneId))});
     } else {
       body = make<Center>({.child = text(pane->session ? "Shown in another tab" : "Connecting…",
@@ -276,10 +284,29 @@ class PaneGridState final : public ViewState<PaneGrid> {
     frame.color = AppPalette::panelBg();
     frame.border = Border::all({focused ? AppPalette::swarmAccent() : AppPalette::divider(), 1});
     frame.borderRadius = BorderRadius::circular(6);
-    ViewPtr header = make<Padding>(
-        {.padding = EdgeInsets::symmetric(10, 4),
-         .child = text(paneTitle(*pane, workspace().agentOf(*pane)), {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
-                                          .fontSize = 12.0})});
+    const std::string title = paneTitle(*pane, workspace().agentOf(*pane));
+    std::vector<ViewPtr> headerRow{make<Flexible>(
+        {.child = make<Text>({.data = title,
+                              .style = {.color = focused ? AppPalette::textPrimary() : AppPalette::textSecondary(),
+                                        .fontSize = 12.0},
+                              .overflow = TextOverflow::ellipsis,
+                              .maxLines = 1})})};
+    if (pane->agentId) {
+      if (ViewPtr mark = activityMark(pane->machineId, *pane->agentId, live, paneId)) headerRow.push_back(mark);
+    }
+    ViewPtr header = make<Padding>({.padding = EdgeInsets::symmetric(10, 4),
+                                    .child = make<Row>({.children = std::move(headerRow)})});
+    // A terminal pane of a tab with more than one pane moves by its header.
+    if (pane->kind == PaneKind::terminal && tab.panes.size() > 1) {
+      ViewPtr still = header;
+      header = make<PaneDragSource>({.handle = PaneDragHandle{{paneId}, size},
+                                     .ghost = [title, size, still] {
+                                       return make<PaneGhost>({.sessionName = title, .size = size, .header = still});
+                                     },
+                                     .child = header});
+    }
+    const bool dragging = paneDragging().value().has_value();
+    body = make<Opacity>({.opacity = dragging && paneDragging().value()->paneId == paneId ? 0.35 : 1.0, .child = body});
     ViewPtr content = make<DecoratedBox>(
         {.decoration = frame,
          .child = make<Padding>(
@@ -288,8 +315,9 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                      .children = {header, make<Expanded>({.child = make<Clip>({.child = body})})}})})});
     // The new pane's agent comes from the new-agent form; until it exists
     // a split only prepares the shape.
+    content = make<PaneSwapZone>({.workspace = &workspace(), .targetPaneId = paneId, .enabled = live, .child = content});
     ViewPtr edges = make<PaneSplitEdges>({.child = content,
-                                          .enabled = live && !pane->isViewer(),
+                                          .enabled = live && !pane->isViewer() && !dragging,
                                           .canSplitRight = workspace().canAddPane(),
                                           .canSplitDown = workspace().canAddPane(),
                                           .onSplit =
@@ -308,6 +336,16 @@ class PaneGridState final : public ViewState<PaneGrid> {
                            .behavior = HitTestBehavior::translucent,
                            .child = dropped,
                            .key = Key("pane:" + std::to_string(paneId))});
+  }
+
+  ViewPtr activityMark(const std::string& machineId, const std::string& agentId, bool live, int paneId) {
+    const auto& activityOf = view().args().activityOf;
+    if (!activityOf) return nullptr;
+    return make<CorvaneActivityMark>({.activity = activityOf(machineId, agentId),
+                                      .live = live,
+                                      .activeTab = &workspace().activeSwarm(),
+                                      .clock = view().args().activityClock,
+                                      .key = Key("pane-activity-" + std::to_string(paneId))});
   }
 
   // ---- keyboard resizing ----
@@ -389,6 +427,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
   int64_t seenResizeRequest_ = 0;
   bool helpShown_ = false;
   std::string lastActiveTab_;
+  ListenerSubscription dragging_;
 };
 
 }  // namespace

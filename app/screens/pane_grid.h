@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state/activity_clock.h"
+#include "app/state/activity_state.h"
 #include "app/state/viewer_load_tracker.h"
 #include "app/state/workspace_state.h"
 #include "app/terminal/pane/cloud_chat_pane.h"
@@ -34,6 +36,10 @@ struct PaneGridArgs {
   CloudChatHost* cloudChat = nullptr;
   // Starts a viewer pane's page-load measurement; unset: none.
   ViewerLoadTracker::Begin beginViewerLoad{};
+  // The agent's activity for its header mark, and the spinners' clock;
+  // unset: no marks.
+  std::function<std::optional<CorvaneActivity>(const std::string& machineId, const std::string& agentId)> activityOf{};
+  ActivityClock* activityClock = nullptr;
   ui::Key key{};
 };
 

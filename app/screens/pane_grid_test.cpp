@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/screens/activity_mark.h"
+#include "app/screens/pane_swap_zone.h"
 #include "app/screens/screens_test_support.h"
 #include "app/screens/viewer_pane.h"
 #include "app/shortcuts/keymap_scope.h"
+#include "app/terminal/pane/pane_drag.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "app/terminal/pane/terminal_pane_test_support.h"
 #include "ui/widgets/basic.h"
+#include "ui/widgets/overlay.h"
 
 namespace corvane {
 namespace {
@@ -228,10 +232,10 @@ TEST(PaneGrid, CrowdedTabsSlowTheOutputOfUnfocusedPanesAndEachPaneIsATerminalReg
   for (int sessions : {2, 3}) {
     GridScene s;
     s.restore(kThree, "t1");
-    std::vector<std::unique_ptr<testing::PaneSessionHost>> hosts;
+    std::vector<std::unique_ptr<corvane::testing::PaneSessionHost>> hosts;
     const std::vector<TerminalPanePtr>& panes = s.workspace.activeSwarm().panes;
     for (int i = 0; i < sessions; ++i) {
-      hosts.push_back(std::make_unique<testing::PaneSessionHost>(
+      hosts.push_back(std::make_unique<corvane::testing::PaneSessionHost>(
           s.tester.loop(), TerminalSessionOptions{.agentId = *panes[static_cast<size_t>(i)]->agentId, .machineId = "m"}));
       hosts.back()->start("$ ");
       panes[static_cast<size_t>(i)]->session =
@@ -301,6 +305,167 @@ TEST(PaneGrid, DroppedPathsText) {
       {{}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(droppedPathsText(c.items), c.typed);
+}
+
+TEST(PaneGrid, HeadersMarkTheAgentsActivity) {
+  GridScene s;
+  s.restore(kTwoTabs, "t1");
+  ActivityClock clock{s.tester.loop()};
+  s.tester.mount(make<PaneGrid>({.workspace = &s.workspace,
+                                 .activityOf = [](const std::string&, const std::string& agent) {
+                                   return agent == "a" ? std::optional<CorvaneActivity>(CorvaneActivity::done)
+                                                       : std::nullopt;
+                                 },
+                                 .activityClock = &clock}));
+  s.tester.pump();
+  EXPECT_EQ(s.tester.byType<ActivityMark>().size(), 1u);
+  EXPECT_EQ(s.tester.byText("\u2713").size(), 1u);
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
+}
+
+// Presses on pane `from`'s header, moves to `to`, and releases there unless
+// told not to.
+struct PaneDragScene : GridScene {
+  void mount() {
+    tester.mount(make<Overlay>({.child = make<PaneGrid>({.workspace = &workspace})}));
+    tester.pump();
+  }
+  void press(int from) {
+    const Rect r = paneRect(from);
+    at = {r.left + 40, r.top + 12};
+    tester.sendPointer({.kind = PointerEventKind::down, .pointer = 77, .buttons = kPrimaryButton, .position = at});
+  }
+  void moveTo(Offset to) {
+    for (int i = 1; i <= 4; ++i) {
+      tester.pump(std::chrono::milliseconds(16));
+      const Offset p = at + (to - at) * (i / 4.0);
+      tester.sendPointer({.kind = PointerEventKind::move, .pointer = 77, .buttons = kPrimaryButton, .position = p});
+    }
+    at = to;
+    tester.pump();
+  }
+  void release() {
+    tester.sendPointer({.kind = PointerEventKind::up, .pointer = 77, .buttons = kPrimaryButton, .position = at});
+    tester.pump();
+  }
+  std::vector<std::string> order() {
+    std::vector<std::string> out;
+    for (const TerminalPanePtr& p : workspace.activeSwarm().panes) out.push_back(p->agentId.value_or(""));
+    return out;
+  }
+  Offset at{};
+};
+
+TEST(PaneGridDrag, ADropInTheMiddleSwapsNearAnEdgeMovesBesideAndBesideAlreadyDoesNothing) {
+  struct Case {
+    const char* name;
+    bool ontoOther;   // else onto the dragged pane itself
+    double fx, fy;    // where in the target, as fractions
+    std::vector<std::string> order;
+    bool stored;      // a move beside stores its shape
+  } cases[] = {
+      {"centre", true, 0.5, 0.5, {"b", "a"}, false},
+      {"right quarter", true, 0.9, 0.5, {"b", "a"}, true},
+      {"bottom quarter", true, 0.5, 0.95, {"b", "a"}, true},
+      {"left quarter: already beside there", true, 0.1, 0.5, {"a", "b"}, false},
+      {"corner nearer the top", true, 0.9, 0.05, {"a", "b"}, true},
+      {"onto itself", false, 0.5, 0.5, {"a", "b"}, false},
+  };
+  for (const Case& c : cases) {
+    PaneDragScene s;
+    s.restore(kTwoTabs, "t1");
+    s.mount();
+    const int a = s.workspace.activeSwarm().panes[0]->id;
+    const int b = s.workspace.activeSwarm().panes[1]->id;
+    const Rect target = s.paneRect(c.ontoOther ? b : a);
+    s.press(a);
+    s.moveTo({target.left + c.fx * target.width(), target.top + c.fy * target.height()});
+    EXPECT_EQ(paneDragging().value(), std::optional<PaneDragRef>(PaneDragRef{a})) << c.name;
+    s.release();
+    EXPECT_EQ(s.order(), c.order) << c.name;
+    EXPECT_EQ(!s.workspace.activeSwarm().arrangements.empty(), c.stored) << c.name;
+    EXPECT_FALSE(paneDragging().value().has_value()) << c.name;
+    EXPECT_FALSE(paneDragPointer().value().has_value()) << c.name;
+  }
+}
+
+TEST(PaneGridDrag, TheTargetShowsWhereThePaneWouldGoAndTheDraggedPaneFades) {
+  PaneDragScene s;
+  s.restore(kTwoTabs, "t1");
+  s.mount();
+  const int a = s.workspace.activeSwarm().panes[0]->id;
+  const int b = s.workspace.activeSwarm().panes[1]->id;
+  const Rect target = s.paneRect(b);
+  s.press(a);
+  s.moveTo(target.center());
+  EXPECT_EQ(s.tester.byKey(Key("pane-swap-preview")).size(), 1u);
+  EXPECT_EQ(s.tester.byText(PaneSwapZone::kSwapLabel).size(), 1u);
+  EXPECT_EQ(s.tester.byKey(Key("pane-ghost")).size(), 1u);
+  int faded = 0;
+  for (Element* e : s.tester.byType<Opacity>()) faded += static_cast<const Opacity&>(e->view()).args().opacity == 0.35;
+  EXPECT_EQ(faded, 1);
+  s.moveTo({target.center().dx, target.bottom - 10});
+  EXPECT_TRUE(s.tester.byKey(Key("pane-swap-preview")).empty());
+  EXPECT_EQ(s.tester.byKey(Key("pane-drop-bottom")).size(), 1u);
+  s.moveTo({target.left + 10, target.center().dy});
+  EXPECT_TRUE(s.keysStartingWith("pane-drop-").empty()) << "already beside on the left";
+  EXPECT_TRUE(s.tester.byKey(Key("pane-swap-preview")).empty());
+  // Over its own pane nothing shows.
+  s.moveTo(s.paneRect(a).center());
+  EXPECT_TRUE(s.tester.byKey(Key("pane-swap-preview")).empty());
+  s.release();
+  EXPECT_TRUE(s.tester.byKey(Key("pane-ghost")).empty());
+  EXPECT_EQ(s.order(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(PaneGridDrag, NoPaneOfACompanionsOrDevicesTabTakesADrop) {
+  for (const char* kind : {"companions", "devices"}) {
+    PaneDragScene s;
+    s.restore(kTwoTabs, "t1");
+    s.workspace.activeSwarm().kind = kind;  // these tabs are not restored with panes
+    s.mount();
+    ASSERT_EQ(s.workspace.activeSwarm().panes.size(), 2u) << kind;
+    const Rect target = s.paneRect(s.workspace.activeSwarm().panes[1]->id);
+    s.press(s.workspace.activeSwarm().panes[0]->id);
+    s.moveTo(target.center());
+    EXPECT_TRUE(s.tester.byKey(Key("pane-swap-preview")).empty()) << kind;
+    s.release();
+    EXPECT_EQ(s.order(), (std::vector<std::string>{"a", "b"})) << kind;
+  }
+}
+
+TEST(PaneGridDrag, ATabWithOnePaneOffersNoHandle) {
+  PaneDragScene s;
+  s.restore(kTwoTabs, "t2");
+  s.mount();
+  const int alone = s.workspace.activeSwarm().panes[0]->id;
+  for (Element* e : s.tester.byType<PaneDragSource>()) {
+    const auto& handle = static_cast<const PaneDragSource&>(e->view()).args().handle;
+    EXPECT_TRUE(!handle || handle->ref.paneId != alone);
+  }
+  s.press(alone);
+  s.moveTo({600, 400});
+  EXPECT_FALSE(paneDragging().value().has_value());
+  s.release();
+}
+
+TEST(PaneDrop, TheSideAndTheNeighboursDecide) {
+  struct Case {
+    std::optional<PaneSide> side;
+    bool canMove, beside;
+    PaneDropAction action;
+    PaneDropPreview preview;
+  } cases[] = {
+      {std::nullopt, false, false, PaneDropAction::swap, PaneDropPreview::swap},  // middle, or no pointer
+      {PaneSide::right, true, false, PaneDropAction::moveBeside, PaneDropPreview::half},
+      {PaneSide::top, false, false, PaneDropAction::swap, PaneDropPreview::swap},
+      {PaneSide::left, false, true, PaneDropAction::none, PaneDropPreview::nothing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(paneDropAction(c.side, c.canMove, c.beside), c.action);
+    EXPECT_EQ(paneDropPreview(c.side, c.canMove, c.beside), c.preview);
+  }
 }
 
 }  // namespace

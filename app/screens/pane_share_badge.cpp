@@ -28,12 +28,17 @@ namespace {
 
 class PaneShareBadgeState final : public ViewState<PaneShareBadge> {
  public:
-  void initState() override { listen(view().args().shares); }
+  void initState() override {
+    listen(view().args().shares);
+    ask();
+  }
   void didUpdate(const PaneShareBadge& old) override {
-    if (old.args().shares != view().args().shares) {
+    const auto& a = view().args();
+    if (old.args().shares != a.shares) {
       unlisten();
-      listen(view().args().shares);
+      listen(a.shares);
     }
+    if (old.args().machineId != a.machineId || old.args().agentId != a.agentId) ask();
   }
   void dispose() override {
     unlisten();
@@ -49,6 +54,10 @@ class PaneShareBadgeState final : public ViewState<PaneShareBadge> {
   }
 
  private:
+  void ask() {
+    const auto& a = view().args();
+    if (a.owned && a.shares) a.shares->ensure(a.machineId, a.agentId);
+  }
   ViewPtr badge(const CorvaneShare& share) {
     const auto& a = view().args();
     const TerminalTheme& theme = terminalThemeFor(AppTheme::surfacePalette(), terminalThemeStore().value());

@@ -26,6 +26,9 @@ class PaneShareBadge final : public ui::StatefulView {
     std::string machineId;
     std::string agentId;
     bool compact = false;  // the icon only
+    // The machine is known and the user's own: only then the badge asks
+    // for the share state, once at start and when its agent changes.
+    bool owned = false;
     std::function<void()> onPressed{};  // opens the share dialog
     ui::Key key{};
   };

@@ -81,5 +81,26 @@ TEST(PaneShareBadge, CompactShowsOnlyTheIconAndKeepsTheTooltip) {
   EXPECT_EQ(s.tester.byTooltip("Shared publicly: anyone with the link watches").size(), 1u);
 }
 
+TEST(PaneShareBadge, AsksOnceAtStartAndOnANewAgentOnlyOnTheUsersOwnMachine) {
+  std::vector<std::string> asked;
+  CorvaneShareStatus shares{[&asked](const std::string& m, const std::string& a) {
+    asked.push_back(m + "/" + a);
+    return Future<boost::json::object>::ready(boost::json::object{});
+  }};
+  ViewTester tester{{400, 100}};
+  auto show = [&](const std::string& agent, bool owned) {
+    tester.mount(make<Center>(
+        {.child = make<PaneShareBadge>({.shares = &shares, .machineId = "m", .agentId = agent, .owned = owned})}));
+    tester.pump();
+  };
+  show("shared-with-me", false);
+  show("a", true);
+  show("a", true);
+  show("b", true);
+  EXPECT_EQ(asked, (std::vector<std::string>{"m/a", "m/b"}));
+  tester.mount(make<SizedBox>({}));
+  tester.pump();
+}
+
 }  // namespace
 }  // namespace corvane

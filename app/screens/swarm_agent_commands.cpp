@@ -60,23 +60,63 @@ Future<void> newTerminal(AgentCommandHost host) {
   say(host, failure);
 }
 
-Future<void> cloneFocusedAgent(AgentCommandHost host) {
-  WorkspaceState& ws = *host.workspace;
-  TerminalPanePtr pane = ws.focusedPane();
+std::variant<FocusedAgentTarget, std::string> focusedAgentTarget(const AgentCommandHost& host, const char* focusText) {
+  TerminalPanePtr pane = host.workspace ? host.workspace->focusedPane() : nullptr;
   MachineStateRef machine = pane && host.stateOf ? host.stateOf(pane->machineId) : nullptr;
   const Agent* agent = machine && pane->agentId ? machine->agent(*pane->agentId) : nullptr;
-  if (!pane || !agent) {
-    say(host, kFocusPaneToClone);
-    co_return;
-  }
-  if (!machine || machine->machine.shared) {
-    say(host, kSharedCorvanesViewOnly);
+  if (!pane || !agent) return std::string(focusText);
+  if (machine->machine.shared) return std::string(kSharedCorvanesViewOnly);
+  return FocusedAgentTarget{pane, machine, agent->id};
+}
+
+Future<void> cloneFocusedAgent(AgentCommandHost host) {
+  std::variant<FocusedAgentTarget, std::string> target = focusedAgentTarget(host, kFocusPaneToClone);
+  if (const std::string* refusal = std::get_if<std::string>(&target)) {
+    say(host, *refusal);
     co_return;
   }
   if (!host.cloneAgent) co_return;
-  Future<std::optional<std::string>> cloned = host.cloneAgent(pane->machineId, agent->id, ws.activeSwarm().id);
+  const FocusedAgentTarget& t = std::get<FocusedAgentTarget>(target);
+  Future<std::optional<std::string>> cloned =
+      host.cloneAgent(t.pane->machineId, t.agentId, host.workspace->activeSwarm().id);
   std::optional<std::string> failure = co_await cloned;
   say(host, failure);
+}
+
+namespace {
+
+Future<PromptRestartResult> promptResult(Future<RestartAgentResult> running) {
+  RestartAgentResult r = co_await running;
+  co_return PromptRestartResult{.message = r.message, .resumed = r.resumed, .retryable = r.retryable};
+}
+
+}  // namespace
+
+AgentRestartHost agentRestartHost(AgentsState& agents, std::string machineId, std::string agentId,
+                                  std::optional<std::string> machineName) {
+  AgentsState* a = &agents;
+  // The attempt the prompt last read; its restart and discard act on it.
+  auto current = std::make_shared<std::shared_ptr<AgentRestartAttempt>>();
+  AgentRestartHost h;
+  h.machineName = std::move(machineName);
+  h.attempt = [a, machineId, agentId, current] {
+    std::shared_ptr<AgentRestartAttempt> attempt = a->restartAttempt(machineId, agentId);
+    *current = attempt;
+    PromptRestartAttempt p;
+    if (attempt->agent) {
+      p.name = attempt->agent->displayName();
+      p.engine = attempt->agent->engine.value_or("");
+    }
+    p.sent = attempt->sent;
+    if (attempt->request) p.inFlight = promptResult(*attempt->request);
+    if (attempt->result)
+      p.lastResult = PromptRestartResult{
+          .message = attempt->result->message, .resumed = attempt->result->resumed, .retryable = attempt->result->retryable};
+    return p;
+  };
+  h.restart = [a, machineId, agentId, current] { return promptResult(a->restartAgent(machineId, agentId, *current)); };
+  h.discard = [a, machineId, agentId, current] { return a->discardRestartAttempt(machineId, agentId, *current); };
+  return h;
 }
 
 }  // namespace corvane

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <variant>
+
+#include "app/shortcuts/agent_restart_prompt.h"
 #include "app/state/agents_state.h"
 #include "app/state/machine_state.h"
 #include "app/state/workspace_state.h"
@@ -19,6 +22,7 @@
 namespace corvane {
 
 inline constexpr char kFocusPaneToClone[] = "Focus a corvane pane to clone it.";
+inline constexpr char kFocusPaneToRestart[] = "Focus a corvane pane to restart it.";
 inline constexpr char kSharedCorvanesViewOnly[] = "Shared corvanes are view-only.";
 
 struct AgentCommandHost {
@@ -38,6 +42,20 @@ struct AgentCommandHost {
 // project folder, else the first one among the tab's panes, else none.
 std::optional<std::string> newTerminalFolder(const MachineState& machine, const TerminalPanePtr& focused,
                                              const std::vector<TerminalPanePtr>& tabPanes);
+
+// The focused pane's agent on a known machine of the account's own, or
+// the text that refuses: `focusText` without a focused agent, the
+// view-only text on a shared machine.
+struct FocusedAgentTarget {
+  TerminalPanePtr pane;
+  MachineStateRef machine;
+  std::string agentId;
+};
+std::variant<FocusedAgentTarget, std::string> focusedAgentTarget(const AgentCommandHost& host, const char* focusText);
+
+// The restart prompt's view of the agent's restart attempt in `agents`.
+AgentRestartHost agentRestartHost(AgentsState& agents, std::string machineId, std::string agentId,
+                                  std::optional<std::string> machineName);
 
 Future<void> newTerminal(AgentCommandHost host);
 Future<void> cloneFocusedAgent(AgentCommandHost host);

@@ -4,6 +4,7 @@
 #include <any>
 #include <numeric>
 
+#include "app/screens/account_actions.h"
 #include "app/screens/cloud_chat_binding.h"
 #include "app/screens/activity_mark.h"
 #include "app/screens/layout_palette.h"
@@ -16,6 +17,12 @@
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
 #include "app/screens/shortcuts_sheet.h"
+#include "app/screens/sign_in_sheet.h"
+#include "app/screens/status_entry_open.h"
+#include "app/state/status_menu.h"
+#include "app/super_tabs/super_tab_client.h"
+#include "app/super_tabs/super_tab_controller.h"
+#include "app/super_tabs/super_tab_receipts.h"
 #include "app/screens/swarm_command_rules.h"
 #include "app/screens/swarm_commands.h"
 #include "app/state/app_notifier_swarm.h"
@@ -31,6 +38,7 @@
 #include "app/screens/transient_menus.h"
 #include "app/screens/tab_strip_layout.h"
 #include "app/state/agents_state.h"
+#include "app/core/process_facts.h"
 #include "app/core/text_units.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
@@ -60,8 +68,6 @@ namespace {
 
 // The screen only waits for a palette to close; the palette acts itself.
 Future<void> paletteClosed(Future<std::any> shown) { co_await shown; }
-
-constexpr double kAccountControlWidth = 36;
 
 struct HookTokens {
   ScreenHookToken deviceNavigationGate = 0;
@@ -130,6 +136,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     dispatcher_ = std::make_unique<NativeActionDispatcher>(dispatchHost());
     addActions(*dispatcher_);
     bus_->setHandler([this](const MenuCall& c) { return dispatcher_->onNative(c); });
+    if (ws_) closures_ = ws_->listenSuperTabClosures([this](const std::string& id) { offerSuperTabReopen(id); });
     syncNative();
   }
 
@@ -137,6 +144,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     *alive_ = false;
     if (app_) clearHooks(app_->screenHooks());
     if (ws_) ws_->setSessionCloseReview(nullptr);
+    if (ws_) ws_->unlistenSuperTabClosures(closures_);
     bus_->setHandler(nullptr);
     FocusManager::instance().removeEarlyKeyEventHandler(keyWatch_);
     monitorChanged_.cancel();
@@ -166,6 +174,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .onHint = [this](const std::string& t) { showHint(t); },
                                            .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
                                            .beginViewerLoad = viewerLoadMeasure(),
+                                           .activityOf = [this](const std::string& m, const std::string& a) {
+                                             AgentsServices* s = agentsServices();
+                                             return s ? s->activityOf(m, a) : std::nullopt;
+                                           },
+                                           .activityClock = agentsServices() ? &agentsServices()->activityClock() : nullptr,
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
     if (ws_ && ws_->activeSwarm().kind == kSuperTabKind) {
@@ -211,7 +224,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       if (TerminalPanePtr pane = ws_->paneOfAgent(machineId, agentId)) ws_->focusPane(pane->id, true);
     });
     tokens_.paneActionHint = h.paneActionHint.set([this](const std::string& t) { showHint(t); });
-    tokens_.notificationOffer = h.notificationOffer.set([] {});
+    tokens_.notificationOffer = h.notificationOffer.set([this] { offerNotifications(); });
     tokens_.notificationTap = h.notificationTap.set([this](const std::string& kind, const std::string& id) {
       if (!mounted() || !ws_ || kind.empty() || kind[0] == '@') return;
       ws_->revealAgentView(kind, id);
@@ -338,6 +351,7 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (ws_ && agentsState()) {
       b.newTerminal = [this] { newTerminal(agentCommandHost()).ignore(); };
       b.cloneAgent = [this] { cloneFocusedAgent(agentCommandHost()).ignore(); };
+      b.restartAgent = [this] { restartFocusedAgent(); };
     }
     if (ws_ && agentsState() && app_) b.notifications = [this] { runDialog([this] { return showInbox(); }); };
     if (AgentMessagesAccess* messages = agentMessages()) {
@@ -376,6 +390,59 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     return h;
   }
 
+  // A tray entry's agent: its pane focused, the window brought forward.
+  void openStatusEntry(const boost::json::object& entry) {
+    AgentsState* agents = agentsState();
+    if (!agents || !ws_ || !app_) return;
+    AppNotifier* app = app_;
+    StatusEntryOpenHost host = statusEntryOpenHost(
+        *agents, *ws_, [app](const std::string& m, const std::string& a) { return app->hasOpenedCorvane(m, a); });
+    std::shared_ptr<bool> alive = alive_;
+    host.mounted = [alive] { return *alive; };
+    host.revealWindow = view().args().revealWindow;
+    openStatusCorvane(std::move(host), entry).ignore();
+  }
+
+  // A tray entry's Swarm notice, opened in the tab linked to the Swarm.
+  void openSwarmNoticeEntry(const boost::json::object& notice) {
+    AgentsServices* services = agentsServices();
+    if (!services || !ws_ || !app_) return;
+    AppNotifier* app = app_;
+    WorkspaceState* w = ws_;
+    SwarmNoticeOpenHost host;
+    host.entries = [services] {
+      const std::vector<SessionMachine> table = services->sessionMachines();
+      const std::vector<SwarmPtr> tabs = services->workspaceTabs();
+      return statusMenuSwarmEntries(services->statusMenuSource(table, tabs));
+    };
+    host.controllerOpen = [app](const std::string& id) { return app->superTabs().peek(id) != nullptr; };
+    host.linkedTab = [w](const std::string& id) -> std::optional<std::string> {
+      for (const SwarmPtr& tab : w->swarms())
+        if (tab->superTabId == id) return tab->id;
+      return std::nullopt;
+    };
+    host.openSwarm = [w](const std::string&, const std::string& tabId) { w->selectSwarm(tabId); };
+    host.openNotice = [app](const std::string& swarmId, const std::string& kind, const std::string& id) {
+      if (auto controller = app->superTabs().peek(swarmId)) controller->receipts().openNotice(kind, id);
+    };
+    host.revealWindow = view().args().revealWindow;
+    openSwarmNotice(std::move(host), notice).ignore();
+  }
+
+  // The restart prompt for the focused agent, or the hint that refuses.
+  void restartFocusedAgent() {
+    AgentsState* agents = agentsState();
+    if (!agents || dialogOpen_) return;
+    std::variant<FocusedAgentTarget, std::string> target = focusedAgentTarget(agentCommandHost(), kFocusPaneToRestart);
+    if (const std::string* refusal = std::get_if<std::string>(&target)) {
+      showHint(*refusal);
+      return;
+    }
+    const FocusedAgentTarget& t = std::get<FocusedAgentTarget>(target);
+    AgentRestartHost host = agentRestartHost(*agents, t.pane->machineId, t.agentId, t.machine->machine.displayName());
+    runDialog([this, host] { return restartCorvane(context(), host, keymapInForce()); });
+  }
+
   // Opening a row focuses the agent's pane.
   Future<void> showInbox() {
     AgentsState* agents = agentsState();
@@ -396,7 +463,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   // The screen's modal runner: nothing while another dialog is up.
   void runDialog(const std::function<Future<void>()>& show) {
     if (dialogOpen_ || !mounted()) return;
+    dismissTransientMenus();
     setState([&] { dialogOpen_ = true; });
+    syncNative();
     whenDialogEnds(show()).ignore();
   }
 
@@ -407,7 +476,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     } catch (const std::exception&) {
       // A dialog that failed to show counts as closed.
     }
-    if (*alive) setState([&] { dialogOpen_ = false; });
+    if (!*alive) co_return;
+    setState([&] { dialogOpen_ = false; });
+    syncNative();
   }
 
   // ---- session close review ----
@@ -457,6 +528,43 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     co_return choice;
   }
 
+  // Made once per user store, on a return after an agent finished.
+  void offerNotifications() {
+    auto* m = mounted() ? messenger_.currentState<SnackBarMessengerState>() : nullptr;
+    if (!m || !app_) return;
+    AppNotifier* app = app_;
+    m->showSnackBar({.content = text("An agent finished while you were away. Get a notification next time?"),
+                     .action = SnackBarAction{"Turn on", [app] { app->acceptNotificationOffer(); }},
+                     .duration = std::chrono::seconds(12),
+                     .persistent = true,
+                     .key = Key("notification-offer")});
+  }
+
+  // The closed-Swarm message: one at a time, its Reopen reopening the
+  // newest closed tab; a newer closing replaces it once it has shown.
+  void offerSuperTabReopen(const std::string& id) {
+    auto* m = mounted() ? messenger_.currentState<SnackBarMessengerState>() : nullptr;
+    if (!m) return;
+    reopen_.id = id;
+    if (reopen_.queued && !reopen_.visible) return;
+    if (reopen_.visible) m->hideCurrentSnackBar();
+    const int g = ++reopen_.serial;
+    reopen_.queued = true;
+    reopen_.visible = false;
+    std::shared_ptr<bool> alive = alive_;
+    m->showSnackBar({.content = make<SuperTabClosedText>({.onShown = [this, alive, g] {
+                       if (*alive && reopen_.serial == g) reopen_.visible = true;
+                     }}),
+                     .action = SnackBarAction{"Reopen", [this, alive] {
+                                                if (*alive && ws_ && reopen_.id) ws_->reopenClosedSwarm(*reopen_.id);
+                                              }},
+                     .duration = std::chrono::seconds(8),
+                     .key = Key("super-tab-closed"),
+                     .onClosed = [this, alive, g] {
+                       if (*alive && reopen_.serial == g) reopen_.queued = reopen_.visible = false;
+                     }});
+  }
+
   void showHint(const std::string& t) {
     if (!mounted()) return;
     if (auto* m = messenger_.currentState<SnackBarMessengerState>()) m->showSnackBar({.content = text(t)});
@@ -471,6 +579,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     h.setPendingKeys = [this](std::string keys) { setState([&] { pendingKeys_ = std::move(keys); }); };
     h.runShortcut = [this](const std::string& id) { runShortcut(id); };
     h.dismissTransientMenus = [] { dismissTransientMenus(); };
+    h.openDropdown = [this] { return dropdowns_.openId(); };
+    h.closeDropdown = [this] {
+      if (std::optional<std::string> id = dropdowns_.openId()) dropdowns_.close(*id);
+    };
     return h;
   }
 
@@ -480,6 +592,12 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                   std::function<bool(const boost::json::object&)> guard = {}) {
       return NativeAction{.guard = std::move(guard), .run = std::move(run)};
     };
+    d.main["account"] = act([this](auto&) { accountMenu(); });
+    d.main["devices"] = act([this](auto&) { openDevices(); });
+    d.main["signIn"] = act([this](auto&) { signIn(); });
+    d.main["openStatusCorvane"] = act([this](auto& a) { openStatusEntry(a); });
+    d.main["openSwarmNotice"] = act([this](auto& a) { openSwarmNoticeEntry(a); });
+    if (w && agentsState()) d.main["notificationInbox"] = act([this](auto&) { runDialog([this] { return showInbox(); }); });
     if (!w) return;
     d.main["new"] = act([w](auto&) { w->newSwarm(); });
     d.main["reopen"] = act([w](auto&) { w->reopenClosed(); });
@@ -512,7 +630,13 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   void syncNative() {
     if (!mounted()) return;
     boost::json::object update;
-    update["enabled"] = shortcutsEnabled();
+    const TitlebarCover cover = titlebarCover({.routeCurrent = mounted(), .dialogOpen = dialogOpen_});
+    update["enabled"] = cover == TitlebarCover::none;
+    update["stripEnabled"] = cover != TitlebarCover::modal;
+    if (std::optional<boost::json::object> account = accountPayload(accountFacts())) update["account"] = *account;
+    AppKeymap* keymap = keymapInForce();
+    update["addPhoneTooltip"] =
+        commandTooltip("Add Phone", keymap ? keymap->hint("app.add_phone", KeymapContext::workspace) : std::nullopt);
     boost::json::array tabs;
     if (ws_) {
       const std::vector<std::pair<std::string, std::string>> names = ws_->workspaceTabNames();
@@ -545,7 +669,9 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
 
   ViewPtr titleRow(Size cell, double height, double width) {
     std::vector<SwarmPtr> tabs = ws_ ? ws_->profileSwarms() : familyTabs();
-    const double room = tabStripRoom({.barWidth = width, .cell = cell.width, .account = kAccountControlWidth});
+    const AccountFacts account = accountFacts();
+    const double accountWidth = accountControlWidth(account, WorkspaceSignInButton::widthOf(context()));
+    const double room = tabStripRoom({.barWidth = width, .cell = cell.width, .account = accountWidth});
     TabStripLayout layout = tabStripLayout(tabs.size(), room, cell.width);
     revealSelectedTab(tabs, layout);
     std::vector<ViewPtr> chips;
@@ -607,7 +733,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
         {.width = cell.width * 3,
          .child = barButton("swarm-new-tab-button", "+", "New Tab", [this] { newTab(); })}));
     row.push_back(make<Spacer>({}));
-    row.push_back(make<SizedBox>({.width = kAccountControlWidth, .child = accountControl()}));
+    row.push_back(searchButton());
+    if (!account.viewer) {
+      row.push_back(make<SizedBox>({.width = 8.0}));
+      row.push_back(make<SizedBox>({.width = accountWidth - 8, .child = accountControl(account)}));
+    }
     row.push_back(make<SizedBox>({.width = cell.width}));
     if (drawsWindowCaption()) row.push_back(make<WindowCaptionButtons>({.height = height, .window = view().args().window}));
     // The bar is the window's caption: its empty places drag the window.
@@ -658,23 +788,88 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
          .key = Key(key)});
   }
 
-  ViewPtr accountControl() {
-    std::string initial = "?";
-    if (app_ && app_->currentUser()) {
-      const std::string shown = accountInitial(app_->currentUser()->name.value_or(""), app_->currentUser()->email);
-      if (!shown.empty()) initial = shown;
-    }
-    BoxDecoration d;
-    d.color = AppPalette::swarmAccent();
-    d.shape = BoxShape::circle;
-    return make<Center>({.child = make<SizedBox>(
-                             {.width = 24.0,
-                              .height = 24.0,
-                              .child = make<DecoratedBox>(
-                                  {.decoration = d,
-                                   .child = make<Center>({.child = text(initial, {.color = kWhite, .fontSize = 12.0})})})}),
-                         .key = Key("account-control")});
+  // ---- account control ----
+  AccountFacts accountFacts() const {
+    MachinesState* m = machinesState();
+    return {.viewer = kViewerMode || (m && m->viewer()),
+            .signedIn = app_ && app_->signedIn(),
+            .profile = app_ ? app_->currentUser() : std::nullopt};
   }
+
+  ViewPtr accountControl(const AccountFacts& f) {
+    std::function<void()> press;
+    if (!f.signedIn) {
+      if (shortcutsEnabled()) press = [this] { signIn(); };
+      return make<Center>({.child = make<WorkspaceSignInButton>({.onPressed = press, .key = Key("swarm-sign-in-button")})});
+    }
+    if (shortcutsEnabled()) press = [this] { accountMenu(); };
+    return make<SizedBox>({.child = make<WorkspaceAvatarButton>({.initial = accountControlInitial(f.profile),
+                                                                 .tooltip = accountTooltip(f.profile),
+                                                                 .onPressed = press,
+                                                                 .size = 20,
+                                                                 .key = Key("swarm-account-button")}),
+                           .key = Key(accountControlKey_)});
+  }
+
+  ViewPtr searchButton() {
+    AppKeymap* keymap = keymapInForce();
+    std::string tooltip =
+        commandTooltip("Open Corvane", keymap ? keymap->hint("corvanes.list", KeymapContext::workspace) : std::nullopt);
+    std::function<void()> press;
+    if (shortcutsEnabled()) press = [this] {
+      if (const std::function<void()>* run = commands().find("corvanes.list")) (*run)();
+    };
+    return workspaceSearchButton(context(), std::move(tooltip), std::move(press));
+  }
+
+  void accountMenu() {
+    const AccountFacts f = accountFacts();
+    std::shared_ptr<bool> alive = alive_;
+    runAccountMenu({.mounted = [alive] { return *alive; },
+                    .viewer = f.viewer,
+                    .profile = f.profile,
+                    .dropdowns = &dropdowns_,
+                    .ownsPointer = [this, alive](Offset p) { return *alive && ownsPoint(accountControlKey_, p); },
+                    .show = [this](AccountMenuArgs a) { return showAccountMenu(context(), std::move(a)); },
+                    .act = [this](AccountMenuChoice c) { actOnAccountChoice(c); }})
+        .ignore();
+  }
+
+  void actOnAccountChoice(AccountMenuChoice c) {
+    auto run = [this](const char* id) {
+      if (const std::function<void()>* f = commands().find(id)) (*f)();
+    };
+    switch (c) {
+      case AccountMenuChoice::profile: break;  // the profile sheet is not built yet
+      case AccountMenuChoice::addPhone: run("app.add_phone"); break;
+      case AccountMenuChoice::devices: openDevices(); break;
+      case AccountMenuChoice::store: run("app.store"); break;
+      case AccountMenuChoice::customize: run("app.customize"); break;
+      case AccountMenuChoice::notifications:
+      case AccountMenuChoice::settings: run("app.settings"); break;
+      case AccountMenuChoice::signOut:
+        if (app_) app_->logout().ignore();
+        break;
+    }
+  }
+
+  void openDevices() {
+    AppNotifier* app = app_;
+    WorkspaceState* w = ws_;
+    openDevicesWorkspace({.ready = shortcutsEnabled(),
+                          .viewer = accountFacts().viewer,
+                          .dismissTransientMenus = [] { dismissTransientMenus(); },
+                          .openDevices = [app] { if (app) app->openDevices(); },
+                          .activeTabKind = [w] { return w ? w->activeSwarm().kind : std::string(); }});
+  }
+
+  void signIn() {
+    std::function<ViewPtr()> steps = view().args().signInSteps;
+    if (!app_ || !steps) return;
+    AppNotifier* app = app_;
+    runDialog([this, app, steps]() -> Future<void> { return signedInAfter(showSignInSheet(context(), *app, steps)); });
+  }
+  static Future<void> signedInAfter(Future<bool> sheet) { co_await sheet; }
 
   // What waits in a tab and how its agents are doing.
   struct TabMarks {
@@ -922,6 +1117,15 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   bool dialogOpen_ = false;
   double tabOffset_ = 0;
   std::optional<TabRevealRecord> lastTabReveal_;
+  TitlebarDropdowns dropdowns_;
+  int closures_ = 0;
+  struct ReopenOffer {
+    std::optional<std::string> id;  // the newest closed Swarm tab
+    int serial = 0;
+    bool queued = false;
+    bool visible = false;
+  } reopen_;
+  GlobalKey accountControlKey_;
 };
 
 }  // namespace

@@ -26,6 +26,10 @@ struct SwarmScreenArgs {
   SwarmMenuBus* menuBus = nullptr;
   // None: the program's window.
   ui::WindowControl* window = nullptr;
+  // The sign-in steps the title bar's "Sign in" puts over the window.
+  std::function<ui::ViewPtr()> signInSteps{};
+  // Brings the window to the front (tray and notice openings); none: not.
+  std::function<Future<void>()> revealWindow{};
   ui::Key key{};
 };
 

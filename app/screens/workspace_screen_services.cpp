@@ -5,6 +5,8 @@
 #include "app/state/agent_messages_controller.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_family.h"
+#include "app/state/model_manager_controller.h"
+#include "app/state/models_menu_controller.h"
 #include "app/terminal/pane/terminal_theme.h"
 #include "ui/widgets/view_binding.h"
 
@@ -32,6 +34,10 @@ WorkspaceScreenServices::~WorkspaceScreenServices() { dispose(); }
 void WorkspaceScreenServices::firstFrame() {
   if (disposed_) return;
   if (a_.remoteWatch && !a_.remoteWatch->started()) a_.remoteWatch->start();
+  if (a_.app) {
+    if (ModelManagerController* models = a_.app->modelManager()) models->start();
+    if (ModelsMenuController* menu = a_.app->modelsMenu()) menu->start();
+  }
 }
 
 void WorkspaceScreenServices::scheduleCompanionWorkspace() {

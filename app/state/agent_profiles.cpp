@@ -1,7 +1,9 @@
 #include "app/state/agent_profiles.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "app/core/provider_usage.h"
 #include "app/e2ee/primitives.h"
 #include "ui/foundation/loop.h"
 
@@ -19,6 +21,17 @@ std::string swarmProfileId(const std::string& machineId, const std::string& engi
     out += kHex[digest[i] & 15];
   }
   return out;
+}
+
+std::optional<int64_t> profileUsageLeft(const json::object& reply, const std::string& engine, bool legacy) {
+  std::vector<ProviderUsage> readings = parseUsageReadResult(reply);
+  const ProviderUsage* chosen = nullptr;
+  for (const ProviderUsage& u : readings) {
+    if (!chosen && (!legacy || usageProviderName(u.provider) == engine)) chosen = &u;
+  }
+  const UsageWindow* tightest = chosen ? chosen->tightest() : nullptr;
+  if (!tightest) return std::nullopt;
+  return std::clamp<int64_t>(std::llround(100 - tightest->usedPercent), 0, 100);
 }
 
 Future<void> AgentProfiles::readUsage(UsageKey key, bool legacy) {

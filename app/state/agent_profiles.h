@@ -27,6 +27,10 @@ namespace corvane {
 // The first 16 lower-case hex digits of SHA-256 over
 // machine id + ":" + engine + ":" + path ("default" for the default profile).
 std::string swarmProfileId(const std::string& machineId, const std::string& engine, const std::string& path);
+// Percent left (0 to 100, rounded) of the tightest window of a "usage_read"
+// answer: for a legacy profile the engine's provider reading, else the
+// first; none without a reading or a window.
+std::optional<int64_t> profileUsageLeft(const boost::json::object& reply, const std::string& engine, bool legacy);
 
 struct AgentProfile {
   std::string id = {};

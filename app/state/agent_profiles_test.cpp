@@ -106,5 +106,32 @@ TEST(SwarmProfileIdTest, SixteenHexDigitsOfTheHash) {
   EXPECT_NE(swarmProfileId("m1", "codex", "default"), swarmProfileId("m1", "codex", "/home/me/.codex"));
 }
 
+TEST(ProfileUsageLeftTest, TheTightestWindowOfTheChosenReading) {
+  struct Case {
+    const char* providers;
+    const char* engine;
+    bool legacy;
+    std::optional<int64_t> left;
+  };
+  const char* both =
+      R"([{"provider":"codex","outcome":"answered","httpStatus":200,)"
+      R"("body":{"rate_limit":{"primary_window":{"used_percent":10.5},"secondary_window":{"used_percent":30}}}},)"
+      R"({"provider":"claude","outcome":"answered","httpStatus":200,"body":{"five_hour":{"utilization":99.6}}}])";
+  const Case cases[] = {
+      {both, "claude", false, 70},  // the first reading
+      {both, "claude", true, 0},    // the engine's: 0.4 rounds to 0
+      {both, "codex", true, 70},
+      {R"([{"provider":"claude","outcome":"signedOut"}])", "claude", true, std::nullopt},
+      {R"([{"provider":"codex","outcome":"answered","httpStatus":200,"body":{"rate_limit":{"primary_window":)"
+       R"({"used_percent":0.4}}}}])",
+       "claude", true, std::nullopt},
+      {"[]", "codex", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    json::object reply = json::parse(std::string(R"({"providers":)") + c.providers + "}").as_object();
+    EXPECT_EQ(profileUsageLeft(reply, c.engine, c.legacy), c.left) << c.providers << c.engine << c.legacy;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -20,4 +20,14 @@ Future<void> selectAgent(WorkspaceState& workspace, AgentMachineState* state, st
   return pane->session->reopen(true);
 }
 
+std::optional<std::string> tabShowingAgent(const WorkspaceState& workspace, const std::string& machineId,
+                                           const std::string& agentId) {
+  for (const SwarmPtr& tab : workspace.swarms()) {
+    for (const TerminalPanePtr& pane : tab->panes) {
+      if (pane->machineId == machineId && pane->agentId == agentId) return tab->id;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvane

@@ -5,12 +5,17 @@
 //   co_await selectAgent(workspace, agents.stateOf("m1").get(), "m1", "a1");
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/state/agent_machine_state.h"
 #include "app/state/workspace_state.h"
 
 namespace corvane {
+
+// The id of the first workspace tab with a pane of the agent, or none.
+std::optional<std::string> tabShowingAgent(const WorkspaceState& workspace, const std::string& machineId,
+                                           const std::string& agentId);
 
 Future<void> selectAgent(WorkspaceState& workspace, AgentMachineState* state, std::string machineId,
                          std::string agentId);

@@ -201,14 +201,13 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
   } catch (...) {
     co_return pending;
   }
-  bool created = false;
-  std::optional<std::string> answer;
-  if (!retryGenerated) answer = readCreationAnswer(*attempt, reply, machine, created, retryGenerated);
-  if (retryGenerated) {
+  const CreationAnswer answer = retryGenerated ? CreationAnswer(CreationAnswer::Outcome::retryGenerated)
+                                               : readCreationAnswer(*attempt, reply, machine);
+  if (answer.outcome == CreationAnswer::Outcome::retryGenerated) {
     auto again = retryGeneratedProject(attempt);
     co_return co_await again;
   }
-  if (!created) co_return answer;
+  if (answer.outcome != CreationAnswer::Outcome::created) co_return answer.text;
   // Success.
   Agent agent = Agent::fromJson(reply.at("agent").as_object());
   attempt->complete(std::nullopt);
@@ -240,9 +239,8 @@ Future<std::optional<std::string>> AgentsState::createAgentWithReceipt(std::shar
   co_return std::nullopt;
 }
 
-std::optional<std::string> AgentsState::readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
-                                                           const std::string& machine, bool& created,
-                                                           bool& retryGenerated) {
+AgentsState::CreationAnswer AgentsState::readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
+                                                            const std::string& machine) {
   const std::string pending = machine + " has not confirmed the new corvane yet. Check status before starting another.";
   if (reply.contains("creationId") || reply.contains("state")) {
     if (jsonText(reply, "creationId") != attempt.creationId) return pending;
@@ -270,7 +268,7 @@ std::optional<std::string> AgentsState::readCreationAnswer(AgentCreationAttempt&
   if (state == "unavailable") {
     return attempt.complete("This corvane started but is no longer available. You can start a new one.");
   }
-  if (state == "failed") return creationFailed(attempt, reply, machine, retryGenerated);
+  if (state == "failed") return creationFailed(attempt, reply, machine);
   if (state && state != "created") return pending;
   const auto* agent = reply.if_contains("agent");
   if (!agent || !agent->is_object()) return pending;
@@ -281,12 +279,11 @@ std::optional<std::string> AgentsState::readCreationAnswer(AgentCreationAttempt&
   } catch (...) {
     return pending;
   }
-  created = true;
-  return std::nullopt;
+  return CreationAnswer::Outcome::created;
 }
 
-std::optional<std::string> AgentsState::creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
-                                                       const std::string& machine, bool& retryGenerated) {
+AgentsState::CreationAnswer AgentsState::creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
+                                                        const std::string& machine) {
   const auto* failure = reply.if_contains("failure");
   if (!failure || !failure->is_object()) {
     return machine + " has not confirmed the new corvane yet. Check status before starting another.";
@@ -297,8 +294,7 @@ std::optional<std::string> AgentsState::creationFailed(AgentCreationAttempt& att
   auto prepared = jsonText(reply, "preparedFolder");
   const bool preparedThere = prepared && !prepared->empty();
   if (*code == "PROJECT_EXISTS" && !preparedThere && generatedRetryAllowed(attempt)) {
-    retryGenerated = true;
-    return std::nullopt;
+    return CreationAnswer::Outcome::retryGenerated;
   }
   if (preparedThere) attempt.preparedFolder = *prepared;
   attempt.errorCode = *code;

@@ -25,6 +25,8 @@ class AgentsFamily {
   virtual void closeAttachmentSessions() {}
   // Closes the coding-memory connections opened for the owner.
   virtual void closeOwnerMemories() {}
+  // Disposes the orchestrator projects' controllers and forgets them.
+  virtual void disposeOrchestrators() {}
   // Empties the pending renames, stops, pauses, forks and restarts.
   virtual void clearPendingOperations() {}
   virtual void stopSyncTimers() {}

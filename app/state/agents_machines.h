@@ -20,6 +20,7 @@
 #include "app/core/machine.h"
 #include "app/state/agent_machine_state.h"
 #include "app/state/machine_pool.h"
+#include "app/ws/local_cli_discovery.h"
 #include "ui/foundation/future.h"
 
 namespace corvane {
@@ -60,6 +61,12 @@ class AgentsMachines {
   virtual std::optional<AgentProject> projectOf(const std::string& /*machineId*/, const std::string& /*agentId*/) const {
     return std::nullopt;
   }
+  // The local endpoint the machine is served by, if any.
+  virtual std::optional<LocalCliEndpoint> localEndpointOf(const std::string& /*machineId*/) const {
+    return std::nullopt;
+  }
+  // The local daemon transport of this computer's discovery; null when none.
+  virtual std::shared_ptr<LocalDaemonTransport> localTransport() const { return nullptr; }
   // The machine's connection; fails with the connection layer's refusal.
   virtual Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) = 0;
   // The pool's current connection, if any; never makes one.

@@ -43,13 +43,13 @@ struct AgentsNeighbours {
   std::function<bool()> appResumed;                        // lifecycle resumed
   std::function<bool()> appActive;                         // not hidden
   std::function<bool()> signedInWithAccount;
+  std::function<std::optional<std::string>()> currentUserId;
 
   // Swarms, shared tabs, agent messages, orchestrators.
   std::function<void(const json::object& payload)> swarmChanged;
   std::function<void()> sharedTabsChanged;
   std::function<void(const json::object& payload)> sharedActivity;
   std::function<void(const json::object& payload)> messagesChanged;
-  std::function<void(const std::string& key)> orchestratorChanged;  // machine id "/" id
 
   // Git facts of a folder on this computer, in the shape of the daemon's
   // "git_project_info" reply.

@@ -122,7 +122,7 @@ AgentsServices::AgentsServices(AgentsState& agents, AgentsMachines& machines, Ap
             return engine == "claude" ? app.listClaudeProfiles(machineId, std::move(observed))
                                       : app.listCodexProfiles(machineId, std::move(observed));
           },
-          [&app] { return app.codexDefaultHome(); }, nullptr),
+          [&app] { return app.codexDefaultHome(); }, profileUsageLeft),
       delivery_(Loop::current(), *deliveryHost_),
       activityClock_(Loop::current(), [&app](std::function<void(ui::AppLifecycleState)> onChange) {
         ValueNotifier<bool>& front = app.foreground();
@@ -159,6 +159,8 @@ void AgentsServices::dispose() {
   agents_.engineAvailability = nullptr;
   if (bringAgent_) bringAgent_->dispose();
   for (auto& [id, essential] : essentials_) essential->dispose();
+  if (modelsMenu_) modelsMenu_->dispose();
+  if (modelManager_) modelManager_->dispose();
   messages_.dispose();
   attachments_.dispose();
   // The followers call into this object.
@@ -390,6 +392,7 @@ void AgentsServices::clearStores() {
   tails_.clear();
   shareStatus_.clear();
   gridPictures_.clear();
+  if (modelsMenu_) modelsMenu_->reset();
 }
 
 AgentsServices* agentsServicesOf(AppNotifier& app) {

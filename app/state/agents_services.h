@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/agent_preference.h"
 #include "app/state/activity_clock.h"
 #include "app/state/activity_state.h"
 #include "app/state/agent_messages_access.h"
@@ -33,11 +34,14 @@
 #include "app/state/engine_probes.h"
 #include "app/state/essential_corvane_controller.h"
 #include "app/state/grid_model_pictures.h"
+#include "app/state/model_manager_controller.h"
+#include "app/state/models_menu_controller.h"
 #include "app/state/session_activity.h"
 #include "app/state/session_list.h"
 #include "app/state/session_share_status.h"
 #include "app/state/session_tails.h"
 #include "app/state/status_menu.h"
+#include "app/state/tab_activity_sidebar_state.h"
 #include "app/state/task_route_choices.h"
 #include "app/state/task_route_decision.h"
 #include "ui/foundation/controller.h"
@@ -63,7 +67,6 @@ class AgentsServices final : public Controller {
   TaskRoutes& taskRoutes() { return routes_; }
   TaskRouter& taskRouter() { return router_; }
   EngineChanges& engineChanges() { return changes_; }
-  // Usage is not read into figures yet: every profile's `left` is none.
   AgentProfiles& agentProfiles() { return profiles_; }
   // Tasks and files handed to agents through their panes' terminals.
   TaskDelivery& taskDelivery() { return delivery_; }
@@ -97,6 +100,11 @@ class AgentsServices final : public Controller {
   std::unique_ptr<SessionActivityController> makeSessionActivity();
   // The agents the workspace's panes show.
   std::set<SessionPair> paneAgents() const;
+  // The state of one desk tab's activity sidebar, over the tab activity
+  // reader and the workspace; its owner starts and disposes of it. Without
+  // a shared-tabs side every tab reads as unshared and no tasks load
+  // (agents_services_tab_activity.cpp).
+  std::unique_ptr<TabActivitySidebarState> makeTabActivitySidebar(std::string tabId);
   // The main screen's monitor count; its owner starts and disposes of it.
   std::unique_ptr<CorvaneMonitor> makeCorvaneMonitor();
   // A message of the monitor agent's web pane ("assistant", or "open" with
@@ -124,6 +132,13 @@ class AgentsServices final : public Controller {
   void bindBringAgentSwarms(BringAgentSwarms* swarms);
   // Null until bound.
   BringAgentOffers* bringAgentOffers() { return bringAgent_.get(); }
+
+  // The subscription rows over the machines' usage readings, and this
+  // computer's local models; made on first use (agents_services_models.cpp).
+  ModelsMenuController& modelsMenu();
+  ModelManagerController& modelManager();
+  // The engine the user last chose for a catalog entry; none without one.
+  Future<std::optional<std::string>> preferredEngine(std::string entryId);
 
   // The main screen opens the models window.
   void runLocalModel() { modelsRequests_.add(ModelsWindowRequest{}); }
@@ -173,6 +188,9 @@ class AgentsServices final : public Controller {
   bool deskWasJoined_ = false;
   std::unique_ptr<BringAgentOffers> bringAgent_;
   std::map<std::string, std::unique_ptr<EssentialCorvaneController>> essentials_;
+  std::unique_ptr<ModelsMenuController> modelsMenu_;
+  std::unique_ptr<ModelManagerController> modelManager_;
+  std::unique_ptr<AgentPreference> preferences_;
 };
 
 // The services of the state object's agents family; null before it is

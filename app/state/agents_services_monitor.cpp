@@ -46,6 +46,7 @@ EssentialCorvaneController* AgentsServices::essential(const std::string& entryId
   if (!entry) return nullptr;
   auto made = std::make_unique<EssentialCorvaneController>(app_, agents_, *entry);
   EssentialCorvaneController* opener = made.get();
+  opener->preferredEngine = [this](const std::string& id) { return preferredEngine(id); };
   essentials_[entryId] = std::move(made);
   return opener;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/git_worktree.h"
 #include "app/core/local_git_project.h"
+#include "app/core/repository_clone.h"
 #include "app/state/agent_started_children.h"
 #include "app/state/agents_services.h"
 #include "app/state/app_notifier.h"
@@ -10,6 +11,17 @@
 #include "app/state/workspace_state.h"
 
 namespace corvane {
+
+namespace {
+
+Future<ClonedProject> cloneLocalProject(GitHubRepository repository, std::string base) {
+  auto job = std::make_shared<RepositoryClone>();
+  auto running = job->run(std::move(repository), std::move(base));
+  std::string folder = co_await running;
+  co_return ClonedProject{folder, job->clonedVia()};
+}
+
+}  // namespace
 
 AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
     : machines_(machines), n_(std::move(neighbours)) {
@@ -36,6 +48,8 @@ AgentsState::AgentsState(AgentsMachines& machines, AgentsNeighbours neighbours)
 }
 
 AgentsState::~AgentsState() {
+  disposeOrchestrators();
+  closeOwnerMemories();
   if (services_) services_->dispose();
   machines_.attachAgents(nullptr);
   previews_.dispose();
@@ -68,9 +82,19 @@ void AgentsState::attach(AppNotifier& app) {
                                     .worktree = request.worktree});
     };
   }
+  if (!localPreparation.cloneRepository) {
+    localPreparation.cloneRepository = [](const GitHubRepository& repository, std::string base) {
+      return cloneLocalProject(repository, std::move(base));
+    };
+  }
   if (!n_.paneActionHint) {
     n_.paneActionHint = [&app](const std::string& text) {
       if (app.screenHooks().paneActionHint) app.screenHooks().paneActionHint(text);
+    };
+  }
+  if (!n_.currentUserId) {
+    n_.currentUserId = [&app]() -> std::optional<std::string> {
+      return app.currentUser() ? app.currentUser()->id : std::nullopt;
     };
   }
   if (!n_.appActive) n_.appActive = [&app] { return app.visible().value(); };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/coding_memory/local_coding_memory_connection.h"
 #include "app/core/agent.h"
 #include "app/core/session_content_hit.h"
 #include "app/core/text_units.h"
@@ -35,6 +36,7 @@
 #include "app/state/agents_machines.h"
 #include "app/state/agents_neighbours.h"
 #include "app/state/local_model_start_watch.h"
+#include "app/orchestrator/orchestrator_controller.h"
 #include "ui/foundation/change_notifier.h"
 #include "ui/foundation/controller.h"
 #include "ui/foundation/loop.h"
@@ -247,6 +249,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   bool renameInList(AgentMachineState& state, const std::string& agentId, const std::string& name);
   // The name of the rename in flight, when it is current.
   std::optional<std::string> pendingAgentName(const std::string& machineId, const std::string& agentId) const;
+  // The machine's display name, else its id.
+  std::string machineName(const std::string& machineId) const;
 
   // ---- questions, alerts and unread marks (agents_alerts.cpp) ----
   std::optional<PendingQuestion> questionFor(const std::string& machineId, const std::string& agentId);
@@ -312,6 +316,24 @@ class AgentsState final : public Controller, public AgentsFamily {
       std::string machineId, std::string query, std::optional<SearchRange> range = std::nullopt,
       Duration budget = std::chrono::seconds(4));
 
+  // ---- orchestrator projects (agents_orchestrators.cpp) ----
+  // The controller of the machine's project, made on first use and kept
+  // until the account clear.
+  std::shared_ptr<OrchestratorController> orchestratorProject(const std::string& machineId,
+                                                              const std::string& projectId);
+  // Tells the kept controller of "<machine id>/<project id>" its project changed.
+  void orchestratorChanged(const std::string& key);
+  void disposeOrchestrators() override;
+  size_t orchestratorCount() const { return orchestrators_.size(); }
+
+  // ---- coding memory (agents_coding_memory.cpp) ----
+  // A new connection to this computer's daemon for coding memory; none on a
+  // viewer device or without a local endpoint. It holds while the sign-in,
+  // the user and the endpoint's address and protocol stay the same.
+  std::shared_ptr<LocalCodingMemoryConnection> openCodingMemoryConnection();
+  void closeOwnerMemories() override;
+  size_t openMemoryConnections() const { return memoryConnections_.size(); }
+
   // ---- the state core's calls ----
   // Takes the sign-in epoch, the observers and the banner of the state
   // object for the hooks not given.
@@ -333,7 +355,6 @@ class AgentsState final : public Controller, public AgentsFamily {
   }
   bool isViewer() const { return n_.viewer && n_.viewer(); }
   std::optional<AgentMachineFacts> facts(const std::string& machineId) const { return machines_.facts(machineId); }
-  std::string machineName(const std::string& machineId) const;
   // Listed, owned, linked, online and connected.
   bool machineUsable(const std::string& machineId) const;
   bool connectionReady(const std::string& machineId) const;
@@ -366,10 +387,18 @@ class AgentsState final : public Controller, public AgentsFamily {
   Future<std::optional<std::string>> createFollowingHold(std::shared_ptr<AgentCreationAttempt> attempt,
                                                          std::function<Future<std::optional<std::string>>()> ask);
   Future<std::optional<std::string>> createAgentWithReceipt(std::shared_ptr<AgentCreationAttempt> attempt);
-  std::optional<std::string> readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply,
-                                                const std::string& machine, bool& created, bool& retryGenerated);
-  std::optional<std::string> creationFailed(AgentCreationAttempt& attempt, const json::object& reply,
-                                            const std::string& machine, bool& retryGenerated);
+  // What a creation reply says: the agent was created, the generated
+  // project name was taken (another is tried), or the text to show.
+  struct CreationAnswer {
+    enum class Outcome { created, retryGenerated, answered };
+    Outcome outcome = Outcome::answered;
+    std::optional<std::string> text = std::nullopt;
+    CreationAnswer(Outcome o) : outcome(o) {}
+    CreationAnswer(std::optional<std::string> shown) : text(std::move(shown)) {}
+    CreationAnswer(std::string shown) : text(std::move(shown)) {}
+  };
+  CreationAnswer readCreationAnswer(AgentCreationAttempt& attempt, const json::object& reply, const std::string& machine);
+  CreationAnswer creationFailed(AgentCreationAttempt& attempt, const json::object& reply, const std::string& machine);
   // The folder on this computer before the first request; a text completes
   // the attempt, none goes on with `payload` changed to the prepared folder.
   Future<std::optional<std::string>> prepareCreationFolder(std::shared_ptr<AgentCreationAttempt> attempt,
@@ -430,6 +459,9 @@ class AgentsState final : public Controller, public AgentsFamily {
 
   AgentsMachines& machines_;
   AgentsNeighbours n_;
+
+  std::map<std::string, std::shared_ptr<OrchestratorController>> orchestrators_;
+  std::map<const LocalCodingMemoryConnection*, std::weak_ptr<LocalCodingMemoryConnection>> memoryConnections_;
 
   AgentEventStream<SpokenTaskRequest> spokenTasks_;
   AgentEventStream<std::optional<int64_t>> zooPushes_;

@@ -36,6 +36,10 @@ class FakeAgentsMachines final : public AgentsMachines {
     for (const auto& [id, f] : table) all.push_back(agentState(id));
     return all;
   }
+  std::optional<LocalCliEndpoint> localEndpointOf(const std::string& machineId) const override {
+    auto it = endpoints.find(machineId);
+    return it == endpoints.end() ? std::nullopt : std::optional(it->second);
+  }
   // The machine is listed anew: it gets a fresh state object.
   void relist(const std::string& machineId) { states.erase(machineId); }
   bool hasPool() const override { return pool; }
@@ -70,6 +74,7 @@ class FakeAgentsMachines final : public AgentsMachines {
   void sharesChanged() override { calls.push_back("shares"); }
 
   std::map<std::string, AgentMachineFacts> table;
+  std::map<std::string, LocalCliEndpoint> endpoints;
   std::map<std::string, std::shared_ptr<WsConn>> conns;
   std::map<std::string, std::shared_ptr<MachineConn>> machineConns;  // asked before `conns`
   mutable std::map<std::string, std::shared_ptr<AgentMachineState>> states;

@@ -59,6 +59,8 @@ namespace corvane {
 
 class BringAgentOffers;
 class EssentialCorvaneController;
+class ModelManagerController;
+class ModelsMenuController;
 struct MachineState;
 using MachineStateRef = std::shared_ptr<MachineState>;
 class SuperTabClient;
@@ -249,6 +251,8 @@ class AppNotifier final : public Controller {
 
   // ---- sign-in (app_notifier_sign_in.cpp) ----
   bool signingIn() const { return signingIn_; }
+  // The per-user state document; none in tests without one.
+  LocalKeyValueStore* userState() const { return deps_.userState; }
   bool finishingSignIn() const { return finishingSignIn_; }
   const std::optional<SignInProvider>& signInProvider() const { return signInProvider_; }
   const std::string& loginUrl() const { return loginUrl_; }
@@ -369,6 +373,10 @@ class AppNotifier final : public Controller {
   // The opener of a built-in entry ("ombrix/memories", the monitor); null
   // for another id (agents_bring_agent.cpp).
   EssentialCorvaneController* essential(const std::string& entryId);
+  // Made on first use; null without the agents state
+  // (agents_services_models.cpp).
+  ModelsMenuController* modelsMenu();
+  ModelManagerController* modelManager();
 
   // ---- the Swarm client's side (app_notifier_swarm.cpp) ----
   // Sets the saved-view store (files under `viewsFolder`) and the chat
@@ -427,6 +435,8 @@ class AppNotifier final : public Controller {
   std::string takeNewCorvaneRequest();
   // Opens the Store tab, asking it to show the catalog entry `corvane` when given.
   void openStore(std::optional<std::string> corvane = std::nullopt);
+  // Opens the Devices tab (an existing one, else an untouched new tab, else a new one).
+  void openDevices();
   // The Store's one-shot requests: the entry to show, and whether openStore
   // opened it.
   std::string takePendingStoreCorvane() { return std::exchange(pendingStoreCorvane_, std::string()); }

@@ -59,4 +59,9 @@ void AppNotifier::openStore(std::optional<std::string> corvane) {
   notify();
 }
 
+void AppNotifier::openDevices() {
+  workspace_->showDevicesTab();
+  notify();
+}
+
 }  // namespace corvane

@@ -274,7 +274,7 @@ void AppNotifier::clearAccountWorkspace(bool notices) {
   workspace_->clearClosedWork();
   forgetOpenedCorvanes();
   workspace_->forgetDrafts();
-  workspace_->stopOrchestrators();
+  agents_->disposeOrchestrators();
   workspace_->startNewTab();
   std::vector<Future<void>> waits{panes};
   if (pool) waits.push_back(*pool);

@@ -50,7 +50,7 @@ TEST(AppNotifierSignOut, TheAccountClearRunsItsStepsInOrder) {
       "machines.forgetSelections",          // 13
       "workspace.clearClosedWork",
       "workspace.forgetDrafts",
-      "workspace.stopOrchestrators",        // 14
+      "agents.disposeOrchestrators",        // 14
       "workspace.startNewTab",              // 15
   };
   ASSERT_GE(clear.size(), expected.size());

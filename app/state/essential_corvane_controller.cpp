@@ -1,5 +1,6 @@
 #include "app/state/essential_corvane_controller.h"
 
+#include "app/state/agent_selection.h"
 #include "app/state/agents_state.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
@@ -83,6 +84,15 @@ Future<std::optional<std::string>> EssentialCorvaneController::openShown(InTab s
       if (!current(shown.machine)) co_return std::nullopt;
       if (resumed.message) co_return resumed.message;
     }
+    if (WorkspaceState* w = essentialWorkspace(app_)) {
+      const std::string machineId = shown.machine->machine.machineId;
+      if (!w->viewerPaneShown(machineId, shown.agent.id)) {
+        auto toggling = guard(w->toggleViewerPane(machineId, shown.agent.id));
+        co_await toggling;
+        if (!current(shown.machine)) co_return std::nullopt;
+      }
+      w->showCorvaneViewer(machineId, shown.agent.id);
+    }
     co_return std::nullopt;
   } catch (...) {
   }
@@ -114,7 +124,12 @@ Future<std::optional<std::string>> EssentialCorvaneController::openOn(MachineSta
         folder_ = ProjectFolderRequest::generated(localTimeOf(Loop::current().clock().wallNow()), essential_.folder);
       }
       std::string engine = "opencode";
-      std::optional<std::string> preferred = preferredEngine ? preferredEngine(essential_.id) : std::nullopt;
+      std::optional<std::string> preferred;
+      if (preferredEngine) {
+        auto reading = guard(preferredEngine(essential_.id));
+        preferred = co_await reading;
+        if (!current(machine)) co_return std::nullopt;
+      }
       if (preferred && !preferred->empty()) {
         engine = *preferred;
       } else {
@@ -146,13 +161,7 @@ Future<std::optional<std::string>> EssentialCorvaneController::openOn(MachineSta
     }
     WorkspaceState* w = essentialWorkspace(app_);
     if (!w) co_return failed;
-    std::optional<std::string> shownIn;
-    for (const SwarmPtr& tab : w->swarms()) {
-      for (const TerminalPanePtr& pane : tab->panes) {
-        if (!shownIn && pane->machineId == machineId && pane->agentId == agentId) shownIn = tab->id;
-      }
-    }
-    if (shownIn) {
+    if (std::optional<std::string> shownIn = tabShowingAgent(*w, machineId, agentId)) {
       w->selectSwarm(*shownIn);
     } else {
       w->newSwarm({.name = essential_.label});
@@ -160,6 +169,13 @@ Future<std::optional<std::string>> EssentialCorvaneController::openOn(MachineSta
       co_await placing;
       if (!current(machine)) co_return std::nullopt;
     }
+    // The toggle is not followed by the machine check: the viewer shows
+    // whatever became of the machine meanwhile.
+    if (!w->viewerPaneShown(machineId, agentId)) {
+      auto toggling = guard(w->toggleViewerPane(machineId, agentId));
+      co_await toggling;
+    }
+    w->showCorvaneViewer(machineId, agentId);
     co_return std::nullopt;
   } catch (...) {
   }

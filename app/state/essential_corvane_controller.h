@@ -35,7 +35,7 @@ class EssentialCorvaneController final : public Controller {
   // None when it opened, else the text to show.
   Future<std::optional<std::string>> open();
   // The engine the user prefers for an entry; none gives the entry's own.
-  std::function<std::optional<std::string>(const std::string& entryId)> preferredEngine = nullptr;
+  std::function<Future<std::optional<std::string>>(const std::string& entryId)> preferredEngine = nullptr;
 
  private:
   struct InTab {

@@ -37,6 +37,15 @@ std::vector<std::shared_ptr<AgentMachineState>> MachinesState::agentStates() con
   return std::vector<std::shared_ptr<AgentMachineState>>(machines_.begin(), machines_.end());
 }
 
+std::optional<LocalCliEndpoint> MachinesState::localEndpointOf(const std::string& machineId) const {
+  MachineStateRef s = stateOf(machineId);
+  return s ? s->localEndpoint : std::nullopt;
+}
+
+std::shared_ptr<LocalDaemonTransport> MachinesState::localTransport() const {
+  return deps_.daemon ? deps_.daemon->transport() : nullptr;
+}
+
 std::optional<AgentProject> MachinesState::projectOf(const std::string& machineId, const std::string& agentId) const {
   MachineStateRef s = stateOf(machineId);
   return s ? s->projectOf(agentId) : std::nullopt;

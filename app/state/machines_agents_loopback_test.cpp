@@ -230,6 +230,7 @@ TEST(MachinesAgentsLoopback, EssentialsOpenTheirAgentInATabOfTheirOwn) {
   AgentsLoopback t;
   json::object monitor = listedAgent("mon", "Corvane Monitor");
   monitor["wyl"] = "ombrix/corvane-monitor";
+  monitor["viewerUrl"] = "http://127.0.0.1:4173/monitor";
   t.host.setAgents({monitor, listedAgent("a1", "Worker")});
   t.requests->setReply("wyl_list", json::object{{"wyl", json::array{json::object{{"id", "ombrix/memories"},
                                                                                {"name", "Memories"},
@@ -255,12 +256,28 @@ TEST(MachinesAgentsLoopback, EssentialsOpenTheirAgentInATabOfTheirOwn) {
   EXPECT_EQ(open(opener), std::nullopt);
   ASSERT_NE(t.workspace().paneOfAgent("m-local", "mon"), nullptr);
   EXPECT_EQ(t.workspace().activeSwarm().name, "Corvane Monitor");
-  // Shown already: its tab is selected, nothing new is made.
+  // Its viewer shows beside it and has the focus.
+  auto focusedViewer = [&] {
+    const Swarm& tab = t.workspace().activeSwarm();
+    for (const TerminalPanePtr& p : tab.panes) {
+      if (p->kind == PaneKind::web && p->ownerAgentId == std::string("mon")) return tab.focusedPaneId == p->id;
+    }
+    return false;
+  };
+  EXPECT_TRUE(t.workspace().viewerPaneShown("m-local", "mon"));
+  EXPECT_TRUE(focusedViewer());
+  // Shown already: its tab is selected, nothing new is made, and a viewer
+  // the user closed comes back.
+  auto hiding = t.workspace().toggleViewerPane("m-local", "mon");
+  ASSERT_TRUE(t.waitFor([&] { return hiding.isComplete(); }));
+  ASSERT_FALSE(t.workspace().viewerPaneShown("m-local", "mon"));
   const std::size_t tabs = t.workspace().swarms().size();
   t.workspace().selectSwarm(t.workspace().swarms().front()->id);
   EXPECT_EQ(open(opener), std::nullopt);
   EXPECT_EQ(t.workspace().swarms().size(), tabs);
   EXPECT_EQ(t.workspace().activeSwarm().name, "Corvane Monitor");
+  EXPECT_TRUE(t.workspace().viewerPaneShown("m-local", "mon"));
+  EXPECT_TRUE(focusedViewer());
 
   // Memories has no agent yet: it is created with the entry's engine, in a
   // generated folder prepared here, without its first message (not opencode).

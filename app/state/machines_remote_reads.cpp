@@ -126,7 +126,7 @@ Future<std::optional<MachineUsage>> MachinesState::readMachineUsage(MachineState
     std::shared_ptr<MachineConn> c = conn(state->machine.machineId);
     auto asking = c->request("usage_read", {}, 10s);
     json::object reply = co_await lifetime_.guard(std::move(asking));
-    std::vector<ProviderUsage> readings = parseUsageReadResult(reply);
+    std::vector<ProviderUsage> readings = parseUsageReadResult(reply, Loop::current().clock().wallNow());
     if (readings.empty()) co_return std::nullopt;
     co_return MachineUsage{state->local(), state->machine.displayName(), std::move(readings)};
   } catch (...) {

@@ -168,13 +168,6 @@ struct MachineJoinOffers {
   std::function<bool(const std::string& swarmId, const std::string& userId)> ownsSwarm;
 };
 
-// The usage readings of one of the account's own machines.
-struct MachineUsage {
-  bool local = false;
-  std::string machineName;
-  std::vector<ProviderUsage> readings;  // never empty
-};
-
 // The texts of machine-selection refusals.
 std::string machineSelectErrorText(const std::string& code, const std::string& machineName);
 
@@ -227,6 +220,8 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   std::vector<std::shared_ptr<AgentMachineState>> agentStates() const override;
   bool hasPool() const override { return pool_ != nullptr; }
   std::optional<AgentProject> projectOf(const std::string& machineId, const std::string& agentId) const override;
+  std::optional<LocalCliEndpoint> localEndpointOf(const std::string& machineId) const override;
+  std::shared_ptr<LocalDaemonTransport> localTransport() const override;
   // Fails with the refusal of conn().
   Future<std::shared_ptr<MachineConn>> openConn(const std::string& machineId) override;
   std::shared_ptr<MachineConn> currentConn(const std::string& machineId) const override;

@@ -63,16 +63,27 @@ class FakeMachineConn final : public MachineConn {
       if (!w.isCompleted()) w.complete();
     }
   }
-  // Answers the oldest held request of `type`.
-  bool answer(const std::string& type, json::object reply) {
+  // Takes the oldest held request of `type` off the list.
+  std::optional<Completer<json::object>> takeHeld(const std::string& type) {
     for (auto it = held.begin(); it != held.end(); ++it) {
       if (it->first != type || it->second.isCompleted()) continue;
       Completer<json::object> c = it->second;
       held.erase(it);
-      c.complete(std::move(reply));
-      return true;
+      return c;
     }
-    return false;
+    return std::nullopt;
+  }
+  // Answers the oldest held request of `type`.
+  bool answer(const std::string& type, json::object reply) {
+    std::optional<Completer<json::object>> c = takeHeld(type);
+    if (c) c->complete(std::move(reply));
+    return c.has_value();
+  }
+  // Fails the oldest held request of `type`.
+  bool refuse(const std::string& type, std::exception_ptr failure) {
+    std::optional<Completer<json::object>> c = takeHeld(type);
+    if (c) c->completeError(std::move(failure));
+    return c.has_value();
   }
 
   // Times out every held request, so nothing is left waiting on this connection.
@@ -367,6 +378,7 @@ struct MachinesFixture {
   bool withDaemon = true;
   // With the agents state over the machines state.
   bool withAgents = false;
+  LocalKeyValueStore* userState = nullptr;  // the per-user document, when a test needs one
   AgentsState* agents = nullptr;
   std::shared_ptr<PeerLinkClient> peerLink;
   std::optional<std::string> host = "ada-laptop";
@@ -398,6 +410,7 @@ struct MachinesFixture {
     machines = family.get();
     AppNotifierDeps deps;
     deps.signIn = signIn;
+    deps.userState = userState;
     deps.swarmCall = swarmCall;
     if (withAgents) {
       auto agentsState = std::make_unique<AgentsState>(*family, AgentsNeighbours{});

@@ -150,6 +150,7 @@ class RecordingAgents final : public AgentsFamily {
   explicit RecordingAgents(CallLog& log) : log_(log) {}
   void closeAttachmentSessions() override { log_.push_back("agents.closeAttachmentSessions"); }
   void closeOwnerMemories() override { log_.push_back("agents.closeOwnerMemories"); }
+  void disposeOrchestrators() override { log_.push_back("agents.disposeOrchestrators"); }
   void clearPendingOperations() override { log_.push_back("agents.clearPendingOperations"); }
   void stopSyncTimers() override { log_.push_back("agents.stopSyncTimers"); }
   void clearTurnActivity() override { log_.push_back("agents.clearTurnActivity"); }
@@ -185,7 +186,6 @@ class RecordingWorkspace final : public WorkspaceFamily {
     return panesClosed.future();
   }
   void forgetDrafts() override { log_.push_back("workspace.forgetDrafts"); }
-  void stopOrchestrators() override { log_.push_back("workspace.stopOrchestrators"); }
   void startNewTab() override {
     log_.push_back("workspace.startNewTab");
     inner_.startNewTab();
@@ -193,6 +193,7 @@ class RecordingWorkspace final : public WorkspaceFamily {
   void forgetAccountNames() override { log_.push_back("workspace.forgetAccountNames"); }
   bool storeTabActive() const override { return storeActive; }
   void showStoreTab() override { log_.push_back("workspace.showStoreTab"); }
+  void showDevicesTab() override { log_.push_back("workspace.showDevicesTab"); }
 
   bool reseatSucceeds = true;
   bool storeActive = false;
@@ -427,6 +428,10 @@ class AppNotifierTestAccess {
     bool setupTour = false;
     std::optional<UpdateInfo> update{};
   };
+  static void setUser(AppNotifier& app, std::optional<CurrentUserProfile> user) {
+    app.currentUser_ = std::move(user);
+    app.notify();
+  }
   static void show(AppNotifier& app, const Shown& s) {
     app.setStatus(s.status);
     app.signingIn_ = s.signingIn;

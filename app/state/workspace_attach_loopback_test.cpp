@@ -53,6 +53,17 @@ struct TerminalLoopback {
     return false;
   }
 
+  // The shell answers in real time and the screen's batching waits on the
+  // virtual clock, so both move until the text shows.
+  bool waitForScreen(const std::string& text) {
+    auto shown = [&] { return screenHas(text); };
+    for (int i = 0; i < 200 && !shown(); ++i) {
+      f.loop.advance(50ms);
+      f.loop.runUntil(shown, 100ms);
+    }
+    return shown();
+  }
+
   fake::FakeService service{loopbackServiceOptions()};
   fake::FakeDaemon daemon{loopbackDaemonOptions({"m-local"})};
   std::shared_ptr<fake::FakeMachineRequests> requests = std::make_shared<fake::FakeMachineRequests>();
@@ -81,8 +92,7 @@ TEST(WorkspaceAttachLoopback, APaneShowsItsAgentsLiveShellAndComesBackAfterADrop
   EXPECT_EQ(t.workspace().activeTerminal(), t.session());
 
   t.session()->sendInput("echo attach-$((6*7))\r");
-  t.f.loop.advance(50ms);
-  ASSERT_TRUE(t.waitFor([&] { return t.screenHas("attach-42"); }));
+  ASSERT_TRUE(t.waitForScreen("attach-42"));
   EXPECT_TRUE(t.terminals.waitForScreen("a1", "attach-42"));
 
   // The daemon drops the connection; once the machine is back the pane's
@@ -102,8 +112,7 @@ TEST(WorkspaceAttachLoopback, APaneShowsItsAgentsLiveShellAndComesBackAfterADrop
   EXPECT_EQ(t.session(), before);
   EXPECT_TRUE(t.screenHas("attach-42"));
   t.session()->sendInput("echo again-$((2+3))\r");
-  t.f.loop.advance(50ms);
-  ASSERT_TRUE(t.waitFor([&] { return t.screenHas("again-5"); }));
+  ASSERT_TRUE(t.waitForScreen("again-5"));
 
   auto closing = t.workspace().closeAllPanes();
   ASSERT_TRUE(t.waitFor([&] { return closing.isComplete(); }));

@@ -59,7 +59,6 @@ class WorkspaceFamily {
   virtual void dropSharedWork() {}
   virtual Future<void> closeAllPanes() { return readyVoid(); }
   virtual void forgetDrafts() {}
-  virtual void stopOrchestrators() {}
   // One new tab "swarm-<next>" replaces all tabs and becomes active.
   virtual void startNewTab() = 0;
   // The account changed: the entered-Swarms flag and Swarm names go.
@@ -69,6 +68,8 @@ class WorkspaceFamily {
   // existing one, else turns an empty starter tab into it, else adds one.
   virtual bool storeTabActive() const { return false; }
   virtual void showStoreTab() {}
+  // The Devices tab, found or made the same way.
+  virtual void showDevicesTab() {}
 };
 
 class SingleTabWorkspace final : public WorkspaceFamily {

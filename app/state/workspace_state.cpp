@@ -708,7 +708,13 @@ Future<void> WorkspaceState::closeSwarm(std::string id) {
     if (tab->zoomedPaneId == p.id) closed.zoom = static_cast<int>(i);
   }
   if (replaced) closed.replacementId = swarms_.front()->id;
+  const std::string closedId = closed.id;
   rememberClosed(std::move(closed));
+  if (tab->superTabId) {
+    // Copied: a listener may stop listening while told.
+    auto listeners = superTabClosureListeners_;
+    for (const auto& [token, listener] : listeners) listener(closedId);
+  }
   if (wasActive) {
     std::optional<std::string> next = profileNeighborId(swarms_, machineProfile_, a);
     activeSwarmId_ = next ? *next : swarms_[std::min(a, swarms_.size() - 1)]->id;

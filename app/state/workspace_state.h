@@ -505,6 +505,13 @@ class WorkspaceState final : public WorkspaceFamily {
   void forgetDrafts() override { swarmDrafts_.clear(); }
   bool storeTabActive() const override;
   void showStoreTab() override;
+  void showDevicesTab() override;
+  // Told the closed-work id of each closed tab that hosted a Swarm.
+  int listenSuperTabClosures(std::function<void(const std::string& closedId)> listener) {
+    superTabClosureListeners_[++superTabClosureToken_] = std::move(listener);
+    return superTabClosureToken_;
+  }
+  void unlistenSuperTabClosures(int token) { superTabClosureListeners_.erase(token); }
   void startNewTab() override;
   // Moves the layout saved under `fromMachineId` to `toMachineId` (with
   // `dropOthers`, the other machines' panes go) and rebuilds the tabs from
@@ -616,6 +623,8 @@ class WorkspaceState final : public WorkspaceFamily {
   int64_t layoutGeneration_ = 0;
   int layoutRestoresRunning_ = 0;
   int closedCounter_ = 1;
+  std::map<int, std::function<void(const std::string&)>> superTabClosureListeners_;
+  int superTabClosureToken_ = 0;
   std::vector<ClosedWork> closedWork_;
   std::vector<std::function<void(Swarm&)>> arrangementListeners_;
 

@@ -7,6 +7,8 @@ bool WorkspaceState::storeTabActive() const { return activeSwarm().kind == kStor
 
 void WorkspaceState::showStoreTab() { showUtilityTab(kStoreTabKind, kStoreTabName, false); }
 
+void WorkspaceState::showDevicesTab() { showUtilityTab(kDevicesTabKind, kDevicesTabName, false); }
+
 void WorkspaceState::showUtilityTab(const std::string& kind, const std::string& name, bool endNewTabPage) {
   for (const SwarmPtr& tab : swarms_) {
     if (tab->kind == kind) {

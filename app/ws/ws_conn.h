@@ -108,6 +108,8 @@ class WsConn {
   WsTransportKind kind() const { return p_.kind; }
   std::string endpointKey() const;
   bool isReady() const { return ready_ && channel_ != nullptr; }
+  // True while an open is under way (it goes on after close until it ends).
+  bool isConnecting() const { return connecting_; }
   bool isClosed() const { return closed_; }
   bool isParked() const { return parked_; }
   bool viaPipe() const { return viaPipe_; }

@@ -236,7 +236,7 @@ TEST_F(WsConnTest, WaitUntilReadyTimesOutAsMachineSelect) {
   daemon.setSelect(SelectBehaviour::silent);
   start(params(daemon.wsUrl()));
   auto ready = conn->waitUntilReady(5s);
-  ASSERT_TRUE(waitFor([&] { return daemon.sessionCount() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return daemon.receivedOfType("machine_select").size() == 1; }));
   loop.advance(5s);
   EXPECT_EQ(failureText(ready), "WS request timed out: machine_select");
 }

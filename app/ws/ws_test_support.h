@@ -61,7 +61,7 @@ class ConnFixture : public ::testing::Test {
     if (!conn) return;
     auto closing = conn->close();
     // An attempt still under way holds the connection until it has ended.
-    EXPECT_TRUE(waitFor([&] { return closing.isComplete() && conn.use_count() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return closing.isComplete() && !conn->isConnecting() && conn.use_count() == 1; }));
   }
 
   WsConnParams params(const std::string& uri) {

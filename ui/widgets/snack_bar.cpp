@@ -33,6 +33,7 @@ void SnackBarMessengerState::hideCurrentSnackBar() {
 
 void SnackBarMessengerState::showNext() {
   timer_.cancel();
+  std::function<void()> closed = current_ ? current_->onClosed : nullptr;
   current_.reset();
   if (!queue_.empty()) {
     current_ = std::move(queue_.front());
@@ -41,6 +42,7 @@ void SnackBarMessengerState::showNext() {
     timer_ = Loop::current().startTimer(current_->duration, [this] { hideCurrentSnackBar(); });
   }
   setState();
+  if (closed) closed();
 }
 
 ViewPtr SnackBarMessengerState::build(BuildContext&) {

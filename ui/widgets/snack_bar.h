@@ -31,6 +31,8 @@ struct SnackBar {
   bool persistent = false;
   std::optional<double> width{};  // unset: the messenger's whole width
   Key key{};                      // the shown bar's key
+  // Told once when the bar, having shown, goes (its time, its action, hidden).
+  std::function<void()> onClosed{};
 };
 
 class SnackBarMessengerState;

@@ -32,6 +32,28 @@ struct MessengerFixture {
 
 using Shown = std::vector<std::string>;
 
+TEST(SnackBar, TellsOnceWhenItGoesWhateverTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(MessengerFixture&)> end;
+  };
+  const Case cases[] = {
+      {"its time", [](MessengerFixture& f) { f.t.pump(seconds(5)); }},
+      {"hidden", [](MessengerFixture& f) { f.messenger().hideCurrentSnackBar(); }},
+      {"another takes over", [](MessengerFixture& f) { f.show("next"); }},
+  };
+  for (const Case& c : cases) {
+    MessengerFixture f;
+    int closed = 0;
+    f.messenger().showSnackBar({.content = text("Gone"), .onClosed = [&] { ++closed; }});
+    f.t.pump();
+    EXPECT_EQ(closed, 0) << c.name;
+    c.end(f);
+    f.t.pump(seconds(10));
+    EXPECT_EQ(closed, 1) << c.name;
+  }
+}
+
 TEST(SnackBar, ClosesAfterItsDurationCountedFromWhenItShows) {
   MessengerFixture f;
   f.show("Saved");

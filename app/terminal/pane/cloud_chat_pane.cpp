@@ -8,6 +8,7 @@
 #include "app/shared/app_icon_button.h"
 #include "app/shared/app_theme.h"
 #include "app/shared/app_type.h"
+#include "app/terminal/pane/pane_header_actions.h"
 #include "app/shared/text_measure.h"
 #include "app/shared/workspace_bar_style.h"
 #include "app/terminal/pane/dial_list_scroll.h"
@@ -184,7 +185,8 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
                                     {.onDoubleTap =
                                          [this, name] {
                                            const CloudChatPane::Args& now = view().args();
-                                           if (now.host && now.host->rename) now.host->rename(now.machineId, now.agent.id, name);
+                                           if (now.host && now.host->rename && mounted())
+                                             now.host->rename(context(), now.machineId, now.agent.id, name);
                                          },
                                      .child = ui::make<ui::Tooltip>(
                                          {.message = name + "\n" + (a.agent.cloud ? a.agent.cloud->place : std::string()),
@@ -193,12 +195,16 @@ class CloudChatPaneState final : public ui::ViewState<CloudChatPane> {
                                                                        .overflow = ui::TextOverflow::ellipsis,
                                                                        .maxLines = 1,
                                                                        .key = ui::Key("cloud-pane-title")})})})}),
-        ui::make<ui::Text>({.data = engine,
-                            .style = workspaceBarTextStyle({.color = ink.withOpacity(0.75)}),
-                            .semanticsLabel = "Agent: " + engine,
-                            .key = ui::Key("pane-agent-control")}),
+        ui::make<PaneHeaderActions>({.agentControl = ui::make<ui::Text>(
+                                         {.data = engine,
+                                          .style = workspaceBarTextStyle({.color = ink.withOpacity(0.75)}),
+                                          .overflow = ui::TextOverflow::ellipsis,
+                                          .maxLines = 1,
+                                          .semanticsLabel = "Agent: " + engine,
+                                          .key = ui::Key("pane-agent-control")})}),
     };
     (void)muted;
+    if (a.activityMark) row.insert(row.begin() + 1, a.activityMark);
     if (a.onClose) row.push_back(ui::make<PaneCloseButton>({.onPressed = a.onClose}));
     return ui::make<ui::SizedBox>(
         {.height = 38.0,

@@ -30,8 +30,10 @@ struct CloudChatHost {
   // The options of the question the agent waits on; none without one.
   std::function<std::optional<std::vector<std::string>>(const std::string& machineId, const std::string& agentId)>
       question{};
-  // Opens the rename prompt (a double click on the title).
-  std::function<void(const std::string& machineId, const std::string& agentId, const std::string& name)> rename{};
+  // Opens the rename prompt over `context` (a double click on the title).
+  std::function<void(ui::BuildContext& context, const std::string& machineId, const std::string& agentId,
+                     const std::string& name)>
+      rename{};
   // Registers the desk dial's scroll handler (phase, delta, velocity) for
   // the agent, replacing an earlier one; answers the action that removes it.
   std::function<std::function<void()>(const std::string& machineId, const std::string& agentId,
@@ -60,6 +62,7 @@ class CloudChatPane final : public ui::StatefulView {
     Agent agent;
     std::function<void()> onClose{};  // none inside a super pane
     bool visible = true;
+    ui::ViewPtr activityMark{};  // the agent's, placed after the title
     ui::Key key{};
   };
   static constexpr const char* kReading = "Reading the conversation\xE2\x80\xA6";

@@ -5,6 +5,7 @@
 #include "app/shared/app_icon_button.h"
 #include "app/terminal/pane/super_pane.h"
 #include "ui/testing/view_tester.h"
+#include "ui/widgets/overlay.h"
 #include "ui/widgets/selectable_text.h"
 #include "ui/widgets/text_field.h"
 #include "ui/widgets/text.h"
@@ -171,6 +172,22 @@ TEST(CloudChatPane, TheTitlesTooltipNamesTheAgentAndWhereItRuns) {
   p.agent.cloud->place = "Devin's cloud";
   p.mount();
   EXPECT_EQ(p.t.byTooltip("researcher\nDevin's cloud").size(), 1u);
+}
+
+TEST(CloudChatPane, ADoubleClickOnTheTitleAsksToRenameTheAgent) {
+  CloudPane p;
+  std::vector<std::string> asked;
+  p.host.rename = [&](ui::BuildContext& c, const std::string& machineId, const std::string& agentId,
+                      const std::string& name) {
+    EXPECT_TRUE(c.mounted());
+    asked.push_back(machineId + "/" + agentId + " " + name);
+  };
+  p.t.mount(ui::make<ui::Overlay>(
+      {.child = ui::make<CloudChatPane>({.host = &p.host, .machineId = "m1", .agent = p.agent})}));
+  p.t.pump();
+  p.t.doubleTapAt(p.t.rectOf(p.t.one(p.t.byKey(ui::Key("cloud-pane-title")))).center());
+  p.t.pump(std::chrono::milliseconds(500));
+  EXPECT_EQ(asked, (std::vector<std::string>{"m1/c1 researcher"}));
 }
 
 TEST(CloudChatPane, BeforeTheFirstTranscriptItSaysItIsReading) {

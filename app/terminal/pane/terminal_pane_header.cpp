@@ -8,6 +8,8 @@
 #include "app/shared/text_measure.h"
 #include "app/shared/toolbar_pill.h"
 #include "app/shared/workspace_bar_style.h"
+#include "app/terminal/pane/pane_ghost.h"
+#include "app/terminal/pane/pane_header_actions.h"
 #include "app/terminal/pane/prompt_context_view.h"
 #include "app/terminal/pane/super_pane.h"
 #include "app/terminal/pane/terminal_font_store.h"
@@ -192,37 +194,6 @@ TerminalHeaderBudget terminalHeaderBudget(const TerminalHeaderBudgetInput& in) {
 namespace {
 
 using ui::ViewPtr;
-
-// The fitting row of the header's actions: details, agent control, model picker.
-ViewPtr headerActions(ViewPtr primary, ViewPtr secondary, ViewPtr picker, ViewPtr control, double width) {
-  const bool details = primary || secondary;
-  std::vector<ViewPtr> row;
-  if (details) {
-    std::vector<ViewPtr> d;
-    if (primary) d.push_back(ui::make<ui::Flexible>({.child = primary}));
-    if (primary && secondary) d.push_back(ui::make<ui::SizedBox>({.width = 8.0}));
-    if (secondary) d.push_back(ui::make<ui::Flexible>({.child = secondary}));
-    row.push_back(ui::make<ui::Flexible>(
-        {.child = ui::make<ui::Row>({.mainAxisSize = ui::MainAxisSize::min,
-                                     .children = std::move(d),
-                                     .key = ui::Key("pane-header-details")})}));
-  }
-  if (control) {
-    double max = details ? 0.3 * width : std::max(width - (picker ? 56 : 0), 0.0);
-    max = std::min(max, 140.0);
-    row.push_back(ui::make<ui::ConstrainedBox>({.constraints = {0, max, 0, ui::kInfinity}, .child = control}));
-  }
-  if (picker) {
-    if (details) {
-      row.push_back(ui::make<ui::SizedBox>({.width = 8.0}));
-      row.push_back(
-          ui::make<ui::ConstrainedBox>({.constraints = {0, 0.4 * width, 0, ui::kInfinity}, .child = picker}));
-    } else {
-      row.push_back(ui::make<ui::Flexible>({.child = picker}));
-    }
-  }
-  return ui::make<ui::Row>({.mainAxisSize = ui::MainAxisSize::min, .children = std::move(row)});
-}
 
 struct HeaderLook {
   ui::TextStyle text;  // the bar style in the terminal theme's foreground
@@ -463,7 +434,10 @@ ui::ViewPtr TerminalPaneHeader::build(ui::BuildContext& context) const {
     if (primary || secondary || control || picker) {
       row.push_back(ui::make<ui::ConstrainedBox>(
           {.constraints = {0, b.actionsWidth, 0, ui::kInfinity},
-           .child = headerActions(primary, secondary, picker ? f.modelPicker : nullptr, control, b.actionsWidth)}));
+           .child = ui::make<PaneHeaderActions>({.primary = primary,
+                                                 .secondary = secondary,
+                                                 .modelPicker = picker ? f.modelPicker : nullptr,
+                                                 .agentControl = control})}));
     }
     if (a.onClose) {
       const bool hide = superPane != nullptr;
@@ -477,8 +451,21 @@ ui::ViewPtr TerminalPaneHeader::build(ui::BuildContext& context) const {
     return ui::make<ui::Padding>({.padding = ui::EdgeInsets::only(14, 0, 4, 0),
                                   .child = ui::make<ui::Row>({.children = std::move(row)})});
   };
-  return ui::make<ui::SizedBox>({.height = a.compact ? kCompactHeight : kFullHeight,
-                                 .child = ui::make<ui::LayoutBuilder>({.builder = layout})});
+  ViewPtr header = ui::make<ui::SizedBox>({.height = a.compact ? kCompactHeight : kFullHeight,
+                                           .child = ui::make<ui::LayoutBuilder>({.builder = layout})});
+  if (!a.dragHandle) return header;
+  // The ghost shows the same header, not draggable itself.
+  Args still = a;
+  still.dragHandle.reset();
+  still.key = ui::Key("pane-ghost-header");
+  const ui::Size size = a.dragHandle->size;
+  return ui::make<PaneDragSource>(
+      {.handle = a.dragHandle,
+       .ghost = [still, size] {
+         return ui::make<PaneGhost>(
+             {.sessionName = still.session->options().name, .size = size, .header = ui::make<TerminalPaneHeader>(still)});
+       },
+       .child = header});
 }
 
 // ---- Grid note ----

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "app/core/agent.h"
+#include "app/terminal/pane/pane_drag.h"
 #include "app/terminal/pane/pane_notice.h"
 #include "app/terminal/terminal_session.h"
 #include "ui/painting/color.h"
@@ -144,6 +145,8 @@ struct TerminalPaneHeaderArgs {
   std::function<void()> onClose{};
   std::function<void()> onTakeControl{};
   std::optional<PaneStartPhase> startPhase{};
+  // Makes the whole header the pane's drag handle; none: no drag.
+  std::optional<PaneDragHandle> dragHandle{};
   ui::Key key{"terminal-pane-header"};
 };
 

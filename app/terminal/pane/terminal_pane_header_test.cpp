@@ -375,5 +375,34 @@ TEST_F(TerminalHeaderTest, FindStripCoversTheHeaderAndKeepsIt) {
   EXPECT_FALSE(t.byKey(ui::Key("terminal-pane-header")).empty());      // kept offstage
 }
 
+TEST_F(TerminalHeaderTest, WithAHandleTheHeaderDragsThePaneAndStillRenames) {
+  host.start("$ ");
+  TerminalPanelArgs a = args();
+  a.dragHandle = PaneDragHandle{{7}, {640, 400}};
+  mount(std::move(a));
+  const ui::Offset from = t.rectOf(t.one(t.byKey(ui::Key("terminal-pane-title")))).center();
+  t.sendPointer({.kind = ui::PointerEventKind::down, .pointer = 9, .buttons = ui::kPrimaryButton, .position = from});
+  for (int i = 1; i <= 3; ++i) {
+    t.pump(16ms);
+    t.sendPointer({.kind = ui::PointerEventKind::move, .pointer = 9, .buttons = ui::kPrimaryButton,
+                   .position = from + ui::Offset{20.0 * i, 30.0 * i}});
+  }
+  t.pump();
+  EXPECT_EQ(paneDragging().value(), std::optional<PaneDragRef>(PaneDragRef{7}));
+  EXPECT_EQ(paneDragPointer().value(), std::optional<ui::Offset>(from + ui::Offset{60, 90}));
+  ASSERT_EQ(t.byKey(ui::Key("pane-ghost")).size(), 1u);
+  EXPECT_EQ(t.rectOf(t.one(t.byKey(ui::Key("pane-ghost")))).size(), (ui::Size{640, 400}));
+  EXPECT_EQ(t.byKey(ui::Key("pane-ghost-header")).size(), 1u);
+  t.sendPointer({.kind = ui::PointerEventKind::cancel, .pointer = 9, .position = from + ui::Offset{60, 90}});
+  t.pump();
+  EXPECT_FALSE(paneDragging().value().has_value());
+  EXPECT_FALSE(paneDragPointer().value().has_value());
+  EXPECT_TRUE(t.byKey(ui::Key("pane-ghost")).empty());
+  // A double click without a move still renames.
+  t.doubleTapAt(from);
+  t.pump(500ms);
+  EXPECT_EQ(renames, 1);
+}
+
 }  // namespace
 }  // namespace corvane

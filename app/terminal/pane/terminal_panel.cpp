@@ -551,6 +551,7 @@ class TerminalPanelState final : public ui::ViewState<TerminalPanel>, public Ter
         .onClose = a.onClose,
         .onTakeControl = [this] { reconnect(); },
         .startPhase = a.startPhase,
+        .dragHandle = a.dragHandle,
     });
     std::vector<ui::ViewPtr> layers{ui::make<ui::Offstage>({.offstage = findBar != nullptr, .child = header})};
     if (findBar) {

@@ -71,6 +71,8 @@ struct TerminalPanelArgs {
   std::optional<PaneNotice> notice{};
   std::function<void()> onClose{};
   std::optional<PaneStartPhase> startPhase{};
+  // Lets the header drag the pane; none: no drag.
+  std::optional<PaneDragHandle> dragHandle{};
   // The composer: switched on for the pane (never shown on this computer
   // without pending input), its starting text, what runs after a send, and
   // the grip's toggle (none: no grip).
