@@ -22,7 +22,10 @@ class SwarmTabViewState final : public ViewState<SwarmTabView> {
   void initState() override { bind(); }
 
   void didUpdate(const SwarmTabView&) override {
-    if (superTabId() != boundId_) bind();
+    AppNotifier* app = view().args().app;
+    SuperTabClient* client = app ? app->swarmClient() : nullptr;
+    // Another Swarm, or the client's account came (or changed) since.
+    if (superTabId() != boundId_ || (client && client->account() != boundAccount_)) bind();
   }
 
   void dispose() override {
@@ -96,7 +99,10 @@ class SwarmTabViewState final : public ViewState<SwarmTabView> {
     boundId_ = superTabId();
     if (!app || !boundId_) return;
     SuperTabClient& client = app->superTabs();
+    boundAccount_ = client.account();
     client.show(boundId_);
+    // Without an account the Swarm opens once the client has one.
+    if (!boundAccount_) return;
     view().args().workspace->setSuperTabTerminalsShown(view().args().tabId, true);
     if (auto open = client.peek(*boundId_)) {
       follow(open);
@@ -153,6 +159,7 @@ class SwarmTabViewState final : public ViewState<SwarmTabView> {
   }
 
   std::optional<std::string> boundId_;
+  std::optional<std::string> boundAccount_;
   SuperTabClient::ControllerPtr controller_;
   std::optional<std::string> failure_;
   ListenerSubscription changed_;

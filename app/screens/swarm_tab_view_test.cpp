@@ -72,6 +72,21 @@ TEST(SwarmTabView, AShownSwarmTabOpensItsSwarmBesideItsPanes) {
   EXPECT_EQ(s.workspace.superTabTerminalsShown(), std::nullopt);
 }
 
+TEST(SwarmTabView, ASwarmShownBeforeTheUserIsKnownOpensOnceItIs) {
+  SwarmTabScene s;
+  s.answerParts();
+  s.app.setCurrentUser(std::nullopt);
+  s.workspace.openSuperTab(kTeam, "Team");
+  const std::string tab = s.workspace.activeSwarmId();
+  s.mount(tab);
+  EXPECT_EQ(s.tester.byText("Opening Team…").size(), 1u);
+  CurrentUserProfile user;
+  user.id = "p1";
+  s.app.setCurrentUser(user);
+  s.mount(tab);
+  EXPECT_EQ(s.tester.byText("# Launch").size(), 1u);
+}
+
 TEST(SwarmTabView, AFailedOpeningShowsWhyAndTriesAgain) {
   SwarmTabScene s;
   s.swarm.fail(std::string("/api/super-tabs/") + kTeam + "/parts",
