@@ -17,6 +17,8 @@
 namespace corvane {
 
 std::size_t utf16Length(std::string_view text);
+// The text as UTF-16 code units (for ordering as UTF-16 compares).
+std::u16string utf16Units(std::string_view text);
 std::size_t codePointLength(std::string_view text);
 std::size_t graphemeLength(std::string_view text);
 

@@ -29,6 +29,7 @@
 #include "app/screens/swarm_commands.h"
 #include "app/state/app_notifier_swarm.h"
 #include "app/screens/swarm_menu_bus.h"
+#include "app/screens/swarm_tab_view.h"
 #include "app/screens/workspace_footer.h"
 #include "app/screens/workspace_screen_services.h"
 #include "app/screens/workspace_pane_context.h"
@@ -114,6 +115,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     if (WorkspacePullRequest* pr = services_->pullRequest()) pullRequestChanged_ = lifetime().listen(*pr, [this] { setState(); });
     ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] { services_->firstFrame(); }));
     services_->scheduleCompanionWorkspace();
+    // Swarms entered (a restored Swarm tab): the client reads the account's list.
+    if (app_ && app_->superTabsEntered()) app_->superTabs();
     Listenable* changes = view().args().changes ? view().args().changes : app_;
     if (changes) changed_ = lifetime().listen(*changes, [this] {
       tabLookups_.reset();
@@ -182,6 +185,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .activityClock = agentsServices() ? &agentsServices()->activityClock() : nullptr,
                                            .key = Key("workspace-canvas")})
                          : emptyTab();
+    if (ws_ && ws_->activeSwarm().kind == kSuperTabKind) {
+      const std::string& tab = ws_->activeSwarm().id;
+      canvas = make<SwarmTabView>({.app = app_, .workspace = ws_, .tabId = tab, .canvas = canvas, .key = Key("swarm-tab-" + tab)});
+    }
     canvas = make<PhoneOfferCorner>({.app = app_, .child = canvas});
     column.push_back(make<Expanded>(
         {.child = make<Padding>({.padding = EdgeInsets::only(inset, inset, inset, 0),
@@ -352,8 +359,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
   SwarmCommandBodies commandBodies() {
     SwarmCommandBodies b;
     WorkspaceState* w = ws_;
-    // A Swarm draft tab waits for the Swarm state; both open the new-tab page.
-    b.newTab = [this](bool) { newTab(); };
+    // The Swarm form of a new tab is a Swarm draft.
+    b.newTab = [this](bool superTab) { newTab(superTab); };
     b.splitAgent = [w](PaneResizeAxis axis) {
       const Swarm& tab = w->activeSwarm();
       if (tab.isUtility() || (tab.kind == kOrchestratorTabKind && tab.orchestratorId && tab.orchestratorMachineId))
@@ -393,10 +400,11 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     return b;
   }
 
-  bool newTab() {
+  bool newTab(bool superTab = false) {
     if (!ws_ || !shortcutsEnabled()) return false;
     workspaceFocus_.requestFocus();
     ws_->newSwarm({.newTabPage = true});
+    if (superTab) ws_->markSuperTabDraft(ws_->activeSwarmId());
     return true;
   }
 

@@ -61,8 +61,13 @@ class BringAgentOffers;
 class EssentialCorvaneController;
 class ModelManagerController;
 class ModelsMenuController;
+struct MachineState;
+using MachineStateRef = std::shared_ptr<MachineState>;
 class SuperTabClient;
+class SuperTabController;
 struct SuperTabClientHooks;
+struct SuperTabHosting;
+struct SuperTabListedSwarm;
 class SwarmJoinSeen;
 struct NewDeviceNotice;
 
@@ -395,6 +400,30 @@ class AppNotifier final : public Controller {
   bool superTabsEntered() const { return superTabsEntered_; }
   // Shows or hides the Swarm for the user, not awaited; a failure is logged.
   void rememberSuperTabVisibility(const std::string& swarmId, bool visible);
+  // The account's Swarm list was read: names and tabs of listed Swarms.
+  void applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden);
+  // ---- Swarm launches and the dial (app_notifier_swarm.cpp) ----
+  // The dial's scrolls of the Swarm's open view (phase, distance,
+  // velocity); the answer unregisters it while it is still the Swarm's.
+  std::function<void()> registerSuperTabScroll(const std::string& superTabId,
+                                               std::function<void(int, int64_t, int64_t)> handler);
+  // A dispatched `dial_scroll`; whether a Swarm view took it.
+  bool superTabScrolled(const boost::json::object& payload) const;
+  // Wakes the machine's Swarm host, then asks for its share rosters.
+  Future<void> wakeSuperTabHost(std::string machineId);
+  Future<boost::json::object> cancelSuperTabCreation(std::string machineId, std::string creationId);
+  Future<Agent> recoverSuperTabCreation(std::string machineId, std::string creationId, bool cancelIfMissing);
+  // A loaded Swarm lists that agent as a person's buddy.
+  bool isSwarmBuddy(const std::string& machineId, const std::string& agentId) const;
+  // A `super_tabs` request to the machine, and the machine that carries
+  // Swarm calls (none: no machine qualifies).
+  Future<boost::json::object> superTabMachineRequest(std::string machineId, boost::json::object payload);
+  MachineStateRef sharedTabsTarget() const;
+  // What the Swarm tabs of the workspace need of the Swarm client (made on
+  // first use through it).
+  SuperTabHosting superTabHosting();
+  // A Swarm's summary changed: its tabs take its name.
+  void swarmSummaryChanged(const std::shared_ptr<SuperTabController>& controller);
   // The join record over the current per-user document.
   std::shared_ptr<SwarmJoinSeen> joinRecord();
   // None until a Swarm client is attached.

@@ -292,6 +292,7 @@ void AppNotifier::trackWorkspaceCleanup(Future<void> work) {
 void AppNotifier::setCurrentUser(std::optional<CurrentUserProfile> profile) {
   const auto idOf = [](const std::optional<CurrentUserProfile>& p) { return p ? p->id : std::nullopt; };
   if (idOf(profile) != idOf(currentUser_)) {
+    if (idOf(currentUser_)) superTabsEntered_ = false;
     openedInRun_.clear();
     workspace_->forgetAccountNames();
     agents_->closeAttachmentSessions();

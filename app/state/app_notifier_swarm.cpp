@@ -4,8 +4,10 @@
 #include "app/platform/failure.h"
 #include "app/state/app_notifier.h"
 #include "app/state/machines_state.h"
+#include "app/state/super_tab_launches.h"
 #include "app/state/swarm_join_seen.h"
 #include "app/state/workspace_state.h"
+#include "app/super_tabs/super_tab_attachment_upload.h"
 #include "app/super_tabs/super_tab_client.h"
 #include "app/super_tabs/super_tab_notices.h"
 #include "app/super_tabs/super_tab_saved_views.h"
@@ -17,6 +19,7 @@ namespace corvane {
 namespace json = boost::json;
 
 struct AppNotifier::SwarmSide {
+  SuperTabScrollHandlers scrolls;
   std::unique_ptr<SwarmViewFiles> viewFiles;
   std::unique_ptr<SuperTabSavedViews> views;
   std::shared_ptr<SwarmJoinSeen> joinSeen;
@@ -49,33 +52,6 @@ const char kTeamComputerText[] =
     "This computer runs Swarm agents for a Corvane Team account, so it cannot send your own Swarm messages. Open "
     "Swarm on another of your machines.";
 
-// One daemon request for the Swarm, to this computer's machine.
-Future<json::object> askSwarmMachine(MachinesState* machines, std::function<int64_t()> epochOf, std::string type,
-                                     json::object payload, Duration timeout) {
-  const int64_t epoch = epochOf ? epochOf() : 0;
-  const auto accountChanged = [&] { return epochOf && epochOf() != epoch; };
-  MachineStateRef target = machines ? machines->localMachineState() : nullptr;
-  if (!target || target->machine.sessionKind == "team") {
-    if (machines && machines->teamComputer()) throw SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true);
-    throw SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm.");
-  }
-  const std::string name = target->machine.displayName();
-  if (target->isOffline())
-    throw SuperTabFailure("MACHINE_UNAVAILABLE", name + " is offline. Open Corvane on it, then try again.");
-  std::shared_ptr<MachineConn> conn = machines->conn(target->machine.machineId);
-  json::object reply;
-  try {
-    Future<json::object> sent = conn->request(std::move(type), std::move(payload), timeout);
-    reply = co_await sent;
-  } catch (const WsRequestTimeout&) {
-    if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
-    throw SuperTabFailure("MACHINE_SLOW",
-                          name + " is taking too long to answer. Its connection may be slow. Try again.");
-  }
-  if (accountChanged()) throw SuperTabFailure("ACCOUNT_CHANGED", "The account changed.");
-  co_return reply;
-}
-
 }  // namespace
 
 SuperTabCall AppNotifier::swarmTransport() {
@@ -84,10 +60,135 @@ SuperTabCall AppNotifier::swarmTransport() {
   return superTabComputerTransport(machines, [this] { return authWork(); });
 }
 
+MachineStateRef superTabsTarget(MachinesState* machines) {
+  if (!machines) return nullptr;
+  const auto ownUsable = [](const MachineState& s) {
+    return !s.machine.shared && !s.machine.share && s.machine.sessionKind != "team" && !s.isOffline();
+  };
+  if (!machines->viewer()) {
+    MachineStateRef local = machines->localMachineState();
+    return local && local->machine.sessionKind != "team" ? local : nullptr;
+  }
+  if (MachineStateRef owned = machines->ownedActionMachine(); owned && ownUsable(*owned)) return owned;
+  MachineStateRef best;
+  for (const Machine& m : machines->machines()) {
+    MachineStateRef s = machines->stateOf(m.machineId);
+    if (!s || !ownUsable(*s) || s->status != ConnectionStatus::connected) continue;
+    if (!best || s->machine.machineId < best->machine.machineId) best = s;
+  }
+  return best;
+}
+
+Future<json::object> superTabMachineRequest(MachinesState* machines, std::function<int64_t()> epochOf,
+                                            std::string machineId, json::object payload) {
+  const int64_t epoch = epochOf ? epochOf() : 0;
+  const auto accountChanged = [&] { return epochOf && epochOf() != epoch; };
+  const SuperTabFailure changed("ACCOUNT_CHANGED", "The account changed.");
+  if (!machines) throw SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm.");
+  MachineStateRef state = machines->viewer() ? nullptr : machines->stateOf(machineId);
+  const std::string name = state ? state->machine.displayName() : machineId;
+  if (state && state->isOffline())
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", name + " is offline. Open Corvane on it, then try again.");
+  if (state && state->machine.sessionKind == "team") {
+    throw SuperTabFailure("MACHINE_UNAVAILABLE", name +
+                                                     " runs Swarm agents for a Corvane Team account, so it cannot do "
+                                                     "this for you. Use another of your machines.");
+  }
+  json::object answer;
+  try {
+    std::shared_ptr<MachineConn> conn = machines->conn(machineId);
+    Future<json::object> sent = conn->request("super_tabs", payload, kSuperTabRequestTimeout);
+    answer = co_await sent;
+  } catch (const WsRequestFailure& refused) {
+    if (accountChanged()) throw changed;
+    const json::value* status = refused.payload().if_contains("status");
+    throw superTabRefusal(refused.error(), refused.detail(), status ? superTabStatusOf(*status) : 0);
+  } catch (const WsRequestTimeout&) {
+    if (!state) throw;
+    if (accountChanged()) throw changed;
+    throw SuperTabFailure("MACHINE_SLOW", name + " is taking too long to answer. Its connection may be slow. Try again.");
+  }
+  if (accountChanged()) throw changed;
+  if (std::optional<SuperTabFailure> refused = superTabRefusalIn(answer)) throw *refused;
+  co_return answer;
+}
+
 SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch) {
-  return superTabDaemonTransport([machines, epoch](std::string type, json::object payload, Duration timeout) {
-    return askSwarmMachine(machines, epoch, std::move(type), std::move(payload), timeout);
+  return superTabDaemonTransport([machines, epoch](std::string, json::object payload, Duration) -> Future<json::object> {
+    MachineStateRef target = superTabsTarget(machines);
+    if (!target) {
+      if (machines && machines->teamComputer())
+        return Future<json::object>::failed(SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText, 0, true));
+      return Future<json::object>::failed(
+          SuperTabFailure("MACHINE_UNAVAILABLE", "Connect one of your machines to open Swarm."));
+    }
+    return superTabMachineRequest(machines, epoch, target->machine.machineId, std::move(payload));
   });
+}
+
+Future<json::object> AppNotifier::superTabMachineRequest(std::string machineId, json::object payload) {
+  return corvane::superTabMachineRequest(dynamic_cast<MachinesState*>(machines_.get()), [this] { return authWork(); },
+                                         std::move(machineId), std::move(payload));
+}
+
+std::function<void()> AppNotifier::registerSuperTabScroll(const std::string& superTabId,
+                                                          std::function<void(int, int64_t, int64_t)> handler) {
+  if (!swarm_) swarm_ = std::make_shared<SwarmSide>();
+  return swarm_->scrolls.add(superTabId, std::move(handler));
+}
+
+bool AppNotifier::superTabScrolled(const json::object& payload) const {
+  return swarm_ && swarm_->scrolls.scroll(payload);
+}
+
+Future<void> AppNotifier::wakeSuperTabHost(std::string machineId) {
+  Future<json::object> woken = superTabMachineRequest(machineId, json::object{{"action", "wake"}});
+  co_await woken;
+  auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+  if (!machines) co_return;
+  Future<json::object> rosters = machines->conn(machineId)->request("corvane_share_rosters", json::object{});
+  co_await rosters;
+}
+
+namespace {
+
+SuperTabLaunchRoad launchRoad(AppNotifier& app, MachinesState* machines) {
+  SuperTabLaunchRoad road;
+  road.request = [machines](std::string machineId, std::string type, json::object payload, Duration timeout) {
+    if (!machines) throw std::runtime_error("No machines state.");
+    return machines->conn(machineId)->request(type, std::move(payload), timeout);
+  };
+  road.epoch = [&app] { return app.authWork(); };
+  road.user = [&app] { return app.currentUser() ? app.currentUser()->id : std::nullopt; };
+  return road;
+}
+
+}  // namespace
+
+Future<json::object> AppNotifier::cancelSuperTabCreation(std::string machineId, std::string creationId) {
+  return corvane::cancelSuperTabCreation(launchRoad(*this, dynamic_cast<MachinesState*>(machines_.get())),
+                                         std::move(machineId), std::move(creationId));
+}
+
+Future<Agent> AppNotifier::recoverSuperTabCreation(std::string machineId, std::string creationId, bool cancelIfMissing) {
+  return corvane::recoverSuperTabCreation(launchRoad(*this, dynamic_cast<MachinesState*>(machines_.get())),
+                                          std::move(machineId), std::move(creationId), cancelIfMissing);
+}
+
+bool AppNotifier::isSwarmBuddy(const std::string& machineId, const std::string& agentId) const {
+  const SuperTabClient* client = swarmClient();
+  if (!client) return false;
+  for (const auto& controller : client->loadedControllers()) {
+    auto snapshot = controller->snapshot();
+    if (!snapshot) continue;
+    for (const auto& a : snapshot->agents)
+      if (a->machineId == machineId && a->corvaneId == agentId && a->personId()) return true;
+  }
+  return false;
+}
+
+MachineStateRef AppNotifier::sharedTabsTarget() const {
+  return superTabsTarget(dynamic_cast<MachinesState*>(machines_.get()));
 }
 
 SuperTabClient& AppNotifier::superTabs() {
@@ -98,6 +199,18 @@ SuperTabClient& AppNotifier::superTabs() {
   hooks.store = &paneLayout_.document();
   hooks.changed = [this] { notify(); };
   fillSwarmHooks(hooks, deps_.swarmViewsFolder, StoreSeams{.clock = &clock()});
+  hooks.onSwarmList = guard([this](const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden) {
+    applySwarmList(listed, hidden);
+  });
+  // Uploads go to the service directly, never through a machine.
+  hooks.fileUploader = [this, upload = superTabUploadWith([this] { return api_.get(); })](
+                           SuperTabUploadRequest request) -> Future<json::object> {
+    auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+    if (machines && machines->teamComputer())
+      return Future<json::object>::failed(SuperTabFailure("MACHINE_UNAVAILABLE", kTeamComputerText));
+    return upload(std::move(request));
+  };
+  hooks.onSummaryChanged = guard([this](const std::shared_ptr<SuperTabController>& c) { swarmSummaryChanged(c); });
   auto client = std::make_unique<SuperTabClient>(std::move(hooks), Loop::current());
   client->setReading(SuperTabReading::workspace());
   client->bind(currentUser_ ? currentUser_->id : std::nullopt);
@@ -105,6 +218,78 @@ SuperTabClient& AppNotifier::superTabs() {
   attachSwarmClient(swarm_->owned.get());
   useHiddenSwarmIds([client = swarm_->owned.get()] { return client->hiddenIds(); });
   return *swarm_->owned;
+}
+
+SuperTabHosting AppNotifier::superTabHosting() {
+  SuperTabHosting h;
+  h.enter = [this] { enterSuperTabs(); };
+  h.noteOpenedInRun = [this](const std::string& id) { noteOpenedInRun(id); };
+  h.rememberVisibility = [this](const std::string& id, bool visible) { rememberSuperTabVisibility(id, visible); };
+  h.release = [this](const std::string& id) {
+    if (SuperTabClient* client = swarmClient()) client->release(id);
+  };
+  h.listsAgent = [this](const std::string& id, const std::string& machineId, const std::string& corvaneId) {
+    SuperTabClient* client = swarmClient();
+    auto controller = client ? client->peek(id) : nullptr;
+    auto snapshot = controller ? controller->snapshot() : nullptr;
+    return snapshot && std::any_of(snapshot->agents.begin(), snapshot->agents.end(), [&](const auto& a) {
+             return a->machineId == machineId && a->corvaneId == corvaneId;
+           });
+  };
+  h.hiddenIds = [this] {
+    SuperTabClient* client = swarmClient();
+    return client ? std::vector<std::string>(client->hiddenIds().begin(), client->hiddenIds().end())
+                  : std::vector<std::string>();
+  };
+  h.announceVisibleAgents = [this] { announceVisibleAgents(); };
+  return h;
+}
+
+void AppNotifier::applySwarmList(const std::vector<SuperTabListedSwarm>& listed, const std::set<std::string>& hidden) {
+  auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get());
+  if (!workspace || status_ != AppStatus::authenticated || workspace->layoutRestoresRunning() > 0 ||
+      workspaceCleanup_ || !superTabsEntered_ || !currentUser_ || !currentUser_->id) {
+    return;
+  }
+  std::vector<std::string> ids;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const SuperTabListedSwarm& s : listed) {
+    ids.push_back(s.id);
+    pairs.emplace_back(s.id, s.name);
+  }
+  std::set<std::string> placed = hidden;
+  for (const SwarmPtr& tab : workspace->swarms())
+    if (tab->superTabId) placed.insert(*tab->superTabId);
+  for (const std::string& id : openedInRun_) placed.erase(id);
+  if (auto* machines = dynamic_cast<MachinesState*>(machines_.get()))
+    machines->addMachineWhereNew(std::move(ids), std::move(placed)).ignore();
+  workspace->applyListedSwarms(pairs, hidden, [this](const std::string& id) { openedInRun_.insert(id); });
+}
+
+void AppNotifier::swarmSummaryChanged(const std::shared_ptr<SuperTabController>& controller) {
+  auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get());
+  SuperTabClient* client = swarmClient();
+  if (!workspace || !client || workspace->layoutRestoresRunning() > 0 || workspaceCleanup_ || !currentUser_ ||
+      currentUser_->id != controller->accountId()) {
+    return;
+  }
+  const std::string id = controller->tabId();
+  if (client->agentNamesChanged(id)) {
+    auto* machines = dynamic_cast<MachinesState*>(machines_.get());
+    client
+        ->syncChosenNames(
+            [this, machines](const std::string& machineId, const std::string& corvaneId) -> std::optional<std::string> {
+              MachineStateRef state = machines ? machines->stateOf(machineId) : nullptr;
+              if (!state || state->machine.shared) return std::nullopt;
+              const Agent* agent = agentsFamily().agent(machineId, corvaneId);
+              if (!agent || agent->nameChosen != true) return std::nullopt;
+              return agent->name;
+            },
+            std::nullopt, std::nullopt, id)
+        .ignore();
+  }
+  if (auto snapshot = controller->snapshot()) workspace->takeSuperTabName(id, snapshot->name);
+  notify();
 }
 
 void AppNotifier::rememberSuperTabVisibility(const std::string& swarmId, bool visible) {
@@ -117,6 +302,7 @@ void AppNotifier::rememberSuperTabVisibility(const std::string& swarmId, bool vi
 
 void AppNotifier::disposeSwarmClient() {
   if (!swarm_ || !swarm_->owned) return;
+  if (auto* workspace = dynamic_cast<WorkspaceState*>(workspace_.get())) workspace->useSuperTabHosting({});
   useHiddenSwarmIds({});
   attachSwarmClient(nullptr);
   swarm_->owned.reset();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/state/bring_agent_offer.h"
+#include "app/state/machine_state.h"
 #include "app/super_tabs/super_tab_transport.h"
 
 namespace corvane {
@@ -22,10 +23,21 @@ class AppNotifier;
 class MachinesState;
 class SuperTabClient;
 
-// Swarm calls as `super_tabs` daemon requests to this computer's machine
-// (none when it is missing or runs for a team account); an answer after
-// the sign-in `epoch` moved is dropped.
+// Swarm calls as `super_tabs` daemon requests to the machine that carries
+// them (superTabsTarget); an answer after the sign-in `epoch` moved is
+// dropped.
 SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<int64_t()> epoch = {});
+
+// The machine that carries Swarm calls and shared-tab requests: this
+// computer's (not a team one) on the desktop; on a viewer device the one
+// of its own actions, else the connected own machine with the smallest id.
+MachineStateRef superTabsTarget(MachinesState* machines);
+
+// One `super_tabs` request to a machine (30 s). Offline and team machines,
+// refusals (answers whose `error` is set), slow answers and an account
+// change meanwhile fail as Swarm failures; the answer otherwise.
+Future<boost::json::object> superTabMachineRequest(MachinesState* machines, std::function<int64_t()> epoch,
+                                                   std::string machineId, boost::json::object payload);
 
 // Why the agent session of that machine and corvane id may not be
 // stopped (it leads a project of a Swarm); none without a Swarm client.

@@ -309,5 +309,92 @@ TEST(AppSwarmSide, ASlowDaemonOrAnAccountChangeEndsTheCall) {
   }
 }
 
+// The Swarm failure of a completed call; none when it succeeded or failed otherwise.
+template <class T>
+std::optional<SuperTabFailure> swarmFailureOf(const Future<T>& f) {
+  if (!f.isComplete() || !f.hasError()) return std::nullopt;
+  std::optional<SuperTabFailure> held;
+  superTabFailureIn(f.error(), held);
+  return held;
+}
+
+TEST(AppSwarmSide, AnAnswerAfterTheAccountChangedIsNeverDelivered) {
+  ComputerRoadFixture r;
+  int64_t epoch = 1;
+  auto answer = r.road([&] { return epoch; })("GET", "/api/super-tabs/t1/parts", std::nullopt);
+  r.f.loop.runUntilIdle();
+  epoch = 2;
+  r.f.pool->conn("m-local")->answer("super_tabs", json::object{{"value", {{"name", "Team"}}}});
+  r.f.loop.runUntilIdle();
+  auto failure = swarmFailureOf(answer);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), "ACCOUNT_CHANGED");
+  EXPECT_EQ(failure->message(), "The account changed.");
+}
+
+TEST(AppSwarmSide, RefusalsKeepTheirCodeAndStatusAndABodylessCallSendsNoBody) {
+  struct Row {
+    json::object reply;
+    std::string code;
+    std::string message;
+    int status;
+  };
+  const std::vector<Row> rows{
+      {{{"error", "FORBIDDEN"}, {"detail", "Not a member."}, {"status", 403.7}}, "FORBIDDEN", "Not a member.", 403},
+      {{{"error", 42}}, "42", "Could not reach this Swarm.", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    ComputerRoadFixture r;
+    r.f.pool->replies["super_tabs"] = row.reply;
+    auto answer = r.road()("GET", "/api/super-tabs/t1/parts", std::nullopt);
+    r.f.loop.runUntilIdle();
+    auto failure = swarmFailureOf(answer);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), row.code);
+    EXPECT_EQ(failure->message(), row.message);
+    EXPECT_EQ(failure->status(), row.status);
+    EXPECT_FALSE(r.f.pool->conn("m-local")->requests.back().payload.contains("body"));
+  }
+  ComputerRoadFixture r;
+  r.f.pool->replies["super_tabs"] = json::object{{"error", nullptr}};
+  auto answer = r.road()("GET", "/api/super-tabs/t1/parts", std::nullopt);
+  r.f.loop.runUntilIdle();
+  ASSERT_TRUE(answer.isComplete() && !answer.hasError());
+  EXPECT_TRUE(answer.value().is_null()) << "no value: a null result";
+}
+
+TEST(AppSwarmSide, AnOfflineOrTeamComputerIsRefusedByName) {
+  for (const char* kind : {"offline", "team"}) {
+    SCOPED_TRACE(kind);
+    machines_test::MachinesFixture f;
+    json::object local = machines_test::listedMachine("m-local", "online", "0123456789abcdef");
+    local["name"] = "Desk";
+    if (std::string(kind) == "team") local["sessionKind"] = "team";
+    f.service->list({local});
+    f.started();
+    f.connectAll({});
+    if (std::string(kind) == "offline") f.machines->stateOf("m-local")->nodeOnline = false;
+    AppNotifier& app = *f.app;
+    auto direct = app.superTabMachineRequest("m-local", json::object{{"action", "wake"}});
+    auto call = superTabComputerTransport(f.machines)("GET", "/api/super-tabs/t1/parts", std::nullopt);
+    f.loop.runUntilIdle();
+    auto refused = swarmFailureOf(direct);
+    auto viaTarget = swarmFailureOf(call);
+    ASSERT_TRUE(refused && viaTarget);
+    EXPECT_EQ(refused->code(), "MACHINE_UNAVAILABLE");
+    if (std::string(kind) == "offline") {
+      EXPECT_EQ(refused->message(), "Desk is offline. Open Corvane on it, then try again.");
+      EXPECT_EQ(viaTarget->message(), refused->message()) << "an offline computer still carries the calls";
+    } else {
+      EXPECT_EQ(refused->message(),
+                "Desk runs Swarm agents for a Corvane Team account, so it cannot do this for you. Use another of "
+                "your machines.");
+      EXPECT_EQ(app.sharedTabsTarget(), nullptr);
+      EXPECT_EQ(viaTarget->code(), "MACHINE_UNAVAILABLE");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

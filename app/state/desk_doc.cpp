@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/core/secure_random.h"
+#include "app/core/text_units.h"
 
 namespace corvane {
 
@@ -35,37 +36,6 @@ std::optional<std::string> nonEmptyText(const value& v) {
 bool isLowerHexOf(std::string_view id, std::size_t digits) {
   return id.size() == digits &&
          std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// UTF-8 text as UTF-16 code units, for ordering keys as the service does.
-std::u16string utf16Units(std::string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size();) {
-    auto c = static_cast<unsigned char>(text[i]);
-    char32_t cp = c;
-    std::size_t len = 1;
-    if (c >= 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else if (c >= 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    }
-    if (i + len > text.size()) len = text.size() - i;
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
 }
 
 void appendCanonical(std::string& out, const value& v) {

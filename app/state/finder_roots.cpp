@@ -10,10 +10,11 @@ namespace json = boost::json;
 
 namespace {
 
-Future<void> readRoots(LocalKeyValueStore* store, std::function<void(std::optional<std::string>)> take) {
+Future<void> readRoots(LocalKeyValueStore* store, std::string key,
+                       std::function<void(std::optional<std::string>)> take) {
   if (!store) co_return;
   try {
-    auto reading = store->read(FinderRoots::kKey);
+    auto reading = store->read(key);
     take(co_await reading);
   } catch (...) {
     // An unreadable store starts with no roots.
@@ -22,10 +23,18 @@ Future<void> readRoots(LocalKeyValueStore* store, std::function<void(std::option
 
 }  // namespace
 
+std::string FinderRoots::key() const {
+  std::optional<std::string> user = userOf_ ? userOf_() : std::nullopt;
+  return user ? std::string(kKey) + "." + paddedBase64Url(*user) : std::string(kKey);
+}
+
 Future<void> FinderRoots::load() {
-  if (loading_) return *loading_;
-  loading_ = readRoots(storeOf_ ? storeOf_() : nullptr, lifetime_.guard([this](std::optional<std::string> text) {
-    if (!text) return;
+  const std::string wanted = key();
+  if (loading_ && loadedKey_ == wanted) return *loading_;
+  if (loading_) entries_.clear();
+  loadedKey_ = wanted;
+  loading_ = readRoots(storeOf_ ? storeOf_() : nullptr, wanted, lifetime_.guard([this, wanted](std::optional<std::string> text) {
+    if (!text || loadedKey_ != wanted) return;
     boost::system::error_code ec;
     json::value doc = json::parse(*text, ec);
     if (ec || !doc.is_array()) return;
@@ -71,7 +80,7 @@ void FinderRoots::forget(const std::string& machineId, const std::string& agentI
 void FinderRoots::save() {
   json::array out;
   for (const Entry& e : entries_) out.push_back(json::array{e.machineId, e.agentId, e.root});
-  queueStoredWrite(writes_, storeOf_ ? storeOf_() : nullptr, kKey, json::serialize(out));
+  queueStoredWrite(writes_, storeOf_ ? storeOf_() : nullptr, loading_ ? loadedKey_ : key(), json::serialize(out));
 }
 
 }  // namespace corvane

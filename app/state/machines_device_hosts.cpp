@@ -32,7 +32,9 @@ void MachinesState::syncDeviceHosts() {
     if (s->needsLink) h.note = kLinkToManageDevices;
     fresh.push_back(std::move(h));
   }
+  if (hostFacts_ == fresh) return;
   deviceHosts_.reconcile(fresh);
+  hostFacts_ = std::move(fresh);
 }
 
 Future<void> MachinesState::readDeviceHost(MachineStateRef state) {

@@ -265,6 +265,8 @@ void MachinesState::deviceKeyRemoved(const std::string& machineId, const json::o
 }
 
 void MachinesState::deviceEvent(const std::string& machineId, const std::string& type, const json::object& payload) {
+  // A dial scroll of an open Swarm view goes to that view.
+  if (type == "dial_scroll" && app_ && app_->superTabScrolled(payload)) return;
   if (type == "device_key_removed") {
     deviceKeyRemoved(machineId, payload);
     return;

@@ -172,6 +172,7 @@ std::optional<Future<void>> MachinesState::takePoolAndForgetMachines() {
   }
   machines_.clear();
   deviceHosts_.clear();
+  hostFacts_.reset();
   deviceHostReads_.clear();
   machineList_.clear();
   shareOffers_.clear();

@@ -759,8 +759,10 @@ class MachinesState final : public MachinesFamily, public AgentsMachines {
   // Desk devices.
   DeviceHosts deviceHosts_;
   std::map<std::string, Future<void>> deviceHostReads_;
-  // The hosts follow every change of the state object.
+  // The hosts follow the state object's changes, rebuilt only when these
+  // machine facts changed.
   ListenerSubscription hostsFollowApp_;
+  std::optional<std::vector<DeviceHost>> hostFacts_;
 
   // Links and the remote password.
   std::unique_ptr<CorvaneCliRunner> cliRunner_;

@@ -389,6 +389,8 @@ struct MachinesFixture {
   std::shared_ptr<HttpTransport> apiTransport;
   MachinesState* machines = nullptr;
   std::shared_ptr<AppNotifier> app;
+  // The Swarm client's calls; none: through this computer's daemon.
+  SuperTabCall swarmCall;
 
   AppNotifier& make() {
     MachinesStateDeps m;
@@ -409,6 +411,7 @@ struct MachinesFixture {
     AppNotifierDeps deps;
     deps.signIn = signIn;
     deps.userState = userState;
+    deps.swarmCall = swarmCall;
     if (withAgents) {
       auto agentsState = std::make_unique<AgentsState>(*family, AgentsNeighbours{});
       agents = agentsState.get();

@@ -241,6 +241,7 @@ void WorkspaceState::attach(AppNotifier& app) {
   ownedHost_ = std::make_unique<AppHost>(app);
   host_ = ownedHost_.get();
   store_ = &app.paneLayout();
+  useSuperTabHosting(app.superTabHosting());
   if (auto* machines = dynamic_cast<MachinesState*>(&app.machinesFamily())) {
     MachinesHooks hooks;
     // Guarded: the machines state outlives the workspace.
@@ -681,6 +682,10 @@ Future<void> WorkspaceState::closeSwarm(std::string id) {
   }
   bool wasActive = &activeSwarm() == tab.get();
   swarms_.erase(swarms_.begin() + static_cast<std::ptrdiff_t>(a));
+  if (tab->superTabId) {
+    if (superTabHosting_.rememberVisibility) superTabHosting_.rememberVisibility(*tab->superTabId, false);
+    if (superTabHosting_.release) superTabHosting_.release(*tab->superTabId);
+  }
   bool replaced = false;
   if (swarms_.empty()) {
     appendDefaultTab();

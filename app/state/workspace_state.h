@@ -110,6 +110,28 @@ struct TabStripHold {
   std::string swarmId;
 };
 
+// What the Swarm tabs need of whoever holds the Swarm client; an unset
+// hook does nothing (false / none).
+struct SuperTabHosting {
+  std::function<void()> enter;
+  std::function<void(const std::string& superTabId)> noteOpenedInRun;
+  std::function<void(const std::string& superTabId, bool visible)> rememberVisibility;
+  std::function<void(const std::string& superTabId)> release;
+  // The Swarm's loaded controller has a snapshot listing that agent.
+  std::function<bool(const std::string& superTabId, const std::string& machineId, const std::string& corvaneId)>
+      listsAgent;
+  // The Swarms hidden from the strip, in the client's order.
+  std::function<std::vector<std::string>()> hiddenIds;
+  std::function<void()> announceVisibleAgents;
+};
+
+// A hidden Swarm that no tab shows, offered for reopening.
+struct ClosedSuperTab {
+  std::string id;
+  std::string name;
+  bool operator==(const ClosedSuperTab&) const = default;
+};
+
 class WorkspaceState final : public WorkspaceFamily {
  public:
   // Attached to the state object: its adapter and pane layout store.
@@ -302,6 +324,41 @@ class WorkspaceState final : public WorkspaceFamily {
   // (a failure shows in the banner; the pane stays).
   Future<void> openSavedPane(int paneId);
   void clearClosedWork() override { closedWork_.clear(); }
+
+  // ---- Swarm tabs (workspace_state_super_tabs.cpp) ----
+  void useSuperTabHosting(SuperTabHosting hosting) { superTabHosting_ = std::move(hosting); }
+  // Selects the tab showing the Swarm, else binds it into `intoSwarmId`
+  // (an empty new-tab page or draft), else into a new tab.
+  void openSuperTab(const std::string& superTabId, const std::string& name,
+                    const std::optional<std::string>& intoSwarmId = std::nullopt);
+  // The tab shows the Swarm; other tabs showing it merge into it.
+  void bindSuperTab(const std::string& tabId, const std::string& superTabId, const std::string& name);
+  // Switches the Swarm a Swarm tab shows.
+  void showSuperTabIn(const std::string& tabId, const std::string& superTabId, const std::string& name);
+  std::optional<std::string> superTabName(const std::string& superTabId) const;
+  const std::map<std::string, std::string>& superTabNames() const { return superTabNames_; }
+  void markSuperTabDraft(const std::string& tabId);
+  void finishSuperTabDraftNavigation(const std::string& tabId);
+  void applySuperTabLayout(const std::string& tabId, const std::optional<std::string>& key, int count,
+                           std::optional<int> columns, std::optional<PanePreset> preset,
+                           const std::map<std::string, PaneArrangementPtr>& arrangements);
+  void copySuperTabLayout(const std::string& tabId, const Swarm& source);
+  // A watch-only pane for an agent of the tab's Swarm (notifies, no save).
+  void reserveSuperTabPane(const std::string& tabId, const std::string& machineId, const std::string& agentId);
+  Future<void> releaseSuperTabView(std::string tabId, int paneId);
+  void setSuperTabTerminalsShown(const std::string& tabId, bool shown);
+  const std::optional<std::string>& superTabTerminalsShown() const { return superTabTerminalsShown_; }
+  // The account's Swarm list was read (id, name in list order): names,
+  // new tabs for listed Swarms that are neither shown nor hidden (`opened`
+  // hears of each). Saves and notifies as needed.
+  void applyListedSwarms(const std::vector<std::pair<std::string, std::string>>& listed,
+                         const std::set<std::string>& hidden, const std::function<void(const std::string&)>& opened);
+  // Tabs of the Swarm take its name (custom); whether one changed (saved).
+  bool takeSuperTabName(const std::string& superTabId, const std::string& name);
+  // Hidden Swarms no tab shows that have a known name, by name.
+  std::vector<ClosedSuperTab> closedSuperTabs() const;
+  bool openClosedSuperTab(const std::string& superTabId, const std::optional<std::string>& intoSwarmId);
+  void forgetAccountNames() override { superTabNames_.clear(); }
 
   // ---- splits, resizing, moves beside ----
   std::optional<PaneSplitRequest> preparePaneSplit(PaneResizeAxis axis, std::optional<int> paneId = std::nullopt) const;
@@ -570,6 +627,11 @@ class WorkspaceState final : public WorkspaceFamily {
   int superTabClosureToken_ = 0;
   std::vector<ClosedWork> closedWork_;
   std::vector<std::function<void(Swarm&)>> arrangementListeners_;
+
+  // Swarm tabs.
+  SuperTabHosting superTabHosting_;
+  std::map<std::string, std::string> superTabNames_;
+  std::optional<std::string> superTabTerminalsShown_;
 
   // Close requests.
   SessionCloseReview sessionCloseReview_;

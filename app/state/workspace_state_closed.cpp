@@ -243,6 +243,7 @@ void WorkspaceState::reopenClosedSwarm(const std::string& id) {
   }
   if (!canReopenSwarm(entry)) return;
   erase();
+  if (entry.superTabId && superTabHosting_.rememberVisibility) superTabHosting_.rememberVisibility(*entry.superTabId, true);
   if (swarms_.size() == 1) {
     const Swarm& only = *swarms_.front();
     if (entry.replacementId == only.id && only.name == kNewTabName && only.panes.empty() && only.presets.empty()) {

@@ -32,8 +32,6 @@ Future<void> WorkspaceState::readPaneLayout(bool claimOnAttach) {
   const int64_t generation = layoutGeneration_;
   const int64_t epoch = host().epoch();
 
-  auto loadingRoots = finderRoots().load();
-  co_await loadingRoots;
   auto loadingProfile = store().loadMachineProfile();
   std::optional<std::string> profile = co_await loadingProfile;
   auto loadingDoc = store().loadSwarms();
@@ -45,6 +43,9 @@ Future<void> WorkspaceState::readPaneLayout(bool claimOnAttach) {
     auto loadingPairs = store().loadMonitorCorvanes(doc);
     monitored = co_await loadingPairs;
   }
+  if (host().epoch() != epoch) co_return;
+  auto loadingRoots = finderRoots().load();
+  co_await loadingRoots;
   if (host().epoch() != epoch) co_return;
   machineProfile_ = profile;
   for (const auto& [machineId, agentId] : monitored) host().rememberOpenedCorvane(machineId, agentId);
@@ -110,6 +111,9 @@ Future<void> WorkspaceState::readPaneLayout(bool claimOnAttach) {
       removedStarters = true;
     }
     swarms_ = std::move(built);
+    const bool holdsSwarm =
+        std::any_of(swarms_.begin(), swarms_.end(), [](const SwarmPtr& t) { return t->kind == kSuperTabKind; });
+    if (holdsSwarm && superTabHosting_.enter) superTabHosting_.enter();
     activeSwarmId_ = activeId && swarmById(std::string(*activeId)) ? std::string(*activeId) : swarms_.front()->id;
     bool moved = ensureProfileFocus();
     while (swarmById("swarm-" + std::to_string(nextSwarmNumber_))) ++nextSwarmNumber_;

@@ -220,6 +220,8 @@ std::vector<std::pair<std::string, std::string>> WorkspaceState::visibleOnTab(bo
   const Swarm& tab = activeSwarm();
   if (!resumed || tab.kind == kStoreTabKind) return out;
   if (tab.kind == kOrchestratorTabKind && tab.orchestratorId && tab.orchestratorMachineId) return out;
+  // A Swarm tab's terminals count only while its Swarm view shows them.
+  if (tab.kind == kSuperTabKind && tab.superTabId && superTabTerminalsShown_ != tab.id) return out;
   for (const TerminalPanePtr& pane : tab.panes) {
     if (tab.zoomedPaneId && pane->id != *tab.zoomedPaneId) continue;
     if (pane->agentId) out.emplace_back(*pane->agentId, pane->machineId);

@@ -84,9 +84,9 @@ bool WorkspaceState::syncViewerPane(const std::string& machineId, const std::str
 
 FinderRoots& WorkspaceState::finderRoots() {
   if (!finderRoots_) {
-    finderRoots_ = std::make_unique<FinderRoots>([this]() -> LocalKeyValueStore* {
-      return store_ ? &store_->document() : nullptr;
-    });
+    finderRoots_ = std::make_unique<FinderRoots>(
+        [this]() -> LocalKeyValueStore* { return store_ ? &store_->document() : nullptr; },
+        [this] { return host_ ? host().currentUserId() : std::nullopt; });
   }
   return *finderRoots_;
 }

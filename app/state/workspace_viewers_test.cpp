@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/state/per_user_json.h"
+
 #include "app/state/state_test_support.h"
 #include "app/state/workspace_state.h"
 #include "app/state/workspace_test_support.h"
@@ -164,6 +166,28 @@ TEST(FinderRoots, KeepsTheNewest200AndReadsWhatItWrote) {
   broken.load().ignore();
   loop.runUntilIdle();
   EXPECT_FALSE(broken.rootOf("m", "a1"));
+}
+
+TEST(FinderRoots, EachUserKeepsTheirOwnRoots) {
+  FakeLoop loop;
+  MemoryStore document;
+  std::optional<std::string> user = "u1";
+  FinderRoots roots([&] { return &document; }, [&] { return user; });
+  roots.load().ignore();
+  loop.runUntilIdle();
+  roots.set("m", "a", "/mine");
+  loop.runUntilIdle();
+  EXPECT_EQ(document.values.at("finder.roots." + paddedBase64Url("u1")), R"([["m","a","/mine"]])");
+  EXPECT_FALSE(document.values.count("finder.roots"));
+
+  user = "u2";
+  roots.load().ignore();
+  loop.runUntilIdle();
+  EXPECT_FALSE(roots.rootOf("m", "a"));
+  user = "u1";
+  roots.load().ignore();
+  loop.runUntilIdle();
+  EXPECT_EQ(roots.rootOf("m", "a"), std::optional<std::string>("/mine"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/super_tabs/super_tab_transport.h"
 
+#include <cmath>
+
 #include "app/api/api_client.h"
 #include "app/auth/bearer_auth_interceptor.h"
 #include "app/core/text_pattern.h"
@@ -76,23 +78,40 @@ Future<json::value> sendDaemon(SuperTabDaemonRequest request, std::string method
   if (body) payload["body"] = std::move(*body);
   json::object reply;
   try {
-    Future<json::object> sent = request("super_tabs", std::move(payload), std::chrono::seconds(30));
+    Future<json::object> sent = request("super_tabs", std::move(payload), kSuperTabRequestTimeout);
     reply = co_await sent;
   } catch (const WsRequestFailure& failure) {
     const json::value* status = failure.payload().if_contains("status");
-    throw SuperTabFailure(failure.error(), failure.detail().value_or("Could not reach this Swarm."),
-                          status && status->is_int64() ? int(status->get_int64()) : 0);
+    throw superTabRefusal(failure.error(), failure.detail(), status ? superTabStatusOf(*status) : 0);
   }
-  if (const json::value* error = reply.if_contains("error"); error && error->is_string()) {
-    const json::value* status = reply.if_contains("status");
-    throw SuperTabFailure(std::string(error->get_string()), textOr(reply, "detail", "Could not reach this Swarm."),
-                          status && status->is_int64() ? int(status->get_int64()) : 0);
-  }
+  if (std::optional<SuperTabFailure> refused = superTabRefusalIn(reply)) throw *refused;
   const json::value* value = reply.if_contains("value");
   co_return value ? *value : json::value();
 }
 
 }  // namespace
+
+SuperTabFailure superTabRefusal(std::string code, const std::optional<std::string>& detail, int status) {
+  return SuperTabFailure(std::move(code), detail.value_or("Could not reach this Swarm."), status);
+}
+
+std::optional<SuperTabFailure> superTabRefusalIn(const json::object& answer) {
+  const json::value* error = answer.if_contains("error");
+  if (!error || error->is_null()) return std::nullopt;
+  const json::value* status = answer.if_contains("status");
+  const json::value* detail = answer.if_contains("detail");
+  return superTabRefusal(error->is_string() ? std::string(error->get_string()) : json::serialize(*error),
+                         detail && detail->is_string() ? std::optional<std::string>(detail->get_string())
+                                                       : std::nullopt,
+                         status ? superTabStatusOf(*status) : 0);
+}
+
+int superTabStatusOf(const json::value& status) {
+  if (status.is_int64()) return static_cast<int>(status.get_int64());
+  if (status.is_uint64()) return static_cast<int>(status.get_uint64());
+  if (status.is_double() && std::isfinite(status.get_double())) return static_cast<int>(std::trunc(status.get_double()));
+  return 0;
+}
 
 bool superTabRouteAllowed(std::string_view method, std::string_view path) {
   if (method != "GET" && method != "POST") return false;

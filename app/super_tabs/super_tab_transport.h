@@ -75,5 +75,14 @@ using SuperTabDaemonRequest =
 // with a 30 s time-out; the reply's `value` is the data. A time-out stays
 // the daemon's own failure.
 SuperTabCall superTabDaemonTransport(SuperTabDaemonRequest request);
+inline constexpr Duration kSuperTabRequestTimeout = std::chrono::seconds(30);
+
+// A machine's refusal of a `super_tabs` request: its code and status, the
+// detail as the message ("Could not reach this Swarm." without one).
+SuperTabFailure superTabRefusal(std::string code, const std::optional<std::string>& detail, int status);
+// The refusal an answer stands for: its `error` is set (any value, as text).
+std::optional<SuperTabFailure> superTabRefusalIn(const boost::json::object& answer);
+// A refusal's `status`: a number truncated to an integer, else 0.
+int superTabStatusOf(const boost::json::value& status);
 
 }  // namespace corvane

@@ -1,7 +1,7 @@
 // Runs the fake daemon on loopback until standard input closes.
 //
 //   fake_daemon [--port N] [--data-dir DIR] [--pipe-dir DIR] [--computer-id ID] [--machine ID]...
-//               [--account EMAIL] [--signed-out] [--shell-agent NAME]...
+//               [--account EMAIL] [--signed-out] [--shell-agent NAME]... [--swarm ID:NAME]...
 //
 // Prints the port on the first line. With --data-dir it writes the record
 // and token files there. --account answers the account's API calls for a
@@ -9,7 +9,8 @@
 // out. It answers the agent requests (an empty agent list to start with);
 // each --shell-agent lists an agent of that name (on every machine) whose
 // terminal is a live shell on a pseudo-terminal (bash, else sh); closing
-// its session (agent_close) marks it stopped.
+// its session (agent_close) marks it stopped. Each --swarm lists a demo
+// Swarm of the account (two conversations) behind `super_tabs` requests.
 // A test double only: it listens on 127.0.0.1 and connects nowhere.
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tools/fake_daemon/fake_agent_requests.h"
 #include "tools/fake_daemon/fake_daemon.h"
 #include "tools/fake_daemon/fake_engine_change_requests.h"
+#include "tools/fake_daemon/fake_swarm_requests.h"
 #include "tools/fake_daemon/fake_terminal_host.h"
 #include "tools/fake_program/fake_program_args.h"
 
@@ -30,10 +32,11 @@ int main(int argc, char** argv) {
   bool signedOut = false;
   bool machinesGiven = false;
   std::vector<std::string> shellAgents;
+  std::vector<std::string> swarms;
   corvane::fake::FakeProgramArgs args(argc, argv,
                                       "usage: fake_daemon [--port N] [--data-dir DIR] [--pipe-dir DIR] "
                                       "[--computer-id ID] [--machine ID]... [--account EMAIL] [--signed-out] "
-                                      "[--shell-agent NAME]...");
+                                      "[--shell-agent NAME]... [--swarm ID:NAME]...");
   while (args.next()) {
     const std::string& arg = args.flag();
     if (arg == "--data-dir") {
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
       signedOut = true;
     } else if (arg == "--shell-agent") {
       shellAgents.push_back(args.value());
+    } else if (arg == "--swarm") {
+      swarms.push_back(args.value());
     } else {
       args.refuse();
     }
@@ -87,6 +92,14 @@ int main(int argc, char** argv) {
   }
   if (!dataDir.empty()) daemon.writeRecords(dataDir);
   if (!account.empty()) corvane::fake::serveAccountApi(daemon, {.email = account});
+  auto swarmService = std::make_shared<corvane::fake::FakeSwarmService>();
+  for (const std::string& swarm : swarms) {
+    const auto colon = swarm.find(':');
+    if (colon == std::string::npos) args.refuse();
+    swarmService->addSwarm(swarm.substr(0, colon), swarm.substr(colon + 1), {"Launch plan", "Bugs"},
+                           corvane::fake::FakeAccount{}.id);
+  }
+  if (!swarms.empty()) daemon.addFrameHandler(corvane::fake::swarmRequestHandler(swarmService));
   if (signedOut) {
     auto status = daemon.defaultStatus();
     status["signedIn"] = false;
