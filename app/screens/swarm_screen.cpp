@@ -18,6 +18,7 @@
 #include "app/screens/first_arrival_band.h"
 #include "app/screens/phone_offer_card.h"
 #include "app/screens/session_close_review.h"
+#include "app/screens/session_work_dialog.h"
 #include "app/screens/shortcuts_sheet.h"
 #include "app/screens/sign_in_sheet.h"
 #include "app/screens/status_entry_open.h"
@@ -390,6 +391,22 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
       b.restartAgent = [this] { restartFocusedAgent(); };
     }
     if (ws_ && agentsState() && app_) b.notifications = [this] { runDialog([this] { return showInbox(); }); };
+    if (AgentsState* agents = agentsState()) {
+      MachinesState* machines = machinesState();
+      b.showSessionWork = [this, agents, machines](const WorkspacePaneContext& c) {
+        if (!c.agent || !c.pane) return;
+        const std::string machineId = c.pane->machineId;
+        const std::string agentId = c.agent->id;
+        MachineStateRef machine = machines ? machines->stateOf(machineId) : nullptr;
+        SessionWorkDialog::Args args{
+            .agent = *c.agent,
+            .fetch = [agents, machineId, agentId](int64_t offset) {
+              return agents->readAgentGitHistory(machineId, agentId, offset);
+            },
+            .online = machine && machine->status == ConnectionStatus::connected};
+        runDialog([this, args] { return showSessionWorkDialog(context(), args); });
+      };
+    }
     if (AgentMessagesAccess* messages = agentMessages()) {
       WorkspaceState* w = ws_;
       b.toggleFocusedLeader = [w, messages] {
