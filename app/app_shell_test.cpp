@@ -333,6 +333,9 @@ TEST(RootShell, OneMenuDialogShowsAtATime) {
   auto third = f.fromMenu("settings");
   f.tester.pump();
   EXPECT_EQ(f.tester.byKey(Key("settings-screen")).size(), 1u) << "the flag clears when the dialog closes";
+  f.tester.pressKey(LogicalKey::escape());
+  f.tester.pump();
+  EXPECT_TRUE(third.isComplete());
 }
 
 TEST(RootShell, LayoutWhileItsPaletteShowsAdvancesIt) {

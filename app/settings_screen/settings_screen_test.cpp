@@ -37,6 +37,11 @@ struct SettingsFixture {
     tester.mount(make<KeymapProvider>({.keymap = &keymap, .child = make<Navigator>({.home = page})}));
     tester.pump();
   }
+  // A page still open is closed, so its opening ends before teardown.
+  ~SettingsFixture() {
+    if (home && tester.openRoutes().size() > 1) Navigator::of(*home).pop();
+    tester.pump();
+  }
   Future<void> open(std::optional<S> section) {
     auto shown = showSettingsScreen(*home, app, section, {.onCustomize = [this]() -> Future<void> {
                                       ++customized;
