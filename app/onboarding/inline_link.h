@@ -11,16 +11,16 @@
 
 namespace corvane {
 
-class InlineLink final : public ui::StatefulView {
+class InlineLink final : public ui::StatelessView {
  public:
   struct Args {
     std::string label;
     std::function<void()> onTap{};
     ui::Key key{};
   };
-  explicit InlineLink(Args a) : StatefulView(a.key), a_(std::move(a)) {}
+  explicit InlineLink(Args a) : StatelessView(a.key), a_(std::move(a)) {}
   const Args& args() const { return a_; }
-  std::unique_ptr<ui::State> createState() const override;
+  ui::ViewPtr build(ui::BuildContext& context) const override;
 
  private:
   Args a_;

@@ -102,6 +102,8 @@ std::string phonePairErrorOf(std::exception_ptr failure) {
       default:
         return "UNREACHABLE";
     }
+  } catch (...) {
+    return "UNREACHABLE";
   }
 }
 
@@ -126,7 +128,7 @@ PhonePairRequest phonePairOverDaemon(ApiClient& client) {
     try {
       PairResult reply = co_await asking;
       co_return phonePairAnswerOf(reply);
-    } catch (const HttpFailure&) {
+    } catch (...) {
       failed = std::current_exception();
     }
     co_return PhonePairAnswer::failed(phonePairErrorOf(failed));

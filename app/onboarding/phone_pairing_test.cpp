@@ -90,6 +90,7 @@ TEST(PhonePairAnswer, FailedRequestsBecomeErrorCodes) {
       {http(HttpFailureKind::connectTimeout), "TIMEOUT"},
       {http(HttpFailureKind::cancelled), "UNREACHABLE"},
       {http(HttpFailureKind::badCertificate), "UNREACHABLE"},
+      {std::make_exception_ptr(std::runtime_error("bad reply")), "UNREACHABLE"},
   };
   for (const Case& c : local) EXPECT_EQ(phonePairErrorOf(c.failure), c.code);
   Case remote[] = {

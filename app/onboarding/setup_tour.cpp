@@ -90,7 +90,6 @@ class SetupTourState final : public ViewState<SetupTour> {
  private:
   ViewPtr layout(double width) {
     const double m = std::clamp(width * 0.05, 28.0, 72.0);
-    const TourSlide& slide = tourSlides()[static_cast<std::size_t>(index_)];
     ViewPtr textColumn = crossFaded([this, width](int i) { return slideText(i, width); }, "tour-text-");
     ViewPtr artColumn = crossFaded(
         [](int i) {
@@ -98,7 +97,6 @@ class SetupTourState final : public ViewState<SetupTour> {
           return make<TourArtFrame>({.label = s.artLabel, .art = s.art});
         },
         "tour-art-");
-    (void)slide;
     ViewPtr stage = make<Row>({.children = {make<Expanded>({.flex = 100, .child = textColumn}),
                                             make<SizedBox>({.width = 0.6 * m}),
                                             make<Expanded>({.flex = 115, .child = artColumn})}});
@@ -138,20 +136,24 @@ class SetupTourState final : public ViewState<SetupTour> {
 
   // The content of `index_` over the one it replaces while the fade runs.
   ViewPtr crossFaded(const std::function<ViewPtr(int)>& content, const std::string& keyPrefix) {
-    const int shown = index_;
-    const std::optional<int> leaving = leaving_;
+    // Built once: each fade tick only changes the opacities.
+    const Key shownKey(keyPrefix + std::to_string(index_));
+    ViewPtr shown = content(index_);
+    std::optional<Key> leavingKey;
+    ViewPtr leaving;
+    if (leaving_) {
+      leavingKey = Key(keyPrefix + std::to_string(*leaving_));
+      leaving = content(*leaving_);
+    }
     return make<ListenableBuilder>(
         {.listenable = fade_.get(),
-         .builder = [this, content, keyPrefix, shown, leaving](BuildContext&, const ViewPtr&) -> ViewPtr {
+         .builder = [this, shown, shownKey, leaving, leavingKey](BuildContext&, const ViewPtr&) -> ViewPtr {
            const double t = fade_ ? fade_->value() : 1.0;
            std::vector<ViewPtr> stacked;
            if (leaving && t < 1.0) {
-             stacked.push_back(make<Opacity>({.opacity = 1.0 - t,
-                                              .child = content(*leaving),
-                                              .key = Key(keyPrefix + std::to_string(*leaving))}));
+             stacked.push_back(make<Opacity>({.opacity = 1.0 - t, .child = leaving, .key = *leavingKey}));
            }
-           stacked.push_back(make<Opacity>(
-               {.opacity = t, .child = content(shown), .key = Key(keyPrefix + std::to_string(shown))}));
+           stacked.push_back(make<Opacity>({.opacity = t, .child = shown, .key = shownKey}));
            return make<Stack>({.alignment = Alignment::centerLeft(), .children = std::move(stacked)});
          }});
   }

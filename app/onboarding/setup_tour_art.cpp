@@ -170,7 +170,7 @@ class SpokesPainter final : public CustomPainter {
   }
   bool shouldRepaint(const CustomPainter& old) const override {
     const auto& o = static_cast<const SpokesPainter&>(old);
-    return o.color_ != color_ || o.hub_ != hub_;
+    return o.color_ != color_ || o.hub_ != hub_ || o.ends_ != ends_;
   }
 
  private:

@@ -46,6 +46,9 @@ class InotifyFolderWatcher::Core {
   // The watch descriptor of the folder's new watch.
   int add(const std::shared_ptr<WatchState>& state) {
     std::lock_guard lock(mutex_);
+    if (endedError_) {
+      throw FileSystemError("watch " + state->folder + ": " + std::strerror(endedError_), state->folder, endedError_);
+    }
     start();
     const uint32_t mask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM |
                           IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -105,8 +108,10 @@ class InotifyFolderWatcher::Core {
     std::optional<std::string> lost;
   };
 
-  void failAll(const std::string& why) {
+  void failAll(int err) {
+    const std::string why = std::strerror(err);
     std::lock_guard lock(mutex_);
+    endedError_ = err;  // the reader is gone: later watches could never hear
     for (auto& [wd, states] : watches_)
       for (const auto& s : states) deliver(s, {}, why);
     watches_.clear();
@@ -118,14 +123,14 @@ class InotifyFolderWatcher::Core {
     for (;;) {
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
-        failAll(std::strerror(errno));
+        failAll(errno);
         return;
       }
       if (fds[1].revents) return;
       const ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        failAll(std::strerror(errno));
+        failAll(errno);
         return;
       }
       std::lock_guard lock(mutex_);
@@ -178,6 +183,7 @@ class InotifyFolderWatcher::Core {
   std::mutex mutex_;
   int fd_ = -1;
   int stopFd_ = -1;
+  int endedError_ = 0;  // the reader's failure, once it ended on one
   std::map<int, std::vector<std::shared_ptr<WatchState>>> watches_;
   std::thread reader_;
 };

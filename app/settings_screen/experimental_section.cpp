@@ -106,6 +106,15 @@ class ExperimentalSectionState final : public ViewState<ExperimentalSection> {
   ListenerSubscription changed_;
 };
 
+// A free coroutine: its frame holds `app` past the await, while the lambda
+// that calls it may be freed by a rebuild.
+Future<boost::json::object> readProductUsage(AppNotifier* app, std::optional<bool> enabled) {
+  auto reading = app->productUsageSettings(enabled);
+  boost::json::object reply = co_await reading;
+  app->productMeasurement().savedChoice(reply, enabled.has_value());
+  co_return reply;
+}
+
 class ProductUsageSettingState final : public ViewState<ProductUsageSetting> {
  public:
   void initState() override {
@@ -120,12 +129,7 @@ class ProductUsageSettingState final : public ViewState<ProductUsageSetting> {
     }
     ApiClient* client = &app->api();
     return make<ProductUsagePreference>(
-        {.read = [app](std::optional<bool> enabled) -> Future<boost::json::object> {
-           auto reading = app->productUsageSettings(enabled);
-           boost::json::object reply = co_await reading;
-           app->productMeasurement().savedChoice(reply, enabled.has_value());
-           co_return reply;
-         },
+        {.read = [app](std::optional<bool> enabled) { return readProductUsage(app, enabled); },
          .key = Key(std::to_string(reinterpret_cast<std::uintptr_t>(client)))});
   }
 
@@ -182,7 +186,7 @@ class ProductUsagePreferenceState final : public ViewState<ProductUsagePreferenc
       if (enabled) enabled_.reset();
       if (SnackBarMessengerState* m = SnackBarMessenger::maybeOf(context())) {
         m->showSnackBar({.content = text(*error_),
-                         .action = SnackBarAction{"Reload", [this] { read(std::nullopt).ignore(); }},
+                         .action = SnackBarAction{"Reload", lifetime().guard([this] { read(std::nullopt).ignore(); })},
                          .duration = std::chrono::hours(24 * 365),
                          .persistent = true,
                          .key = Key("product-usage-error")});

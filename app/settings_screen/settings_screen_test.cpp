@@ -11,6 +11,7 @@
 #include "ui/testing/view_tester.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/navigator.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/widgets/state_scope.h"
 
 namespace corvane {
@@ -184,6 +185,35 @@ TEST(ExperimentalSection, SignedOutTheSwitchesAreOffAndDisabled) {
     EXPECT_FALSE(toggle.enabled());
   }
   EXPECT_EQ(listedExperimentalFeatures().size(), 2u);
+}
+
+TEST(ProductUsagePreference, ReloadWorksWhileShownAndDoesNothingOnceGone) {
+  ViewTester tester{Size(800, 600)};
+  ValueNotifier<bool> shown{true};
+  int reads = 0;
+  ProductUsageRead read = [&](std::optional<bool>) {
+    ++reads;
+    return Future<boost::json::object>::failed(std::runtime_error("down"));
+  };
+  tester.mount(make<SnackBarMessenger>(
+      {.child = make<ListenableBuilder>({.listenable = &shown, .builder = [&](BuildContext&, const ViewPtr&) -> ViewPtr {
+         return shown.value() ? make<ProductUsagePreference>({.read = read}) : SizedBox::shrink();
+       }})}));
+  tester.pump();
+  tester.pump();
+  auto pressReload = [&] {
+    static_cast<const SnackBarView&>(tester.one(tester.byKey(Key("product-usage-error"))).view()).pressAction();
+    tester.pump();
+    tester.pump();
+  };
+  ASSERT_EQ(reads, 1);
+  pressReload();
+  EXPECT_EQ(reads, 2);
+
+  shown.setValue(false);
+  tester.pump();
+  pressReload();
+  EXPECT_EQ(reads, 2);
 }
 
 }  // namespace

@@ -86,9 +86,9 @@ const std::vector<SettingsGroup>& settingsGroups() {
 
 std::vector<SettingsGroup> settingsGroupsMatching(std::string_view query) {
   const std::string q = toLowerAscii(trimWhiteSpace(query));
-  if (q.empty()) return settingsGroupsFor();
+  if (q.empty()) return settingsGroups();
   std::vector<SettingsGroup> out;
-  for (const SettingsGroup& g : settingsGroupsFor()) {
+  for (const SettingsGroup& g : settingsGroups()) {
     if (containsText(toLowerAscii(g.title), q)) {
       out.push_back(g);
       continue;

@@ -173,23 +173,14 @@ bool RobotComponentPainter::shouldRepaint(const CustomPainter& old) const {
 
 // ---- pull-request ribbon ----
 
-namespace {
-
-bool paletteStyle(StatusLineStyle s) {
-  return s == StatusLineStyle::pastelPowerline || s == StatusLineStyle::catppuccinPowerline ||
-         s == StatusLineStyle::tokyoNight || s == StatusLineStyle::gruvboxRainbow;
-}
-
-}  // namespace
-
 Path PullRequestRibbonPainter::ribbon(Size size) const {
   const double W = size.width, H = size.height, e = end_;
-  const bool curved = curvedStart_ && paletteStyle(style_);
+  const bool curved = curvedStart_ && hasRoundedStart(style_);
   const double x0 = curved ? e : 0;
   Path p;
   p.moveTo(x0, 0);
   p.lineTo(W - e, 0);
-  if (paletteStyle(style_) && style_ != StatusLineStyle::pastelPowerline) {
+  if (hasRoundedEnd(style_)) {
     p.cubicTo(W - 0.45 * e, 0, W, 0.225 * H, W, H / 2);
     p.cubicTo(W, 0.775 * H, W - 0.45 * e, H, W - e, H);
   } else {
