@@ -97,7 +97,7 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     remember(fm.primaryFocus());
     focusChanged_ = lifetime().listen(fm, [this] { focusChanged(); });
   }
-  void dispose() override { editFocus_ = nullptr; }
+  void dispose() override { editFocus_ = {}; }
 
   ViewPtr build(BuildContext& context) override {
     if (!view().args().compact) return make<SizedBox>({.width = 0, .height = 0});
@@ -121,7 +121,7 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     remember(node);
     setState();
   }
-  EditMenuTarget target() { return editMenuTargetOf(editFocus_); }
+  EditMenuTarget target() { return editMenuTargetOf(editFocus_.get()); }
 
   // ---- rows ----
   std::string hint(const std::string& id) {
@@ -212,7 +212,7 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
   }
 
   void runEdit(const std::string& id) {
-    FocusNode* node = editFocus_;
+    FocusNode* node = editFocus_.get();
     const EditMenuTarget t = target();
     std::optional<TextEditingValue> before;
     EditableTextState* field = nullptr;
@@ -222,13 +222,13 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     }
     closeAll();
     if (t == EditMenuTarget::none) {
-      editFocus_ = nullptr;
+      editFocus_ = {};
       return;
     }
     if (t == EditMenuTarget::terminal && id == "cut") return;
     node->requestFocus();
     if (editMenuTargetOf(node) == EditMenuTarget::none) {
-      editFocus_ = nullptr;
+      editFocus_ = {};
       return;
     }
     field = editableOf(node);
@@ -515,7 +515,8 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
   }
 
   MenuController controller_;
-  FocusNode* editFocus_ = nullptr;
+  // Reads null once the node is destroyed (it may go while the menu is open).
+  ListenableRef<FocusNode> editFocus_;
   std::optional<std::string> picked_;
   std::optional<bool> fullScreen_;
   ListenerSubscription menuChanged_, focusChanged_;
