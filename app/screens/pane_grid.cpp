@@ -224,6 +224,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     const int paneId = pane->id;
     const std::string tabId = tab.id;
     ViewPtr body;
+    bool cloudBody = false;
     // One pane shown in several tabs has one terminal view: the first
     // layer built (the active tab's) holds it.
     const bool firstPlace = placed_.insert(pane->viewKey).second;
@@ -269,6 +270,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
            .key = Key("viewer-pane-" + std::to_string(paneId))});
     } else if (const Agent* agent = workspace().agentOf(*pane);
                !pane->session && !pane->isViewer() && agent && agent->cloud && view().args().cloudChat) {
+      cloudBody = true;
       body = make<CloudChatPane>({.host = view().args().cloudChat,
                                   .machineId = pane->machineId,
                                   .agent = *agent,
@@ -291,7 +293,8 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                         .fontSize = 12.0},
                               .overflow = TextOverflow::ellipsis,
                               .maxLines = 1})})};
-    if (pane->agentId) {
+    // A cloud chat shows the mark in its own header.
+    if (pane->agentId && !cloudBody) {
       if (ViewPtr mark = activityMark(pane->machineId, *pane->agentId, live, paneId)) headerRow.push_back(mark);
     }
     ViewPtr header = make<Padding>({.padding = EdgeInsets::symmetric(10, 4),
