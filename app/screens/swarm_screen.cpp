@@ -180,8 +180,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
                                            .beginViewerLoad = viewerLoadMeasure(),
                                            .activityOf = [this](const std::string& m, const std::string& a) {
-                                             AgentsServices* s = agentsServices();
-                                             return s ? s->activityOf(m, a) : std::nullopt;
+                                             const TabStripLookups& l = tabStripLookups();
+                                             return l.activities ? corvaneActivity(*l.activities, m, a) : std::nullopt;
                                            },
                                            .activityClock = agentsServices() ? &agentsServices()->activityClock() : nullptr,
                                            .key = Key("workspace-canvas")})
