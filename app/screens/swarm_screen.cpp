@@ -127,7 +127,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     });
     if (AgentsServices* services = agentsServices()) {
       monitor_ = services->makeCorvaneMonitor();
-      monitorChanged_ = lifetime().listen(*monitor_, [this] { setState(); });
+      monitorChanged_ = lifetime().listen(*monitor_, [this] {
+        tabLookups_.reset();
+        setState();
+      });
       ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
         if (monitor_) monitor_->start();
       }));
