@@ -119,7 +119,6 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     if (controller_.isOpen()) return;
     if (node && node->context() && node->context()->read<MenuFocusRegion>()) return;
     remember(node);
-    setState();
   }
   EditMenuTarget target() { return editMenuTargetOf(editFocus_.get()); }
 
@@ -430,6 +429,19 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
 
   // ---- the compact menu ----
   ViewPtr buildCompact(BuildContext& context) {
+    const bool open = controller_.isOpen();
+    // Closed, only the button shows: the rows are made on opening.
+    ViewPtr button = make<AppIconButton>({.icon = AppGlyph::more,
+                                          .selected = open,
+                                          .onPressed = [this] {
+                                            const bool wasOpen = controller_.isOpen();
+                                            closeAll();
+                                            if (!wasOpen) controller_.open();
+                                          },
+                                          .tooltip = "Menu",
+                                          .iconSize = 16,
+                                          .key = Key("app-menu-button")});
+    if (!open) return dropdown(context, {}, nullptr, picked_.value_or("Corvane"), std::move(button));
     struct Section {
       std::string title;
       std::vector<ViewPtr> rows;
@@ -469,32 +481,27 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
       return make<TapRegion>({.groupId = EditableText::kTapRegionGroup, .child = std::move(v)});
     };
     for (const ViewPtr& r : shown->rows) rows.push_back(inFieldGroup(menuFocusRegion(r)));
+    return dropdown(context, std::move(rows), header, shown->title, std::move(button));
+  }
+
+  ViewPtr dropdown(BuildContext& context, std::vector<ViewPtr> rows, ViewPtr header, std::string resetKey,
+                   ViewPtr button) {
     const MediaData media = MediaScope::of(context);
     const double width = std::max(0.0, std::min(media.size.width - 24, 420.0));
-    const bool open = controller_.isOpen();
-    ViewPtr button = make<AppIconButton>({.icon = AppGlyph::more,
-                                          .selected = open,
-                                          .onPressed = [this] {
-                                            const bool wasOpen = controller_.isOpen();
-                                            closeAll();
-                                            if (!wasOpen) controller_.open();
-                                          },
-                                          .tooltip = "Menu",
-                                          .iconSize = 16,
-                                          .key = Key("app-menu-button")});
-    return menuFocusRegion(make<AppDropdown>({.items = std::move(rows),
-                                              .controller = &controller_,
-                                              .width = width,
-                                              .maxHeight = std::max(0.0, media.size.height - 64),
-                                              .consumeOutsideTap = false,
-                                              .header = header,
-                                              .resetKey = shown->title,
-                                              .onOpen = [this] {
-                                                setState();
-                                                readFullScreen().ignore();
-                                              },
-                                              .onClose = [this] { if (mounted()) setState(); },
-                                              .child = inFieldGroup(button)}));
+    return menuFocusRegion(make<AppDropdown>(
+        {.items = std::move(rows),
+         .controller = &controller_,
+         .width = width,
+         .maxHeight = std::max(0.0, media.size.height - 64),
+         .consumeOutsideTap = false,
+         .header = std::move(header),
+         .resetKey = std::move(resetKey),
+         .onOpen = [this] {
+           setState();
+           readFullScreen().ignore();
+         },
+         .onClose = [this] { if (mounted()) setState(); },
+         .child = make<TapRegion>({.groupId = EditableText::kTapRegionGroup, .child = std::move(button)})}));
   }
 
   Future<void> readFullScreen() {
