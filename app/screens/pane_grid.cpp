@@ -14,7 +14,6 @@
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/terminal/pane/pane_drag.h"
-#include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "ui/widgets/basic.h"
@@ -302,11 +301,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     // A terminal pane of a tab with more than one pane moves by its header.
     if (pane->kind == PaneKind::terminal && tab.panes.size() > 1) {
       ViewPtr still = header;
-      header = make<PaneDragSource>({.handle = PaneDragHandle{{paneId}, size},
-                                     .ghost = [title, size, still] {
-                                       return make<PaneGhost>({.sessionName = title, .size = size, .header = still});
-                                     },
-                                     .child = header});
+      header = draggablePaneHeader(PaneDragHandle{{paneId}, size}, title, header, [still] { return still; });
     }
     const bool dragging = paneDragging().value().has_value();
     body = make<Opacity>({.opacity = dragging && paneDragging().value()->paneId == paneId ? 0.35 : 1.0, .child = body});
