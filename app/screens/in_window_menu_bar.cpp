@@ -97,7 +97,7 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     remember(fm.primaryFocus());
     focusChanged_ = lifetime().listen(fm, [this] { focusChanged(); });
   }
-  void dispose() override { editFocus_ = nullptr; }
+  void dispose() override { editFocus_ = {}; }
 
   ViewPtr build(BuildContext& context) override {
     if (!view().args().compact) return make<SizedBox>({.width = 0, .height = 0});
@@ -119,9 +119,8 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     if (controller_.isOpen()) return;
     if (node && node->context() && node->context()->read<MenuFocusRegion>()) return;
     remember(node);
-    setState();
   }
-  EditMenuTarget target() { return editMenuTargetOf(editFocus_); }
+  EditMenuTarget target() { return editMenuTargetOf(editFocus_.get()); }
 
   // ---- rows ----
   std::string hint(const std::string& id) {
@@ -212,7 +211,7 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
   }
 
   void runEdit(const std::string& id) {
-    FocusNode* node = editFocus_;
+    FocusNode* node = editFocus_.get();
     const EditMenuTarget t = target();
     std::optional<TextEditingValue> before;
     EditableTextState* field = nullptr;
@@ -222,13 +221,13 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
     }
     closeAll();
     if (t == EditMenuTarget::none) {
-      editFocus_ = nullptr;
+      editFocus_ = {};
       return;
     }
     if (t == EditMenuTarget::terminal && id == "cut") return;
     node->requestFocus();
     if (editMenuTargetOf(node) == EditMenuTarget::none) {
-      editFocus_ = nullptr;
+      editFocus_ = {};
       return;
     }
     field = editableOf(node);
@@ -430,6 +429,19 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
 
   // ---- the compact menu ----
   ViewPtr buildCompact(BuildContext& context) {
+    const bool open = controller_.isOpen();
+    // Closed, only the button shows: the rows are made on opening.
+    ViewPtr button = make<AppIconButton>({.icon = AppGlyph::more,
+                                          .selected = open,
+                                          .onPressed = [this] {
+                                            const bool wasOpen = controller_.isOpen();
+                                            closeAll();
+                                            if (!wasOpen) controller_.open();
+                                          },
+                                          .tooltip = "Menu",
+                                          .iconSize = 16,
+                                          .key = Key("app-menu-button")});
+    if (!open) return dropdown(context, {}, nullptr, picked_.value_or("Corvane"), std::move(button));
     struct Section {
       std::string title;
       std::vector<ViewPtr> rows;
@@ -469,32 +481,27 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
       return make<TapRegion>({.groupId = EditableText::kTapRegionGroup, .child = std::move(v)});
     };
     for (const ViewPtr& r : shown->rows) rows.push_back(inFieldGroup(menuFocusRegion(r)));
+    return dropdown(context, std::move(rows), header, shown->title, std::move(button));
+  }
+
+  ViewPtr dropdown(BuildContext& context, std::vector<ViewPtr> rows, ViewPtr header, std::string resetKey,
+                   ViewPtr button) {
     const MediaData media = MediaScope::of(context);
     const double width = std::max(0.0, std::min(media.size.width - 24, 420.0));
-    const bool open = controller_.isOpen();
-    ViewPtr button = make<AppIconButton>({.icon = AppGlyph::more,
-                                          .selected = open,
-                                          .onPressed = [this] {
-                                            const bool wasOpen = controller_.isOpen();
-                                            closeAll();
-                                            if (!wasOpen) controller_.open();
-                                          },
-                                          .tooltip = "Menu",
-                                          .iconSize = 16,
-                                          .key = Key("app-menu-button")});
-    return menuFocusRegion(make<AppDropdown>({.items = std::move(rows),
-                                              .controller = &controller_,
-                                              .width = width,
-                                              .maxHeight = std::max(0.0, media.size.height - 64),
-                                              .consumeOutsideTap = false,
-                                              .header = header,
-                                              .resetKey = shown->title,
-                                              .onOpen = [this] {
-                                                setState();
-                                                readFullScreen().ignore();
-                                              },
-                                              .onClose = [this] { if (mounted()) setState(); },
-                                              .child = inFieldGroup(button)}));
+    return menuFocusRegion(make<AppDropdown>(
+        {.items = std::move(rows),
+         .controller = &controller_,
+         .width = width,
+         .maxHeight = std::max(0.0, media.size.height - 64),
+         .consumeOutsideTap = false,
+         .header = std::move(header),
+         .resetKey = std::move(resetKey),
+         .onOpen = [this] {
+           setState();
+           readFullScreen().ignore();
+         },
+         .onClose = [this] { if (mounted()) setState(); },
+         .child = make<TapRegion>({.groupId = EditableText::kTapRegionGroup, .child = std::move(button)})}));
   }
 
   Future<void> readFullScreen() {
@@ -515,7 +522,8 @@ class InWindowMenuBarState final : public ViewState<InWindowMenuBar> {
   }
 
   MenuController controller_;
-  FocusNode* editFocus_ = nullptr;
+  // Reads null once the node is destroyed (it may go while the menu is open).
+  ListenableRef<FocusNode> editFocus_;
   std::optional<std::string> picked_;
   std::optional<bool> fullScreen_;
   ListenerSubscription menuChanged_, focusChanged_;

@@ -18,6 +18,7 @@ struct MenuBarScene {
   std::vector<std::string> actions;
   std::vector<std::string> calls;
   TextEditingController field{"hello world"};
+  ValueNotifier<bool> fieldShown{true};
 
   explicit MenuBarScene(json::object update = {{"enabled", true}}, bool withField = false) {
     SwarmMenuState& s = swarmMenuBus().state();
@@ -29,7 +30,12 @@ struct MenuBarScene {
     });
     std::vector<ViewPtr> row{make<InWindowMenuBar>({.onAction = [this](const std::string& a) { actions.push_back(a); },
                                                     .compact = true})};
-    if (withField) row.push_back(make<SizedBox>({.width = 200, .child = make<TextField>({.controller = &field, .key = Key("field")})}));
+    if (withField) {
+      row.push_back(make<ListenableBuilder>({.listenable = &fieldShown, .builder = [this](BuildContext&, const ViewPtr&) -> ViewPtr {
+                                               if (!fieldShown.value()) return make<SizedBox>({.width = 200});
+                                               return make<SizedBox>({.width = 200, .child = make<TextField>({.controller = &field, .key = Key("field")})});
+                                             }}));
+    }
     tester.mount(make<Overlay>({.child = make<Align>({.alignment = Alignment::topLeft(), .child = make<Row>({.children = row})})}));
     tester.pump();
   }
@@ -134,6 +140,21 @@ TEST(InWindowMenuBar, TheEditRowsFollowTheLastFocusedTextField) {
   s.choose("menu-bar-select-all");
   EXPECT_EQ(s.field.selection().start(), 0);
   EXPECT_EQ(s.field.selection().end(), 11);
+}
+
+TEST(InWindowMenuBar, AFieldRemovedWhileTheMenuIsOpenTakesItsEditRowsAlong) {
+  MenuBarScene s({{"enabled", true}}, true);
+  s.tester.tap(s.tester.one(s.tester.byKey(Key("field"))));
+  s.tester.pump();
+  s.toggle();
+  s.pick("edit");
+  ASSERT_TRUE(s.has("menu-bar-copy"));
+  s.fieldShown.setValue(false);
+  s.tester.pump();
+  ASSERT_TRUE(s.tester.byKey(Key("field")).empty());
+  s.pick("edit");
+  EXPECT_FALSE(s.has("menu-bar-copy"));
+  EXPECT_FALSE(s.has("menu-bar-select-all"));
 }
 
 TEST(InWindowMenuBar, HistoryTitlesAreShortenedPastSeventySixUnits) {

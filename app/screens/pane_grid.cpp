@@ -14,7 +14,6 @@
 #include "app/shared/appearance_prefs_store.h"
 #include "app/shortcuts/keymap_scope.h"
 #include "app/terminal/pane/pane_drag.h"
-#include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/terminal_font_store.h"
 #include "app/terminal/pane/terminal_panel.h"
 #include "ui/widgets/basic.h"
@@ -224,6 +223,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     const int paneId = pane->id;
     const std::string tabId = tab.id;
     ViewPtr body;
+    bool cloudBody = false;
     // One pane shown in several tabs has one terminal view: the first
     // layer built (the active tab's) holds it.
     const bool firstPlace = placed_.insert(pane->viewKey).second;
@@ -269,6 +269,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
            .key = Key("viewer-pane-" + std::to_string(paneId))});
     } else if (const Agent* agent = workspace().agentOf(*pane);
                !pane->session && !pane->isViewer() && agent && agent->cloud && view().args().cloudChat) {
+      cloudBody = true;
       body = make<CloudChatPane>({.host = view().args().cloudChat,
                                   .machineId = pane->machineId,
                                   .agent = *agent,
@@ -291,7 +292,8 @@ class PaneGridState final : public ViewState<PaneGrid> {
                                         .fontSize = 12.0},
                               .overflow = TextOverflow::ellipsis,
                               .maxLines = 1})})};
-    if (pane->agentId) {
+    // A cloud chat shows the mark in its own header.
+    if (pane->agentId && !cloudBody) {
       if (ViewPtr mark = activityMark(pane->machineId, *pane->agentId, live, paneId)) headerRow.push_back(mark);
     }
     ViewPtr header = make<Padding>({.padding = EdgeInsets::symmetric(10, 4),
@@ -299,11 +301,7 @@ class PaneGridState final : public ViewState<PaneGrid> {
     // A terminal pane of a tab with more than one pane moves by its header.
     if (pane->kind == PaneKind::terminal && tab.panes.size() > 1) {
       ViewPtr still = header;
-      header = make<PaneDragSource>({.handle = PaneDragHandle{{paneId}, size},
-                                     .ghost = [title, size, still] {
-                                       return make<PaneGhost>({.sessionName = title, .size = size, .header = still});
-                                     },
-                                     .child = header});
+      header = draggablePaneHeader(PaneDragHandle{{paneId}, size}, title, header, [still] { return still; });
     }
     const bool dragging = paneDragging().value().has_value();
     body = make<Opacity>({.opacity = dragging && paneDragging().value()->paneId == paneId ? 0.35 : 1.0, .child = body});

@@ -292,6 +292,29 @@ TEST(PaneGrid, ACloudAgentsPaneIsItsChat) {
   s.tester.pump();
 }
 
+TEST(PaneGrid, ACloudPaneShowsItsActivityOnce) {
+  GridScene s;
+  s.rig.host.addAgent("m", "b", "researcher");
+  s.rig.host.agents[{"m", "b"}].cloud = AgentCloud{};
+  s.restore(kTwoTabs, "t1");
+  ActivityClock clock{s.tester.loop()};
+  CloudChatHost host{.readTranscript = [](std::string, std::string, int64_t) {
+    return Future<std::optional<boost::json::object>>::ready(boost::json::object{{"messages", boost::json::array()}});
+  }};
+  s.tester.mount(make<PaneGrid>({.workspace = &s.workspace,
+                                 .cloudChat = &host,
+                                 .activityOf = [](const std::string&, const std::string& agent) {
+                                   return agent == "b" ? std::optional<CorvaneActivity>(CorvaneActivity::done)
+                                                       : std::nullopt;
+                                 },
+                                 .activityClock = &clock}));
+  s.tester.pump();
+  ASSERT_EQ(s.tester.byKey(Key("cloud-pane-" + std::to_string(s.workspace.activeSwarm().panes[1]->id))).size(), 1u);
+  EXPECT_EQ(s.tester.byType<ActivityMark>().size(), 1u);
+  s.tester.mount(make<SizedBox>({}));
+  s.tester.pump();
+}
+
 TEST(PaneGrid, DroppedPathsText) {
   struct Case {
     std::vector<DropItem> items;

@@ -129,21 +129,28 @@ class PaneSwapZoneState final : public ViewState<PaneSwapZone> {
     return paneSideAt({p->dx - r->left, p->dy - r->top}, {r->width(), r->height()});
   }
 
-  PaneDropPreview previewFor(int dragged, std::optional<PaneSide> side) const {
+  struct DropFacts {
+    std::optional<PaneSide> side;
+    bool beside = false;
+    bool canMove = false;
+  };
+  DropFacts dropFacts(int dragged, std::optional<PaneSide> side) const {
     const int target = view().args().targetPaneId;
-    const bool beside = side && workspace().isPaneBeside(dragged, target, *side);
-    const bool canMove = side && workspace().canMovePaneBeside(dragged, target, *side);
-    return paneDropPreview(side, canMove, beside);
+    return {side, side && workspace().isPaneBeside(dragged, target, *side),
+            side && workspace().canMovePaneBeside(dragged, target, *side)};
+  }
+
+  PaneDropPreview previewFor(int dragged, std::optional<PaneSide> side) const {
+    const DropFacts f = dropFacts(dragged, side);
+    return paneDropPreview(f.side, f.canMove, f.beside);
   }
 
   void drop(int dragged) {
     const int target = view().args().targetPaneId;
-    const std::optional<PaneSide> side = sideUnderPointer();
-    const bool beside = side && workspace().isPaneBeside(dragged, target, *side);
-    const bool canMove = side && workspace().canMovePaneBeside(dragged, target, *side);
-    switch (paneDropAction(side, canMove, beside)) {
+    const DropFacts f = dropFacts(dragged, sideUnderPointer());
+    switch (paneDropAction(f.side, f.canMove, f.beside)) {
       case PaneDropAction::swap: workspace().reorderPane(dragged, target); break;
-      case PaneDropAction::moveBeside: workspace().movePaneBeside(dragged, target, *side); break;
+      case PaneDropAction::moveBeside: workspace().movePaneBeside(dragged, target, *f.side); break;
       case PaneDropAction::none: break;
     }
   }

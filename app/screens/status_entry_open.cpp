@@ -103,8 +103,11 @@ StatusEntryOpenHost statusEntryOpenHost(
 Future<void> openStatusCorvane(StatusEntryOpenHost host, boost::json::object json) {
   const EncodableMap entry = encodableEntry(json);
   if (!host.current || !host.current(entry)) co_return;
-  const std::string machineId = *entryText(entry, "machineId");
-  const std::string agentId = *entryText(entry, "agentId");
+  const std::optional<std::string> machineIdText = entryText(entry, "machineId");
+  const std::optional<std::string> agentIdText = entryText(entry, "agentId");
+  if (!machineIdText || !agentIdText) co_return;
+  const std::string machineId = *machineIdText;
+  const std::string agentId = *agentIdText;
   const EncodableValue* unreadValue = entryField(entry, "unread");
   const bool working = unreadValue && *unreadValue == EncodableValue(false);
   const bool unread = unreadValue && *unreadValue == EncodableValue(true);

@@ -75,6 +75,8 @@ TEST(StatusEntryOpen, OnlyACurrentListedAvailableEntryOpensItsPane) {
       {"ready entry", [](TrayOpen&, boost::json::object&) {}, opened},
       {"read token changed", [](TrayOpen& t, boost::json::object&) { t.current = false; }, {}},
       {"no longer listed", [](TrayOpen& t, boost::json::object&) { t.ready.clear(); }, {}},
+      {"no machine id", [](TrayOpen&, boost::json::object& e) { e.erase("machineId"); }, {}},
+      {"agent id not text", [](TrayOpen&, boost::json::object& e) { e["agentId"] = 7; }, {}},
       {"unavailable", [](TrayOpen& t, boost::json::object&) { t.ready = {trayRow("a", std::nullopt, true)}; }, {}},
       {"no pane shows it", [](TrayOpen& t, boost::json::object&) { t.place.reset(); }, {"find a in t1"}},
       {"form refuses to close", [](TrayOpen& t, boost::json::object&) { t.formCloses = false; }, {"find a in t1"}},

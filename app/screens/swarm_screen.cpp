@@ -127,7 +127,10 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
     });
     if (AgentsServices* services = agentsServices()) {
       monitor_ = services->makeCorvaneMonitor();
-      monitorChanged_ = lifetime().listen(*monitor_, [this] { setState(); });
+      monitorChanged_ = lifetime().listen(*monitor_, [this] {
+        tabLookups_.reset();
+        setState();
+      });
       ViewBinding::instance().addPostFrameCallback(lifetime().guard([this] {
         if (monitor_) monitor_->start();
       }));
@@ -180,8 +183,8 @@ class SwarmScreenState final : public ViewState<SwarmScreen> {
                                            .cloudChat = cloudChat_.readTranscript ? &cloudChat_ : nullptr,
                                            .beginViewerLoad = viewerLoadMeasure(),
                                            .activityOf = [this](const std::string& m, const std::string& a) {
-                                             AgentsServices* s = agentsServices();
-                                             return s ? s->activityOf(m, a) : std::nullopt;
+                                             const TabStripLookups& l = tabStripLookups();
+                                             return l.activities ? corvaneActivity(*l.activities, m, a) : std::nullopt;
                                            },
                                            .activityClock = agentsServices() ? &agentsServices()->activityClock() : nullptr,
                                            .key = Key("workspace-canvas")})

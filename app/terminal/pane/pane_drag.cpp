@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/terminal/pane/pane_ghost.h"
 #include "ui/widgets/basic.h"
 #include "ui/widgets/gesture_detector.h"
 #include "ui/widgets/overlay.h"
@@ -110,5 +111,16 @@ class PaneDragSourceState final : public ui::ViewState<PaneDragSource> {
 }  // namespace
 
 std::unique_ptr<ui::State> PaneDragSource::createState() const { return std::make_unique<PaneDragSourceState>(); }
+
+ui::ViewPtr draggablePaneHeader(PaneDragHandle handle, std::string name, ui::ViewPtr header,
+                                std::function<ui::ViewPtr()> still) {
+  const ui::Size size = handle.size;
+  return ui::make<PaneDragSource>(
+      {.handle = handle,
+       .ghost = [name = std::move(name), size, still = std::move(still)] {
+         return ui::make<PaneGhost>({.sessionName = name, .size = size, .header = still ? still() : nullptr});
+       },
+       .child = std::move(header)});
+}
 
 }  // namespace corvane

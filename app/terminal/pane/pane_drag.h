@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ui/foundation/change_notifier.h"
 #include "ui/painting/geometry.h"
@@ -73,5 +74,10 @@ class PaneDragSource final : public ui::StatefulView {
  private:
   Args a_;
 };
+
+// `header` wrapped to drag the pane; the ghost shows `still` (the same
+// header, not draggable itself) under `name`.
+ui::ViewPtr draggablePaneHeader(PaneDragHandle handle, std::string name, ui::ViewPtr header,
+                                std::function<ui::ViewPtr()> still);
 
 }  // namespace corvane

@@ -8,7 +8,6 @@
 #include "app/shared/text_measure.h"
 #include "app/shared/toolbar_pill.h"
 #include "app/shared/workspace_bar_style.h"
-#include "app/terminal/pane/pane_ghost.h"
 #include "app/terminal/pane/pane_header_actions.h"
 #include "app/terminal/pane/prompt_context_view.h"
 #include "app/terminal/pane/super_pane.h"
@@ -458,14 +457,8 @@ ui::ViewPtr TerminalPaneHeader::build(ui::BuildContext& context) const {
   Args still = a;
   still.dragHandle.reset();
   still.key = ui::Key("pane-ghost-header");
-  const ui::Size size = a.dragHandle->size;
-  return ui::make<PaneDragSource>(
-      {.handle = a.dragHandle,
-       .ghost = [still, size] {
-         return ui::make<PaneGhost>(
-             {.sessionName = still.session->options().name, .size = size, .header = ui::make<TerminalPaneHeader>(still)});
-       },
-       .child = header});
+  return draggablePaneHeader(*a.dragHandle, still.session->options().name, header,
+                             [still] { return ui::make<TerminalPaneHeader>(still); });
 }
 
 // ---- Grid note ----
