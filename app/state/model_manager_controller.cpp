@@ -138,22 +138,32 @@ void ModelManagerController::resetMachineState() {
 void ModelManagerController::observe() {
   if (isDisposed()) return;
   MachineStateRef m = machine();
-  if (m != observed_) {
+  bool notify = m != observed_;
+  if (notify) {
     observed_ = m;
     resetMachineState();
   }
+  const bool wasReady = ready;
   if (!m || !connectedWithoutLink(*m) || (target_ && m->isOffline())) ready = false;
   if (m && m->status == ConnectionStatus::connected && !firstReadDone_ &&
       (target_ || m->agentLoadStatus == AgentLoadStatus::loaded)) {
     firstReadDone_ = true;
-    if (app_.inForeground() && (!target_ || backgroundInventory || panelVisible)) refresh().ignore();
+    if (app_.inForeground() && (!target_ || backgroundInventory || panelVisible)) {
+      notify = true;
+      refresh().ignore();
+    }
   }
   if (setupAfterSignIn && app_.signedIn() && !app_.signingIn() && !target_ && m &&
       m->status == ConnectionStatus::connected && m->agentLoadStatus == AgentLoadStatus::loaded) {
     setupAfterSignIn = false;
+    notify = true;
     setUpGrid().ignore();
   }
-  changed();
+  MachineLook look;
+  if (m) look = {m->status, m->isOffline(), m->needsLink, manager()};
+  if (look != look_ || ready != wasReady) notify = true;
+  look_ = look;
+  if (notify) changed();
 }
 
 void ModelManagerController::foregroundChanged() {

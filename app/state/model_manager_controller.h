@@ -139,6 +139,15 @@ class ModelManagerController final : public Controller {
   std::optional<std::string> target_;
   bool followsActionMachine_ = false;
   MachineStateRef observed_;
+  // What views read of the observed machine, as last notified.
+  struct MachineLook {
+    ConnectionStatus status = ConnectionStatus::disconnected;
+    bool offline = false;
+    bool needsLink = false;
+    const Agent* manager = nullptr;
+    bool operator==(const MachineLook&) const = default;
+  };
+  MachineLook look_;
   std::optional<Future<void>> prepareRun_;
   std::optional<Future<void>> openRun_;
   std::optional<Future<void>> refreshRun_;
