@@ -268,15 +268,17 @@ std::vector<ClosedSuperTab> WorkspaceState::closedSuperTabs() const {
   }
   std::vector<ClosedSuperTab> out;
   if (!superTabHosting_.hiddenIds) return out;
+  std::vector<std::pair<std::u16string, ClosedSuperTab>> keyed;  // sort key made once per name
   for (const std::string& id : superTabHosting_.hiddenIds()) {
     auto known = superTabNames_.find(id);
     if (hosted.count(id) || known == superTabNames_.end()) continue;
     std::string name(trimWhiteSpace(known->second));
-    out.push_back({id, name.empty() ? "Swarm" : name});
+    if (name.empty()) name = "Swarm";
+    std::u16string key = utf16Units(toLowerText(name));
+    keyed.emplace_back(std::move(key), ClosedSuperTab{id, std::move(name)});
   }
-  std::stable_sort(out.begin(), out.end(), [](const ClosedSuperTab& a, const ClosedSuperTab& b) {
-    return utf16Units(toLowerText(a.name)) < utf16Units(toLowerText(b.name));
-  });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& entry : keyed) out.push_back(std::move(entry.second));
   return out;
 }
 
