@@ -14,6 +14,7 @@
 // UI loop only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,9 @@ class ModelManagerController final : public Controller {
   void pollTick();
   Future<void> runRefresh(MachineStateRef m, bool force, bool setup);
   Future<void> startRefresh(bool force, bool setup);
+  // Runs `body` for the current machine, kept in `slot` until it ends
+  // (cleared only while the machine is unchanged).
+  Future<void> keepRun(std::optional<Future<void>>& slot, std::function<Future<void>(MachineStateRef)> body);
   Future<void> readGrid(MachineStateRef m);
   Future<void> readInventory(MachineStateRef m, bool force, bool setup);
   Future<void> afterControl(MachineStateRef m);
