@@ -68,6 +68,7 @@ class SuperTabController;
 struct SuperTabClientHooks;
 struct SuperTabHosting;
 struct SuperTabListedSwarm;
+struct SuperTabLaunchRoad;
 class SwarmJoinSeen;
 struct NewDeviceNotice;
 
@@ -729,6 +730,8 @@ class AppNotifier final : public Controller {
   std::vector<std::shared_ptr<SwarmJoinAccountRequest>> joinAccountRequests_;
   struct SwarmSide;
   SuperTabCall swarmTransport();
+  // Launch requests; nothing of this notifier is touched once disposed.
+  SuperTabLaunchRoad launchRoad();
   void disposeSwarmClient();
   std::shared_ptr<SwarmSide> swarm_;
   bool superTabsEntered_ = false;

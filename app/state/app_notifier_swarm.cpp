@@ -57,7 +57,7 @@ const char kTeamComputerText[] =
 SuperTabCall AppNotifier::swarmTransport() {
   auto* machines = dynamic_cast<MachinesState*>(machines_.get());
   if (machines && machines->viewer()) return superTabBackendTransport([this] { return api_.get(); });
-  return superTabComputerTransport(machines, [this] { return authWork(); });
+  return superTabComputerTransport(machines, guard([this] { return authWork(); }, int64_t{-1}));
 }
 
 MachineStateRef superTabsTarget(MachinesState* machines) {
@@ -127,7 +127,8 @@ SuperTabCall superTabComputerTransport(MachinesState* machines, std::function<in
 }
 
 Future<json::object> AppNotifier::superTabMachineRequest(std::string machineId, json::object payload) {
-  return corvane::superTabMachineRequest(dynamic_cast<MachinesState*>(machines_.get()), [this] { return authWork(); },
+  return corvane::superTabMachineRequest(dynamic_cast<MachinesState*>(machines_.get()),
+                                         guard([this] { return authWork(); }, int64_t{-1}),
                                          std::move(machineId), std::move(payload));
 }
 
@@ -142,36 +143,37 @@ bool AppNotifier::superTabScrolled(const json::object& payload) const {
 }
 
 Future<void> AppNotifier::wakeSuperTabHost(std::string machineId) {
-  Future<json::object> woken = superTabMachineRequest(machineId, json::object{{"action", "wake"}});
+  auto woken = guard(superTabMachineRequest(machineId, json::object{{"action", "wake"}}));
   co_await woken;
   auto* machines = dynamic_cast<MachinesState*>(machines_.get());
   if (!machines) co_return;
-  Future<json::object> rosters = machines->conn(machineId)->request("corvane_share_rosters", json::object{});
+  auto rosters = guard(machines->conn(machineId)->request("corvane_share_rosters", json::object{}));
   co_await rosters;
 }
 
-namespace {
-
-SuperTabLaunchRoad launchRoad(AppNotifier& app, MachinesState* machines) {
+SuperTabLaunchRoad AppNotifier::launchRoad() {
   SuperTabLaunchRoad road;
-  road.request = [machines](std::string machineId, std::string type, json::object payload, Duration timeout) {
-    if (!machines) throw std::runtime_error("No machines state.");
-    return machines->conn(machineId)->request(type, std::move(payload), timeout);
+  // Guarded: a late answer after dispose sees no machines and a changed account.
+  road.request = [machines = guard([this] { return dynamic_cast<MachinesState*>(machines_.get()); },
+                                   static_cast<MachinesState*>(nullptr))](
+                     std::string machineId, std::string type, json::object payload, Duration timeout) mutable {
+    MachinesState* m = machines();
+    if (!m) throw std::runtime_error("No machines state.");
+    return m->conn(machineId)->request(type, std::move(payload), timeout);
   };
-  road.epoch = [&app] { return app.authWork(); };
-  road.user = [&app] { return app.currentUser() ? app.currentUser()->id : std::nullopt; };
+  road.epoch = guard([this] { return authWork(); }, int64_t{-1});
+  road.user = guard([this] { return currentUser() ? currentUser()->id : std::nullopt; },
+                    std::optional<std::string>{});
   return road;
 }
 
-}  // namespace
-
 Future<json::object> AppNotifier::cancelSuperTabCreation(std::string machineId, std::string creationId) {
-  return corvane::cancelSuperTabCreation(launchRoad(*this, dynamic_cast<MachinesState*>(machines_.get())),
+  return corvane::cancelSuperTabCreation(launchRoad(),
                                          std::move(machineId), std::move(creationId));
 }
 
 Future<Agent> AppNotifier::recoverSuperTabCreation(std::string machineId, std::string creationId, bool cancelIfMissing) {
-  return corvane::recoverSuperTabCreation(launchRoad(*this, dynamic_cast<MachinesState*>(machines_.get())),
+  return corvane::recoverSuperTabCreation(launchRoad(),
                                           std::move(machineId), std::move(creationId), cancelIfMissing);
 }
 

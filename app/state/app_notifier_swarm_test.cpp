@@ -332,6 +332,24 @@ TEST(AppSwarmSide, AnAnswerAfterTheAccountChangedIsNeverDelivered) {
   EXPECT_EQ(failure->message(), "The account changed.");
 }
 
+TEST(AppSwarmSide, ALaunchAnswerAfterDisposeIsNotDeliveredAndTheWakeGoesNoFurther) {
+  ComputerRoadFixture r;
+  auto recovered = r.f.app->recoverSuperTabCreation("m-local", "c1", false);
+  auto woken = r.f.app->wakeSuperTabHost("m-local");
+  r.f.loop.runUntilIdle();
+  std::shared_ptr<machines_test::FakeMachineConn> conn = r.f.pool->conns.at("m-local");
+  r.f.app->dispose();
+  r.f.loop.runUntilIdle();
+  conn->answer("agent_create_status",
+               json::object{{"creationId", "c1"}, {"state", "created"}, {"agent", {{"id", "a1"}}}});
+  conn->answer("super_tabs", json::object{{"value", json::object{}}});
+  r.f.loop.runUntilIdle();
+  auto failure = swarmFailureOf(recovered);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), "ACCOUNT_CHANGED");
+  for (const auto& sent : conn->requests) EXPECT_NE(sent.type, "corvane_share_rosters");
+}
+
 TEST(AppSwarmSide, RefusalsKeepTheirCodeAndStatusAndABodylessCallSendsNoBody) {
   struct Row {
     json::object reply;

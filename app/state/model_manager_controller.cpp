@@ -66,7 +66,7 @@ ModelManagerController::ModelManagerController(AppNotifier& app, AgentsState& ag
   MachinesState* machines = managerMachines(app_);
   if (!target_ && machines && machines->viewer()) {
     followsActionMachine_ = true;
-    if (MachineStateRef owned = machines->ownedActionMachine()) target_ = owned->machine.machineId;
+    targetMachineId();
   }
 }
 
@@ -138,22 +138,32 @@ void ModelManagerController::resetMachineState() {
 void ModelManagerController::observe() {
   if (isDisposed()) return;
   MachineStateRef m = machine();
-  if (m != observed_) {
+  bool notify = m != observed_;
+  if (notify) {
     observed_ = m;
     resetMachineState();
   }
+  const bool wasReady = ready;
   if (!m || !connectedWithoutLink(*m) || (target_ && m->isOffline())) ready = false;
   if (m && m->status == ConnectionStatus::connected && !firstReadDone_ &&
       (target_ || m->agentLoadStatus == AgentLoadStatus::loaded)) {
     firstReadDone_ = true;
-    if (app_.inForeground() && (!target_ || backgroundInventory || panelVisible)) refresh().ignore();
+    if (app_.inForeground() && (!target_ || backgroundInventory || panelVisible)) {
+      notify = true;
+      refresh().ignore();
+    }
   }
   if (setupAfterSignIn && app_.signedIn() && !app_.signingIn() && !target_ && m &&
       m->status == ConnectionStatus::connected && m->agentLoadStatus == AgentLoadStatus::loaded) {
     setupAfterSignIn = false;
+    notify = true;
     setUpGrid().ignore();
   }
-  changed();
+  MachineLook look;
+  if (m) look = {m->status, m->isOffline(), m->needsLink, manager()};
+  if (look != look_ || ready != wasReady) notify = true;
+  look_ = look;
+  if (notify) changed();
 }
 
 void ModelManagerController::foregroundChanged() {
@@ -247,13 +257,19 @@ Future<void> ModelManagerController::refresh(bool force) {
 }
 
 Future<void> ModelManagerController::startRefresh(bool force, bool setup) {
+  return keepRun(refreshRun_, [this, force, setup](MachineStateRef m) { return runRefresh(std::move(m), force, setup); });
+}
+
+Future<void> ModelManagerController::keepRun(std::optional<Future<void>>& slot,
+                                             std::function<Future<void>(MachineStateRef)> body) {
   MachineStateRef m = machine();
-  Future<void> run = [](ModelManagerController* self, MachineStateRef m, bool force, bool setup) -> Future<void> {
-    auto refreshing = self->guard(self->runRefresh(m, force, setup));
-    co_await refreshing;
-    if (self->machine() == m) self->refreshRun_.reset();
-  }(this, m, force, setup);
-  if (!run.isComplete()) refreshRun_ = run;
+  Future<void> run = [](ModelManagerController* self, std::optional<Future<void>>* slot, MachineStateRef m,
+                        std::function<Future<void>(MachineStateRef)> body) -> Future<void> {
+    auto running = self->guard(body(m));
+    co_await running;
+    if (self->machine() == m) slot->reset();
+  }(this, &slot, m, std::move(body));
+  if (!run.isComplete()) slot = run;
   return run;
 }
 
@@ -488,14 +504,7 @@ Future<bool> ModelManagerController::setUpGrid() {
 
 Future<void> ModelManagerController::prepare() {
   if (prepareRun_) return *prepareRun_;
-  MachineStateRef m = machine();
-  Future<void> run = [](ModelManagerController* self, MachineStateRef m) -> Future<void> {
-    auto preparing = self->guard(self->runPrepare(m));
-    co_await preparing;
-    if (self->machine() == m) self->prepareRun_.reset();
-  }(this, m);
-  if (!run.isComplete()) prepareRun_ = run;
-  return run;
+  return keepRun(prepareRun_, [this](MachineStateRef m) { return runPrepare(std::move(m)); });
 }
 
 Future<void> ModelManagerController::runPrepare(MachineStateRef m) {
@@ -545,14 +554,7 @@ Future<void> ModelManagerController::runPrepare(MachineStateRef m) {
 
 Future<void> ModelManagerController::open() {
   if (openRun_) return *openRun_;
-  MachineStateRef m = machine();
-  Future<void> run = [](ModelManagerController* self, MachineStateRef m) -> Future<void> {
-    auto opening = self->guard(self->runOpen());
-    co_await opening;
-    if (self->machine() == m) self->openRun_.reset();
-  }(this, m);
-  if (!run.isComplete()) openRun_ = run;
-  return run;
+  return keepRun(openRun_, [this](MachineStateRef) { return runOpen(); });
 }
 
 Future<void> ModelManagerController::runOpen() {

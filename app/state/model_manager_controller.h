@@ -14,6 +14,7 @@
 // UI loop only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,9 @@ class ModelManagerController final : public Controller {
   void pollTick();
   Future<void> runRefresh(MachineStateRef m, bool force, bool setup);
   Future<void> startRefresh(bool force, bool setup);
+  // Runs `body` for the current machine, kept in `slot` until it ends
+  // (cleared only while the machine is unchanged).
+  Future<void> keepRun(std::optional<Future<void>>& slot, std::function<Future<void>(MachineStateRef)> body);
   Future<void> readGrid(MachineStateRef m);
   Future<void> readInventory(MachineStateRef m, bool force, bool setup);
   Future<void> afterControl(MachineStateRef m);
@@ -139,6 +143,15 @@ class ModelManagerController final : public Controller {
   std::optional<std::string> target_;
   bool followsActionMachine_ = false;
   MachineStateRef observed_;
+  // What views read of the observed machine, as last notified.
+  struct MachineLook {
+    ConnectionStatus status = ConnectionStatus::disconnected;
+    bool offline = false;
+    bool needsLink = false;
+    const Agent* manager = nullptr;
+    bool operator==(const MachineLook&) const = default;
+  };
+  MachineLook look_;
   std::optional<Future<void>> prepareRun_;
   std::optional<Future<void>> openRun_;
   std::optional<Future<void>> refreshRun_;

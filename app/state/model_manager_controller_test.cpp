@@ -247,6 +247,19 @@ TEST_F(ModelManagerTest, ControlsAndTheirLocalRefusals) {
   EXPECT_EQ(manager->readyModel()->id, "q1");
 }
 
+TEST_F(ModelManagerTest, OnlyAnAppChangeTheManagerShowsReachesItsListeners) {
+  loadedWithModels();
+  int heard = 0;
+  ListenerId id = manager->addListener([&] { ++heard; });
+  f.app->notifyListeners();
+  EXPECT_EQ(heard, 0) << "nothing of the machine changed";
+  f.pool->status("m-local", ConnectionStatus::disconnected);
+  f.loop.runUntilIdle();
+  EXPECT_GT(heard, 0);
+  EXPECT_FALSE(manager->ready);
+  manager->removeListener(id);
+}
+
 TEST_F(ModelManagerTest, ANewMachineStateEmptiesTheInventory) {
   loadedWithModels();
   conn().closed = true;

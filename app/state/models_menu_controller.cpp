@@ -12,12 +12,6 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-Future<void> menuReadDone() {
-  Completer<void> c;
-  c.complete();
-  return c.future();
-}
-
 double menuRemaining(const UsageWindow& w) { return std::clamp(100.0 - w.usedPercent, 0.0, 100.0); }
 
 std::string menuRemainingText(const UsageWindow& w) {
@@ -80,27 +74,22 @@ void ModelsMenuController::dispose() {
 }
 
 Future<void> ModelsMenuController::refresh() {
-  if (isDisposed()) return menuReadDone();
+  if (isDisposed()) return readyVoid();
   notifyListeners();
   if (inflight_) return *inflight_;
   const WallTime now = Loop::current().clock().wallNow();
-  if (lastStartedAt_ && now - *lastStartedAt_ < 60s) return menuReadDone();
+  if (lastStartedAt_ && now - *lastStartedAt_ < 60s) return readyVoid();
   lastStartedAt_ = now;
-  failed_ = false;
   inflight_ = read();
   if (inflight_ && inflight_->isComplete()) inflight_.reset();
   notifyListeners();
-  return inflight_ ? *inflight_ : menuReadDone();
+  return inflight_ ? *inflight_ : readyVoid();
 }
 
 Future<void> ModelsMenuController::read() {
   const uint64_t generation = generation_;
-  try {
-    auto reading = guard(usage_.refresh());
-    co_await reading;
-  } catch (...) {
-    if (generation == generation_) failed_ = true;
-  }
+  auto reading = guard(usage_.refresh());  // never fails
+  co_await reading;
   if (generation == generation_) inflight_.reset();
   notifyListeners();
 }
@@ -155,7 +144,7 @@ SubscriptionRow ModelsMenuController::rowOf(const UsageAccount& a, WallTime now)
   const bool stale = menuStaleReading(u, now);
   const bool finite = std::all_of(u.windows.begin(), u.windows.end(),
                                   [](const UsageWindow& w) { return std::isfinite(w.usedPercent); });
-  if (!failed_ && !stale && u.hasFigures() && finite) {
+  if (!stale && u.hasFigures() && finite) {
     const UsageWindow& t = *u.tightest();
     row.status = menuRemainingText(t) + " remaining";
     row.remainingPercent = menuRemaining(t);
@@ -171,9 +160,7 @@ SubscriptionRow ModelsMenuController::rowOf(const UsageAccount& a, WallTime now)
     }
     return row;
   }
-  if (failed_) {
-    row.status = "Usage unavailable";
-  } else if (stale) {
+  if (stale) {
     row.status = refreshingNow ? "Checking usage…" : "Usage unavailable";
   } else if (u.status == UsageStatus::loading) {
     row.status = "Checking usage…";
@@ -182,7 +169,7 @@ SubscriptionRow ModelsMenuController::rowOf(const UsageAccount& a, WallTime now)
   } else {
     row.status = "Usage unavailable";
   }
-  if (stale && refreshingNow && !failed_) {
+  if (stale && refreshingNow) {
     row.details.push_back("Reading the latest usage…");
   } else if (stale) {
     row.details.push_back("The last reading has expired. Reopen Models to refresh.");

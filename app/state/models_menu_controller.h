@@ -57,7 +57,6 @@ class ModelsMenuController final : public Controller {
   // Forgets the readings; the next refresh reads at once.
   void reset();
 
-  bool failed() const { return failed_; }
   bool refreshing() const { return inflight_.has_value(); }
   UsageController& usage() { return usage_; }
 
@@ -73,7 +72,6 @@ class ModelsMenuController final : public Controller {
   Timer timer_;
   std::optional<Future<void>> inflight_;
   std::optional<WallTime> lastStartedAt_;
-  bool failed_ = false;
   uint64_t generation_ = 0;
 };
 

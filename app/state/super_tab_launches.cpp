@@ -12,7 +12,7 @@ namespace {
 constexpr char kStartFailed[] = "The machine could not start this corvane. You can change its settings and try again.";
 
 // One creation request; the account must be the same when it answers.
-Future<json::object> askCreation(const SuperTabLaunchRoad& road, std::string machineId, std::string type,
+Future<json::object> askCreation(SuperTabLaunchRoad road, std::string machineId, std::string type,
                                  std::string creationId) {
   const int64_t epoch = road.epoch ? road.epoch() : 0;
   const std::optional<std::string> user = road.user ? road.user() : std::nullopt;

@@ -17,7 +17,20 @@ bool isSwarmDraftTab(const Swarm& tab) { return tab.kind == kSuperTabKind && !ta
 // "<n>:" starts every arrangement key of n panes.
 std::string countPrefix(int n) { return std::to_string(n) + ":"; }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+// The tab showing that Swarm, if any.
+SwarmPtr swarmShowing(const std::vector<SwarmPtr>& tabs, const std::string& superTabId) {
+  for (const SwarmPtr& tab : tabs) {
+    if (tab->superTabId == superTabId) return tab;
+  }
+  return nullptr;
+}
+
+void forgetClosedSuperTab(std::vector<ClosedWork>& closed, const std::string& superTabId) {
+  std::erase_if(closed, [&](const ClosedWork& w) {
+    const auto* s = std::get_if<ClosedSwarm>(&w);
+    return s && s->superTabId == superTabId;
+  });
+}
 
 }  // namespace
 
@@ -26,15 +39,10 @@ void WorkspaceState::openSuperTab(const std::string& superTabId, const std::stri
   if (superTabHosting_.enter) superTabHosting_.enter();
   if (superTabHosting_.noteOpenedInRun) superTabHosting_.noteOpenedInRun(superTabId);
   if (superTabHosting_.rememberVisibility) superTabHosting_.rememberVisibility(superTabId, true);
-  std::erase_if(closedWork_, [&](const ClosedWork& w) {
-    const auto* s = std::get_if<ClosedSwarm>(&w);
-    return s && s->superTabId == superTabId;
-  });
-  for (const SwarmPtr& tab : swarms_) {
-    if (tab->superTabId == superTabId) {
-      selectSwarm(tab->id);
-      return;
-    }
+  forgetClosedSuperTab(closedWork_, superTabId);
+  if (SwarmPtr shown = swarmShowing(swarms_, superTabId)) {
+    selectSwarm(shown->id);
+    return;
   }
   if (intoSwarmId) {
     SwarmPtr into = swarmById(*intoSwarmId);
@@ -75,16 +83,11 @@ void WorkspaceState::showSuperTabIn(const std::string& tabId, const std::string&
   if (superTabHosting_.noteOpenedInRun) superTabHosting_.noteOpenedInRun(superTabId);
   SwarmPtr tab = swarmById(tabId);
   if (!tab || !tab->superTabId || tab->superTabId == superTabId) return;
-  for (const SwarmPtr& other : swarms_) {
-    if (other->superTabId == superTabId) {
-      selectSwarm(other->id);
-      return;
-    }
+  if (SwarmPtr shown = swarmShowing(swarms_, superTabId)) {
+    selectSwarm(shown->id);
+    return;
   }
-  std::erase_if(closedWork_, [&](const ClosedWork& w) {
-    const auto* s = std::get_if<ClosedSwarm>(&w);
-    return s && s->superTabId == superTabId;
-  });
+  forgetClosedSuperTab(closedWork_, superTabId);
   const std::string previous = *tab->superTabId;
   if (superTabHosting_.rememberVisibility) superTabHosting_.rememberVisibility(previous, false);
   if (superTabHosting_.release) superTabHosting_.release(previous);
@@ -93,9 +96,7 @@ void WorkspaceState::showSuperTabIn(const std::string& tabId, const std::string&
 }
 
 std::optional<std::string> WorkspaceState::superTabName(const std::string& superTabId) const {
-  for (const SwarmPtr& tab : swarms_) {
-    if (tab->superTabId == superTabId) return tab->name;
-  }
+  if (SwarmPtr shown = swarmShowing(swarms_, superTabId)) return shown->name;
   auto known = superTabNames_.find(superTabId);
   if (known != superTabNames_.end()) return known->second;
   return std::nullopt;
@@ -128,7 +129,7 @@ void WorkspaceState::applySuperTabLayout(const std::string& tabId, const std::op
   tab->dropArrangementsFor(count);
   const std::string prefix = countPrefix(count);
   for (const auto& [k, arrangement] : arrangements) {
-    if (arrangement && startsWith(k, prefix) && static_cast<int>(arrangement->size()) == count)
+    if (arrangement && k.starts_with(prefix) && static_cast<int>(arrangement->size()) == count)
       tab->savePaneSizes(k, arrangement);
   }
   tab->arranged = key ? tab->arrangement(*key) : nullptr;
@@ -149,9 +150,9 @@ void WorkspaceState::copySuperTabLayout(const std::string& tabId, const Swarm& s
   tab->dropArrangementsFor(n);
   const std::string prefix = countPrefix(n);
   for (const auto& [k, arrangement] : source.arrangements) {
-    if (startsWith(k, prefix)) tab->savePaneSizes(k, arrangement);
+    if (k.starts_with(prefix)) tab->savePaneSizes(k, arrangement);
   }
-  if (source.arrangedKey && startsWith(*source.arrangedKey, prefix)) {
+  if (source.arrangedKey && source.arrangedKey->starts_with(prefix)) {
     tab->arranged = source.arranged;
     tab->arrangedKey = source.arrangedKey;
   } else {
@@ -230,13 +231,7 @@ void WorkspaceState::applyListedSwarms(const std::vector<std::pair<std::string, 
   superTabNames_ = std::move(names);
   bool tabsChanged = false;
   for (const auto& [id, name] : listed) {
-    SwarmPtr shown;
-    for (const SwarmPtr& tab : swarms_) {
-      if (tab->superTabId == id) {
-        shown = tab;
-        break;
-      }
-    }
+    SwarmPtr shown = swarmShowing(swarms_, id);
     if (!shown) {
       if (hidden.count(id)) continue;
       if (opened) opened(id);
@@ -273,15 +268,17 @@ std::vector<ClosedSuperTab> WorkspaceState::closedSuperTabs() const {
   }
   std::vector<ClosedSuperTab> out;
   if (!superTabHosting_.hiddenIds) return out;
+  std::vector<std::pair<std::u16string, ClosedSuperTab>> keyed;  // sort key made once per name
   for (const std::string& id : superTabHosting_.hiddenIds()) {
     auto known = superTabNames_.find(id);
     if (hosted.count(id) || known == superTabNames_.end()) continue;
     std::string name(trimWhiteSpace(known->second));
-    out.push_back({id, name.empty() ? "Swarm" : name});
+    if (name.empty()) name = "Swarm";
+    std::u16string key = utf16Units(toLowerText(name));
+    keyed.emplace_back(std::move(key), ClosedSuperTab{id, std::move(name)});
   }
-  std::stable_sort(out.begin(), out.end(), [](const ClosedSuperTab& a, const ClosedSuperTab& b) {
-    return utf16Units(toLowerText(a.name)) < utf16Units(toLowerText(b.name));
-  });
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& entry : keyed) out.push_back(std::move(entry.second));
   return out;
 }
 
