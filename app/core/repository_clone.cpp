@@ -153,7 +153,10 @@ Future<std::optional<std::string>> readCheckoutOrigin(std::string folder, Proces
 RepositoryClone::RepositoryClone() : RepositoryClone(Setup{}) {}
 
 RepositoryClone::RepositoryClone(Setup setup) : setup_(std::move(setup)) {
-  if (!setup_.hosts) setup_.hosts = std::make_shared<SshHosts>(maybeHomeDir(*setup_.environment));
+  if (!setup_.hosts) {
+    setup_.hosts =
+        std::make_shared<SshHosts>(maybeHomeDir(*setup_.environment), SshHosts::processRunner(*setup_.launcher));
+  }
   if (!setup_.originOf) {
     setup_.originOf = [launcher = setup_.launcher](std::string folder) {
       return readCheckoutOrigin(std::move(folder), *launcher);
