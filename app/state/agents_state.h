@@ -461,7 +461,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   AgentsNeighbours n_;
 
   std::map<std::string, std::shared_ptr<OrchestratorController>> orchestrators_;
-  std::map<const LocalCodingMemoryConnection*, std::weak_ptr<LocalCodingMemoryConnection>> memoryConnections_;
+  std::map<uint64_t, std::weak_ptr<LocalCodingMemoryConnection>> memoryConnections_;
+  uint64_t nextMemoryKey_ = 0;
 
   AgentEventStream<SpokenTaskRequest> spokenTasks_;
   AgentEventStream<std::optional<int64_t>> zooPushes_;
