@@ -11,6 +11,7 @@
 #include "app/core/text_pattern.h"
 #include "app/core/text_units.h"
 #include "app/core/uri_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -61,15 +62,7 @@ std::optional<HostAndPath> hostAndPath(std::string_view address) {
   return hp;
 }
 
-std::string hexId(std::size_t bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : secureRandomString(bytes)) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
+std::string hexId(std::size_t bytes) { return toLowerHex(secureRandomString(bytes)); }
 
 // The error output's first `limit` UTF-16 units.
 Future<std::string> firstErrorOutput(std::shared_ptr<ChildProcess> child, std::size_t limit) {

@@ -2,12 +2,11 @@
 
 #include <boost/json/serialize.hpp>
 
-#include <array>
-
 #include "app/core/json_rules.h"
 #include "app/core/secure_random.h"
 #include "app/core/state_error.h"
 #include "app/core/text_units.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -44,18 +43,7 @@ std::vector<json::object> objectsOf(const json::value& list) {
 
 }  // namespace
 
-std::string orchestratorRequestId() {
-  std::array<unsigned char, 16> bytes{};
-  fillSecureRandom(bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  id.reserve(32);
-  for (unsigned char b : bytes) {
-    id.push_back(kHex[b >> 4]);
-    id.push_back(kHex[b & 15]);
-  }
-  return id;
-}
+std::string orchestratorRequestId() { return toLowerHex(secureRandomString(16)); }
 
 std::string orchestratorFailureText(std::exception_ptr error) {
   try {
