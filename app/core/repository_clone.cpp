@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "app/core/agent_git_context.h"
 #include "app/core/home_dir.h"
@@ -163,9 +164,7 @@ void RepositoryClone::cancel() {
 }
 
 void RepositoryClone::removeStaging() {
-  const std::vector<std::string> folders = staging_;
-  for (const std::string& folder : folders) {
-    std::erase(staging_, folder);
+  for (const std::string& folder : std::exchange(staging_, {})) {
     std::error_code ec;
     stdfs::remove_all(folder, ec);
   }
@@ -279,12 +278,7 @@ Future<std::optional<std::string>> RepositoryClone::attempt(std::string address,
   ProcessCommand command;
   command.executable = "git";
   command.arguments = {"clone", "--", address, checkout};
-  command.environment = setup_.environment->all();
-  for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_NAMESPACE", "GIT_PREFIX"}) {
-    command.environment.erase(name);
-  }
-  command.environment["GIT_TERMINAL_PROMPT"] = "0";
-  command.environment["GCM_INTERACTIVE"] = "Never";
+  command.environment = gitEnvironment(*setup_.environment);
   if (!setup_.environment->get("GIT_SSH_COMMAND")) {
     command.environment["GIT_SSH_COMMAND"] = "ssh -oBatchMode=yes -oConnectTimeout=20";
   }
