@@ -321,8 +321,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   // until the account clear.
   std::shared_ptr<OrchestratorController> orchestratorProject(const std::string& machineId,
                                                               const std::string& projectId);
-  // Tells the kept controller of "<machine id>/<project id>" its project changed.
-  void orchestratorChanged(const std::string& key);
+  // Tells the machine's kept controller of the project that it changed.
+  void orchestratorChanged(const std::string& machineId, const std::string& projectId);
   void disposeOrchestrators() override;
   size_t orchestratorCount() const { return orchestrators_.size(); }
 
