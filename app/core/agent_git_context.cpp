@@ -6,6 +6,7 @@
 
 #include "app/core/json_rules.h"
 #include "app/core/text_pattern.h"
+#include "app/core/text_units.h"
 #include "app/core/uri_text.h"
 #include "app/logging/log_text.h"
 
@@ -195,12 +196,6 @@ std::string pullRequestRepositoryOf(const std::string& url) {
   return path.substr(0, repo);
 }
 
-std::string asciiLower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 std::vector<GitBranchRow> AgentGitContext::branchRows() const {
@@ -230,7 +225,7 @@ std::vector<GitBranchRow> AgentGitContext::branchRows() const {
   for (const GitPullRequestEntry& pr : pullRequests) {
     if (!pr.headBranch) continue;
     const std::string repository =
-        asciiLower(std::string(kGitHubWebHost) + "/" + pr.headRepository.value_or(pullRequestRepositoryOf(pr.url)));
+        toLowerAscii(std::string(kGitHubWebHost) + "/" + pr.headRepository.value_or(pullRequestRepositoryOf(pr.url)));
     add(*pr.headBranch, repository, pr.cwd.value_or(""), false);
     if (GitBranchRow* row = find(repository, *pr.headBranch)) row->pullRequests.push_back(pr);
   }

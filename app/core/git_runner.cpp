@@ -75,17 +75,22 @@ Future<std::optional<int>> endedWithin(std::shared_ptr<ChildProcess> child, Futu
   co_return std::nullopt;
 }
 
+std::map<std::string, std::string> gitEnvironment(const Environment& environment) {
+  std::map<std::string, std::string> out = environment.all();
+  for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_NAMESPACE", "GIT_PREFIX"}) {
+    out.erase(name);
+  }
+  out["GIT_TERMINAL_PROMPT"] = "0";
+  out["GCM_INTERACTIVE"] = "Never";
+  return out;
+}
+
 Future<GitResult> runGit(GitSetup setup, std::string folder, std::vector<std::string> arguments, Duration timeout) {
   ProcessCommand command;
   command.executable = "git";
   command.arguments = {"--no-optional-locks", "-C", folder};
   command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
-  command.environment = setup.environment->all();
-  for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_NAMESPACE", "GIT_PREFIX"}) {
-    command.environment.erase(name);
-  }
-  command.environment["GIT_TERMINAL_PROMPT"] = "0";
-  command.environment["GCM_INTERACTIVE"] = "Never";
+  command.environment = gitEnvironment(*setup.environment);
   command.environment["GIT_OPTIONAL_LOCKS"] = "0";
   command.inheritEnvironment = false;
   std::shared_ptr<ChildProcess> child;

@@ -6,6 +6,7 @@
 //   if (r.code == 0) top = r.output;
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct GitSetup {
 
 inline constexpr std::size_t kGitOutputLimit = 1'048'576;
 inline constexpr std::size_t kGitErrorTail = 8192;
+
+// `environment` without the variables that point git at another repository,
+// and with git's prompts turned off.
+std::map<std::string, std::string> gitEnvironment(const Environment& environment);
 
 // `git --no-optional-locks -C <folder> <arguments>`. A non-zero exit is a
 // result; a git that cannot start, takes longer than `timeout` or prints

@@ -1,6 +1,7 @@
 #include "app/core/local_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -186,7 +187,11 @@ std::optional<double> paramsFromName(const std::string& name) {
   static const TextPattern kParams("(?i)(?:^|[^a-z0-9.])([0-9]+(?:\\.[0-9]+)?)b(?![a-z0-9])");
   auto m = kParams.find(name);
   if (!m) return std::nullopt;
-  return std::stod(std::string(*m->group(1)));
+  const std::string_view digits = *m->group(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
 }
 
 std::optional<std::string> codingNote(const LocalModel& model) {

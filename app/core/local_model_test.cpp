@@ -108,6 +108,9 @@ TEST(LocalModelTest, CodingNotes) {
   };
   for (const Case& c : cases) EXPECT_EQ(codingNote(model(c.json)), c.note) << c.json;
   EXPECT_EQ(paramsFromName("v1.5b"), std::nullopt);  // a dot before the number
+  EXPECT_EQ(paramsFromName("m-" + std::string(400, '9') + "b"), std::nullopt);
+  const std::string longName = R"({"name":"m-)" + std::string(400, '9') + R"(b"})";
+  EXPECT_EQ(codingNote(model(longName.c_str())), std::nullopt);
 }
 
 TEST(LocalModelTest, FamilyMarks) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "app/core/agent_git_context.h"
 #include "app/core/home_dir.h"
@@ -11,6 +12,7 @@
 #include "app/core/text_pattern.h"
 #include "app/core/text_units.h"
 #include "app/core/uri_text.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -61,15 +63,7 @@ std::optional<HostAndPath> hostAndPath(std::string_view address) {
   return hp;
 }
 
-std::string hexId(std::size_t bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : secureRandomString(bytes)) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
+std::string hexId(std::size_t bytes) { return toLowerHex(secureRandomString(bytes)); }
 
 // The error output's first `limit` UTF-16 units.
 Future<std::string> firstErrorOutput(std::shared_ptr<ChildProcess> child, std::size_t limit) {
@@ -153,7 +147,10 @@ Future<std::optional<std::string>> readCheckoutOrigin(std::string folder, Proces
 RepositoryClone::RepositoryClone() : RepositoryClone(Setup{}) {}
 
 RepositoryClone::RepositoryClone(Setup setup) : setup_(std::move(setup)) {
-  if (!setup_.hosts) setup_.hosts = std::make_shared<SshHosts>(maybeHomeDir(*setup_.environment));
+  if (!setup_.hosts) {
+    setup_.hosts =
+        std::make_shared<SshHosts>(maybeHomeDir(*setup_.environment), SshHosts::processRunner(*setup_.launcher));
+  }
   if (!setup_.originOf) {
     setup_.originOf = [launcher = setup_.launcher](std::string folder) {
       return readCheckoutOrigin(std::move(folder), *launcher);
@@ -167,9 +164,7 @@ void RepositoryClone::cancel() {
 }
 
 void RepositoryClone::removeStaging() {
-  const std::vector<std::string> folders = staging_;
-  for (const std::string& folder : folders) {
-    std::erase(staging_, folder);
+  for (const std::string& folder : std::exchange(staging_, {})) {
     std::error_code ec;
     stdfs::remove_all(folder, ec);
   }
@@ -283,12 +278,7 @@ Future<std::optional<std::string>> RepositoryClone::attempt(std::string address,
   ProcessCommand command;
   command.executable = "git";
   command.arguments = {"clone", "--", address, checkout};
-  command.environment = setup_.environment->all();
-  for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_NAMESPACE", "GIT_PREFIX"}) {
-    command.environment.erase(name);
-  }
-  command.environment["GIT_TERMINAL_PROMPT"] = "0";
-  command.environment["GCM_INTERACTIVE"] = "Never";
+  command.environment = gitEnvironment(*setup_.environment);
   if (!setup_.environment->get("GIT_SSH_COMMAND")) {
     command.environment["GIT_SSH_COMMAND"] = "ssh -oBatchMode=yes -oConnectTimeout=20";
   }

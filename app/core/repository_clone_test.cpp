@@ -113,6 +113,23 @@ TEST_F(CloneTest, TheAddressThatClonesIsMovedIntoPlaceAndNamesItsAlias) {
   EXPECT_EQ(c.environment.at("PATH"), "/usr/bin");
 }
 
+TEST_F(CloneTest, TheDefaultAliasReaderRunsSshThroughTheGivenLauncher) {
+  FakeEnvironment withHome{{{"PATH", "/usr/bin"}, {"HOME", home.path()}}};
+  std::vector<std::string> sshAliases;
+  launcher.script = [&sshAliases](const ProcessCommand& c) -> std::shared_ptr<FakeChild> {
+    if (c.executable == "ssh") {
+      sshAliases.push_back(c.arguments.at(1));
+      return FakeChild::finished(0, {"hostname github.com\n"});
+    }
+    return FakeChild::finished(128, {}, {"fatal: Authentication failed"});
+  };
+  auto j = std::make_shared<RepositoryClone>(RepositoryClone::Setup{.launcher = &launcher, .environment = &withHome});
+  EXPECT_EQ(failureOf(j->run(repo("https://github.com/acme/app"), destination)),
+            "No access to acme/app on this computer.");
+  EXPECT_FALSE(sshAliases.empty());
+  EXPECT_EQ(sshAliases.front(), "work");
+}
+
 TEST_F(CloneTest, AnExistingCheckoutOfTheSameRepositoryIsTheResult) {
   LocalFileSystem::instance().createDirectories(destination + "/app/.git");
   origins[destination + "/app"] = "git@work:Acme/App.git";

@@ -145,6 +145,7 @@ std::vector<std::string> SshHosts::hostNames(const std::string& file, int depth)
 }
 
 std::vector<std::string> SshHosts::expandInclude(const std::string& token) const {
+  if (!home_ && !token.starts_with('/')) return {};
   std::string path;
   if (token.starts_with("~/")) {
     path = joinPath(*home_, token.substr(2));

@@ -65,6 +65,15 @@ TEST_F(SshHostsTest, IncludesAreFollowedOneLevelInSortedOrder) {
   EXPECT_EQ(names(), (std::vector<std::string>{"never"}));
 }
 
+TEST_F(SshHostsTest, WithoutAHomeOnlyAbsoluteIncludesAreFollowed) {
+  config("Host inner\n", "deeper");
+  config("Host outer\nInclude deeper\nInclude ~/.ssh/deeper\nInclude " + joinPath(home / ".ssh", "deeper") + "\n");
+  SshHosts homeless(std::nullopt, [](std::vector<std::string>) {
+    return Future<std::optional<std::string>>::ready(std::nullopt);
+  });
+  EXPECT_EQ(homeless.hostNames(joinPath(home / ".ssh", "config")), (std::vector<std::string>{"outer", "inner"}));
+}
+
 TEST_F(SshHostsTest, OversizedOrMalformedFilesGiveNoNames) {
   std::string big = "Host big\n";
   big.resize(SshHosts::kLargestConfig + 1, '#');

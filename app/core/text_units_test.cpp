@@ -34,9 +34,17 @@ TEST(TextUnitsTest, LengthsInEachUnit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(utf16Length(c.text), c.utf16);
+    EXPECT_EQ(utf16Units(c.text).size(), c.utf16);
     EXPECT_EQ(codePointLength(c.text), c.codePoints);
     EXPECT_EQ(graphemeLength(c.text), c.graphemes);
   }
+}
+
+TEST(TextUnitsTest, Utf16UnitsReplaceBadBytes) {
+  EXPECT_EQ(utf16Units("a\x80" "b"), u"a\uFFFDb");
+  EXPECT_EQ(utf16Units("\xC3(" "x"), u"\uFFFD(x");
+  EXPECT_EQ(utf16Units("\xF0\x9F"), u"\uFFFD");
+  EXPECT_EQ(utf16Units("\xC3\xA9" + kFamily.substr(0, 4)), u"\u00E9\U0001F468");
 }
 
 TEST(TextUnitsTest, CutsNeverSplitAUnitOfLargerSize) {

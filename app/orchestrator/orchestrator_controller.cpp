@@ -2,12 +2,14 @@
 
 #include <boost/json/serialize.hpp>
 
-#include <array>
+#include <cmath>
+#include <limits>
 
 #include "app/core/json_rules.h"
 #include "app/core/secure_random.h"
 #include "app/core/state_error.h"
 #include "app/core/text_units.h"
+#include "app/platform/ascii_text.h"
 
 namespace corvane {
 
@@ -21,17 +23,22 @@ std::string textOr(const json::object& o, std::string_view key, std::string fall
   return anyString(field(o, key)).value_or(std::move(fallback));
 }
 
-int64_t revisionOf(const json::object& project) {
-  const json::value& v = field(project, "revision");
+std::optional<int64_t> integerOf(const json::value& v) {
   if (v.is_int64()) return v.as_int64();
   if (v.is_uint64()) return static_cast<int64_t>(v.as_uint64());
-  if (v.is_double()) return static_cast<int64_t>(v.as_double());
-  return 0;
+  return std::nullopt;
 }
 
-bool hasRevision(const json::object& project) {
+// A fraction is truncated; a double past the int64 range is held at its end.
+std::optional<int64_t> revisionOf(const json::object& project) {
   const json::value& v = field(project, "revision");
-  return v.is_number();
+  if (auto whole = integerOf(v)) return whole;
+  if (!v.is_double()) return std::nullopt;
+  const double d = v.as_double();
+  if (std::isnan(d)) return 0;
+  if (d >= 0x1p63) return std::numeric_limits<int64_t>::max();
+  if (d < -0x1p63) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
 }
 
 std::vector<json::object> objectsOf(const json::value& list) {
@@ -44,18 +51,7 @@ std::vector<json::object> objectsOf(const json::value& list) {
 
 }  // namespace
 
-std::string orchestratorRequestId() {
-  std::array<unsigned char, 16> bytes{};
-  fillSecureRandom(bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  id.reserve(32);
-  for (unsigned char b : bytes) {
-    id.push_back(kHex[b >> 4]);
-    id.push_back(kHex[b & 15]);
-  }
-  return id;
-}
+std::string orchestratorRequestId() { return toLowerHex(secureRandomString(16)); }
 
 std::string orchestratorFailureText(std::exception_ptr error) {
   try {
@@ -81,10 +77,7 @@ std::string OrchestratorTask::title() const { return textOr(o_, "title", id_); }
 std::string OrchestratorTask::state() const { return textOr(o_, "state", "queued"); }
 
 int64_t OrchestratorTask::attempt() const {
-  const json::value& v = field(o_, "attempt");
-  if (v.is_int64()) return v.as_int64();
-  if (v.is_uint64()) return static_cast<int64_t>(v.as_uint64());
-  return 1;
+  return integerOf(field(o_, "attempt")).value_or(1);
 }
 
 std::optional<std::string> OrchestratorTask::agentId() const { return anyString(field(o_, "agentId")); }
@@ -177,8 +170,8 @@ void OrchestratorController::apply(const json::object& reply) {
   const json::value& p = field(reply, "project");
   if (p.is_object()) {
     const json::object& next = p.as_object();
-    const int64_t current = project_ && hasRevision(*project_) ? revisionOf(*project_) : -1;
-    if (anyString(field(next, "id")) == id_ && revisionOf(next) >= current) project_ = next;
+    const int64_t current = project_ ? revisionOf(*project_).value_or(-1) : -1;
+    if (anyString(field(next, "id")) == id_ && revisionOf(next).value_or(0) >= current) project_ = next;
   }
   error_.reset();
   tell();

@@ -98,6 +98,7 @@ TEST_F(OrchestratorControllerTest, RecordsAreTakenByIdAndRevision) {
       {"missing over 0", 0, noRevision("paused"), true},
       {"missing over absent", std::nullopt, noRevision("paused"), true},
       {"missing over 1", 1, noRevision("paused"), false},
+      {"past the integer range", 2, json::object{{"id", kId}, {"revision", 1e300}, {"state", "paused"}}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

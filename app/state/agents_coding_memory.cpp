@@ -6,6 +6,7 @@ namespace corvane {
 
 std::shared_ptr<LocalCodingMemoryConnection> AgentsState::openCodingMemoryConnection() {
   if (isViewer()) return nullptr;
+  std::erase_if(memoryConnections_, [](const auto& entry) { return entry.second.expired(); });
   std::optional<LocalCliEndpoint> endpoint;
   std::string machineId;
   for (const auto& s : machines_.agentStates()) {
@@ -25,14 +26,10 @@ std::shared_ptr<LocalCodingMemoryConnection> AgentsState::openCodingMemoryConnec
         return now && now->wsUri == uri && now->protocolVersion == version;
       },
       false);
-  // The close callback finds its entry by the connection's address, known
-  // once it exists.
-  auto slot = std::make_shared<const LocalCodingMemoryConnection*>(nullptr);
+  const uint64_t key = nextMemoryKey_++;
   auto connection = std::make_shared<LocalCodingMemoryConnection>(
-      *endpoint, holds, machines_.localTransport(), machineId,
-      guard([this, slot] { memoryConnections_.erase(*slot); }));
-  *slot = connection.get();
-  memoryConnections_[connection.get()] = connection;
+      *endpoint, holds, machines_.localTransport(), machineId, guard([this, key] { memoryConnections_.erase(key); }));
+  memoryConnections_[key] = connection;
   return connection;
 }
 

@@ -86,6 +86,18 @@ TEST_F(AgentCodingMemoryTest, TheFirstMachineWithALocalEndpointServes) {
   EXPECT_FALSE(c->valid());
 }
 
+TEST_F(AgentCodingMemoryTest, AConnectionDroppedUnclosedLeavesTheSetAtTheNextOpen) {
+  auto dropped = memoryAgents().openCodingMemoryConnection();
+  ASSERT_NE(dropped, nullptr);
+  dropped.reset();
+  auto kept = memoryAgents().openCodingMemoryConnection();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(memoryAgents().openMemoryConnections(), 1u);
+  kept->dispose();
+  loop.runUntilIdle();
+  EXPECT_EQ(memoryAgents().openMemoryConnections(), 0u);
+}
+
 TEST_F(AgentCodingMemoryTest, ClosingTheOwnersMemoriesClosesEveryOpenOne) {
   auto a = memoryAgents().openCodingMemoryConnection();
   auto b = memoryAgents().openCodingMemoryConnection();

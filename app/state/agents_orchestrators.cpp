@@ -3,11 +3,17 @@
 #include "app/state/agents_state.h"
 
 namespace corvane {
+namespace {
+
+std::string orchestratorKey(const std::string& machineId, const std::string& projectId) {
+  return machineId + "/" + projectId;
+}
+
+}  // namespace
 
 std::shared_ptr<OrchestratorController> AgentsState::orchestratorProject(const std::string& machineId,
                                                                          const std::string& projectId) {
-  const std::string key = machineId + "/" + projectId;
-  auto& kept = orchestrators_[key];
+  auto& kept = orchestrators_[orchestratorKey(machineId, projectId)];
   if (!kept) {
     kept = std::make_shared<OrchestratorController>(
         projectId, [this, machineId](json::object request) { return orchestratorRequest(machineId, std::move(request)); });
@@ -15,8 +21,9 @@ std::shared_ptr<OrchestratorController> AgentsState::orchestratorProject(const s
   return kept;
 }
 
-void AgentsState::orchestratorChanged(const std::string& key) {
-  if (auto it = orchestrators_.find(key); it != orchestrators_.end()) it->second->changed();
+void AgentsState::orchestratorChanged(const std::string& machineId, const std::string& projectId) {
+  auto it = orchestrators_.find(orchestratorKey(machineId, projectId));
+  if (it != orchestrators_.end()) it->second->changed();
 }
 
 void AgentsState::disposeOrchestrators() {

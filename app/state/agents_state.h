@@ -321,8 +321,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   // until the account clear.
   std::shared_ptr<OrchestratorController> orchestratorProject(const std::string& machineId,
                                                               const std::string& projectId);
-  // Tells the kept controller of "<machine id>/<project id>" its project changed.
-  void orchestratorChanged(const std::string& key);
+  // Tells the machine's kept controller of the project that it changed.
+  void orchestratorChanged(const std::string& machineId, const std::string& projectId);
   void disposeOrchestrators() override;
   size_t orchestratorCount() const { return orchestrators_.size(); }
 
@@ -461,7 +461,8 @@ class AgentsState final : public Controller, public AgentsFamily {
   AgentsNeighbours n_;
 
   std::map<std::string, std::shared_ptr<OrchestratorController>> orchestrators_;
-  std::map<const LocalCodingMemoryConnection*, std::weak_ptr<LocalCodingMemoryConnection>> memoryConnections_;
+  std::map<uint64_t, std::weak_ptr<LocalCodingMemoryConnection>> memoryConnections_;
+  uint64_t nextMemoryKey_ = 0;
 
   AgentEventStream<SpokenTaskRequest> spokenTasks_;
   AgentEventStream<std::optional<int64_t>> zooPushes_;

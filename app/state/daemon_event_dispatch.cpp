@@ -111,7 +111,7 @@ Future<bool> AgentsState::dispatchRow(std::shared_ptr<AgentMachineState> statePt
   const bool own = f.ownDaemon;
 
   if (type == "orchestrator_changed") {
-    if (auto id = jsonText(payload, "id")) orchestratorChanged(machineId + "/" + *id);
+    if (auto id = jsonText(payload, "id")) orchestratorChanged(machineId, *id);
     co_return false;
   }
   if (type == "swarm_changed") {
